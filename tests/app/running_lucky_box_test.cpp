@@ -3,7 +3,7 @@
 // after the question goes to the server, the reveal shows the prize the server drew and the purse
 // ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
 // is open is refused by the server with the reply's code. A cat won while the house is full goes to
-// storage as its reveal closes.
+// storage as its reveal closes. What the player sold and won stays so across a reconnect.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
@@ -30,16 +31,22 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/mail/lucky_box_windows.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/sell_item_window.h"
+#include "features/shops/shop_floor.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_mail_box.h"
+#include "tests/app/running_shops.h"
 #include "tests/app/running_windows.h"
 #include "ui/hud/global_menu.h"
+#include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace lucky_box_run {
@@ -58,9 +65,13 @@ int32_t Bells() {
   return GlobalUserInfo()->MyInfo.Bell();
 }
 
-int32_t Carrots() {
-  const TMBInventoryItem* i = TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(2000001);
+int32_t Held(int32_t itemId) {
+  const TMBInventoryItem* i = TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(itemId);
   return i ? i->cnt : 0;
+}
+
+int32_t Carrots() {
+  return Held(2000001);
 }
 
 TMBGlobalCatContainer* LuckyCats() {
@@ -281,6 +292,97 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
   EXPECT_EQ(ReadAsPlayer(notice),
             ReadAsPlayer(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
                                    TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
+}
+
+// The player sells the whole stack of twelve potatoes and wins a carrot from the bell box; then the
+// connection drops. The item list the log-in road restores is the server's own inventory: no potatoes
+// come back and the carrot stays. Over TCP: over HTTPS the realtime channel resumes a dropped stream
+// by itself and the session stays.
+TEST_F(RunningClient, APileSoldWholeAndAPrizeWonStaySoAfterAReconnect) {
+  constexpr int32_t kPotato = 2000004;
+  struct Restores : TMBSubscriber {
+    int items = 0;
+    void Items() { ++items; }
+  } restores;
+  TMBGlobalEventRouter* router = nullptr;
+  RunningDriver run;
+  int32_t carrotsBefore = -1, carrotsWon = -1, potatoesAfter = -1, carrotsAfter = -1;
+  bool dropped = false;
+  std::string serverPotatoes;
+
+  run.Add("the own house stands", [&](int) {
+    if (!house::CurrentTree() || !house::IsMyScene()) return false;
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_ItemListRestored.Register({&restores, &Restores::Items});
+    carrotsBefore = Carrots();
+    // The bell box gives its carrot.
+    if (!peers_->SetGameLuckyDraws({2})) run.Stop("the server took no draws");
+    return true;
+  });
+  run.Add("the player opens the inventory", [&](int) { return RunningShops::OpenInventoryFromMenu(); });
+  run.Add("the potatoes' card sells", [&](int) {
+    TMBUIFSWindowInventory* w = RunningShops::InventoryShown();
+    const TMBKilnUIShopFloor::Card* card = w ? w->Catalog()->CardOf(kPotato) : nullptr;
+    return card && PressShown(card->sell.get());
+  });
+  run.Add("the sell window offers all twelve, and the player sells them", [&](int) {
+    auto* window = ActiveModal<TMBUIWindowSellItem>();
+    return window && window->SellCnt() == 12 && PressShown(window->ConfirmControl());
+  });
+  run.Add("the potatoes are gone and the inventory closes", [&](int) {
+    if (Held(kPotato) != 0 || ActiveModal<TMBUIWindowSellItem>()) return false;
+    TMBUIFSWindowInventory* w = RunningShops::InventoryShown();
+    if (!w) return !ActiveFull<TMBUIFSWindowInventory>();
+    PressShown(w->FooterClose() ? w->FooterClose() : w->Frame()->headerClose.get());
+    return false;
+  });
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box", [&](int) {
+    return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the reveal shows the carrot, and the player closes it", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    carrotsWon = Carrots();
+    return PressShown(w->ConfirmControl());
+  });
+  run.Add("the connection drops", [&](int) {
+    if (ActiveModal<TMBUIWindowLuckyBox>()) return false;
+    peers_->DropGameConnections();
+    dropped = true;
+    return true;
+  });
+  run.Add("the log-in road restores the item list", [&](int) {
+    if (restores.items < 1) return false;
+    potatoesAfter = Held(kPotato);
+    carrotsAfter = Carrots();
+    serverPotatoes = peers_->GamePile(kPotato);
+    router->evt_ItemListRestored.UnRegister({&restores, &Restores::Items});
+    return true;
+  });
+  RoadOptions o = Options(false);
+  o.playerReadsPopups = true;
+  o.afterHouse = [&run](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  if (router && !run.Done()) router->evt_ItemListRestored.UnRegister({&restores, &Restores::Items});
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(carrotsWon, carrotsBefore + 1);
+  EXPECT_EQ(restores.items, 1);
+  EXPECT_EQ(potatoesAfter, 0) << "the sold stack stays sold";
+  EXPECT_EQ(serverPotatoes, "{}");
+  EXPECT_EQ(carrotsAfter, carrotsWon) << "the won carrot stays";
+  EXPECT_TRUE(report.popups.empty()) << report.popups.front();
 }
 
 }  // namespace lucky_box_run

@@ -46,7 +46,7 @@ class HouseEditRulesTest : public ::testing::Test {
                          {716, 7020001},
                          {717, 7000002},
                          {718, 7010002}})
-      rules_.AddPile({g, id, 1});
+      wallet_->AddPile(id, {g, 1});
     rules_.SetTree(501, 1, 6000004);
   }
   MsgPtr<M_RpyUpdateFurniture> Place(std::vector<std::tuple<Kind, int64_t, int32_t>> moves) {

@@ -17,9 +17,12 @@
 #include "data/tables/table_common.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "sample_tables.h"
 #include "tests/paths.h"
 
@@ -379,6 +382,69 @@ TEST_F(ToolsSampleWorld, TheCatsRepliesCarryTheNextHeartTimeTheGardenKeeps) {
   auto stored = keeping->Store(*M_ReqInvenCat::CreateBuilder().SetCguid(902).Build());
   ASSERT_EQ(stored->Result(), M_RpyInvenCat::Types::Result::RESULT_SUCCESS);
   EXPECT_DOUBLE_EQ(stored->HeartCoolTime(), next);
+}
+
+// The item and furniture lists every later log-in asks for are the ones the rules change: a pile sold
+// whole is gone from the list and a second sale of it is refused; a sold decoration is gone; a box's
+// prizes (a decoration, carrots on the held pile) and a new room's theme piles are there.
+TEST_F(ToolsSampleWorld, TheItemAndFurnitureListsAreTheOnesTheRulesChange) {
+  auto pile = [&](int64_t iguid) -> int32_t {
+    const auto list = world_.ItemList();
+    for (const auto& i : list->ItemList())
+      if (i->Iguid() == iguid) return i->Cnt();
+    return 0;
+  };
+  auto piles = [&](int32_t itemId) {
+    const auto list = world_.ItemList();
+    int32_t n = 0;
+    for (const auto& i : list->ItemList()) n += i->Itemid() == itemId ? 1 : 0;
+    return n;
+  };
+  auto decoration = [&](int64_t dguid) {
+    const auto list = world_.FurnitureList();
+    for (const auto& d : list->DecorationList())
+      if (d->Dguid() == dguid) return d->Furnitureid();
+    return 0;
+  };
+  const auto& goods = world_.goods;
+  const auto potatoes =
+      std::find_if(goods.begin(), goods.end(), [](const auto& g) { return g.iguid == 708; });
+  ASSERT_NE(potatoes, goods.end());
+  ASSERT_EQ(pile(708), potatoes->cnt);
+  ASSERT_EQ(world_.ItemList()->ItemCount(), static_cast<int32_t>(world_.Expect().items));
+  ASSERT_EQ(decoration(629), 5000010);
+
+  auto sell = [&] {
+    return world_.Shops()->Sell(
+        *M_ReqSellItem::CreateBuilder()
+             .AddItem(Item::CreateBuilder().SetIguid(708).SetItemid(2000004).SetCnt(12))
+             .AddDecoration(Decoration::CreateBuilder().SetDguid(629).SetFurnitureid(5000010))
+             .Build());
+  };
+  ASSERT_EQ(sell()->Result(), M_RpySellItem::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(pile(708), 0) << "the whole pile was sold";
+  EXPECT_EQ(decoration(629), 0);
+  EXPECT_EQ(sell()->Result(), M_RpySellItem::Types::Result::RESULT_FAIL_INVALID_ITEM);
+
+  // The decoration 5000013 first, then one carrot onto the three held.
+  world_.LuckyBoxes()->DrawNext({0, 2});
+  world_.Farms()->Grant(0, 0, 10, 0);
+  int64_t won = 0;
+  for (int box = 0; box < 2; ++box) {
+    const auto r = world_.LuckyBoxes()->Give(*M_ReqGiveLuckyBox::CreateBuilder().SetBoxid(1).Build());
+    ASSERT_EQ(r->Result(), M_RpyGiveLuckyBox::Types::Result::RESULT_SUCCESS) << box;
+    if (r->HasDecoration()) won = r->Decoration().Dguid();
+  }
+  ASSERT_NE(won, 0);
+  EXPECT_EQ(decoration(won), 5000013);
+  EXPECT_EQ(pile(701), 4);
+
+  const int32_t roofs = piles(7000003);
+  const auto unlocked = world_.HouseEdits()->Unlock(*M_ReqUnlockRoom::CreateBuilder().SetFloor(5).Build());
+  ASSERT_EQ(unlocked->Result(), M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS);
+  ASSERT_EQ(unlocked->ItemCount(), 3);
+  for (const auto& i : unlocked->ItemList()) EXPECT_EQ(pile(i->Iguid()), 1) << i->Itemid();
+  EXPECT_EQ(piles(7000003), roofs + 1) << "the new room's roof is a pile of its own";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct SaleWorld {
       : farms(std::make_shared<FarmRules>(data, 1.7e9)),
         cats(std::make_shared<CatRules>(data, farms)),
         house(std::make_shared<HouseEditRules>(data, farms)),
-        specials(data, house, cats, farms) {
+        specials(data, cats, farms) {
     farms->SetPlayer(10, 9000, 500);
     house->SetCats(cats);
     farms->AddFarm({611, 4000001, 1, 100, {{0, 0}}});
@@ -67,12 +67,12 @@ TEST(ShopSaleRules, RowsOutsideTheirSaleTimeAtTheirMostOwnedCountOrOfAHeldCatAre
       {"the snow tree is on sale now", 37, [](SaleWorld&) {}, B::RESULT_SUCCESS},
       {"99 boosts held, the most there may be", 39,
        [](SaleWorld& w) {
-         w.house->AddPile({704, 11000001, 99});
+         w.farms->AddPile(11000001, {704, 99});
        },
        B::RESULT_FAIL_MAX_PILE_COUNT},
       {"98 held, one more fits", 39,
        [](SaleWorld& w) {
-         w.house->AddPile({704, 11000001, 98});
+         w.farms->AddPile(11000001, {704, 98});
        },
        B::RESULT_SUCCESS},
       {"모모 is the player's already", 40,
@@ -140,9 +140,9 @@ TEST(SpecialItemRules, ABoostGoesOnlyOnATargetOfItsKindFromAHeldPile) {
   CatRules::CatState stored{905, 10};
   stored.stored = true;
   w.cats->AddCat(stored);
-  w.house->AddPile({704, 11000001, 2});  // cat boosts
-  w.house->AddPile({706, 11000002, 1});  // a farm boost
-  w.house->AddPile({707, 11000004, 1});  // a visit ticket: no target
+  w.farms->AddPile(11000001, {704, 2});  // cat boosts
+  w.farms->AddPile(11000002, {706, 1});  // a farm boost
+  w.farms->AddPile(11000004, {707, 1});  // a visit ticket: no target
   struct Case {
     const char* what;
     int64_t iguid, cguid, fguid;

@@ -38,8 +38,8 @@ class ShopsRulesTest : public ::testing::Test {
     house_->AddPiece({622, kDeco, Kind::Decoration, 0});
     house_->AddPiece({623, kDeco, Kind::Decoration, 100});  // placed
     house_->AddRoom({801, 1, 711, 712, 713});
-    house_->AddPile({711, 7000001, 1});  // worn
-    house_->AddPile({717, 7000002, 1});  // idle
+    wallet_->AddPile(7000001, {711, 1});  // worn
+    wallet_->AddPile(7000002, {717, 1});  // idle
   }
   MsgPtr<M_RpySellItem> SellStack(int64_t iguid, int32_t itemId, int32_t cnt) {
     return rules_.Sell(*M_ReqSellItem::CreateBuilder()

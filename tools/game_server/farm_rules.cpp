@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <pugixml.hpp>
@@ -23,6 +24,11 @@ using UpgradeResult = M_RpyUpgradeFurniture::Types::Result;
 
 int32_t Int(const pugi::xml_node& e, const char* name) {
   return e.attribute(name).as_int(0);
+}
+
+// A balance after a change, held between 0 and the largest count.
+int32_t Saturated(int32_t balance, int64_t change) {
+  return static_cast<int32_t>(std::clamp<int64_t>(balance + change, 0, std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -124,7 +130,9 @@ std::vector<FarmRules::Buff> FarmRules::BuffsOf(int64_t fguid) const {
 
 void FarmRules::AddPile(int32_t itemId, Pile pile) {
   std::lock_guard lock(mutex_);
-  piles_[itemId] = pile;
+  pile.itemId = itemId;
+  std::erase_if(piles_, [&](const Pile& p) { return p.iguid == pile.iguid; });
+  if (pile.cnt > 0) piles_.push_back(pile);
 }
 
 const FarmRules::Product* FarmRules::ProductRow(int32_t itemId) const {
@@ -203,9 +211,7 @@ MsgPtr<M_RpyRewardFarm> FarmRules::Reward(const M_ReqRewardFarm& req) {
   }
   if (order.empty()) return reply.SetResult(RewardResult::RESULT_FAIL_DONT_WORKING).Build();
   for (int32_t item : order) {
-    Pile& pile = piles_[item];
-    if (pile.iguid == 0) pile.iguid = nextIguid_++;
-    pile.cnt += gained[item];
+    const Pile pile = AddToPileLocked(item, gained[item]);
     reply.AddItem(RewardItem::CreateBuilder().SetIguid(pile.iguid).SetItemid(item).SetCnt(pile.cnt));
   }
   return reply.SetResult(RewardResult::RESULT_SUCCESS).Build();
@@ -388,28 +394,56 @@ void FarmRules::Grant(int32_t money, int32_t cash, int32_t bell, int32_t heart) 
 
 std::optional<FarmRules::Pile> FarmRules::PileOf(int32_t itemId) const {
   std::lock_guard lock(mutex_);
-  auto it = piles_.find(itemId);
-  if (it == piles_.end() || it->second.cnt <= 0) return std::nullopt;
-  return it->second;
+  auto it = std::find_if(piles_.begin(), piles_.end(), [&](const Pile& p) { return p.itemId == itemId; });
+  if (it == piles_.end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<FarmRules::Pile> FarmRules::PileByGuid(int64_t iguid) const {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(piles_.begin(), piles_.end(), [&](const Pile& p) { return p.iguid == iguid; });
+  if (iguid == 0 || it == piles_.end()) return std::nullopt;
+  return *it;
+}
+
+std::vector<FarmRules::Pile> FarmRules::Piles() const {
+  std::lock_guard lock(mutex_);
+  return piles_;
+}
+
+FarmRules::Pile FarmRules::AddToPileLocked(int32_t itemId, int64_t count) {
+  auto it = std::find_if(piles_.begin(), piles_.end(), [&](const Pile& p) { return p.itemId == itemId; });
+  if (it == piles_.end()) {
+    if (count <= 0) return Pile{0, 0, itemId};
+    it = piles_.insert(piles_.end(), Pile{nextIguid_++, 0, itemId});
+  }
+  it->cnt = Saturated(it->cnt, count);
+  const Pile now = *it;
+  if (now.cnt == 0) piles_.erase(it);
+  return now;
 }
 
 FarmRules::Pile FarmRules::AddToPile(int32_t itemId, int32_t count) {
   std::lock_guard lock(mutex_);
-  auto it = piles_.find(itemId);
-  if (it == piles_.end()) it = piles_.emplace(itemId, Pile{nextIguid_++, 0}).first;
-  it->second.cnt += count;
-  return it->second;
+  return AddToPileLocked(itemId, count);
+}
+
+FarmRules::Pile FarmRules::NewPile(int32_t itemId, int32_t count) {
+  std::lock_guard lock(mutex_);
+  const Pile pile{nextIguid_++, std::max(0, count), itemId};
+  if (pile.cnt > 0) piles_.push_back(pile);
+  return pile;
 }
 
 FarmRules::Take FarmRules::TakeFromPile(int64_t iguid, int32_t itemId, int32_t count, Pile* left) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(piles_.begin(), piles_.end(),
-                         [iguid](const auto& p) { return p.second.iguid == iguid && p.second.cnt > 0; });
+  auto it = std::find_if(piles_.begin(), piles_.end(), [iguid](const Pile& p) { return p.iguid == iguid; });
   if (iguid == 0 || it == piles_.end()) return Take::NotHeld;
-  if (it->first != itemId) return Take::OtherItem;
-  if (count < 0 || it->second.cnt < count) return Take::TooFew;
-  it->second.cnt -= count;
-  if (left) *left = it->second;
+  if (it->itemId != itemId) return Take::OtherItem;
+  if (count < 0 || it->cnt < count) return Take::TooFew;
+  it->cnt -= count;
+  if (left) *left = *it;
+  if (it->cnt == 0) piles_.erase(it);
   return Take::Taken;
 }
 

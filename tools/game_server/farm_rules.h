@@ -57,9 +57,13 @@ class FarmRules {
     int32_t furnitureId = 0, lev = 1, map = 0;
     std::vector<Slot> slots;
   };
+  // One pile of the player's inventory. Every rule of the server, the item list and the log-in road
+  // read and change these same piles, so that what a sale takes or a prize gives is still so after a
+  // reconnect. A pile that reaches 0 is gone.
   struct Pile {
     int64_t iguid = 0;
     int32_t cnt = 0;
+    int32_t itemId = 0;
   };
 
   // `serverTime`: the clock's reading now. Product and farm rows come from the sample data folder.
@@ -78,6 +82,7 @@ class FarmRules {
   void AddBuff(int64_t fguid, Buff buff);
   // A special item put on a farm: it takes the place of the effects of its kind.
   void ReplaceBuffs(int64_t fguid, Buff buff);
+  // Holds a pile as given (in place of one with the same guid), after the others.
   void AddPile(int32_t itemId, Pile pile);
 
   MsgPtr<M_RpyWorkFarm> Work(const M_ReqWorkFarm& req);
@@ -102,10 +107,16 @@ class FarmRules {
   // Takes the sums when the player has them both; false, taking nothing, otherwise.
   bool Charge(int32_t money, int32_t cash);
   void Grant(int32_t money, int32_t cash, int32_t bell, int32_t heart);
-  // The pile of an item id; none when the player holds none.
+  // The first pile of an item id; none when the player holds none.
   std::optional<Pile> PileOf(int32_t itemId) const;
-  // Adds to the pile of an item id (a new pile when there is none) and answers the pile.
+  std::optional<Pile> PileByGuid(int64_t iguid) const;
+  // Every pile, in the order they came.
+  std::vector<Pile> Piles() const;
+  // Adds to the first pile of an item id (a new pile when there is none), saturating, never below 0,
+  // and answers the pile.
   Pile AddToPile(int32_t itemId, int32_t count);
+  // A pile of its own, beside any other of the item: a room wears a theme pile by its guid.
+  Pile NewPile(int32_t itemId, int32_t count);
   // Takes `count` from the pile `iguid`, which must be the player's pile of `itemId` holding that
   // many; `left` is the pile as it then stands.
   enum class Take { Taken, NotHeld, OtherItem, TooFew };
@@ -126,6 +137,7 @@ class FarmRules {
   // A product's time on a farm at `now`, shortened by the farm's running magic gears.
   double CoolTimeOn(const FarmState& farm, const Product& product, double now) const;
   FarmState* Find(int64_t fguid);
+  Pile AddToPileLocked(int32_t itemId, int64_t count);
 
   mutable std::mutex mutex_;
   std::function<int32_t(int32_t)> upgradeMoney_;
@@ -134,7 +146,7 @@ class FarmRules {
   std::map<int32_t, float> specialValues_;  // a special item's percentage, by item id
   std::vector<FarmState> farms_;
   std::map<int64_t, std::vector<Buff>> buffs_;  // by farm guid, ended ones kept
-  std::map<int32_t, Pile> piles_;               // by item id
+  std::vector<Pile> piles_;                     // in the order they came
   int64_t nextIguid_ = 9001;
   int32_t level_ = 1, money_ = 0, cash_ = 0, bell_ = 0, heart_ = 0, maxHeart_ = 0;
   double origin_ = 0, advanced_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <iomanip>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -127,11 +128,6 @@ int32_t HouseEditRules::RoomCount() const {
   return static_cast<int32_t>(rooms_.size());
 }
 
-void HouseEditRules::AddPile(Pile pile) {
-  std::lock_guard lock(mutex_);
-  piles_.push_back(pile);
-}
-
 void HouseEditRules::SetTree(int64_t tguid, int32_t treeNo, int32_t theme) {
   std::lock_guard lock(mutex_);
   tguid_ = tguid;
@@ -144,14 +140,8 @@ void HouseEditRules::SetCats(std::shared_ptr<CatRules> cats) {
   cats_ = std::move(cats);
 }
 
-const HouseEditRules::Pile* HouseEditRules::FindPile(int64_t iguid) const {
-  for (const Pile& p : piles_)
-    if (p.iguid == iguid && p.cnt > 0) return &p;
-  return nullptr;
-}
-
-HouseEditRules::Pile* HouseEditRules::FindPile(int64_t iguid) {
-  return const_cast<Pile*>(std::as_const(*this).FindPile(iguid));
+std::optional<HouseEditRules::Pile> HouseEditRules::FindPile(int64_t iguid) const {
+  return wallet_ ? wallet_->PileByGuid(iguid) : std::nullopt;
 }
 
 int64_t HouseEditRules::NextGuid() {
@@ -250,7 +240,7 @@ MsgPtr<M_RpyUpdateRoomtheme> HouseEditRules::DressRooms(const M_ReqUpdateRoomthe
     if (room == after.end()) return refuse(ThemeResult::RESULT_FAIL_INVALID_RGUID);
     const int64_t worn[3] = {r->RoofIguid(), r->WallIguid(), r->FloorIguid()};
     for (int part = 0; part < 3; ++part) {
-      const Pile* pile = FindPile(worn[part]);
+      const std::optional<Pile> pile = FindPile(worn[part]);
       if (!pile) return refuse(ThemeResult::RESULT_FAIL_INVALID_IGUID);
       const auto kind = themeParts_.find(pile->itemId);
       if (kind == themeParts_.end() || kind->second != part)
@@ -265,7 +255,7 @@ MsgPtr<M_RpyUpdateRoomtheme> HouseEditRules::DressRooms(const M_ReqUpdateRoomthe
   for (const Room& r : after)
     for (int64_t g : {r.roof, r.wall, r.floor}) ++wearing[g];
   for (const auto& [iguid, n] : wearing)
-    if (const Pile* p = FindPile(iguid); p && n > p->cnt)
+    if (const std::optional<Pile> p = FindPile(iguid); p && n > p->cnt)
       return refuse(ThemeResult::RESULT_FAIL_INVALID_IGUID);
   rooms_ = std::move(after);
   return M_RpyUpdateRoomtheme::CreateBuilder()
@@ -279,7 +269,7 @@ MsgPtr<M_RpyUpdateTreetheme> HouseEditRules::DressTree(const M_ReqUpdateTreethem
   received_.push_back(Received{msgid::M_ReqUpdateTreetheme, {{req.Tguid(), req.Theme()}}});
   auto refuse = [](TreeResult r) { return M_RpyUpdateTreetheme::CreateBuilder().SetResult(r).Build(); };
   if (req.Tguid() != tguid_) return refuse(TreeResult::RESULT_FAIL_INVALID_TGUID);
-  const Pile* pile = FindPile(req.ThemeIguid());
+  const std::optional<Pile> pile = FindPile(req.ThemeIguid());
   if (!pile) return refuse(TreeResult::RESULT_FAIL_INVALID_IGUID);
   if (pile->itemId != req.Theme() || req.Theme() / 1000000 != kItemTypeTree)
     return refuse(TreeResult::RESULT_FAIL_INVALID_THEMEID);
@@ -316,8 +306,7 @@ MsgPtr<M_RpyUnlockRoom> HouseEditRules::Unlock(const M_ReqUnlockRoom& req) {
   int64_t* worn[3] = {&room.roof, &room.wall, &room.floor};
   const int32_t ids[3] = {row->second.roof, row->second.wall, row->second.floor};
   for (int part = 0; part < 3; ++part) {
-    Pile pile{NextGuid(), ids[part], 1};
-    piles_.push_back(pile);
+    const Pile pile = wallet_->NewPile(ids[part], 1);
     *worn[part] = pile.iguid;
     reply.AddItem(Item::CreateBuilder().SetIguid(pile.iguid).SetItemid(pile.itemId).SetCnt(pile.cnt));
   }
@@ -379,11 +368,11 @@ int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) c
 int32_t HouseEditRules::HeldLocked(int32_t itemId) const {
   const int32_t pieces = static_cast<int32_t>(
       std::count_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.itemId == itemId; }));
-  if (pieces > 0) return pieces;
-  int32_t sum = 0;
-  for (const Pile& p : piles_)
+  if (pieces > 0 || !wallet_) return pieces;
+  int64_t sum = 0;
+  for (const Pile& p : wallet_->Piles())
     if (p.itemId == itemId) sum += p.cnt;
-  return sum;
+  return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
 MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
@@ -436,15 +425,9 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
           Appliance::CreateBuilder().SetApguid(p.guid).SetFurnitureid(p.itemId).SetLev(1).SetMap(0));
   } else {
     // Theme pieces are piles of one each, as the rooms wear them; other goods stack.
-    auto held =
-        std::find_if(piles_.begin(), piles_.end(), [&](const Pile& x) { return x.itemId == shop.itemId; });
-    if (type == kItemTypeRoom || held == piles_.end()) {
-      piles_.push_back(Pile{NextGuid(), shop.itemId, 1});
-      held = piles_.end() - 1;
-    } else {
-      ++held->cnt;
-    }
-    reply.AddItem(Item::CreateBuilder().SetIguid(held->iguid).SetItemid(held->itemId).SetCnt(held->cnt));
+    const Pile held =
+        type == kItemTypeRoom ? wallet_->NewPile(shop.itemId, 1) : wallet_->AddToPile(shop.itemId, 1);
+    reply.AddItem(Item::CreateBuilder().SetIguid(held.iguid).SetItemid(held.itemId).SetCnt(held.cnt));
   }
   return reply.SetMoney(wallet_->Money()).SetCash(wallet_->Cash()).SetDecoPoint(DecoPointLocked()).Build();
 }
@@ -480,25 +463,10 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::SellCatLocked(const ShopRow& shop, int32_t)
       .Build();
 }
 
-std::optional<HouseEditRules::Pile> HouseEditRules::PileByGuid(int64_t iguid) const {
-  std::lock_guard lock(mutex_);
-  const Pile* p = FindPile(iguid);
-  return p ? std::optional<Pile>(*p) : std::nullopt;
-}
-
 bool HouseEditRules::IsWorn(int64_t iguid) const {
   std::lock_guard lock(mutex_);
   return std::any_of(rooms_.begin(), rooms_.end(),
                      [&](const Room& r) { return r.roof == iguid || r.wall == iguid || r.floor == iguid; });
-}
-
-bool HouseEditRules::TakeFromPile(int64_t iguid, int32_t cnt) {
-  std::lock_guard lock(mutex_);
-  Pile* p = FindPile(iguid);
-  if (!p || cnt < 1 || p->cnt < cnt) return false;
-  p->cnt -= cnt;
-  if (p->cnt == 0) std::erase_if(piles_, [&](const Pile& x) { return x.iguid == iguid; });
-  return true;
 }
 
 std::optional<HouseEditRules::Piece> HouseEditRules::PieceByGuid(int64_t guid) const {
@@ -525,7 +493,7 @@ int32_t HouseEditRules::DecoPointLocked() const {
       if (auto row = pieceRows_.find(p.itemId); row != pieceRows_.end()) sum += row->second.decoPoint;
   for (const Room& r : rooms_)
     for (int64_t g : {r.roof, r.wall, r.floor})
-      if (const Pile* p = FindPile(g))
+      if (const std::optional<Pile> p = FindPile(g))
         if (auto t = themePoints_.find(p->itemId); t != themePoints_.end()) sum += t->second;
   if (auto t = treePoints_.find(treeTheme_); t != treePoints_.end()) sum += t->second;
   return sum;
@@ -541,7 +509,9 @@ std::string HouseEditRules::Describe() const {
   for (const Room& r : rooms_)
     rooms.push_back(
         {{"rguid", r.rguid}, {"no", r.roomNo}, {"roof", r.roof}, {"wall", r.wall}, {"floor", r.floor}});
-  for (const Pile& p : piles_) piles.push_back({{"iguid", p.iguid}, {"item", p.itemId}, {"cnt", p.cnt}});
+  if (wallet_)
+    for (const Pile& p : wallet_->Piles())
+      piles.push_back({{"iguid", p.iguid}, {"item", p.itemId}, {"cnt", p.cnt}});
   for (const Received& r : received_) {
     nlohmann::json entries = nlohmann::json::array();
     for (const auto& [a, b] : r.entries) entries.push_back({a, b});

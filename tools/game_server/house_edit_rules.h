@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/message.h"
+#include "tools/game_server/farm_rules.h"
 
 namespace tmb {
 class M_ReqUpdateFurniture;
@@ -33,7 +34,6 @@ class M_RpyBuyItem;
 namespace tmb::loopback {
 
 class CatRules;
-class FarmRules;
 
 class HouseEditRules {
  public:
@@ -50,10 +50,8 @@ class HouseEditRules {
     int32_t roomNo = 0;
     int64_t roof = 0, wall = 0, floor = 0;  // the piles worn
   };
-  struct Pile {
-    int64_t iguid = 0;
-    int32_t itemId = 0, cnt = 0;
-  };
+  // The piles are the wallet's inventory: themes are worn from it and bought into it.
+  using Pile = FarmRules::Pile;
 
   HouseEditRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> wallet);
 
@@ -61,7 +59,6 @@ class HouseEditRules {
   void AddRoom(Room room);
   // The tree's unlocked rooms now.
   int32_t RoomCount() const;
-  void AddPile(Pile pile);
   void SetTree(int64_t tguid, int32_t treeNo, int32_t theme);
   // The cats the shop's cat rows sell into and whose price skills it counts.
   void SetCats(std::shared_ptr<CatRules> cats);
@@ -80,11 +77,9 @@ class HouseEditRules {
   };
   Holdings Current() const;
 
-  // What a sale asks and takes: a pile by guid and whether a room wears it, taking from a pile (it
-  // goes at 0), a piece by guid and the removal of a stored one (false for a placed or unknown one).
-  std::optional<Pile> PileByGuid(int64_t iguid) const;
+  // What a sale asks and takes: whether a room wears a pile, a piece by guid and the removal of a
+  // stored one (false for a placed or unknown one).
   bool IsWorn(int64_t iguid) const;
-  bool TakeFromPile(int64_t iguid, int32_t cnt);
   std::optional<Piece> PieceByGuid(int64_t guid) const;
   bool RemoveStoredPiece(int64_t guid);
   // The decoration points the house earns as it stands: placed decorations, worn room themes, the tree.
@@ -122,8 +117,7 @@ class HouseEditRules {
     std::vector<std::pair<int64_t, int32_t>> entries;  // 757: guid and map; others: their fields
   };
 
-  const Pile* FindPile(int64_t iguid) const;
-  Pile* FindPile(int64_t iguid);
+  std::optional<Pile> FindPile(int64_t iguid) const;
   int32_t DecoPointLocked() const;
   // Whether every placed piece stands on free tiles of an unlocked room.
   bool FitsLocked(const std::vector<Piece>& pieces) const;
@@ -146,7 +140,6 @@ class HouseEditRules {
   std::map<int32_t, int32_t> themeParts_, themePoints_, treePoints_;
   std::vector<Piece> pieces_;
   std::vector<Room> rooms_;
-  std::vector<Pile> piles_;
   int64_t tguid_ = 0;
   int32_t treeNo_ = 0, treeTheme_ = 0;
   int64_t nextGuid_ = 20001;

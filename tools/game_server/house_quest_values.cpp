@@ -21,7 +21,7 @@ void EachQuestValueRow(const std::filesystem::path& file, F&& f) {
 
 HouseEditRules::Holdings HouseEditRules::Current() const {
   std::lock_guard lock(mutex_);
-  return {pieces_, rooms_, piles_};
+  return {pieces_, rooms_, wallet_ ? wallet_->Piles() : std::vector<Pile>{}};
 }
 
 HouseQuestValues::HouseQuestValues(const std::filesystem::path& dataFolder,

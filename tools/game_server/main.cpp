@@ -420,6 +420,8 @@ int main(int argc, char** argv) {
       world.player.money = world.checkedInfo.money = std::max(0, money);
       world.player.cash = std::max(0, cash);
       world.Farms()->SetPlayer(world.player.lev, world.player.money, world.player.cash);
+      // The balances are the log-in's as they are: no day's reward is still to come on top.
+      world.Screens()->SetDayReward(0);
       world.Install(*game);
       std::cout << nlohmann::json{{"money", world.player.money}, {"cash", world.player.cash}}.dump()
                 << std::endl;

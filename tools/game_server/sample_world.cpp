@@ -62,9 +62,10 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, const ProfileRules::Profile&
       .SetLev(p.lev)
       .SetExp(p.exp)
       .SetDecoPoint(p.decoPoint)
-      .SetMoney(p.money)
-      .SetCash(p.cash)
-      .SetBell(p.bell)
+      // The purse as the server's rules have left it.
+      .SetMoney(w.Farms()->Money())
+      .SetCash(w.Farms()->Cash())
+      .SetBell(w.Farms()->Bell())
       .SetMainTreeNo(w.tree.treeNo)
       .SetHeart(hearts.heart)
       .SetMaxHeart(hearts.maxHeart)
@@ -91,66 +92,55 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, const ProfileRules::Profile&
       .Build();
 }
 
-MsgPtr<M_RpyGetFurniturelist> FurnitureReply(const SampleWorld& w) {
-  using Record = SampleWorld::Record;
+}  // namespace
+
+MsgPtr<M_RpyGetFurniturelist> SampleWorld::FurnitureList() const {
+  using Kind = HouseEditRules::Kind;
   auto b = M_RpyGetFurniturelist::CreateBuilder();
   b.SetResult(GlobalResult::RESULT_GET_START);
-  for (const auto& f : w.furniture) {
-    switch (f.record) {
-      case Record::Appliance:
-        b.AddAppliance(Appliance::CreateBuilder()
-                           .SetApguid(f.guid)
-                           .SetFurnitureid(f.furnitureId)
-                           .SetLev(f.lev)
-                           .SetMap(f.map));
+  const std::vector<MsgPtr<Farm>> farms = Farms()->FarmRecords();
+  for (const HouseEditRules::Piece& p : HouseEdits()->Current().pieces) {
+    int32_t lev = 1;
+    for (const auto& f : furniture)
+      if (f.guid == p.guid) lev = f.lev;
+    switch (p.kind) {
+      case Kind::Appliance:
+        b.AddAppliance(
+            Appliance::CreateBuilder().SetApguid(p.guid).SetFurnitureid(p.itemId).SetLev(lev).SetMap(p.map));
         break;
-      case Record::Farm: {
+      case Kind::Farm: {
         // The farms as they stand now on the server's clock.
-        bool found = false;
-        for (const auto& held : w.Farms()->FarmRecords())
-          if (held->Fguid() == f.guid) {
-            b.AddFarm(held);
-            found = true;
-          }
-        if (found) break;
-        auto farm = Farm::CreateBuilder();
-        farm.SetFguid(f.guid).SetFurnitureid(f.furnitureId).SetLev(f.lev).SetMap(f.map);
-        farm.SetSlotCnt(static_cast<int32_t>(f.slots.size()));
-        int32_t no = 0;
-        for (const auto& s : f.slots) {
-          farm.AddSlot(FarmSlot::CreateBuilder().SetSlot(++no).SetItem(s.item).SetCoolTime(
-              s.item ? w.serverTime + s.readyInSeconds : 0));
-        }
-        b.AddFarm(farm.Build());
+        auto held =
+            std::find_if(farms.begin(), farms.end(), [&](const auto& f) { return f->Fguid() == p.guid; });
+        if (held != farms.end())
+          b.AddFarm(*held);
+        else
+          b.AddFarm(
+              Farm::CreateBuilder().SetFguid(p.guid).SetFurnitureid(p.itemId).SetLev(lev).SetMap(p.map));
         break;
       }
-      case Record::Decoration:
-        b.AddDecoration(Decoration::CreateBuilder()
-                            .SetDguid(f.guid)
-                            .SetFurnitureid(f.furnitureId)
-                            .SetMap(f.map)
-                            .SetCnt(1));
+      case Kind::Decoration:
+        b.AddDecoration(
+            Decoration::CreateBuilder().SetDguid(p.guid).SetFurnitureid(p.itemId).SetMap(p.map).SetCnt(1));
         break;
-      case Record::Utility:
-        b.AddUtility(Utility::CreateBuilder()
-                         .SetUguid(f.guid)
-                         .SetFurnitureid(f.furnitureId)
-                         .SetLev(f.lev)
-                         .SetMap(f.map));
+      case Kind::Utility:
+        b.AddUtility(
+            Utility::CreateBuilder().SetUguid(p.guid).SetFurnitureid(p.itemId).SetLev(lev).SetMap(p.map));
         break;
     }
   }
   return b.Build();
 }
 
-MsgPtr<M_RpyGetItemlist> ItemReply(const SampleWorld& w) {
+MsgPtr<M_RpyGetItemlist> SampleWorld::ItemList() const {
   auto b = M_RpyGetItemlist::CreateBuilder();
   b.SetResult(GlobalResult::RESULT_GET_START);
-  for (const auto& list : {w.goods, w.ThemePieces()})
-    for (const auto& i : list)
-      b.AddItem(Item::CreateBuilder().SetIguid(i.iguid).SetItemid(i.itemId).SetCnt(i.cnt));
+  for (const FarmRules::Pile& p : Farms()->Piles())
+    b.AddItem(Item::CreateBuilder().SetIguid(p.iguid).SetItemid(p.itemId).SetCnt(p.cnt));
   return b.Build();
 }
+
+namespace {
 
 MsgPtr<M_RpyGetRoomlist> RoomReply(const SampleWorld& w) {
   auto b = M_RpyGetRoomlist::CreateBuilder();
@@ -423,9 +413,10 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
 }
 
 void SampleWorld::Install(GameServer& server) const {
-  // Made before the copy below, so that the copy shares the farms, the cats and the clock.
+  // Made before the copy below, so that the copy shares the farms, the house, the cats and the clock.
   const std::shared_ptr<FarmRules> farms = Farms();
   const std::shared_ptr<CatRules> cats = Cats();
+  HouseEdits();
   const std::shared_ptr<GardenRules> garden = Garden();
   const std::shared_ptr<VisitRules> visits = Visits();
   const std::shared_ptr<FriendsRules> friends = Friends();
@@ -554,8 +545,8 @@ void SampleWorld::Install(GameServer& server) const {
                                    .SetTheme(w->tree.theme))
                       .Build());
   });
-  server.On(msgid::M_ReqGetFurniturelist, [w](const GameRequest&) { return Reply(*FurnitureReply(*w)); });
-  server.On(msgid::M_ReqGetItemlist, [w](const GameRequest&) { return Reply(*ItemReply(*w)); });
+  server.On(msgid::M_ReqGetFurniturelist, [w](const GameRequest&) { return Reply(*w->FurnitureList()); });
+  server.On(msgid::M_ReqGetItemlist, [w](const GameRequest&) { return Reply(*w->ItemList()); });
   // The tree's seeds come with its rooms.
   server.On(msgid::M_ReqGetRoomlist, [w, garden](const GameRequest&) {
     GameAnswer a = Reply(*RoomReply(*w));
@@ -603,7 +594,7 @@ void SampleWorld::Install(GameServer& server) const {
     return Reply(*M_RpyCheckUserInfo::CreateBuilder()
                       .SetLev(screens->Level())
                       .SetExp(screens->Experience())
-                      .SetMoney(c.money)
+                      .SetMoney(screens->CheckMoney())
                       .SetHeart(w->Garden()->HeartsNow().heart)
                       .SetMaxHeart(c.maxHeart)
                       .Build());
@@ -649,8 +640,8 @@ std::shared_ptr<CatRules> SampleWorld::Cats() const {
 std::shared_ptr<FarmRules> SampleWorld::Farms() const {
   if (farms_) return farms_;
   farms_ = std::make_shared<FarmRules>(dataFolder, serverTime);
-  // The balances the client holds once the closing check has answered.
-  farms_->SetPlayer(player.lev, checkedInfo.money, player.cash);
+  // The balances of the log-in; the closing check pays the day's reward into them (Screens).
+  farms_->SetPlayer(player.lev, player.money, player.cash);
   for (const auto& f : furniture) {
     if (f.record != Record::Farm) continue;
     FarmRules::FarmState farm{f.guid, f.furnitureId, f.lev, f.map, {}};
@@ -659,7 +650,9 @@ std::shared_ptr<FarmRules> SampleWorld::Farms() const {
   }
   for (const auto& b : farmBuffs)
     farms_->AddBuff(b.fguid, {b.itemId, b.type, serverTime + b.expiresInSeconds});
-  for (const auto& g : goods) farms_->AddPile(g.itemId, {g.iguid, g.cnt});
+  // The one inventory: the goods, then the theme piles the rooms wear.
+  for (const auto& list : {goods, ThemePieces()})
+    for (const ItemRow& g : list) farms_->AddPile(g.itemId, {g.iguid, g.cnt});
   farms_->SetBellAndHearts(player.bell, checkedInfo.heart, checkedInfo.maxHeart);
   return farms_;
 }
@@ -687,8 +680,6 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
     houseEdits_->AddRoom({r.rguid, r.roomNo, pile, pile + 1, pile + 2});
     pile += 3;
   }
-  for (const ItemRow& p : ThemePieces()) houseEdits_->AddPile({p.iguid, p.itemId, p.cnt});
-  for (const ItemRow& g : goods) houseEdits_->AddPile({g.iguid, g.itemId, g.cnt});
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   houseEdits_->SetCats(Cats());
   return houseEdits_;
@@ -981,7 +972,7 @@ bool SampleWorld::SetPigCatScene(const std::string& name) {
     rooms.push_back(fifth);
     HouseEdits()->AddRoom({fifth.rguid, fifth.roomNo, firstPiece, firstPiece + 1, firstPiece + 2});
     int64_t pile = firstPiece;
-    for (int32_t id : {fifth.roof, fifth.wall, fifth.floor}) HouseEdits()->AddPile({pile++, id, 1});
+    for (int32_t id : {fifth.roof, fifth.wall, fifth.floor}) Farms()->AddPile(id, {pile++, 1});
   }
   return true;
 }
@@ -1065,8 +1056,7 @@ std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
 }
 
 std::shared_ptr<SpecialItemRules> SampleWorld::SpecialItems() const {
-  if (!specialItems_)
-    specialItems_ = std::make_shared<SpecialItemRules>(dataFolder, HouseEdits(), Cats(), Farms());
+  if (!specialItems_) specialItems_ = std::make_shared<SpecialItemRules>(dataFolder, Cats(), Farms());
   return specialItems_;
 }
 
@@ -1186,7 +1176,9 @@ std::shared_ptr<ProfileRules> SampleWorld::Profiles() const {
 }
 
 std::shared_ptr<ScreenRules> SampleWorld::Screens() const {
-  if (!screens_) screens_ = std::make_shared<ScreenRules>(dataFolder, Farms(), Cats());
+  if (screens_) return screens_;
+  screens_ = std::make_shared<ScreenRules>(dataFolder, Farms(), Cats());
+  screens_->SetDayReward(checkedInfo.money - player.money);
   return screens_;
 }
 

@@ -37,6 +37,11 @@
 #include "tools/game_server/special_item_rules.h"
 #include "tools/game_server/visit_rules.h"
 
+namespace tmb {
+class M_RpyGetFurniturelist;
+class M_RpyGetItemlist;
+}  // namespace tmb
+
 namespace tmb::loopback {
 
 struct SampleWorld {
@@ -584,6 +589,11 @@ struct SampleWorld {
 
   // The sample files' names and checksums from "CheckData.json".
   std::map<std::string, uint32_t> CheckList() const;
+
+  // The furniture and item lists as the server's rules have left the house and the inventory:
+  // what was placed, stored, bought, won, used or sold since stays so for every later log-in.
+  MsgPtr<M_RpyGetFurniturelist> FurnitureList() const;
+  MsgPtr<M_RpyGetItemlist> ItemList() const;
 
   // Scripts every request of the world on the server; earlier scripts for these ids are replaced.
   void Install(GameServer& server) const;

@@ -84,6 +84,19 @@ MsgPtr<M_RpyPresentMe> ScreenRules::PresentMe(const M_ReqPresentMe& req) {
       .Build();
 }
 
+void ScreenRules::SetDayReward(int32_t money) {
+  std::lock_guard lock(mutex_);
+  dayReward_ = std::max(0, money);
+  dayRewardPaid_ = false;
+}
+
+int32_t ScreenRules::CheckMoney() {
+  std::lock_guard lock(mutex_);
+  if (!dayRewardPaid_ && farms_) farms_->Grant(dayReward_, 0, 0, 0);
+  dayRewardPaid_ = true;
+  return farms_ ? farms_->Money() : 0;
+}
+
 MsgPtr<M_NtfServerMsg> ScreenRules::Notice(const std::string& text) {
   return M_NtfServerMsg::CreateBuilder()
       .SetType(M_NtfServerMsg::Types::Type::TYPE_NOTIFY)

@@ -49,6 +49,12 @@ class ScreenRules {
   // Pays the day asked when it is the day reported and not paid yet.
   MsgPtr<M_RpyPresentMe> PresentMe(const M_ReqPresentMe& req);
 
+  // The day's log-in reward: paid into the purse once, as the closing check of the first session
+  // answers, so that the log-in before it reports the purse without it.
+  void SetDayReward(int32_t money);
+  // Pays the day's reward when it is not paid yet; answers the purse's money.
+  int32_t CheckMoney();
+
   // An operators' notice as the server pushes it.
   static MsgPtr<M_NtfServerMsg> Notice(const std::string& text);
 
@@ -60,6 +66,8 @@ class ScreenRules {
   std::map<int32_t, Reward> days_;       // attendance day -> its present
   int32_t attendanceDay_ = 0;
   bool paid_ = false;
+  int32_t dayReward_ = 0;
+  bool dayRewardPaid_ = false;
 };
 
 }  // namespace tmb::loopback

@@ -130,17 +130,11 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
       return refuse(SellResult::RESULT_FAIL_INVALID_ITEMTYPE);
     if (i->Cnt() < 1) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
     if (price(i->Itemid()) < 1) return refuse(SellResult::RESULT_FAIL_CANT_SELL);
-    int32_t held = 0;
-    if (type == kSoldProduct) {
-      const auto pile = wallet_->PileOf(i->Itemid());
-      if (!pile || pile->iguid != i->Iguid()) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
-      held = pile->cnt;
-    } else {
-      const auto pile = house_->PileByGuid(i->Iguid());
-      if (!pile || pile->itemId != i->Itemid()) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
-      if (house_->IsWorn(i->Iguid())) return refuse(SellResult::RESULT_FAIL_CANT_SELL);
-      held = pile->cnt;
-    }
+    const auto pile = wallet_->PileByGuid(i->Iguid());
+    if (!pile || pile->itemId != i->Itemid()) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
+    if (type == kSoldRoomTheme && house_->IsWorn(i->Iguid()))
+      return refuse(SellResult::RESULT_FAIL_CANT_SELL);
+    const int32_t held = pile->cnt;
     int32_t& sum = taken[i->Iguid()];
     if (static_cast<int64_t>(sum) + i->Cnt() > held) return refuse(SellResult::RESULT_FAIL_NOT_ENOUGH_CNT);
     sum += i->Cnt();
@@ -164,15 +158,9 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
   gems = std::min<int64_t>(gems, 1'000'000);
   auto reply = M_RpySellItem::CreateBuilder();
   for (const auto& i : req.ItemList()) {
-    int32_t left = 0;
-    if (i->Itemid() / 1000000 == kSoldProduct) {
-      left = wallet_->AddToPile(i->Itemid(), -i->Cnt()).cnt;
-    } else {
-      house_->TakeFromPile(i->Iguid(), i->Cnt());
-      const auto pile = house_->PileByGuid(i->Iguid());
-      left = pile ? pile->cnt : 0;
-    }
-    reply.AddItem(Item::CreateBuilder().SetIguid(i->Iguid()).SetItemid(i->Itemid()).SetCnt(left));
+    FarmRules::Pile left;
+    wallet_->TakeFromPile(i->Iguid(), i->Itemid(), i->Cnt(), &left);
+    reply.AddItem(Item::CreateBuilder().SetIguid(i->Iguid()).SetItemid(i->Itemid()).SetCnt(left.cnt));
   }
   for (const auto& d : req.DecorationList()) {
     house_->RemoveStoredPiece(d->Dguid());

@@ -10,7 +10,6 @@
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
-#include "tools/game_server/house_edit_rules.h"
 
 namespace tmb::loopback {
 
@@ -21,10 +20,9 @@ constexpr int32_t kCatBoost = 1, kFarmBoost = 11;
 
 }  // namespace
 
-SpecialItemRules::SpecialItemRules(const std::filesystem::path& dataFolder,
-                                   std::shared_ptr<HouseEditRules> house, std::shared_ptr<CatRules> cats,
+SpecialItemRules::SpecialItemRules(const std::filesystem::path& dataFolder, std::shared_ptr<CatRules> cats,
                                    std::shared_ptr<FarmRules> farms)
-    : house_(std::move(house)), cats_(std::move(cats)), farms_(std::move(farms)) {
+    : cats_(std::move(cats)), farms_(std::move(farms)) {
   pugi::xml_document doc;
   if (!doc.load_file((dataFolder / "Special.xml").c_str())) return;
   for (const pugi::xml_node& e : doc.document_element().children("Element"))
@@ -49,7 +47,7 @@ MsgPtr<M_RpyUseItem> SpecialItemRules::Use(const M_ReqUseItem& req) {
   auto refuse = [&](UseResult r) {
     return M_RpyUseItem::CreateBuilder().SetResult(r).SetIguid(req.Iguid()).Build();
   };
-  const auto pile = house_->PileByGuid(req.Iguid());
+  const auto pile = farms_->PileByGuid(req.Iguid());
   if (!pile || pile->cnt < 1) return refuse(UseResult::RESULT_FAIL_INVALID_ITEM);
   const auto row = rows_.find(pile->itemId);
   if (row == rows_.end() || (row->second.type != kCatBoost && row->second.type != kFarmBoost))
@@ -58,30 +56,34 @@ MsgPtr<M_RpyUseItem> SpecialItemRules::Use(const M_ReqUseItem& req) {
   // One target, of the boost's kind.
   if ((onCat ? req.Fguid() : req.Cguid()) != 0) return refuse(UseResult::RESULT_FAIL_INVALID_ARGUMENT);
   const double now = farms_->Now();
-  Buff buff;
+  std::vector<Buff> held;
   if (onCat) {
     const auto cat = cats_->CatNow(req.Cguid());
     if (!cat || cat->stored) return refuse(UseResult::RESULT_FAIL_INVALID_TARGET);
-    std::vector<Buff>& held = catBuffs_[req.Cguid()];
-    buff = Next(held, pile->itemId, row->second, now);
-    std::erase_if(held, [&](const Buff& b) { return b.type == buff.type; });
-    held.push_back(buff);
+    held = catBuffs_[req.Cguid()];
   } else {
     if (!farms_->FarmNow(req.Fguid())) return refuse(UseResult::RESULT_FAIL_INVALID_TARGET);
-    std::vector<Buff> held;
     for (const FarmRules::Buff& b : farms_->BuffsOf(req.Fguid()))
       held.push_back({b.itemId, b.type, b.expireTime});
-    buff = Next(held, pile->itemId, row->second, now);
+  }
+  // The piece is taken before its effect starts: no effect without its piece.
+  FarmRules::Pile left;
+  if (farms_->TakeFromPile(req.Iguid(), pile->itemId, 1, &left) != FarmRules::Take::Taken)
+    return refuse(UseResult::RESULT_FAIL_UPDATE);
+  const Buff buff = Next(held, pile->itemId, row->second, now);
+  if (onCat) {
+    std::vector<Buff>& on = catBuffs_[req.Cguid()];
+    std::erase_if(on, [&](const Buff& b) { return b.type == buff.type; });
+    on.push_back(buff);
+  } else {
     farms_->ReplaceBuffs(req.Fguid(), {buff.itemId, buff.type, buff.expireTime});
   }
-  if (!house_->TakeFromPile(req.Iguid(), 1)) return refuse(UseResult::RESULT_FAIL_UPDATE);
-  const auto left = house_->PileByGuid(req.Iguid());
   return M_RpyUseItem::CreateBuilder()
       .SetResult(UseResult::RESULT_SUCCESS)
       .SetIguid(req.Iguid())
       .SetCguid(req.Cguid())
       .SetFguid(req.Fguid())
-      .SetCnt(left ? left->cnt : 0)
+      .SetCnt(left.cnt)
       .SetBuff(tmb::Buff::CreateBuilder()
                    .SetItemid(buff.itemId)
                    .SetBufftype(buff.type)

@@ -23,7 +23,6 @@ namespace tmb::loopback {
 class CatRules;
 class FarmRules;
 class GameServer;
-class HouseEditRules;
 
 class SpecialItemRules {
  public:
@@ -32,8 +31,8 @@ class SpecialItemRules {
     double expireTime = 0;  // server time
   };
 
-  SpecialItemRules(const std::filesystem::path& dataFolder, std::shared_ptr<HouseEditRules> house,
-                   std::shared_ptr<CatRules> cats, std::shared_ptr<FarmRules> farms);
+  SpecialItemRules(const std::filesystem::path& dataFolder, std::shared_ptr<CatRules> cats,
+                   std::shared_ptr<FarmRules> farms);
 
   MsgPtr<M_RpyUseItem> Use(const M_ReqUseItem& req);
   // The boosts working on a cat now, as the cat list carries them.
@@ -48,7 +47,6 @@ class SpecialItemRules {
   Buff Next(const std::vector<Buff>& buffs, int32_t itemId, const Row& row, double now) const;
 
   mutable std::mutex mutex_;
-  std::shared_ptr<HouseEditRules> house_;
   std::shared_ptr<CatRules> cats_;
   std::shared_ptr<FarmRules> farms_;
   std::map<int32_t, Row> rows_;
