@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <latch>
+#include <limits>
+#include <thread>
+
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -11,7 +18,9 @@
 #include "protocol/quest.tmb.h"
 #include "tests/paths.h"
 #include "tools/game_server/farm_rules.h"
+#include "tools/game_server/gifts_rules.h"
 #include "tools/game_server/house_edit_rules.h"
+#include "tools/game_server/luckybox_rules.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::loopback {
@@ -243,6 +252,111 @@ TEST(QuestRulesHouse, AStepOnWhatTheHouseWearsIsDoneOnlyOnceARoomWearsIt) {
   EXPECT_EQ(rules.Complete(*M_ReqCompleteQuest::CreateBuilder().SetQguid(started->Quest().Qguid()).Build())
                 ->Result(),
             M_RpyCompleteQuest::Types::Result::RESULT_SUCCESS);
+}
+
+// Forty gem spenders at once, of three kinds: quests' steps finished for two gems each, farm slots
+// finished for one, gem boxes of the lucky cat for ten (less the gems a box may hold). However they come
+// between each other, no charge takes the gems below zero, and the gems left are what the granted spending
+// leaves. Each check of the gems is the charge itself, under the purse's one lock.
+TEST(QuestRulesRace, FortyMixedGemSpendersAtOnceNeverTakeTheGemsBelowZero) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("quest-gem-race-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", data, std::filesystem::copy_options::recursive);
+  {
+    // The garden quest's steps, finished now for two gems each.
+    std::ifstream in(data / "Quest.xml");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t quest = text.find("<quest id=\"2000107\"");
+    ASSERT_NE(quest, std::string::npos);
+    for (size_t at = text.find("<component>", quest); at < text.find("</quest>", quest);
+         at = text.find("<component>", at + 1))
+      text.replace(at, 11, "<component finishnow_cash=\"2\">");
+    std::ofstream(data / "Quest.xml") << text;
+  }
+  auto farms = std::make_shared<FarmRules>(data, 1.7e9);
+  auto cats = std::make_shared<CatRules>(data, farms);
+  auto house = std::make_shared<HouseEditRules>(data, farms);
+  auto gifts = std::make_shared<GiftRules>(data, farms, cats);
+  LuckyBoxRules boxes(data, farms, cats, house, gifts);
+  QuestRules quests(data, farms, cats, QuestRules::Player{});
+  constexpr int kRounds = 200, kQuests = 14, kSlots = 13, kBoxes = 13, kGems = 30;
+  constexpr int32_t kBoxCash = 10;
+  int64_t qguid = 50000, fguid = 60000;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    farms->SetPlayer(10, 3000, kGems);
+    const double now = farms->Now();
+    FarmRules::FarmState farm{++fguid, 4000001, 1, 100, {}};
+    for (int i = 0; i < kSlots; ++i) farm.slots.push_back({2000001, now + 50});
+    farms->AddFarm(farm);
+    std::vector<int64_t> steps;
+    for (int i = 0; i < kQuests; ++i) {
+      quests.AddQuest({++qguid, 2000107, "N", 0, {{qguid * 10, 1, "N", 0, 0, 0, 0}}});
+      steps.push_back(qguid);
+    }
+    std::atomic<int32_t> spent{0};
+    std::latch start(kQuests + kSlots + kBoxes);
+    std::vector<std::thread> spenders;
+    for (int64_t q : steps)
+      spenders.emplace_back([&, q] {
+        auto req = M_ReqUpdateQuestComponent::CreateBuilder()
+                       .SetComponent(QuestComponent::CreateBuilder()
+                                         .SetQcguid(q * 10)
+                                         .SetQguid(q)
+                                         .SetQuestid(2000107)
+                                         .SetNo(1)
+                                         .SetComplete("Y")
+                                         .SetCnt(1)
+                                         .Build())
+                       .SetCash(2)
+                       .Build();
+        start.arrive_and_wait();
+        if (quests.UpdateComponent(*req)->Result() ==
+            M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS)
+          spent += 2;
+      });
+    for (int slot = 1; slot <= kSlots; ++slot)
+      spenders.emplace_back([&, slot, f = farm.fguid] {
+        auto req = M_ReqUpdateFarm::CreateBuilder().SetFguid(f).AddSlotidx(slot).SetCash(1).Build();
+        start.arrive_and_wait();
+        if (farms->FinishNow(*req)->Result() == M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS) spent += 1;
+      });
+    for (int i = 0; i < kBoxes; ++i)
+      spenders.emplace_back([&] {
+        auto req = M_ReqGiveLuckyBox::CreateBuilder().SetBoxid(2).SetCash(kBoxCash).Build();
+        start.arrive_and_wait();
+        // A box may hold gems: they come back at once.
+        const auto r = boxes.Give(*req);
+        if (r->Result() == M_RpyGiveLuckyBox::Types::Result::RESULT_SUCCESS)
+          spent += kBoxCash - r->RewardDeltaCash();
+      });
+    for (std::thread& t : spenders) t.join();
+    const int32_t left = farms->Cash();
+    EXPECT_GE(left, 0);
+    EXPECT_EQ(left, kGems - spent.load()) << "each charge taken whole, none lost";
+    EXPECT_GT(spent.load(), 0);
+  }
+  std::filesystem::remove_all(data);
+}
+
+// Grants saturate: balances and piles stop at the largest count rather than wrapping below zero, and
+// a grant that takes away stops at zero.
+TEST(QuestRulesRace, GrantsSaturate) {
+  FarmRules farms(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+  constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+  farms.SetPlayer(10, kMost - 5, 3);
+  farms.SetBellAndHearts(kMost, 1, 5);
+  farms.Grant(100, kMost, 1, -4);
+  EXPECT_EQ(farms.Money(), kMost);
+  EXPECT_EQ(farms.Cash(), kMost);
+  EXPECT_EQ(farms.Bell(), kMost);
+  EXPECT_EQ(farms.Heart(), 0);
+  EXPECT_EQ(farms.AddCash(1), kMost);
+  farms.AddPile(2000001, {701, kMost - 1});
+  EXPECT_EQ(farms.AddToPile(2000001, 10).cnt, kMost);
+  EXPECT_EQ(farms.AddToPile(2000001, -kMost).cnt, 0);
+  EXPECT_FALSE(farms.PileOf(2000001)) << "a pile at 0 is gone";
 }
 
 }  // namespace

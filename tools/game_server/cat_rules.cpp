@@ -217,8 +217,10 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
     auto at = std::find_if(appliances_.begin(), appliances_.end(),
                            [&](const Appliance& a) { return a.furnitureId == row->appliance && a.map != 0; });
     if (at == appliances_.end()) return fail(CatOrderResult::RESULT_FAIL_APPLIANCE);
+    // The check above is the refusal's order; the charge checks again with the taking.
+    if (!farms_->Charge(0, 0, 0, std::max(0, row->heart)))
+      return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
     apguid = at->apguid;
-    farms_->Grant(0, 0, 0, -row->heart);
     cat->orderId = row->id;
     cat->orderBuffItemId = 0;
     cat->coolTime = now + row->coolTime;

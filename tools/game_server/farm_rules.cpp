@@ -101,7 +101,7 @@ void FarmRules::SetPlayer(int32_t level, int32_t money, int32_t cash) {
 
 int32_t FarmRules::AddCash(int32_t delta) {
   std::lock_guard lock(mutex_);
-  cash_ += delta;
+  cash_ = Saturated(cash_, delta);
   return cash_;
 }
 
@@ -376,20 +376,23 @@ int32_t FarmRules::MaxHeart() const {
   return maxHeart_;
 }
 
-bool FarmRules::Charge(int32_t money, int32_t cash) {
+bool FarmRules::Charge(int32_t money, int32_t cash, int32_t bell, int32_t heart) {
   std::lock_guard lock(mutex_);
-  if (money < 0 || cash < 0 || money > money_ || cash > cash_) return false;
+  if (money < 0 || cash < 0 || bell < 0 || heart < 0) return false;
+  if (money > money_ || cash > cash_ || bell > bell_ || heart > heart_) return false;
   money_ -= money;
   cash_ -= cash;
+  bell_ -= bell;
+  heart_ -= heart;
   return true;
 }
 
 void FarmRules::Grant(int32_t money, int32_t cash, int32_t bell, int32_t heart) {
   std::lock_guard lock(mutex_);
-  money_ += money;
-  cash_ += cash;
-  bell_ += bell;
-  heart_ += heart;
+  money_ = Saturated(money_, money);
+  cash_ = Saturated(cash_, cash);
+  bell_ = Saturated(bell_, bell);
+  heart_ = Saturated(heart_, heart);
 }
 
 std::optional<FarmRules::Pile> FarmRules::PileOf(int32_t itemId) const {

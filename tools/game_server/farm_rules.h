@@ -75,7 +75,7 @@ class FarmRules {
   void Advance(double seconds);
 
   void SetPlayer(int32_t level, int32_t money, int32_t cash);
-  // Gems the player gains elsewhere on the server (the garden); returns the new total.
+  // Gems the player gains elsewhere on the server (the garden), saturating; returns the new total.
   int32_t AddCash(int32_t delta);
   void AddFarm(FarmState farm);
   // A special item working on a farm until its expiry.
@@ -104,8 +104,10 @@ class FarmRules {
   int32_t Bell() const;
   int32_t Heart() const;
   int32_t MaxHeart() const;
-  // Takes the sums when the player has them both; false, taking nothing, otherwise.
-  bool Charge(int32_t money, int32_t cash);
+  // Takes the sums when the player has them all, in one step, so that no other spending comes
+  // between the check and the charge; false, taking nothing, otherwise.
+  bool Charge(int32_t money, int32_t cash, int32_t bell = 0, int32_t heart = 0);
+  // Adds to the balances, each saturating between 0 and the largest count.
   void Grant(int32_t money, int32_t cash, int32_t bell, int32_t heart);
   // The first pile of an item id; none when the player holds none.
   std::optional<Pile> PileOf(int32_t itemId) const;

@@ -121,8 +121,7 @@ MsgPtr<M_RpyGiveLuckyBox> LuckyBoxRules::Give(const M_ReqGiveLuckyBox& req) {
     if (!farms_->Charge(0, b.cash)) return refuse(Result::RESULT_FAIL_NOT_ENOUGH_CASH);
     deltaCash = -b.cash;
   } else if (b.bell >= 1) {
-    if (farms_->Bell() < b.bell) return refuse(Result::RESULT_FAIL_NOT_ENOUGH_BELL);
-    farms_->Grant(0, 0, -b.bell, 0);
+    if (!farms_->Charge(0, 0, b.bell)) return refuse(Result::RESULT_FAIL_NOT_ENOUGH_BELL);
     deltaBell = -b.bell;
   } else if (b.scissors >= 1) {
     const auto pile = farms_->PileOf(ScissorItemId);

@@ -327,11 +327,10 @@ MsgPtr<M_RpyUpdateQuestComponent> QuestRules::UpdateComponent(const M_ReqUpdateQ
         *c = before;
         return refuse(R::RESULT_FAIL_INVALID_CASH);
       }
-      if (farms_->Cash() < price) {
+      if (!farms_->Charge(0, price)) {
         *c = before;
         return refuse(R::RESULT_FAIL_NOT_ENOUGH_CASH);
       }
-      farms_->Grant(0, -price, 0, 0);
     } else if ((in.Complete() == "Y") != holds) {
       *c = before;
       return refuse(R::RESULT_FAIL_INVALID_ARGUMENT);
