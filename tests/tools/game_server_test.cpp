@@ -117,8 +117,9 @@ TEST_F(LoopbackGameServer, AMalformedTcpFrameDropsItsClientAndTheServerGoesOn) {
 }
 
 // A data file is sent only when the request names a regular file of the data folder by its plain
-// name; any other name fails the whole request with no file sent, where a folder used to drop the
-// connection and a missing file was answered as a success.
+// name; any other name (one with a NUL too, which once served the file named before it) fails the
+// whole request with no file sent, where a folder used to drop the connection and a missing file was
+// answered as a success.
 TEST_F(LoopbackGameServer, DataFilesAreOnlyRegularFilesOfTheDataFolder) {
   auto request = [&](std::vector<std::string> names) {
     nlohmann::json data = nlohmann::json::array();
@@ -138,6 +139,7 @@ TEST_F(LoopbackGameServer, DataFilesAreOnlyRegularFilesOfTheDataFolder) {
                                                          {".."},
                                                          {""},
                                                          {"../sample_data/LevelTable.xml"},
+                                                         {std::string("LevelTable.xml\0.txt", 19)},
                                                          {"LevelTable.xml", "Missing.xml"}};
   for (const auto& names : refused) {
     SCOPED_TRACE(names.back());

@@ -451,13 +451,13 @@ void SampleWorld::Install(GameServer& server) const {
     GameAnswer a;
     const auto req = r.As<M_ReqGetData>();
     // Only a regular file of the data folder is sent, named by its plain name as the check list
-    // gives it; anything else (a path, a folder, a file that is not there) fails the whole request,
-    // as a server would.
+    // gives it; anything else (a path, a folder, a file that is not there, a name with a NUL, which
+    // the file system would read as the name before it) fails the whole request, as a server would.
     for (const auto& d : req->DataList()) {
       const std::filesystem::path name(d->Filename());
       std::error_code ec;
-      const bool file = !name.empty() && name == name.filename() &&
-                        std::filesystem::is_regular_file(w->dataFolder / name, ec);
+      const bool file = !name.empty() && d->Filename().find('\0') == std::string::npos &&
+                        name == name.filename() && std::filesystem::is_regular_file(w->dataFolder / name, ec);
       if (!file)
         return Reply(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL_NO_DATA).Build());
     }
