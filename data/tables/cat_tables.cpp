@@ -73,41 +73,41 @@ float TMBCatFreeActData::Time() const {
 }
 
 void TMBGlobalCatFreeActMetaData::Load() {
-  TMBLoadTableRows("CatFreeActs.xml", "State", [this](const pugi::xml_node& stateElement) {
-    pugi::xml_attribute typeAttribute = stateElement.attribute("type");
-    if (!typeAttribute) throw TMBTableError("State without \"type\"");
-    const int32_t state = TMBParseEnum(typeAttribute.value(),
-                                       {{"Normal", TMBCatAIState::Normal},
-                                        {"Lethargy", TMBCatAIState::Lethargy},
-                                        {"NoAct", TMBCatAIState::NoAct},
-                                        {"State_Max", TMBCatAIState::State_Max}},
-                                       "State");
-    if (state < 0 || state >= TMBCatAIState::State_Max) {
-      throw TMBTableError("State \"" + std::string(typeAttribute.value()) + "\" has no acts");
-    }
-    auto& acts = _datasByState[static_cast<size_t>(state)];
-    for (pugi::xml_node actElement = stateElement.first_child(); actElement;
-         actElement = actElement.next_sibling()) {
-      if (!Named(actElement, "Act")) continue;
-      auto act = std::make_unique<TMBCatFreeActData>();
-      for (pugi::xml_attribute a = actElement.first_attribute(); a; a = a.next_attribute()) {
-        const TMBColumnName n(a.name());
-        if (n == "type")
-          act->type = TMBParseActType(a.value());
-        else if (n == "prob")
-          act->prob = Real(a);
-        else if (n == "time")
-          act->time = Real(a);
-      }
-      for (pugi::xml_node motion = actElement.first_child(); motion; motion = motion.next_sibling()) {
-        if (!Named(motion, "Motion")) continue;
-        pugi::xml_attribute name = motion.attribute("name");
-        if (!name) throw TMBTableError("Motion without \"name\"");
-        act->motions.emplace_back(name.value());
-      }
-      acts.push_back(std::move(act));
-    }
-  });
+  TMBLoadTableRows(
+      "CatFreeActs.xml", "State", TMBKeyColumn("type"), [this](const pugi::xml_node& stateElement) {
+        pugi::xml_attribute typeAttribute = stateElement.attribute("type");
+        const int32_t state = TMBParseEnum(typeAttribute.value(),
+                                           {{"Normal", TMBCatAIState::Normal},
+                                            {"Lethargy", TMBCatAIState::Lethargy},
+                                            {"NoAct", TMBCatAIState::NoAct},
+                                            {"State_Max", TMBCatAIState::State_Max}},
+                                           "State");
+        if (state < 0 || state >= TMBCatAIState::State_Max) {
+          throw TMBTableError("State \"" + std::string(typeAttribute.value()) + "\" has no acts");
+        }
+        auto& acts = _datasByState[static_cast<size_t>(state)];
+        for (pugi::xml_node actElement = stateElement.first_child(); actElement;
+             actElement = actElement.next_sibling()) {
+          if (!Named(actElement, "Act")) continue;
+          auto act = std::make_unique<TMBCatFreeActData>();
+          for (pugi::xml_attribute a = actElement.first_attribute(); a; a = a.next_attribute()) {
+            const TMBColumnName n(a.name());
+            if (n == "type")
+              act->type = TMBParseActType(a.value());
+            else if (n == "prob")
+              act->prob = Real(a);
+            else if (n == "time")
+              act->time = Real(a);
+          }
+          for (pugi::xml_node motion = actElement.first_child(); motion; motion = motion.next_sibling()) {
+            if (!Named(motion, "Motion")) continue;
+            pugi::xml_attribute name = motion.attribute("name");
+            if (!name) throw TMBTableError("Motion without \"name\"");
+            act->motions.emplace_back(name.value());
+          }
+          acts.push_back(std::move(act));
+        }
+      });
 }
 
 const std::vector<std::unique_ptr<TMBCatFreeActData>>& TMBGlobalCatFreeActMetaData::Acts(
@@ -138,8 +138,7 @@ const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(int32_t state,
 // Hobby orders
 
 void TMBGlobalCatHobbyMetaData::Load() {
-  TMBLoadTableRows("CatOrderTable.xml", "Element", [this](const pugi::xml_node& element) {
-    TMBRowKey(element, "id");
+  TMBLoadTableRows("CatOrderTable.xml", "Element", TMBKeyColumn("id"), [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBCatOrderMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
@@ -218,8 +217,7 @@ void TMBCatLinesMetaData::AddLines(std::string lineName, std::string text) {
 }
 
 void TMBGlobalCatLinesMetaData::Load() {
-  TMBLoadTableRows("CatLines.xml", "Element", [this](const pugi::xml_node& element) {
-    TMBRowKey(element, "ID");
+  TMBLoadTableRows("CatLines.xml", "Element", TMBKeyColumn("ID"), [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBCatLinesMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
@@ -234,19 +232,21 @@ void TMBGlobalCatLinesMetaData::Load() {
       throw TMBTableError("duplicate cat id " + std::to_string(raw->id));
     }
   });
-  TMBLoadTableRows("CatLinesProb.xml", "Element", [this](const pugi::xml_node& element) {
-    auto row = std::make_unique<TMBCatLinesProbMetaData>();
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const TMBColumnName n(a.name());
-      if (n == "name")
-        row->name = a.value();
-      else if (n == "type")
-        row->type = TMBParseLinesType(a.value());
-      else if (n == "prob")
-        row->prob = Real(a);
-    }
-    _linesProbDatas.push_back(std::move(row));
-  });
+  // A weight's "type" has a default (Normal): no column files these rows.
+  TMBLoadTableRows("CatLinesProb.xml", "Element", TMBKeyColumn::None(),
+                   [this](const pugi::xml_node& element) {
+                     auto row = std::make_unique<TMBCatLinesProbMetaData>();
+                     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                       const TMBColumnName n(a.name());
+                       if (n == "name")
+                         row->name = a.value();
+                       else if (n == "type")
+                         row->type = TMBParseLinesType(a.value());
+                       else if (n == "prob")
+                         row->prob = Real(a);
+                     }
+                     _linesProbDatas.push_back(std::move(row));
+                   });
 }
 
 const TMBCatLinesMetaData* TMBGlobalCatLinesMetaData::GetLinesData(int32_t catId) const {
@@ -348,7 +348,8 @@ const TMBCatAnimData* TMBCatMotionData::GetAnimDataByProb(float u) const {
 }
 
 void TMBGlobalCatMotionMetaData::Load() {
-  TMBLoadTableRows("CatMotions.xml", "Motion", [this](const pugi::xml_node& element) {
+  // A motion without a name is kept under the empty name, which no look-up answers.
+  TMBLoadTableRows("CatMotions.xml", "Motion", TMBKeyColumn::None(), [this](const pugi::xml_node& element) {
     auto motion = std::make_unique<TMBCatMotionData>();
     motion->FillData(element);
     std::string key = motion->name;

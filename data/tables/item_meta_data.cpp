@@ -66,10 +66,10 @@ TMBRowPtr<TMBItemMetaDataBase> NewItemRow(ItemType kind, TMBRowArena* arena) {
   }
 }
 
-// No item is keyed 0: a row without its ID would be filed under it, so it is refused as a duplicate
-// key is.
+// No item is keyed 0, which the item ids reserve for none: a row keyed so is refused as a duplicate key
+// is (the walk refuses one without its ID).
 void RefuseUnkeyed(int32_t id) {
-  if (TMBItemMetaDataBase::InvalidItem(id)) throw TMBTableError("row without its key \"ID\" (or keyed 0)");
+  if (TMBItemMetaDataBase::InvalidItem(id)) throw TMBTableError("row keyed 0 by its \"ID\"");
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void TMBGlobalItemMetaData::ParseItems(
     auto row = CreateItemData(kind, element);
     if (row && callback) callback(std::move(row));
   };
-  TMBWalkAttributeRows(text, "Element", onRow, started);
+  TMBWalkAttributeRows(text, "Element", TMBKeyColumn("ID"), onRow, started);
 }
 
 void TMBGlobalItemMetaData::LoadMetaData(const std::string& path,
@@ -136,7 +136,7 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
       dictionary.Add(id, std::move(row));
       ++added;
     };
-    TMBWalkAttributeRows(text, "Element", onRow, started);
+    TMBWalkAttributeRows(text, "Element", TMBKeyColumn("ID"), onRow, started);
   } catch (const std::exception& error) {
     TMBReportTableFailure(fileName, added + 1, error.what(), added);
   }

@@ -28,7 +28,7 @@ pugi::xml_attribute Required(const pugi::xml_node& e, const char* name) {
 // Constants
 
 void TMBGlobalConstTableMetaData::Load() {
-  TMBLoadTableRows("ConstTable.xml", "Element", [this](const pugi::xml_node& element) {
+  TMBLoadTableRows("ConstTable.xml", "Element", TMBKeyColumn("ID"), [this](const pugi::xml_node& element) {
     const char* key = Required(element, "ID").value();
     const char* value = Required(element, "value").value();
     if (!_constTables.try_emplace(key, value).second) {
@@ -71,9 +71,9 @@ const std::string& TMBGlobalConstTableMetaData::GetConstantString(std::string_vi
 // Levels, rooms, events, friendliness
 
 void TMBGlobalLevelTableMetaData::Load() {
-  TMBLoadTableRows("LevelTable.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("LevelTable.xml", "Element", TMBKeyColumn("level"), [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBLevelData>();
-    row->level = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "level"));
+    row->level = GetInt(e, "level");
     row->exp = GetInt(e, "exp");
     row->rewardGameMoney = GetInt(e, "reward_gamemoney");
     row->rewardCash = GetInt(e, "reward_cash");
@@ -84,9 +84,9 @@ void TMBGlobalLevelTableMetaData::Load() {
 }
 
 void TMBGlobalRoomTableMetaData::Load() {
-  TMBLoadTableRows("RoomTable.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("RoomTable.xml", "Element", TMBKeyColumn("room_floor"), [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBRoomTable>();
-    row->room_floor = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "room_floor"));
+    row->room_floor = GetInt(e, "room_floor");
     row->limit_level = GetInt(e, "limit_level");
     row->limit_deco_point = GetInt(e, "limit_deco_point");
     row->unlock_price = GetInt(e, "unlock_price");
@@ -103,9 +103,9 @@ void TMBGlobalRoomTableMetaData::Load() {
 }
 
 void TMBGlobalEventTableMetaData::Load() {
-  TMBLoadTableRows("EventTable.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("EventTable.xml", "Element", TMBKeyColumn("event_id"), [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBEventTable>();
-    row->id = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "event_id"));
+    row->id = GetInt(e, "event_id");
     row->money = GetInt(e, "money");
     row->cash = GetInt(e, "cash");
     row->name = GetText(e, "name");
@@ -133,8 +133,8 @@ void TMBGlobalBistroMenuMetaData::Load() {
   std::string text;
   if (!TMBReadTableFile(filePath(), text)) return;
   _BistroData.clear();
-  TMBTableLoadResult result =
-      TMBParseTableRows("BistroMenuTable.xml", text, "Element", [this](const pugi::xml_node& e) {
+  TMBTableLoadResult result = TMBParseTableRows(
+      "BistroMenuTable.xml", text, "Element", TMBKeyColumn("menu_id"), [this](const pugi::xml_node& e) {
         auto row = std::make_unique<TMBBistroMenuMetaData>();
         row->menuId = GetInt(e, "menu_id");
         row->productId = GetInt(e, "product_id");
@@ -180,18 +180,19 @@ TMBConcertRewardTable::rewardType TMBConcertRewardTable::ParseRewardType(std::st
 }
 
 void TMBGlobalConcertRewardTableMetaData::Load() {
-  TMBLoadTableRows("ConcertRewardTable.xml", "Element", [this](const pugi::xml_node& e) {
-    auto row = std::make_unique<TMBConcertRewardTable>();
-    row->concert_reward_id = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "concert_reward_id"));
-    row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
-    row->itemId = GetInt(e, "itemid");
-    row->name = GetText(e, "name");
-    row->cnt = GetInt(e, "cnt");
-    row->prob = GetInt(e, "prob");
-    row->last_prob = GetInt(e, "last_prob");
-    const int32_t key = row->concert_reward_id;
-    rewardTable.Add(key, std::move(row));
-  });
+  TMBLoadTableRows("ConcertRewardTable.xml", "Element", TMBKeyColumn("concert_reward_id"),
+                   [this](const pugi::xml_node& e) {
+                     auto row = std::make_unique<TMBConcertRewardTable>();
+                     row->concert_reward_id = GetInt(e, "concert_reward_id");
+                     row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
+                     row->itemId = GetInt(e, "itemid");
+                     row->name = GetText(e, "name");
+                     row->cnt = GetInt(e, "cnt");
+                     row->prob = GetInt(e, "prob");
+                     row->last_prob = GetInt(e, "last_prob");
+                     const int32_t key = row->concert_reward_id;
+                     rewardTable.Add(key, std::move(row));
+                   });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,7 +207,7 @@ TMBPigCatComponentGrade TranslateGrade(std::string_view text) {
 }
 
 void TMBGlobalPigCatMetaData::Load() {
-  TMBLoadTableRows("PigCatTable.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("PigCatTable.xml", "Element", TMBKeyColumn("ID"), [this](const pugi::xml_node& e) {
     TMBPigCatGenMetaData row;
     row.item_id = table_parse::Int32(Required(e, "ID").value());
     row.cnt_min = table_parse::Int32(Required(e, "cnt_min").value());
@@ -229,9 +230,8 @@ const TMBPigCatGenMetaData* TMBGlobalPigCatMetaData::Find(int32_t itemId) const 
 // Passive skills
 
 void TMBGlobalPassiveSkillMetaData::Load() {
-  TMBLoadTableRows("PassiveSkillTable.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("PassiveSkillTable.xml", "Element", TMBKeyColumn("id"), [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBPassiveSkillMetaData>();
-    TMBRowKey(e, "id");
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
       if (n == "id")
@@ -273,7 +273,7 @@ std::string TMBGlobalPassiveSkillMetaData::GetSkillDescription(PassiveType type,
 // Tips
 
 void TMBGlobalUserTipMetaData::Load() {
-  TMBLoadTableRows("UserTip.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("UserTip.xml", "Element", TMBKeyColumn::None(), [this](const pugi::xml_node& e) {
     tipTables.push_back({GetInt(e, "id"), GetText(e, "tip")});
   });
 }
@@ -335,13 +335,13 @@ void TMBGlobalTextFilter::Load() {
 }
 
 void TMBGlobalTextFilter::LoadNick() {
-  TMBLoadTableRows("FilterNick.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("FilterNick.xml", "Element", TMBKeyColumn::None(), [this](const pugi::xml_node& e) {
     nickFilterDatas.push_back({GetInt(e, "ID"), GetText(e, "Nick")});
   });
 }
 
 void TMBGlobalTextFilter::LoadChat() {
-  TMBLoadTableRows("FilterChat.xml", "Element", [this](const pugi::xml_node& e) {
+  TMBLoadTableRows("FilterChat.xml", "Element", TMBKeyColumn::None(), [this](const pugi::xml_node& e) {
     chatFilterDatas.push_back({GetInt(e, "ID"), GetText(e, "Chat")});
   });
 }

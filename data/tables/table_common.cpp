@@ -480,10 +480,22 @@ bool TMBReadTableFile(const std::string& path, TMBTableText& text) {
   return true;
 }
 
-pugi::xml_attribute TMBRowKey(const pugi::xml_node& row, const char* name) {
-  pugi::xml_attribute a = row.attribute(name);
-  if (!a) throw TMBTableError(std::string("row without its key \"") + name + "\"");
-  return a;
+void TMBKeyColumn::Refuse() const {
+  throw TMBTableError(std::string("row without its key \"") + column_ + "\"");
+}
+
+void TMBKeyColumn::Check(const pugi::xml_node& row) const {
+  if (column_ && !row.attribute(column_)) Refuse();
+}
+
+void TMBKeyColumn::Check(const TMBTableRow& row) {
+  if (!column_ || (row.shape() != 0 && row.shape() == checkedShape_)) return;
+  for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
+    if (std::strcmp(a.name(), column_) == 0) {
+      checkedShape_ = row.shape();
+      return;
+    }
+  Refuse();
 }
 
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept) {

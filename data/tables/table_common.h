@@ -511,9 +511,25 @@ bool TMBReadTableFile(const std::string& path, std::string& text);
 bool TMBReadTableFile(const std::string& path, TMBTableText& text);
 bool TMBTableFileExists(const std::string& path);
 
-// The attribute that keys a row of a dictionary: a row without it would be filed under the key's
-// default, so it is refused (TMBTableError, with the attribute's name) as a duplicate key is.
-pugi::xml_attribute TMBRowKey(const pugi::xml_node& row, const char* name);
+// The column that files each row of a table. The row walks below refuse a row without it
+// (TMBTableError naming the column), as a duplicate key is refused: the row would be filed under the
+// key's default. Every table names its key column when it loads, or TMBKeyColumn::None() for a table
+// whose rows no column files (a word list, tips by their place), so that no keyed table can miss it.
+class TMBKeyColumn {
+ public:
+  static TMBKeyColumn None() { return TMBKeyColumn(); }
+  explicit TMBKeyColumn(const char* column) : column_(column) {}
+  const char* column() const { return column_; }
+  void Check(const pugi::xml_node& row) const;
+  // Rows of one shape have the same columns: the row's attributes are looked through once a shape.
+  void Check(const TMBTableRow& row);
+
+ private:
+  TMBKeyColumn() = default;
+  [[noreturn]] void Refuse() const;
+  const char* column_ = nullptr;
+  uint64_t checkedShape_ = 0;
+};
 
 // Logs a loading failure for developers; the player is told nothing.
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept);
@@ -536,11 +552,11 @@ struct TMBTableLoadResult {
 };
 
 // Walks the direct children of the root named `rowName` in document order and calls
-// `onRow(element)` for each. The first failure (malformed document, a bad value, a refused row)
-// stops the walk; the rows taken before it stay with the caller, the failure is logged.
+// `onRow(element)` for each. The first failure (malformed document, a bad value, a refused row, one
+// without its key) stops the walk; the rows taken before it stay with the caller, the failure is logged.
 template <class OnRow>
 TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& text, const char* rowName,
-                                     OnRow&& onRow) {
+                                     const TMBKeyColumn& key, OnRow&& onRow) {
   TMBTableLoadResult result;
   result.read = true;
   size_t row = 0;
@@ -552,6 +568,7 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& tex
       if (child.type() != pugi::node_element || std::strcmp(child.name(), rowName) != 0) continue;
       ++row;
       if (checkRows) TMBCheckRowText(child);
+      key.Check(child);
       onRow(child);
       ++result.rows;
     }
@@ -567,26 +584,35 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& tex
 // text; any other file goes through the XML document, with the same rows and the same refusals.
 using TMBRowCallback = void (*)(void* context, const TMBTableRow& row);
 // Throws on the first failure; `rowsStarted` counts the rows handed over, the failing one included.
-// The `size` bytes at `text` are followed by a NUL.
+// The `size` bytes at `text` are followed by a NUL. The walk itself: tables walk through the forms
+// below, which name their key column.
 void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* context, TMBRowCallback onRow,
                           size_t& rowsStarted);
 template <class OnRow>
-void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
+void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, TMBKeyColumn key, OnRow& onRow,
+                          size_t& rowsStarted) {
+  auto keyed = [&](const TMBTableRow& row) {
+    key.Check(row);
+    onRow(row);
+  };
   TMBWalkAttributeRows(
-      text, size, rowName, &onRow,
-      [](void* context, const TMBTableRow& row) { (*static_cast<OnRow*>(context))(row); }, rowsStarted);
+      text, size, rowName, &keyed,
+      [](void* context, const TMBTableRow& row) { (*static_cast<decltype(keyed)*>(context))(row); },
+      rowsStarted);
 }
 template <class OnRow>
-void TMBWalkAttributeRows(std::string& text, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
-  TMBWalkAttributeRows(text.data(), text.size(), rowName, onRow, rowsStarted);
+void TMBWalkAttributeRows(std::string& text, const char* rowName, const TMBKeyColumn& key, OnRow& onRow,
+                          size_t& rowsStarted) {
+  TMBWalkAttributeRows(text.data(), text.size(), rowName, key, onRow, rowsStarted);
 }
 template <class OnRow>
-void TMBWalkAttributeRows(TMBTableText& text, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
-  TMBWalkAttributeRows(text.data(), text.size(), rowName, onRow, rowsStarted);
+void TMBWalkAttributeRows(TMBTableText& text, const char* rowName, const TMBKeyColumn& key, OnRow& onRow,
+                          size_t& rowsStarted) {
+  TMBWalkAttributeRows(text.data(), text.size(), rowName, key, onRow, rowsStarted);
 }
 template <class Text, class OnRow>
 TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, Text& text, const char* rowName,
-                                         OnRow&& onRow) {
+                                         const TMBKeyColumn& key, OnRow&& onRow) {
   TMBTableLoadResult result;
   result.read = true;
   size_t started = 0;
@@ -595,7 +621,7 @@ TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, Text& text, 
     ++result.rows;
   };
   try {
-    TMBWalkAttributeRows(text, rowName, counted, started);
+    TMBWalkAttributeRows(text, rowName, key, counted, started);
     result.complete = true;
   } catch (const std::exception& error) {
     TMBReportTableFailure(fileName, started, error.what(), result.rows);
@@ -603,19 +629,21 @@ TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, Text& text, 
   return result;
 }
 template <class OnRow>
-TMBTableLoadResult TMBLoadAttributeRows(std::string_view fileName, const char* rowName, OnRow&& onRow) {
+TMBTableLoadResult TMBLoadAttributeRows(std::string_view fileName, const char* rowName,
+                                        const TMBKeyColumn& key, OnRow&& onRow) {
   TMBTableText text;
   if (!TMBReadTableFile(TMBTableEnv::FilePath(fileName), text)) return {};
-  return TMBParseAttributeRows(fileName, text, rowName, std::forward<OnRow>(onRow));
+  return TMBParseAttributeRows(fileName, text, rowName, key, std::forward<OnRow>(onRow));
 }
 
 // Reads the table file `fileName` from the data folder and walks its rows as above.
 // A missing file gives `read` false and touches nothing.
 template <class OnRow>
-TMBTableLoadResult TMBLoadTableRows(std::string_view fileName, const char* rowName, OnRow&& onRow) {
+TMBTableLoadResult TMBLoadTableRows(std::string_view fileName, const char* rowName, const TMBKeyColumn& key,
+                                    OnRow&& onRow) {
   std::string text;
   if (!TMBReadTableFile(TMBTableEnv::FilePath(fileName), text)) return {};
-  return TMBParseTableRows(fileName, text, rowName, std::forward<OnRow>(onRow));
+  return TMBParseTableRows(fileName, text, rowName, key, std::forward<OnRow>(onRow));
 }
 
 // ---------------------------------------------------------------------------------------------

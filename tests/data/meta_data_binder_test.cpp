@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -88,6 +90,94 @@ TEST_F(MetaDataBinder, AMissingItemFileLeavesTheOtherTablesLoading) {
   EXPECT_NE(binder.concertRewardMetaData().GetRewardTable(1), nullptr);
   EXPECT_NE(binder.eventTableMetaData().Get(7), nullptr);
   EXPECT_FALSE(binder.shopItemContainer().SetDatas().empty());
+}
+
+// Every keyed table of the sample set, its first row's key taken out, refuses that row with the reason
+// (the column named) instead of filing it under the key's default: no box, cash-shop row or menu 0 is
+// made. The tables whose rows no column files take such a row. Every table file of the set is one or
+// the other here, so that a table added later is judged too.
+TEST_F(MetaDataBinder, EveryKeyedTableRefusesARowWithoutItsKey) {
+  const std::map<std::string, std::pair<const char*, const char*>> keyed = {
+      {"Appliance.xml", {"Element", "ID"}},
+      {"BistroMenuTable.xml", {"Element", "menu_id"}},
+      {"CashShopTable.xml", {"Element", "cash_shop_id"}},
+      {"Cat.xml", {"Element", "ID"}},
+      {"CatDeco.xml", {"Element", "ID"}},
+      {"CatFreeActs.xml", {"State", "type"}},
+      {"CatLines.xml", {"Element", "ID"}},
+      {"CatOrderTable.xml", {"Element", "id"}},
+      {"ConcertRewardTable.xml", {"Element", "concert_reward_id"}},
+      {"ConstTable.xml", {"Element", "ID"}},
+      {"Decoration.xml", {"Element", "ID"}},
+      {"Desire.xml", {"Element", "ID"}},
+      {"EventTable.xml", {"Element", "event_id"}},
+      {"Farm.xml", {"Element", "ID"}},
+      {"LevelTable.xml", {"Element", "level"}},
+      {"LuckyBoxItemTable.xml", {"Element", "box_id"}},
+      {"LuckyBoxTable.xml", {"Element", "box_id"}},
+      {"PassiveSkillTable.xml", {"Element", "id"}},
+      {"PigCatTable.xml", {"Element", "ID"}},
+      {"Product.xml", {"Element", "ID"}},
+      {"RoomTable.xml", {"Element", "room_floor"}},
+      {"RoomTheme.xml", {"Element", "ID"}},
+      {"SetItemTable.xml", {"Element", "set_id"}},
+      {"ShopTable.xml", {"Element", "shop_id"}},
+      {"Special.xml", {"Element", "ID"}},
+      {"Tree.xml", {"Element", "ID"}},
+      {"Utility.xml", {"Element", "ID"}},
+  };
+  // Tips go by their place and the filters are word lists: their "id" and "ID" file nothing. A line
+  // weight's type has a default, and a motion without a name is kept under the empty name, which no
+  // look-up answers.
+  const std::map<std::string, std::pair<const char*, const char*>> unkeyed = {
+      {"CatLinesProb.xml", {"Element", "type"}},
+      {"CatMotions.xml", {"Motion", "name"}},
+      {"FilterChat.xml", {"Element", "ID"}},
+      {"FilterNick.xml", {"Element", "ID"}},
+      {"UserTip.xml", {"Element", "id"}}};
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(testing::SampleDataFolder())) {
+    std::filesystem::copy_file(entry.path(), folder() / entry.path().filename());
+    // The quest list is the quest collection's, not the binder's.
+    if (entry.path().extension() == ".xml" && entry.path().filename() != "Quest.xml")
+      files.insert(entry.path().filename().string());
+  }
+  std::set<std::string> judged;
+  for (const auto* list : {&keyed, &unkeyed})
+    for (const auto& [file, row] : *list) judged.insert(file);
+  EXPECT_EQ(files, judged) << "each table file is keyed or not";
+
+  auto withoutFirstKey = [](std::string text, const char* rowName, const char* column) {
+    const size_t row = text.find(std::string("<") + rowName + " ");
+    const size_t at = text.find(std::string(" ") + column + "=\"", row);
+    const size_t end = text.find('"', text.find('"', at) + 1);
+    if (row == std::string::npos || at == std::string::npos || at > text.find('>', row)) return std::string();
+    return text.erase(at, end + 1 - at);
+  };
+  for (const auto* list : {&keyed, &unkeyed}) {
+    for (const auto& [file, row] : *list) {
+      SCOPED_TRACE(file);
+      std::ifstream in(testing::SampleDataFolder() / file, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string edited = withoutFirstKey(text, row.first, row.second);
+      ASSERT_FALSE(edited.empty()) << "the first row has its key";
+      Write(file, edited);
+      log_.sink().Clear();
+      {
+        TMBGlobalEventRouter router;
+        TMBMetaDataBinder binder;
+        binder._init(router);
+        router.evt_MetaDataLoadingEnded.Fire();
+        const std::string reason = file + ": row 1: row without its key \"" + row.second + "\"";
+        EXPECT_EQ(log_.Count(engine::LogLevel::kError, reason), list == &keyed ? 1u : 0u);
+        EXPECT_EQ(binder.luckyBoxMetaData().GetLuckBoxData(0), nullptr);
+        EXPECT_EQ(binder.cashShopMetaData().GetUsingCashShopId(0), nullptr);
+        EXPECT_EQ(binder.bistroMenuMetaData().GetBistroMenuData(0), nullptr);
+        EXPECT_EQ(binder.levelTableMetaData().GetLevelTable(0), nullptr);
+      }
+      Write(file, text);
+    }
+  }
 }
 
 // The sample set is what the loopback server serves: its CRC-32 list must match the files, and

@@ -324,7 +324,7 @@ TEST(TableRowText, ArenaTextsStayWithTheArenaAndCopiesOwnTheirs) {
       }
     };
     size_t started = 0;
-    TMBWalkAttributeRows(file, "Element", onRow, started);
+    TMBWalkAttributeRows(file, "Element", TMBKeyColumn::None(), onRow, started);
     ASSERT_EQ(rows.size(), 2u);
     // Two rows, each with one long name and one long path, each filled twice.
     const size_t filled = 2 * 2 * (longName.size() + 1 + path.size() + 1);

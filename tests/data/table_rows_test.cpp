@@ -21,11 +21,12 @@ struct Walk {
 // The rows as the XML document gives them: the reference every file must read the same against.
 Walk ThroughTheDocument(std::string text) {
   Walk w;
-  const TMBTableLoadResult r = TMBParseTableRows("T.xml", text, "Element", [&](const pugi::xml_node& row) {
-    auto& columns = w.rows.emplace_back();
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
-      columns.emplace_back(a.name(), a.value());
-  });
+  const TMBTableLoadResult r =
+      TMBParseTableRows("T.xml", text, "Element", TMBKeyColumn::None(), [&](const pugi::xml_node& row) {
+        auto& columns = w.rows.emplace_back();
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
+          columns.emplace_back(a.name(), a.value());
+      });
   w.complete = r.complete;
   w.taken = r.rows;
   return w;
@@ -33,14 +34,42 @@ Walk ThroughTheDocument(std::string text) {
 
 Walk AsAttributeRows(std::string text) {
   Walk w;
-  const TMBTableLoadResult r = TMBParseAttributeRows("T.xml", text, "Element", [&](const TMBTableRow& row) {
-    auto& columns = w.rows.emplace_back();
-    for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
-      columns.emplace_back(a.name(), a.value());
-  });
+  const TMBTableLoadResult r =
+      TMBParseAttributeRows("T.xml", text, "Element", TMBKeyColumn::None(), [&](const TMBTableRow& row) {
+        auto& columns = w.rows.emplace_back();
+        for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
+          columns.emplace_back(a.name(), a.value());
+      });
   w.complete = r.complete;
   w.taken = r.rows;
   return w;
+}
+
+// A keyed walk refuses the first row without its key column, on either road, with the column in the
+// reason; the rows before it stay. Rows of one shape are checked once, yet a row of another shape is
+// checked on its own, and a walk that names no key takes every row.
+TEST(AttributeRows, AKeyedWalkRefusesARowWithoutItsKey) {
+  engine::ScopedLogCapture log;
+  const std::string text =
+      "<Table><Element box_id=\"1\" a=\"x\"/><Element box_id=\"2\" a=\"y\"/><Element a=\"z\"/>"
+      "<Element box_id=\"4\"/></Table>";
+  std::string copy = text;
+  std::vector<std::string> ids;
+  const TMBTableLoadResult placed =
+      TMBParseAttributeRows("K.xml", copy, "Element", TMBKeyColumn("box_id"),
+                            [&](const TMBTableRow& row) { ids.push_back(row.first_attribute().value()); });
+  EXPECT_FALSE(placed.complete);
+  EXPECT_EQ(placed.rows, 2u);
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2"}));
+  copy = text;
+  const TMBTableLoadResult walked =
+      TMBParseTableRows("K.xml", copy, "Element", TMBKeyColumn("box_id"), [](const pugi::xml_node&) {});
+  EXPECT_FALSE(walked.complete);
+  EXPECT_EQ(walked.rows, 2u);
+  EXPECT_EQ(log.Count(engine::LogLevel::kError, "K.xml: row 3: row without its key \"box_id\""), 2u);
+  copy = text;
+  EXPECT_TRUE(TMBParseAttributeRows("K.xml", copy, "Element", TMBKeyColumn::None(), [](const TMBTableRow&) {
+              }).complete);
 }
 
 // Plain files are read straight from their text, others through the document: whichever road a file
@@ -240,7 +269,7 @@ TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
 TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
   auto shapes = [](std::string text, std::vector<size_t>* walkRows = nullptr) {
     std::vector<uint64_t> found;
-    TMBParseAttributeRows("S.xml", text, "Element", [&](const TMBTableRow& row) {
+    TMBParseAttributeRows("S.xml", text, "Element", TMBKeyColumn::None(), [&](const TMBTableRow& row) {
       found.push_back(row.shape());
       if (walkRows) walkRows->push_back(row.walkRows());
     });
@@ -291,9 +320,9 @@ TEST(AttributeRows, ARefusedRowStopsTheWalkAtItsRow) {
                                               "<Element n=\"&#52;\"/></Table>")}) {
     std::string copy = text;
     std::vector<int32_t> kept;
-    const TMBTableLoadResult r = TMBParseAttributeRows("N.xml", copy, "Element", [&](const TMBTableRow& row) {
-      kept.push_back(table_parse::Int32(row.first_attribute().value()));
-    });
+    const TMBTableLoadResult r = TMBParseAttributeRows(
+        "N.xml", copy, "Element", TMBKeyColumn::None(),
+        [&](const TMBTableRow& row) { kept.push_back(table_parse::Int32(row.first_attribute().value())); });
     EXPECT_FALSE(r.complete);
     EXPECT_EQ(r.rows, 2u);
     EXPECT_EQ(kept, (std::vector<int32_t>{1, 2}));

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = tmb::fuzz::Text(data, size);
   std::string same = text;
   FuzzRows fromDocument, fromText;
-  const tmb::TMBTableLoadResult document =
-      tmb::TMBParseTableRows("fuzz.xml", text, "Element", [&](const pugi::xml_node& row) {
+  const tmb::TMBTableLoadResult document = tmb::TMBParseTableRows(
+      "fuzz.xml", text, "Element", tmb::TMBKeyColumn::None(), [&](const pugi::xml_node& row) {
         auto& columns = fromDocument.emplace_back();
         for (const pugi::xml_attribute& a : row.attributes()) {
           columns.emplace_back(a.name(), a.value());
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           }
         }
       });
-  const tmb::TMBTableLoadResult plain =
-      tmb::TMBParseAttributeRows("fuzz.xml", same, "Element", [&](const tmb::TMBTableRow& row) {
+  const tmb::TMBTableLoadResult plain = tmb::TMBParseAttributeRows(
+      "fuzz.xml", same, "Element", tmb::TMBKeyColumn::None(), [&](const tmb::TMBTableRow& row) {
         auto& columns = fromText.emplace_back();
         for (tmb::TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
           columns.emplace_back(a.name(), a.value());
