@@ -59,12 +59,19 @@ bool TMBGlobalInventory::UpdateItem(int64_t guid, int32_t itemId, int32_t count,
   // Each unit of a theme pile becomes a piece of its own: a count past what a player can hold is the
   // server's error, and would make that many objects.
   if (TMBThemeItem::IsThemeItem(itemId)) {
-    const TMBItemMetaDataBase* row = state::Tables().itemMetaData().GetData(itemId);
-    const int32_t bound = row && row->pileCntMax > 0 ? row->pileCntMax : kThemePileBound;
+    const int32_t bound = ThemePileBound(itemId);
     if (count > bound) {
       engine::Log::Error(
           TMBFormat("[TMBException] {0} : theme pile {1} of item {2} counts {3}, more than {4}; kept",
                     ToString(), guid, itemId, count, bound));
+      return false;
+    }
+    const int32_t held = ThemePiecesOf(guid);
+    if (count > held && _themes.size() + static_cast<size_t>(count - held) > kThemePiecesBound) {
+      engine::Log::Error(
+          TMBFormat("[TMBException] {0} : theme pile {1} of item {2} counts {3}, past the {4} "
+                    "pieces a player holds; kept",
+                    ToString(), guid, itemId, count, kThemePiecesBound));
       return false;
     }
   }
@@ -89,14 +96,26 @@ bool TMBGlobalInventory::UpdateItem(int64_t guid, int32_t itemId, int32_t count,
   return true;
 }
 
+int32_t TMBGlobalInventory::ThemePileBound(int32_t itemId) {
+  const TMBItemMetaDataBase* row = state::Tables().itemMetaData().GetData(itemId);
+  return row && row->pileCntMax > 0 ? row->pileCntMax : kThemePileBound;
+}
+
+int32_t TMBGlobalInventory::ThemePiecesOf(int64_t guid) const {
+  auto it = _themeCounts.find(guid);
+  return it == _themeCounts.end() ? 0 : it->second;
+}
+
+// The pieces are counted by pile beside the list, so that a reply of many piles takes time in step
+// with its piles and pieces, not with the pieces already held for each pile.
 void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count) {
   if (!TMBThemeItem::IsThemeItem(itemId)) return;
+  const int32_t held = ThemePiecesOf(guid);
   if (count == 0) {
-    std::erase_if(_themes, [guid](const auto& t) { return t->realGuid == guid; });
+    if (held > 0) std::erase_if(_themes, [guid](const auto& t) { return t->realGuid == guid; });
+    _themeCounts.erase(guid);
     return;
   }
-  const int32_t held = static_cast<int32_t>(
-      std::count_if(_themes.begin(), _themes.end(), [guid](const auto& t) { return t->realGuid == guid; }));
   int32_t diff = count - held;
   if (diff > 0) {
     // Rooms hold the pieces' guids in 32 bits: a run that used them up makes no more.
@@ -105,7 +124,9 @@ void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count)
           TMBFormat("[TMBException] {0} : no theme piece guids left for pile {1}", ToString(), guid));
       return;
     }
+    _themes.reserve(_themes.size() + static_cast<size_t>(diff));
     for (int32_t i = 0; i < diff; ++i) _themes.push_back(std::make_shared<TMBThemeItem>(guid, itemId));
+    _themeCounts[guid] = count;
     return;
   }
   if (diff == 0) return;
@@ -119,22 +140,51 @@ void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count)
   if (free.size() < toRemove) return;  // items in use are never taken away
   std::set<const TMBThemeItem*> gone(free.begin(), free.begin() + static_cast<ptrdiff_t>(toRemove));
   std::erase_if(_themes, [&](const auto& t) { return gone.count(t.get()) != 0; });
+  _themeCounts[guid] = count;
+}
+
+bool TMBGlobalInventory::ThemePiecesFit(const std::vector<TMBItemRecord>& records, bool complete) const {
+  // The count each theme pile of the records ends at: the last record of a pile is the one that stays,
+  // and one past its pile's own limit leaves the pile as it is.
+  std::unordered_map<int64_t, int32_t> after;
+  for (const auto& r : records) {
+    const int32_t itemId = r.itemid != 0 ? r.itemid : GetItemId(r.iguid);
+    if (!TMBThemeItem::IsThemeItem(itemId)) continue;
+    if (r.cnt <= ThemePileBound(itemId))
+      after[r.iguid] = std::max(0, r.cnt);
+    else if (complete)
+      after[r.iguid] = ThemePiecesOf(r.iguid);
+  }
+  if (after.empty()) return true;
+  uint64_t total = complete ? 0 : _themes.size();
+  for (const auto& [guid, count] : after) {
+    if (!complete) total -= static_cast<uint64_t>(ThemePiecesOf(guid));
+    total += static_cast<uint64_t>(count);
+  }
+  if (total <= kThemePiecesBound) return true;
+  engine::Log::Error(
+      TMBFormat("[TMBException] {0} : a reply of {1} piles makes {2} theme pieces, past the {3} "
+                "a player holds; refused",
+                ToString(), records.size(), total, kThemePiecesBound));
+  return false;
 }
 
 bool TMBGlobalInventory::UpdateItems(const std::vector<TMBItemRecord>& records, ItemEvent itemEvent) {
+  if (!ThemePiecesFit(records, false)) return false;
   bool all = true;
   for (const auto& r : records) all = UpdateItem(r.iguid, r.itemid, r.cnt, itemEvent) && all;
   return all;
 }
 
-void TMBGlobalInventory::RestoreItems(const std::vector<TMBItemRecord>& records) {
+bool TMBGlobalInventory::RestoreItems(const std::vector<TMBItemRecord>& records) {
+  if (!ThemePiecesFit(records, true)) return false;
   std::set<int64_t> guids;
   for (const auto& r : records) guids.insert(r.iguid);
   std::vector<std::shared_ptr<TMBInventoryItem>> gone;
   for (const auto& i : _items)
     if (!guids.count(i->guid)) gone.push_back(i);
   for (const auto& i : gone) UpdateItem(i->guid, i->id, 0, ItemEvent::GetItemList);
-  UpdateItems(records, ItemEvent::GetItemList);
+  return UpdateItems(records, ItemEvent::GetItemList);
 }
 
 void TMBGlobalInventory::ConsumeItem(int64_t guid, ItemEvent itemEvent) {
@@ -239,6 +289,7 @@ void TMBGlobalInventory::ClearItems() {
   _itemDictionary.clear();
   _items.clear();
   _themes.clear();
+  _themeCounts.clear();
 }
 
 void TMBGlobalInventory::ClearFurnitures() {

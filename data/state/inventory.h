@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/state/records.h"
@@ -79,12 +80,17 @@ class TMBGlobalInventory : public engine::ComponentOf<TMBGlobalInventory> {
   int32_t GetItemId(int64_t guid) const;
   // The most pieces a theme pile holds when its item row names no limit of its own.
   static constexpr int32_t kThemePileBound = 999;
-  // Sets a pile to an absolute count. False (nothing changed, logged) for an item the tables lack, and
-  // for a theme pile counted past its limit.
+  // The most theme pieces the player holds in all: each is an object of its own, and far fewer serve
+  // every room of a tree and what a player buys besides.
+  static constexpr size_t kThemePiecesBound = 10'000;
+  // Sets a pile to an absolute count. False (nothing changed, logged) for an item the tables lack, for
+  // a theme pile counted past its limit, and for one that would take the pieces past their bound.
   bool UpdateItem(int64_t guid, int32_t itemId, int32_t count, ItemEvent itemEvent);
-  // Applies every record it can; an unknown item is logged and skipped. False when one was skipped.
+  // Applies every record it can; an unknown item is logged and skipped. False when one was skipped,
+  // and when the reply as a whole would leave more theme pieces than their bound: then none applies.
   bool UpdateItems(const std::vector<TMBItemRecord>& records, ItemEvent itemEvent);
-  void RestoreItems(const std::vector<TMBItemRecord>& records);
+  // The same for a complete list, which ends every pile it does not hold.
+  bool RestoreItems(const std::vector<TMBItemRecord>& records);
   void ConsumeItem(int64_t guid, ItemEvent itemEvent);
   bool IsExceedPileCnt(int32_t itemId) const;
 
@@ -110,12 +116,18 @@ class TMBGlobalInventory : public engine::ComponentOf<TMBGlobalInventory> {
 
  private:
   void SyncThemes(int64_t guid, int32_t itemId, int32_t count);
+  static int32_t ThemePileBound(int32_t itemId);
+  int32_t ThemePiecesOf(int64_t guid) const;
+  // Whether the records leave the theme pieces within their bound, taken over the piles held
+  // (`complete`: the records are every pile there is); logged when they do not.
+  bool ThemePiecesFit(const std::vector<TMBItemRecord>& records, bool complete) const;
 
   std::map<int64_t, std::shared_ptr<TMBInventoryItem>> _itemDictionary;
   std::vector<std::shared_ptr<TMBInventoryItem>> _items;
   std::map<int32_t, std::shared_ptr<TMBInventoryFurniture>> _furnitureDictionary;
   std::vector<std::shared_ptr<TMBInventoryFurniture>> _furnitures;
   std::vector<std::shared_ptr<TMBThemeItem>> _themes;
+  std::unordered_map<int64_t, int32_t> _themeCounts;  // pieces by pile guid, beside `_themes`
   TMBGlobalEventRouter* router = nullptr;
 };
 

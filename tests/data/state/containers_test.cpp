@@ -116,6 +116,46 @@ TEST_F(Containers, ThemeCountsPastTheLimitAreRefusedAndPieceGuidsStayIn32Bits) {
   TMBThemeItem::Guid = saved;
 }
 
+// The pieces are bounded in all, not only by pile: a reply whose piles would leave more than the
+// bound is refused whole and logged once, nothing announced; one within it is taken, and a later
+// pile past the bound is refused on its own. A complete list is judged on its piles alone, since it
+// ends every other.
+TEST_F(Containers, ThemePiecesAreBoundedInAllAndAReplyPastTheBoundIsRefusedWhole) {
+  constexpr int32_t kFull = TMBGlobalInventory::kThemePileBound;
+  constexpr size_t kBound = TMBGlobalInventory::kThemePiecesBound;
+  auto piles = [](int64_t firstGuid, size_t n, int32_t count) {
+    std::vector<TMBItemRecord> out;
+    for (size_t i = 0; i < n; ++i) out.push_back({firstGuid + static_cast<int64_t>(i), 7000001, count});
+    return out;
+  };
+  const size_t fit = kBound / kFull;  // full piles that fit
+  std::vector<TMBItemRecord> tooMany = piles(100, 5000, kFull);
+  tooMany.push_back({99, 2000001, 4});
+  EXPECT_FALSE(inv().UpdateItems(tooMany, ItemEvent::GetItemList));
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError, "past the 10000 a player holds; refused"), 1u);
+  EXPECT_TRUE(inv().Items().empty()) << "none of the reply applies";
+  EXPECT_TRUE(inv().Themes().empty());
+  EXPECT_TRUE(items.changes.empty());
+
+  ASSERT_TRUE(inv().UpdateItems(piles(100, fit, kFull), ItemEvent::GetItemList));
+  EXPECT_EQ(inv().Themes().size(), fit * kFull);
+  const size_t room = kBound - fit * kFull;
+  EXPECT_FALSE(inv().UpdateItem(900, 7010001, static_cast<int32_t>(room) + 1, ItemEvent::BuyItem));
+  EXPECT_EQ(inv().GetItem(900), nullptr);
+  EXPECT_TRUE(inv().UpdateItem(900, 7010001, static_cast<int32_t>(room), ItemEvent::BuyItem));
+  EXPECT_EQ(inv().Themes().size(), kBound);
+  // Pieces given back make room again, pile by pile.
+  EXPECT_TRUE(inv().UpdateItems({{100, 7000001, 0}, {901, 7020001, kFull}}, ItemEvent::SellItem));
+  EXPECT_EQ(inv().Themes().size(), kBound);
+
+  // A complete list of a few piles is taken whatever the pieces held before it.
+  EXPECT_FALSE(inv().RestoreItems(piles(5000, fit + 1, kFull)));
+  EXPECT_EQ(inv().Themes().size(), kBound) << "a refused list changes nothing";
+  EXPECT_TRUE(inv().RestoreItems(piles(5000, 2, 3)));
+  EXPECT_EQ(inv().Themes().size(), 6u);
+  EXPECT_EQ(inv().Items().size(), 2u);
+}
+
 TEST_F(Containers, StoredFurnitureIsListedOncePerPieceAndComesFirst) {
   inv().AddFurniture(3, 30);
   inv().AddFurniture(1, 10);
