@@ -352,7 +352,29 @@ bool TMBGlobalUtil::IsValidChat(std::string_view message, std::string* forbidden
   return true;
 }
 
+namespace {
+// The words as the filters look for them, without the white space around them: a word of spaces
+// alone would be found in every message with a space, and an empty one in every text, so such a word
+// is left out, and told.
+std::vector<std::string> FilterWords(std::vector<std::string> words, const char* list) {
+  std::vector<std::string> kept;
+  kept.reserve(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string word = TMBToUtf8(Trim(TMBToUtf16(words[i])));
+    if (word.empty()) {
+      engine::Log::Warning(
+          TMBFormat("forbidden {0} word {1} is white space or empty; left out", list, i + 1));
+      continue;
+    }
+    kept.push_back(std::move(word));
+  }
+  return kept;
+}
+}  // namespace
+
 void TMBGlobalUtil::SetForbiddenWords(std::vector<std::string> nicks, std::vector<std::string> chats) {
+  nicks = FilterWords(std::move(nicks), "nickname");
+  chats = FilterWords(std::move(chats), "chat");
   std::lock_guard lock(Words().mutex);
   Words().nicks = std::move(nicks);
   Words().chats = std::move(chats);

@@ -298,5 +298,21 @@ TEST(InputFilters, NamesAndChats) {
   TMBGlobalUtil::SetForbiddenWords({}, {});
 }
 
+// Words are trimmed as they are handed over: one of white space alone, which every message with a
+// space would hold, is left out and told, and a word with spaces around it is found without them.
+TEST(InputFilters, ForbiddenWordsAreTrimmedAndOnesLeftEmptyAreDropped) {
+  engine::ScopedLogCapture log;
+  TMBGlobalUtil::SetForbiddenWords({" \t", " 바보 "}, {" ", "\u3000", "  욕설\t"});
+  EXPECT_TRUE(TMBGlobalUtil::IsValidChat("안녕 친구"));
+  std::string word;
+  EXPECT_FALSE(TMBGlobalUtil::IsValidChat("이 욕설 좀", &word));
+  EXPECT_EQ(word, "욕설");
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("바보냥", &word), ValidNickResult::invalidnick);
+  EXPECT_EQ(word, "바보");
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥"), ValidNickResult::valid);
+  EXPECT_EQ(log.Count(engine::LogLevel::kWarning, "is white space or empty; left out"), 3u);
+  TMBGlobalUtil::SetForbiddenWords({}, {});
+}
+
 }  // namespace
 }  // namespace tmb
