@@ -7,6 +7,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
 #include "engine/resources.h"
@@ -643,6 +644,21 @@ std::any As(const std::any& value) {
   return {};
 }
 
+// The value as a pointer or shared pointer of that kind, none when it is another kind or null: a
+// window given none would open on nothing and hold the popup queue on it.
+template <class T>
+std::any Present(const std::any& value) {
+  const T* v = std::any_cast<T>(&value);
+  return v && *v ? std::any(*v) : std::any();
+}
+
+// A cat kind's id of the item table, none for any other value.
+std::any KnownCatId(const std::any& value) {
+  const int32_t* id = std::any_cast<int32_t>(&value);
+  if (!id || !TMBMetaDataBinder::instance().itemMetaData().GetCatData(*id)) return {};
+  return *id;
+}
+
 std::optional<int32_t> AsInt(const std::any& value) {
   if (const int32_t* v = std::any_cast<int32_t>(&value)) return *v;
   if (const int64_t* v = std::any_cast<int64_t>(&value)) return static_cast<int32_t>(*v);
@@ -658,14 +674,18 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
     if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_PopupEventClose.Fire(type);
   };
   // The sequencer waits for the close of every event it presents, so a kind of these windows that
-  // finds nothing to show ends its event at once rather than blocking every later one.
+  // finds nothing to show (no data, or the data the window shows null or unknown) ends its event at
+  // once rather than blocking every later one.
   bool requested = false;
-  auto queue = [&](Types window, std::shared_ptr<TMBWindowData> datas) {
-    requested = QueuePopupWindow(window, std::move(datas), closeEvent);
+  auto queue = [&](Types window, std::any shown, std::vector<std::any> rest = {}) {
+    if (!shown.has_value()) return;
+    TMBWindowData datas{std::move(shown)};
+    for (std::any& v : rest) datas.push_back(std::move(v));
+    requested = QueuePopupWindow(window, Data(std::move(datas)), closeEvent);
   };
   switch (type) {
     case P::AttendanceWindow:
-      if (!data.empty()) queue(Types::Attendance, Data({data[0]}));
+      if (!data.empty()) queue(Types::Attendance, data[0]);
       break;
     case P::QuestRewardWindow:
       if (data.empty()) break;
@@ -674,38 +694,36 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
             QueueQuestReward(*questId, std::vector<std::any>(data.begin() + 1, data.end()), closeEvent);
       break;
     case P::LevelUpWindow:
-      if (!data.empty()) queue(Types::LevelUp, Data({data[0]}));
+      if (!data.empty()) queue(Types::LevelUp, data[0]);
       break;
     case P::CatLevelUpWindow:
-      if (!data.empty()) queue(Types::CatLevelUp, Data({As<TMBCatProperty*>(data[0])}));
+      if (!data.empty()) queue(Types::CatLevelUp, Present<TMBCatProperty*>(data[0]));
       break;
     case P::CatHobbyRewardWindow:
       if (data.size() >= 2)
-        queue(Types::CatHobbyReward, Data({As<TMBCatProperty*>(data[0]), As<int32_t>(data[1])}));
+        queue(Types::CatHobbyReward, Present<TMBCatProperty*>(data[0]), {As<int32_t>(data[1])});
       break;
     case P::GetCatWindow:
       if (!data.empty())
-        queue(Types::GetCatOkCancel,
-              Data({As<int32_t>(data[0]),
-                    data.size() > 1 ? As<std::shared_ptr<TMBUIOKProcedure>>(data[1]) : std::any()}));
+        queue(Types::GetCatOkCancel, KnownCatId(data[0]),
+              {data.size() > 1 ? As<std::shared_ptr<TMBUIOKProcedure>>(data[1]) : std::any()});
       break;
     case P::ConcertRewardWindow:
       if (!data.empty())
-        queue(Types::ConcertRewardDisplay, Data({As<std::shared_ptr<const M_RpyConcertCat>>(data[0])}));
+        queue(Types::ConcertRewardDisplay, Present<std::shared_ptr<const M_RpyConcertCat>>(data[0]));
       break;
     case P::GroupConcertRewardWindow:
       if (!data.empty())
-        queue(Types::GroupConcertRewardDisplay,
-              Data({As<std::shared_ptr<const M_RpyConcertCatAll>>(data[0])}));
+        queue(Types::GroupConcertRewardDisplay, Present<std::shared_ptr<const M_RpyConcertCatAll>>(data[0]));
       break;
     case P::CatMaxLevelWindow:
-      if (!data.empty()) queue(Types::CatMaxLevel, Data({As<TMBCatProperty*>(data[0])}));
+      if (!data.empty()) queue(Types::CatMaxLevel, Present<TMBCatProperty*>(data[0]));
       break;
     case P::StartUpNoticeWindow:
-      queue(Types::StartUpNotice, Data(data));
+      requested = QueuePopupWindow(Types::StartUpNotice, Data(data), closeEvent);
       break;
     case P::StarterPackWindow:
-      queue(Types::StarterPack, Data(data));
+      requested = QueuePopupWindow(Types::StarterPack, Data(data), closeEvent);
       break;
     default:
       // Presented by other features.

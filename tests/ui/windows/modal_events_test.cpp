@@ -9,6 +9,8 @@
 #include "data/state/cat_containers.h"
 #include "data/state/friend_property.h"
 #include "engine/tasks.h"
+#include "protocol/cat.tmb.h"
+#include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/message_window.h"
 
@@ -150,8 +152,10 @@ TEST_F(ModalEvents, NpcProfilesAndQuestsWithoutRewardShowNothing) {
 }
 
 // The popup event kinds that become queued windows, each ending its popup event when it closes; a
-// kind without data, or of no window, opens nothing.
+// kind without data, with data its window cannot show (a null cat or reply, a cat id of no cat), or
+// of no window, opens nothing.
 TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
+  testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
   std::vector<P> ended;
   struct Sink : TMBSubscriber {
     std::vector<P>* ended;
@@ -166,6 +170,8 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
   TMBWindowServices::timeQuest.Fill(
       [](int32_t id) { return std::any(std::string("time quest ") + std::to_string(id)); });
   TMBCatProperty cat;
+  const auto concert = M_RpyConcertCat::CreateBuilder().Build();
+  const auto groupConcert = M_RpyConcertCatAll::CreateBuilder().Build();
   struct Case {
     P popup;
     std::vector<std::any> data;
@@ -180,8 +186,8 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
       {P::CatLevelUpWindow, {&cat}, Types::CatLevelUp, 1},
       {P::CatHobbyRewardWindow, {&cat, 2000001}, Types::CatHobbyReward, 2},
       {P::GetCatWindow, {4, std::shared_ptr<TMBUIOKProcedure>()}, Types::GetCatOkCancel, 2},
-      {P::ConcertRewardWindow, {std::any()}, Types::ConcertRewardDisplay, 1},
-      {P::GroupConcertRewardWindow, {std::any()}, Types::GroupConcertRewardDisplay, 1},
+      {P::ConcertRewardWindow, {concert}, Types::ConcertRewardDisplay, 1},
+      {P::GroupConcertRewardWindow, {groupConcert}, Types::GroupConcertRewardDisplay, 1},
       {P::CatMaxLevelWindow, {&cat}, Types::CatMaxLevel, 1},
       {P::StartUpNoticeWindow, {std::string("a"), std::string("b")}, Types::StartUpNotice, 2},
       {P::StarterPackWindow, {}, Types::StarterPack, 0},
@@ -220,6 +226,13 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
       {P::ConcertRewardWindow, {}},
       {P::GroupConcertRewardWindow, {}},
       {P::CatMaxLevelWindow, {}},
+      {P::CatLevelUpWindow, {static_cast<TMBCatProperty*>(nullptr)}},
+      {P::CatMaxLevelWindow, {static_cast<TMBCatProperty*>(nullptr)}},
+      {P::CatHobbyRewardWindow, {static_cast<TMBCatProperty*>(nullptr), 2000001}},
+      {P::GetCatWindow, {99999, std::shared_ptr<TMBUIOKProcedure>()}},
+      {P::ConcertRewardWindow, {std::any()}},
+      {P::ConcertRewardWindow, {std::shared_ptr<const M_RpyConcertCat>()}},
+      {P::GroupConcertRewardWindow, {std::shared_ptr<const M_RpyConcertCatAll>()}},
       {P::QuestRewardWindow, {}},
       {P::QuestRewardWindow, {std::string("7")}},
       {P::QuestRewardWindow, {7}},
