@@ -548,8 +548,12 @@ void RunGame(const RoadOptions& options, LocalPeers* peers, RoadLog& log, RoadRe
 
 }  // namespace
 
-RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
+RoadReport RunRoad(const RoadOptions& given, LocalPeers* peers,
                    const std::function<void(const RoadStep&)>& onStep) {
+  // The device's folders are whole paths, as a phone's are: the content cache takes no other, and a
+  // folder named from the working folder would be read against wherever the process stands.
+  RoadOptions options = given;
+  if (!options.data.empty()) options.data = std::filesystem::absolute(options.data).lexically_normal();
   RoadReport report;
   RoadLog log(Clock::now(), onStep);
   log.verbose = options.verbose;

@@ -265,6 +265,17 @@ TEST(MainJobGuest, ADeviceKeptAcrossRunsOfTheirOwnLocalServersStartsAsANewGuest)
   std::filesystem::remove_all(dir);
 }
 
+// A device folder named relative to the working folder is the same folder named whole: the run builds
+// the house in it and keeps the device's files there.
+TEST(MainJobOptions, ARelativeDataFolderBuildsTheHouse) {
+  const std::string relative = "tmb_relative_device_" + std::to_string(::getpid());
+  std::filesystem::remove_all(relative);
+  const RunOutput run = Tamblet("--transport tcp --frames 3 --data " + relative);
+  ExpectSampleHouse(run);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(relative) / "settings.json")) << run.All();
+  std::filesystem::remove_all(relative);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
                          ::testing::Values(Transport{"tcp", "--transport tcp"},
                                            Transport{"https", "--transport https"}),
