@@ -333,5 +333,6 @@ int main(int argc, char** argv) {
   }
   if (!report.error.empty()) std::cout << "after the house: " << report.error << "\n";
   std::cout << tmb::app::HouseLine(report) << "\n";
-  return 0;
+  // An end drill ends the game at its step: a run that comes to its end instead checked nothing.
+  return o.road.end_game_at.empty() ? 0 : 1;
 }

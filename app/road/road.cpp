@@ -80,6 +80,8 @@ namespace {
 
 // How long the drill keeps the game server down: long enough for a reconnect attempt to fail.
 constexpr double kServerDownSeconds = 1.5;
+// What the main job buys at the store for an end drill to cut: the 55-gem pack.
+constexpr const char* kDrillGemPack = "com.keld.tambletkr.product02";
 // The longest wait between loading frames with no frame rate when nothing wakes the loop sooner.
 constexpr double kLoadingFrameSeconds = 0.002;
 
@@ -311,6 +313,7 @@ class RoadLoop {
  private:
   void Kill();
   [[noreturn]] void EndGame(const std::string& at);
+  void BuyForTheEndDrill();
   void WatchLoading();
   void WatchPatchPanel();
   void AfterFrame();
@@ -328,6 +331,8 @@ class RoadLoop {
   bool endAtReply_ = false;
   bool termsShown_ = false;
   bool firstProfileAnswered_ = false;
+  // The end drill's purchase of the main job: bought once, under way until the store has it back.
+  bool drillBought_ = false, drillPurchasing_ = false;
   double backAt_ = -1;
   int framesAfter_ = -1;  // frames of the built house; -1 until it is built
 };
@@ -350,6 +355,7 @@ void RoadLoop::Arm() {
   }
   if (!options_.end_game_at.empty()) {
     log_.onPurchaseStep = [this](const std::string& step) {
+      if (step == TMBBillingSteps().back()) drillPurchasing_ = false;
       if (step != options_.end_game_at) return;
       // A receipt's cut that means anything comes once the server has it and before the game reads
       // its answer.
@@ -398,6 +404,17 @@ void RoadLoop::EndGame(const std::string& at) {
   std::_Exit(kEndDrillExitStatus);
 }
 
+// The main job makes no purchase of its own: with an end drill named, it buys a gem pack at the store
+// once the house stands, so that the drill has a purchase to cut (tests buy what they mean to cut).
+void RoadLoop::BuyForTheEndDrill() {
+  if (options_.end_game_at.empty() || options_.afterHouse || drillBought_ || framesAfter_ < 1) return;
+  TMBBilling* billing = TMBBilling::instance();
+  if (!billing || !billing->IsAvailable()) return;
+  drillBought_ = drillPurchasing_ = true;
+  log_.Note(std::string("the end drill buys ") + kDrillGemPack + " at the store");
+  billing->Purchase(kDrillGemPack);
+}
+
 // Names each loading step as it starts; the drill restarts the server at the one asked for.
 void RoadLoop::WatchLoading() {
   TMBControllerLoading* loading = TMBControllerLoading::instance();
@@ -430,6 +447,7 @@ void RoadLoop::AfterFrame() {
   }
   WatchLoading();
   WatchPatchPanel();
+  BuyForTheEndDrill();
   if (backAt_ >= 0 && log_.Seconds() >= backAt_) {
     backAt_ = -1;
     peers_->StartGameAgain();
@@ -487,7 +505,8 @@ bool RoadLoop::Ended(RoadReport& report) {
   }
   if (framesAfter_ >= 0 && options_.afterHouse) {
     if (!options_.afterHouse(framesAfter_++)) return true;
-  } else if (framesAfter_ >= 0 && ++framesAfter_ > options_.frames) {
+  } else if (framesAfter_ >= 0 && ++framesAfter_ > options_.frames && !drillPurchasing_) {
+    // The frames of the house wait for the end drill's purchase while it is under way.
     return true;
   }
   if (log_.Seconds() > options_.timeout_seconds) {

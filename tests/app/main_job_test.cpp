@@ -11,11 +11,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/road/local_peers.h"
+#include "app/road/road.h"
 #include "engine/base/pattern.h"
 #include "tests/app/tamblet_run.h"
 #include "tests/paths.h"
@@ -263,6 +265,61 @@ TEST(MainJobGuest, ADeviceKeptAcrossRunsOfTheirOwnLocalServersStartsAsANewGuest)
   EXPECT_TRUE(second.Has("the guest kept from earlier local servers is not kept")) << second.All();
   EXPECT_FALSE(second.LoggedInAs().empty()) << second.All();
   std::filesystem::remove_all(dir);
+}
+
+// Each end drill of the README, over each transport, against one set of servers: the first run buys
+// the gem pack once the house stands and ends at the step, as a killed game ends; the second, on the
+// same device folder, finishes the purchase, and the server has credited it once over both runs: the
+// 55 gems and their first-purchase bonus, no more, which the client holds and shows. The store holds
+// nothing after it.
+class MainJobEndDrill : public ::testing::TestWithParam<std::tuple<Transport, std::string>> {};
+
+TEST_P(MainJobEndDrill, IsFinishedByTheNextRunAndCreditedOnce) {
+  const auto& [transport, step] = GetParam();
+  const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
+  LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("tmb_end_drill_" + std::to_string(::getpid()) + "_" + transport.name + "_" + step);
+  const std::string device =
+      ServersArgs(peers.Addresses(), dir / "certificates", std::string(transport.name) == "https") +
+      " --data " + (dir / "device").string();
+  auto serverCash = [&] { return nlohmann::json::parse(peers.GameFarm(611)).value("cash", -1); };
+  const int before = serverCash();
+  ASSERT_GE(before, 0);
+
+  const RunOutput first = Tamblet(device + " --end-game-at " + step);
+  EXPECT_EQ(first.status, kEndDrillExitStatus) << first.All();
+  EXPECT_TRUE(first.Has("the end drill buys com.keld.tambletkr.product02 at the store")) << first.All();
+  EXPECT_TRUE(first.Has("game ended after")) << first.All();
+  EXPECT_FALSE(first.Has("house built:")) << first.All();
+
+  const RunOutput second = Tamblet(device + " --frames 600");
+  ASSERT_EQ(second.status, 0) << second.All();
+  House h;
+  ASSERT_TRUE(ParseHouse(second.lines.back(), &h)) << second.All();
+  EXPECT_EQ(serverCash(), before + 110) << "credited once";
+  EXPECT_EQ(h.cash, before + 110) << "the client holds the server's total\n" << second.All();
+  std::ifstream held(dir / "device" / "files" / "store_billing.json");
+  EXPECT_EQ(nlohmann::json::parse(held, nullptr, false), nlohmann::json::array())
+      << "the store holds nothing";
+  peers.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepsAndTransports, MainJobEndDrill,
+                         ::testing::Combine(::testing::Values(Transport{"tcp", "--transport tcp"},
+                                                              Transport{"https", "--transport https"}),
+                                            ::testing::ValuesIn(EndDrillSteps())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
+
+// A drill whose step the run never reaches exits with a failure: here the run ends with the house
+// built, before anything is bought.
+TEST(MainJobOptions, AnEndDrillThatFindsNoStepFails) {
+  const RunOutput run = Tamblet("--transport tcp --frames 0 --end-game-at Purchase");
+  EXPECT_EQ(run.status, 1) << run.All();
+  EXPECT_TRUE(run.Has("after the house: the end drill found no step Purchase")) << run.All();
 }
 
 // A device folder named relative to the working folder is the same folder named whole: the run builds

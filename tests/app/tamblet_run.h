@@ -69,17 +69,20 @@ inline RunOutput Tamblet(const std::string& args) {
   return run;
 }
 
-// The arguments that point the executable at servers already running (HTTPS to the game server);
-// the certificates it must trust are written into `folder`.
-inline std::string ServersArgs(const PeerAddresses& a, const std::filesystem::path& folder) {
+// The arguments that point the executable at servers already running (HTTPS to the game server, or
+// framed TCP); the certificates it must trust are written into `folder`.
+inline std::string ServersArgs(const PeerAddresses& a, const std::filesystem::path& folder,
+                               bool https = true) {
   std::filesystem::create_directories(folder);
   const auto updatesCa = folder / "updates.pem", accountCa = folder / "account.pem";
   std::ofstream(updatesCa) << a.updates_ca;
   std::ofstream(accountCa) << a.account_ca;
-  return "--transport https --updates " + a.updates + " --updates-ca " + updatesCa.string() +
-         " --updates-pin " + a.updates_pin + " --content-key " + a.modulus + " --account " + a.account +
-         " --account-ca " + accountCa.string() + " --account-pin " + a.account_pin + " --game-endpoint " +
-         a.game_endpoint + " --game-pin " + a.game_pin;
+  const std::string game =
+      https ? "--transport https --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin
+            : "--transport tcp --game " + a.game_host + ":" + std::to_string(a.game_tcp_port);
+  return game + " --updates " + a.updates + " --updates-ca " + updatesCa.string() + " --updates-pin " +
+         a.updates_pin + " --content-key " + a.modulus + " --account " + a.account + " --account-ca " +
+         accountCa.string() + " --account-pin " + a.account_pin;
 }
 
 }  // namespace tmb::app::testing
