@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
+#include "data/state/game_context_binder.h"
+#include "data/tables/item_rows.h"
 #include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"
@@ -206,6 +209,21 @@ ui::Button* TMBKilnUIMessageWindow::CreateMessageButton(SceneObject* cardObject,
   return button;
 }
 
+ui::Button* TMBKilnUIMessageWindow::LabelledButton(SceneObject* cardObject, const std::string& name, float x,
+                                                   float y, const std::string& text,
+                                                   std::function<void()> action,
+                                                   std::shared_ptr<engine::Sprite> normal,
+                                                   std::shared_ptr<engine::Sprite> pressed,
+                                                   std::shared_ptr<engine::Sprite> disabled) {
+  ui::Button* button = CreateMessageButton(cardObject, name, x, y, text, std::move(action));
+  if (ui::Graphic* g = button->target_graphic())
+    g->set_color(normal ? engine::Color::white() : engine::Color{1.0f, 176.0f / 255.0f, 178.0f / 255.0f, 1});
+  if (normal && normal->HasBorder())
+    if (ui::Image* image = button->image()) image->set_type(ui::ImageType::kSliced);
+  TMBKilnUI::ApplyButtonSprites(button, std::move(normal), std::move(pressed), std::move(disabled));
+  return button;
+}
+
 void TMBKilnUIMessageWindow::SetClickable(ui::Button* button, bool enabled) {
   if (!button) return;
   button->set_interactable(enabled);
@@ -268,7 +286,43 @@ void TMBKilnUIMessageWindow::SetAtlasIcon(ui::Image* image, const std::string& a
     image->set_sprite(sprite);
     image->set_enabled(true);
     if (nativeSize) TMBNativeAtlas::ApplyOriginalIconSize(image, atlas, icon, nativeIconPositions[key]);
+    return;
   }
+  // Atlases that come in bundles are not in the catalogue: the container loads their source.
+  TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  TMBGlobalAtlasContainer* atlases = context ? context->atlasContainer() : nullptr;
+  if (!atlases) return;
+  engine::ObjectRef<TMBKilnUIMessageWindow> self(this);
+  engine::ObjectRef<ui::Image> target(image);
+  atlases->GetNativeIconSource(
+      atlas, [self, target, key, atlas, icon, nativeSize](const TMBGlobalAtlasContainer::IconSource& source) {
+        TMBKilnUIMessageWindow* w = self.get();
+        ui::Image* img = target.get();
+        if (!w || !img || !source || img->sprite()) return;
+        // A later request for the image, or a clearing, overtook this one.
+        auto pending = w->itemIconRequests.find(key);
+        if (pending == w->itemIconRequests.end() || pending->second != std::make_pair(atlas, icon)) return;
+        std::shared_ptr<engine::Sprite> sprite = source(icon);
+        if (sprite) w->sprites.push_back(sprite);
+        img->set_sprite(sprite);
+        img->set_enabled(sprite != nullptr);
+        if (sprite && nativeSize) {
+          auto at = w->nativeIconPositions.find(key);
+          const Vector2 authored = at != w->nativeIconPositions.end()
+                                       ? at->second
+                                       : ui::RectTransform::Of(img->object())->anchored_position();
+          TMBNativeAtlas::ApplyOriginalIconSize(img, atlas, icon, authored);
+        }
+      });
+}
+
+void TMBKilnUIMessageWindow::SetItemIcon(ui::Image* image, const TMBItemMetaDataBase* item) {
+  if (!item) {
+    SetAtlasIcon(image, "", "", false);
+    return;
+  }
+  SetAtlasIcon(image, TMBGlobalAtlasContainer::GetItemAtlasName(item->itemId), std::string(item->icon.view()),
+               false);
 }
 
 // ---- life cycle ----

@@ -5,6 +5,7 @@
 // close button and a tutorial pointer; sizes and places them from authored numbers, wraps long
 // messages where the label would, follows the tutorial's input rules and owns the sprites it makes.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class Image;
 
 namespace tmb {
 
+class TMBItemMetaDataBase;
 class TMBUIWindowFrame;
 
 enum class TMBTutorialInput : int32_t { Normal = 0, Blocked = 1, Continue = 2, Confirm = 3 };
@@ -70,6 +72,12 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   void RefreshInput();
   engine::ui::Button* CreateMessageButton(engine::SceneObject* card, const std::string& name, float x,
                                           float y, const std::string& text, std::function<void()> action);
+  // A message button in the given sprites: white under a sprite, sliced when the sprite has a border.
+  engine::ui::Button* LabelledButton(engine::SceneObject* card, const std::string& name, float x, float y,
+                                     const std::string& text, std::function<void()> action,
+                                     std::shared_ptr<engine::Sprite> normal,
+                                     std::shared_ptr<engine::Sprite> pressed,
+                                     std::shared_ptr<engine::Sprite> disabled);
   static void SetClickable(engine::ui::Button* button, bool enabled);
   static std::string ConvertMarkup(const std::string& message);
   std::shared_ptr<engine::Sprite> NamedSprite(const std::string& atlas, const std::string& name, bool sliced);
@@ -77,6 +85,10 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   void TrackOwnedSprite(std::shared_ptr<engine::Sprite> sprite);
   std::shared_ptr<engine::Sprite> Slice(const std::shared_ptr<engine::Texture>& texture, int x, int y,
                                         int width, int height, engine::Vector4 border = {});
+  // The item's icon from its kind's atlas; none clears the image.
+  void SetItemIcon(engine::ui::Image* image, const TMBItemMetaDataBase* item);
+  // The icon from the catalogue's atlas, else from the atlas container's source for it (the atlases
+  // that come in bundles), which answers later; a later request for the same image wins.
   void SetAtlasIcon(engine::ui::Image* image, const std::string& atlas, const std::string& icon,
                     bool nativeSize);
   // The word wrapping of long messages (see SetMessage), exposed for its own checks.

@@ -200,13 +200,10 @@ void TMBUIWindowQuestReward::Reward(Types type, int32_t value, int index, int co
       break;
     case Types::Item: {
       const TMBItemMetaDataBase* item = TMBMetaDataBinder::instance().itemMetaData().GetData(value);
-      if (item) {
-        const std::string atlas = TMBGlobalAtlasContainer::GetItemAtlasName(value);
-        SetAtlasIcon(image, atlas, item->icon, false);
-        TMBNativeAtlas::ApplyOriginalFixedSpritePadding(image, "UI/Atlas/Icon/" + atlas, item->icon);
-      } else {
-        SetAtlasIcon(image, "", "", false);
-      }
+      SetItemIcon(image, item);
+      if (item)
+        TMBNativeAtlas::ApplyOriginalFixedSpritePadding(
+            image, "UI/Atlas/Icon/" + TMBGlobalAtlasContainer::GetItemAtlasName(value), item->icon);
       amount->set_text("x1");
       title->set_text(item ? item->name : std::string());
       break;

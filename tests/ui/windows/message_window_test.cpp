@@ -1,15 +1,22 @@
 #include "ui/windows/message_window.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/atlas_container.h"
+#include "data/state/game_context_binder.h"
 #include "engine/application.h"
 #include "engine/input.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/native_atlas.h"
 #include "ui/windows/tutorial_arrow.h"
 
 namespace tmb::windows_test {
@@ -292,6 +299,127 @@ TEST_F(MessageWindow, ModalCanvasesStackInOpeningOrder) {
   EXPECT_EQ(order(a), 100);
   EXPECT_EQ(order(b), 101);
   EXPECT_EQ(a->CanvasRect()->object().name(), "TestMessageWindowCanvas");
+}
+
+// A message button given sprites shows them in white, sliced under a bordered sprite; without one it
+// keeps the kit's pink.
+TEST_F(MessageWindow, LabelledButtonsTakeTheirSprites) {
+  auto* w = Make(1);
+  auto texture = std::make_shared<engine::Texture>(64, 64);
+  auto bordered = engine::Sprite::Create(texture, {0, 0, 32, 32}, {0.5f, 0.5f}, 100, {4, 4, 4, 4});
+  auto pressed = engine::Sprite::Create(texture, {32, 0, 32, 32});
+  engine::ui::Button* b = w->LabelledButton(
+      &w->Card()->object(), "Labelled", 10, 20, "@BtnText_OK", [] {}, bordered, pressed, nullptr);
+  EXPECT_EQ(b->object().name(), "Labelled");
+  EXPECT_EQ(Pos(b), (engine::Vector2{10, 20}));
+  EXPECT_EQ(b->image()->sprite(), bordered);
+  EXPECT_EQ(b->image()->type(), engine::ui::ImageType::kSliced);
+  EXPECT_EQ(b->target_graphic()->color(), engine::Color::white());
+  EXPECT_EQ(b->sprite_state().pressed_sprite, pressed);
+  engine::ui::Button* plain = w->LabelledButton(
+      &w->Card()->object(), "Plain", 0, 0, "@BtnText_OK", [] {}, nullptr, nullptr, nullptr);
+  EXPECT_EQ(plain->target_graphic()->color(), (engine::Color{1, 176.0f / 255.0f, 178.0f / 255.0f, 1}));
+  EXPECT_NE(plain->image()->type(), engine::ui::ImageType::kSliced);
+}
+
+// Icons of atlases that come in bundles are not in the catalogue: the atlas container's source answers
+// later, and only the latest request of an image that still waits takes its sprite.
+class MessageWindowBundleIcons : public MessageWindow {
+ protected:
+  void SetUp() override {
+    MessageWindow::SetUp();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    TMBSeamRegistry::Clear("TMBGlobalAtlasContainer.");
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    loads_.emplace(TMBAssetSources::loadBundle, [this](const std::string& name, std::function<void()> done) {
+      asked_.push_back(name);
+      pending_.push_back(std::move(done));
+    });
+    resources_.emplace(TMBGlobalAtlasContainer::readResourceIcons,
+                       [this](const std::string& atlas) -> TMBGlobalAtlasContainer::IconSource {
+                         if (atlas != "TMB_Emoticon") return nullptr;
+                         return [this](const std::string& icon) -> std::shared_ptr<engine::Sprite> {
+                           if (icon == "Missing") return nullptr;
+                           made_.push_back(icon);
+                           return engine::Sprite::Create(texture_, {0, 0, 48, 48});
+                         };
+                       });
+    ASSERT_NE(TMBGameContextBinder::instance()->atlasContainer(), nullptr);
+  }
+  void TearDown() override {
+    resources_.reset();
+    loads_.reset();
+    TMBAssetSources::isUseAssetBundleForEditor = false;
+    TMBSeamRegistry::Clear("TMBGlobalAtlasContainer.");
+    TMBGameContextBinder::ResetSingletonForTesting();
+    MessageWindow::TearDown();
+  }
+  // The bundle loads in turn end (the catalogue then serves the atlas).
+  void FinishLoads() {
+    auto pending = std::move(pending_);
+    for (auto& done : pending) done();
+  }
+  engine::ui::Image* NewImage(TMBKilnUIMessageWindow* w, const std::string& name) {
+    return TMBKilnUI::Image(TMBKilnUI::Rect(&w->Card()->object(), name, {5, 6}, {40, 40}), nullptr,
+                            engine::Color::white(), false);
+  }
+
+  std::shared_ptr<engine::Texture> texture_ = std::make_shared<engine::Texture>(96, 96);
+  std::vector<std::string> asked_, made_;
+  std::vector<std::function<void()>> pending_;
+  std::optional<decltype(TMBAssetSources::loadBundle)::Override> loads_;
+  std::optional<decltype(TMBGlobalAtlasContainer::readResourceIcons)::Override> resources_;
+};
+
+TEST_F(MessageWindowBundleIcons, AnIconArrivesWhenItsAtlasHasLoaded) {
+  auto* w = Make(1);
+  engine::ui::Image* image = NewImage(w, "Icon");
+  const size_t owned = w->OwnedSpriteCount();
+  w->SetAtlasIcon(image, "TMB_Emoticon", "Emo_Bell", false);
+  EXPECT_EQ(image->sprite(), nullptr);
+  EXPECT_FALSE(image->enabled());
+  ASSERT_EQ(asked_, (std::vector<std::string>{"UI_Atlas_Icon_TMB_Emoticon"}));
+  FinishLoads();
+  ASSERT_NE(image->sprite(), nullptr);
+  EXPECT_TRUE(image->enabled());
+  EXPECT_EQ(made_, (std::vector<std::string>{"Emo_Bell"}));
+  EXPECT_EQ(w->OwnedSpriteCount(), owned + 1) << "the window owns the sprite it showed";
+
+  // The atlas is kept: the next icon of it comes at once, in place of the first.
+  w->SetAtlasIcon(image, "TMB_Emoticon", "Emo_Gem", false);
+  EXPECT_EQ(asked_.size(), 1u);
+  EXPECT_TRUE(image->enabled());
+  EXPECT_EQ(made_.back(), "Emo_Gem");
+  EXPECT_EQ(w->OwnedSpriteCount(), owned + 1);
+  // An icon the source lacks leaves the image off.
+  w->SetAtlasIcon(image, "TMB_Emoticon", "Missing", false);
+  EXPECT_EQ(image->sprite(), nullptr);
+  EXPECT_FALSE(image->enabled());
+}
+
+TEST_F(MessageWindowBundleIcons, ALaterRequestClearingOrClosingDiscardsAnAnswerStillOnItsWay) {
+  auto* w = Make(1);
+  engine::ui::Image* replaced = NewImage(w, "Replaced");
+  engine::ui::Image* cleared = NewImage(w, "Cleared");
+  w->SetAtlasIcon(replaced, "TMB_Emoticon", "Emo_Bell", true);
+  w->SetAtlasIcon(replaced, "TMB_Emoticon", "Emo_Heart", true);
+  w->SetAtlasIcon(cleared, "TMB_Emoticon", "Emo_Gem", false);
+  w->SetAtlasIcon(cleared, "", "", false);
+  FinishLoads();
+  EXPECT_EQ(made_, (std::vector<std::string>{"Emo_Heart"})) << "only the latest request is served";
+  EXPECT_NE(replaced->sprite(), nullptr);
+  EXPECT_EQ(cleared->sprite(), nullptr);
+  EXPECT_FALSE(cleared->enabled());
+
+  // An answer after the window went is dropped.
+  auto* gone = Make(1);
+  engine::ui::Image* icon = NewImage(gone, "Icon");
+  TMBGameContextBinder::instance()->atlasContainer()->Clear();
+  gone->SetAtlasIcon(icon, "TMB_Emoticon", "Emo_Bell", false);
+  gone->object().Destroy();
+  rt.StepFor(1.0 / 60.0);
+  FinishLoads();
+  EXPECT_EQ(made_.size(), 1u);
 }
 
 }  // namespace
