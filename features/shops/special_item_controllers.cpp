@@ -125,7 +125,12 @@ void TMBControllerReview::Evt_LevelUp(int32_t level) {
 
 void TMBControllerReview::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>&) {
   if (type != TMBPopupEvent_Type::AskReviewWindow) return;
-  auto close = [] {
+  // The queue closes a refused window's event itself; whoever closes it, it closes once, so that the
+  // popup queue moves on exactly one step.
+  auto closed = std::make_shared<bool>(false);
+  auto close = [closed] {
+    if (*closed) return;
+    *closed = true;
     if (TMBGlobalEventRouter* r = SpecialRouter())
       r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::AskReviewWindow);
   };
