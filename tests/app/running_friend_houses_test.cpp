@@ -63,9 +63,10 @@ Around SeeAround() {
     for (Sign t : {Sign::Open, Sign::On, Sign::Off, Sign::ExistOrder})
       if (signs->SymbolShown(static_cast<size_t>(t))) a.signs.push_back(t);
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  if (hub && hub->FriendPanel && hub->FriendPanel->IdLabel) a.name = hub->FriendPanel->IdLabel->Text();
+  // What the labels draw.
+  if (hub && hub->FriendPanel && hub->FriendPanel->IdLabel) a.name = hub->FriendPanel->IdLabel->DrawnText();
   auto* label = hub && hub->FriendPanel ? hub->FriendPanel->GetComponent<TMBUIGlobalFriendLoader>() : nullptr;
-  if (label && label->id) a.label = label->id->Text();
+  if (label && label->id) a.label = label->id->DrawnText();
   return a;
 }
 

@@ -194,6 +194,12 @@ void TMBKilnUIHudGraphic::SetText(const std::string& value) {
   if (digits_) digits_->SetText(value);
 }
 
+std::string TMBKilnUIHudGraphic::DrawnText() const {
+  if (const engine::ui::Text* l = label_.get()) return l->text();
+  if (const TMBKilnUIBitmapDigits* d = digits_.get()) return d->Text();
+  return {};
+}
+
 void TMBKilnUIHudGraphic::SetSpriteName(const std::string& name) {
   if (name == spriteName) return;
   spriteName = name;

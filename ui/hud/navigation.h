@@ -121,6 +121,8 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
 
   void SetText(const std::string& value);
   const std::string& Text() const { return text; }
+  // What the built visual draws: its label's or its digits' text; "" before it is built.
+  std::string DrawnText() const;
   void SetSpriteName(const std::string& name);
   void SetTint(engine::Color c);
   void SetFill(float f);

@@ -106,7 +106,8 @@ void TMBUIGlobalFriendLoader::OnDestroy() {
 }
 
 void TMBUIGlobalFriendLoader::Refresh() {
-  if (TMBKilnUIHudGraphic* label = id.get()) label->text = VisitedKakaoId();
+  // Through the setter: once bound, the label draws only what it is handed.
+  if (TMBKilnUIHudGraphic* label = id.get()) label->SetText(VisitedKakaoId());
 }
 
 void TMBUIGlobalFriendLoader::OnClickFriendProfilePicture() {
