@@ -63,6 +63,8 @@ void TMBGlobalSoundContainer::_onSoundBundleLoaded(const std::shared_ptr<engine:
   const std::string name = "Assets/Resources/" + path;
   Clip clip = bundle->LoadAsset<engine::SoundClip>(name + ".mp3");
   if (!clip) clip = bundle->LoadAsset<engine::SoundClip>(name + ".ogg");
+  // Named as the same clip of the resources is, so that what plays is told apart on either road.
+  if (clip && clip->path().empty()) clip->set_path(path);
   CompleteClipLoad(path, clip);
 }
 

@@ -147,6 +147,12 @@ TEST_F(AssetContainers, EachBundleLoadServesTheOldestWaitingRequestOfItsPath) {
   ASSERT_NE(bundle, nullptr);
   bundles_.Answer(bundle);
   EXPECT_EQ(served, std::vector<std::string>{"first"});
+  // A clip from a bundle goes by the path it was asked under, as one from the resources does.
+  Clip cached;
+  sounds_->GetSound("Sounds/sfx/SFX_Pop", [&cached](const Clip& c) { cached = c; });
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->path(), "Sounds/sfx/SFX_Pop");
+  EXPECT_EQ(bundles_.asked.size(), 2u) << "served from the cache";
   bundles_.Answer(bundle);
   EXPECT_EQ(served, (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(sounds_->Has("Sounds/sfx/SFX_Pop"));

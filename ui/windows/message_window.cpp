@@ -201,7 +201,15 @@ ui::Button* TMBKilnUIMessageWindow::CreateMessageButton(SceneObject* cardObject,
   ui::RectTransform* rect = TMBKilnUI::Rect(cardObject, name, {0, 0}, {180, 64});
   rect->set_anchored_position(rect->anchored_position() + Vector2{x, y});
   ui::Image* image = TMBKilnUI::Image(rect, nullptr, {1.0f, 176.0f / 255.0f, 178.0f / 255.0f, 1}, true);
-  ui::Button* button = TMBKilnUI::Button(image, std::move(action), nullptr, nullptr);
+  // The button's click sound plays before its action, which may close the window.
+  engine::ObjectRef<TMBUIButtonSound> sound(rect->object().AddComponent<TMBUIButtonSound>());
+  ui::Button* button = TMBKilnUI::Button(
+      image,
+      [sound, action = std::move(action)] {
+        if (TMBUIButtonSound* s = sound.get()) s->OnClick();
+        if (action) action();
+      },
+      nullptr, nullptr);
   ui::RectTransform* labelRect = ui::RectTransform::Create("Label", &rect->object());
   TMBKilnUI::Stretch(labelRect);
   TMBKilnUI::Text(labelRect, messageFont, TMBKilnUI::ConvertColorMarkup(TMBLocalization::Get(text)), 26,
@@ -222,6 +230,17 @@ ui::Button* TMBKilnUIMessageWindow::LabelledButton(SceneObject* cardObject, cons
     if (ui::Image* image = button->image()) image->set_type(ui::ImageType::kSliced);
   TMBKilnUI::ApplyButtonSprites(button, std::move(normal), std::move(pressed), std::move(disabled));
   return button;
+}
+
+void TMBKilnUIMessageWindow::CarryPopupSound() {
+  if (!canvas) return;
+  SceneObject& c = canvas->object();
+  if (c.GetComponent<TMBUIEventSound>()) return;
+  // Added while hidden, so that it sounds when the window shows, not now.
+  const bool shown = c.active_self();
+  c.SetActive(false);
+  c.AddComponent<TMBUIEventSound>();
+  c.SetActive(shown);
 }
 
 void TMBKilnUIMessageWindow::SetClickable(ui::Button* button, bool enabled) {

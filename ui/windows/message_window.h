@@ -69,6 +69,8 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   void SetDialogHeight(float height);
   void SetSingleAction(bool single);
   void SetCanvasVisible(bool visible);
+  // The popup sound, each time the window shows.
+  void CarryPopupSound();
   void RefreshInput();
   engine::ui::Button* CreateMessageButton(engine::SceneObject* card, const std::string& name, float x,
                                           float y, const std::string& text, std::function<void()> action);

@@ -26,12 +26,6 @@ namespace {
 
 namespace ui = engine::ui;
 
-constexpr const char* kPopupSound = "Sounds/sfx/SFX_Popup_P1";
-
-void PlayNoticeSound() {
-  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire(kPopupSound);
-}
-
 ui::Text* NoticeLabel(engine::SceneObject* parent, const char* name, engine::Vector2 at, engine::Vector2 size,
                       const std::shared_ptr<ui::Font>& font) {
   ui::RectTransform* rect = TMBKilnUI::Rect(parent, name, at, size);
@@ -47,6 +41,7 @@ ui::Text* NoticeLabel(engine::SceneObject* parent, const char* name, engine::Vec
 
 void TMBUIWindowNotice::Awake() {
   TMBKilnUIMessageWindow::Awake();
+  CarryPopupSound();
   ui::RectTransform* cardRect = Card();
   if (!cardRect) return;
   if (auto* cardImage = cardRect->object().GetComponent<ui::Image>())
@@ -100,7 +95,6 @@ void TMBUIWindowNotice::Set(const TMBWindowData& datas, engine::SceneObject* cal
   imageUrl = message.empty() && pictureGiven ? TMBWindowDataText(datas, 2) : std::string();
   ShowText(message);
   if (is_active_and_enabled()) LoadPendingImage();
-  PlayNoticeSound();
 }
 
 void TMBUIWindowNotice::ShowText(const std::string& message) {
@@ -198,6 +192,7 @@ void TMBUIWindowNotice::OnDisable() {
 
 void TMBUIWindowInGameNotice::Awake() {
   TMBKilnUIMessageWindow::Awake();
+  CarryPopupSound();
   ui::RectTransform* cardRect = Card();
   if (!cardRect) return;
   ui::RectTransform* content = TMBKilnUI::Rect(&cardRect->object(), "InGameNoticeContent", {0, 0},
@@ -216,7 +211,6 @@ void TMBUIWindowInGameNotice::Set(const TMBWindowData& datas, engine::SceneObjec
   if (noticeBody)
     noticeBody->set_text("<line-height=38px>" + ConvertMarkup(TMBWindowDataText(datas, 1)) +
                          "</line-height>");
-  PlayNoticeSound();
 }
 
 void TMBUIWindowInGameNotice::Confirm() {

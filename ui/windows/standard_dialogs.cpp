@@ -14,10 +14,6 @@ namespace tmb {
 
 namespace {
 
-void PlayPopupSound() {
-  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire("Sounds/sfx/SFX_Popup_P1");
-}
-
 engine::ui::Text* ContentLabel(engine::SceneObject* cardObject, const std::string& name,
                                engine::Vector2 position, engine::Vector2 size,
                                const std::shared_ptr<engine::ui::Font>& font) {
@@ -46,6 +42,7 @@ std::shared_ptr<TMBUIOKProcedure> TMBWindowDataProcedure(const TMBWindowData& da
 
 void TMBUIWindowNotify::Awake() {
   TMBKilnUIMessageWindow::Awake();
+  CarryPopupSound();
   _identifier = "Notify";
 }
 
@@ -55,7 +52,6 @@ void TMBUIWindowNotify::Set(const TMBWindowData& datas, engine::SceneObject* cal
   title = TMBLocalization::Get(t.empty() ? std::string("@GlobalPopupTitle") : t);
   procedure = TMBWindowDataProcedure(datas, 2);
   SetMessage(TMBLocalization::Get(TMBWindowDataText(datas, 1)));
-  PlayPopupSound();
 }
 
 void TMBUIWindowNotify::OnClickClose() {
