@@ -103,6 +103,10 @@ class TMBGlobalUtil {
   // A short plus or minus effect beside the object, under its parent, gone after 2 seconds.
   static void PlayPlusEffect(engine::SceneObject* go, engine::Vector3 offset);
   static void PlayMinusEffect(engine::SceneObject* go, engine::Vector3 offset);
+  // How the minus effect is shown over the object's HUD graphic on the screen overlay for `lifetime`
+  // seconds (the HUD's); unfilled, it stays where it was made.
+  static inline TMBSeam<void(engine::SceneObject* go, engine::SceneObject* effect, float lifetime)>
+      projectHudEffect{"TMBGlobalUtil.projectHudEffect"};
   static constexpr const char* kCountClipPath = "UI/anims/Count";
   static constexpr const char* kPlusEffectPath = "Prefabs/FX/Pf_FX_Plus";
   static constexpr const char* kMinusEffectPath = "Prefabs/FX/Pf_FX_Minus";

@@ -100,10 +100,10 @@ void TMBGlobalUtil::PlayCountAnimation(SceneObject* go) {
   anim->Play("Count");
 }
 
-static void PlaySignEffect(SceneObject* go, engine::Vector3 offset, const char* path) {
+static void PlaySignEffect(SceneObject* go, engine::Vector3 offset, const char* path, bool projected) {
   if (TMBGlobalUtil::IsNull(go)) return;
   engine::ObjectRef<SceneObject> owner = go;
-  TMBAssetSources::CreateFXPrefab2(path, [owner, offset](SceneObject* fx) {
+  TMBAssetSources::CreateFXPrefab2(path, [owner, offset, projected](SceneObject* fx) {
     if (!fx) return;
     SceneObject* o = owner.get();
     if (!o) {
@@ -114,15 +114,16 @@ static void PlaySignEffect(SceneObject* go, engine::Vector3 offset, const char* 
     fx->transform().SetParent(o->parent() ? &o->parent()->transform() : nullptr);
     fx->transform().set_local_position(o->transform().local_position() + offset);
     fx->Destroy(2.0f);
+    if (projected) TMBGlobalUtil::projectHudEffect(o, fx, 2.0f);
   });
 }
 
 void TMBGlobalUtil::PlayPlusEffect(SceneObject* go, engine::Vector3 offset) {
-  PlaySignEffect(go, offset, kPlusEffectPath);
+  PlaySignEffect(go, offset, kPlusEffectPath, false);
 }
 
 void TMBGlobalUtil::PlayMinusEffect(SceneObject* go, engine::Vector3 offset) {
-  PlaySignEffect(go, offset, kMinusEffectPath);
+  PlaySignEffect(go, offset, kMinusEffectPath, true);
 }
 
 engine::Routine TMBGlobalUtil::MoveLocalPosition(engine::ObjectRef<SceneObject> target, engine::Vector3 start,

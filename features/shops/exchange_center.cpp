@@ -145,6 +145,13 @@ const char* TMBExchangeOffers::AmountKey(ExMoney money) {
 
 // ---- the booth ----
 
+// The status bar's shop buttons reach the booth by name, through the global UI controller.
+TMBControllerExchangeBooth::TMBControllerExchangeBooth() {
+  AnswerMessage("ShowGemShop", &TMBControllerExchangeBooth::ShowGemShop);
+  AnswerMessage("ShowMoneyShop", &TMBControllerExchangeBooth::ShowMoneyShop);
+  AnswerMessage("ShowHeartShop", &TMBControllerExchangeBooth::ShowHeartShop);
+}
+
 void TMBControllerExchangeBooth::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   router = b ? b->router() : nullptr;

@@ -72,6 +72,7 @@ struct TMBExchangeOffers {
 class TMBControllerExchangeBooth : public engine::ComponentOf<TMBControllerExchangeBooth> {
  public:
   std::string TypeName() const override { return "TMBControllerExchangeBooth"; }
+  TMBControllerExchangeBooth();
   void Awake() override;
   void OnDestroy() override;
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/global_util.h"
@@ -166,9 +167,19 @@ TEST_F(SceneUtilTest, CountAnimationAndSignEffects) {
   SceneObject* parent = rt.CreateObject("Panel");
   SceneObject* coin = rt.CreateObject("Coin", parent);
   coin->transform().set_local_position(Vector3{1, 2, 0});
+  // Only the minus effect is handed on for the overlay, for its two seconds.
+  std::vector<std::pair<SceneObject*, float>> projected;
+  decltype(TMBGlobalUtil::projectHudEffect)::Override project(
+      TMBGlobalUtil::projectHudEffect, [&](SceneObject* go, SceneObject* fx, float lifetime) {
+        EXPECT_EQ(go, coin);
+        projected.emplace_back(fx, lifetime);
+      });
   TMBGlobalUtil::PlayPlusEffect(coin, Vector3{0, 0.5f, 0});
   TMBGlobalUtil::PlayMinusEffect(coin, Vector3{0, -0.5f, 0});
   ASSERT_EQ(parent->child_count(), 3);  // both effects beside the coin
+  ASSERT_EQ(projected.size(), 1u);
+  EXPECT_EQ(projected[0].first, parent->GetChild(2));
+  EXPECT_FLOAT_EQ(projected[0].second, 2.0f);
   SceneObject* plus = parent->GetChild(1);
   EXPECT_FLOAT_EQ(plus->transform().local_position().y, 2.5f);
   EXPECT_FALSE(plus->GetComponent<engine::ParticleSystem>()->loop());

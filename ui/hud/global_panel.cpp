@@ -52,6 +52,8 @@ void Text(const TMBUINewGlobalPanel::Graphic& g, const std::string& text) {
 }
 
 constexpr engine::Color kFullHearts{1, 1, 0, 1};
+// The maximum's effect stands on the other side of the label from the count's.
+constexpr engine::Vector3 kMaxHeartEffectOffset{15, 0, 0};
 
 }  // namespace
 
@@ -179,6 +181,15 @@ void TMBUINewGlobalPanel::PlayCount(TMBKilnUIHudGraphic* g) {
   if (g) g->PlayCount();
 }
 
+void TMBUINewGlobalPanel::PlayChange(TMBKilnUIHudGraphic* g, bool rose, engine::Vector3 offset) {
+  if (!g) return;
+  g->PlayCount();
+  if (rose)
+    TMBGlobalUtil::PlayPlusEffect(g->object_ptr(), offset);
+  else
+    TMBGlobalUtil::PlayMinusEffect(g->object_ptr(), offset);
+}
+
 std::string TMBUINewGlobalPanel::HeartTimeText(int32_t remainTime) {
   if (remainTime < 1) return "";
   return TMBFormat("({0:D2}:{1:D2})", remainTime / 60, remainTime % 60);
@@ -188,11 +199,12 @@ void TMBUINewGlobalPanel::SetHeart(int32_t heart, int32_t maxHeart, int32_t rema
   if (heartLabelCurrent) {
     heartLabelCurrent->SetText(std::to_string(heart));
     heartLabelCurrent->SetTint(heart >= maxHeart ? kFullHearts : engine::Color::white());
-    if (heart != _displayHeart) PlayCount(heartLabelCurrent.get());
+    if (heart != _displayHeart) PlayChange(heartLabelCurrent.get(), heart > _displayHeart, HeartEffectOffSet);
   }
   if (heartLabelMax) {
     heartLabelMax->SetText("/" + std::to_string(maxHeart));
-    if (maxHeart != _displayMaxHeart) PlayCount(heartLabelMax.get());
+    if (maxHeart != _displayMaxHeart)
+      PlayChange(heartLabelMax.get(), maxHeart > _displayMaxHeart, kMaxHeartEffectOffset);
   }
   Text(heartRemainTime, HeartTimeText(remainTime));
   _displayMaxHeart = maxHeart;
@@ -215,7 +227,7 @@ void TMBUINewGlobalPanel::SetGem(int32_t v) {
   Text(gemDigits, text);
   Text(deploymentGemLabel, text);
   if (v != _displayGem) {
-    PlayCount(gemDigits.get());
+    PlayChange(gemDigits.get(), v > _displayGem, GemEffectOffset);
     PlayCount(deploymentGemLabel.get());
   }
   _displayGem = v;
@@ -226,7 +238,7 @@ void TMBUINewGlobalPanel::SetMoney(int32_t v) {
   Text(moneyDigits, text);
   Text(deploymentMoneyLabel, text);
   if (v != _displayMoney) {
-    PlayCount(moneyDigits.get());
+    PlayChange(moneyDigits.get(), v > _displayMoney, MoneyEffectOffset);
     PlayCount(deploymentMoneyLabel.get());
   }
   _displayMoney = v;

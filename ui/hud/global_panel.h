@@ -106,6 +106,8 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
   engine::Routine ChangeOver(Nav oldPanel, Nav newPanel, Callback onShow,
                              engine::ObjectRef<engine::SceneObject> target, bool animate);
   static void PlayCount(TMBKilnUIHudGraphic* g);
+  // The count pulse and the plus (rose) or minus effect beside the figure.
+  static void PlayChange(TMBKilnUIHudGraphic* g, bool rose, engine::Vector3 offset);
   TMBGlobalEventRouter* router_ = nullptr;
   Nav activePanel_;
   int32_t _displayHeart = 0, _displayMaxHeart = 0, _displayGem = 0, _displayMoney = 0, _displayEcoPoint = 0,

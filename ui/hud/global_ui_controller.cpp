@@ -11,6 +11,7 @@
 #include "data/state/house_records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_rows.h"
+#include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "protocol/front/network.h"
@@ -24,6 +25,7 @@
 #include "world/house/camera_controller.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 
@@ -56,6 +58,8 @@ GlobalUiC::TMBControllerUIGlobalUI() {
   // that very message to this object for the bistro controller, and answering it would loop.
   AnswerMessage("OnClickShowLuckyBox", &GlobalUiC::OnClickShowLuckyBox);
   AnswerMessage("HideCurrentUIPanel", &GlobalUiC::HideCurrentUIPanel);
+  // The bistro menu's upgrade button.
+  AnswerMessage("OnClickUpgradeBistro", &GlobalUiC::OnClickUpgradeBistro);
 }
 
 template <class F>
@@ -214,6 +218,26 @@ void GlobalUiC::OnClickDeploymentStartBistro() {
 void GlobalUiC::OnClickDeploymentStartManeki() {
   if (TMBFurnitureBase* f = _manekiFurniture.get(); f && _router)
     _router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::Edit);
+}
+
+void GlobalUiC::OnClickUpgradeBistro() {
+  // Utilities stand at their last level: the bistro itself never asks.
+  TMBFurnitureBase* f = _bistroFurniture.get();
+  if (!f || house::IsMaxLevel(f) || !_router) return;
+  _router->evt_UpgradeRequested.Fire(f);
+}
+
+TMBControllerCamera* GlobalUiC::MainCameraController() const {
+  engine::Camera* main = engine::Camera::Main(runtime());
+  return main ? main->GetComponent<TMBControllerCamera>() : nullptr;
+}
+
+void GlobalUiC::MoveCameraToTop() {
+  if (TMBControllerCamera* camera = MainCameraController()) camera->MoveToTop();
+}
+
+void GlobalUiC::MoveCameraToBottom() {
+  if (TMBControllerCamera* camera = MainCameraController()) camera->MoveToBottom();
 }
 
 void GlobalUiC::EditUserProfile() {

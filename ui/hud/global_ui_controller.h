@@ -24,6 +24,7 @@ namespace tmb {
 
 class TMBCatAI;
 class TMBCatProperty;
+class TMBControllerCamera;
 class TMBFurnitureBase;
 class TMBGlobalEventRouter;
 class TMBKilnUINavigation;
@@ -76,6 +77,9 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   void OnClickShowLuckyBox();
   void OnClickDeploymentStartBistro();
   void OnClickDeploymentStartManeki();
+  void OnClickUpgradeBistro();
+  void MoveCameraToTop();
+  void MoveCameraToBottom();
   void EditUserProfile();
 
   // Router handlers.
@@ -145,6 +149,7 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
                 bool animate = true);
   void OpenPlacementMenu(TMBFurnitureBase* current);
   void SendToControllers(const char* message);
+  TMBControllerCamera* MainCameraController() const;
   int32_t HeartSeconds() const;
   void DropIngredientReturn();
   void OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function<void()> after = nullptr);

@@ -1,13 +1,17 @@
 #include "ui/hud/hud_install.h"
 
+#include <functional>
 #include <string>
 
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/scene_parts.h"
 #include "core/state_machine.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
+#include "engine/physics.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -50,6 +54,16 @@ namespace tmb {
 namespace {
 
 using engine::SceneObject;
+
+// The HUD's own pictures, and the bitmap font of its counters.
+constexpr const char* kHudAtlas = "UI/Atlas/TMB_Bot2";
+constexpr const char* kHudDigitsAtlas = "UI/Fonts/TMB_HudDigits";
+constexpr const char* kHudDigitsGlyphs = "UI/Fonts/TMB_HudDigits_Glyphs";
+// Canvas units: wider and taller than any screen's view.
+constexpr engine::Vector3 kTransitionBlockerSize{4000, 4000, 1};
+// Where the experience panel waits, off the top of the screen, and how long it takes to come down.
+constexpr engine::Vector3 kExpPanelAway{0, 400, 0};
+constexpr float kExpPanelSlideSeconds = 0.25f;
 
 // Reward icons fly from the interface pool; a reward of many items takes one each.
 constexpr int kPooledRewardEffects = 24;
@@ -170,29 +184,123 @@ void FriendPicture(TMBUINewGlobalPanel* panel, TMBUIGlobalFriendLoader* label) {
   });
 }
 
+// Counters drawn with the glyphs of the HUD's bitmap font.
+TMBKilnUIHudGraphic* DigitsFigure(TMBKilnUINavigation* nav, const std::string& name, float x, float y,
+                                  float w) {
+  TMBKilnUIHudGraphic* g = Figure(nav, name, x, y, w);
+  g->bitmapTexture = engine::Resources::Load<engine::Texture>(kHudDigitsAtlas);
+  g->bitmapGlyphs = engine::Resources::Load<engine::TextAsset>(kHudDigitsGlyphs);
+  return g;
+}
+
+TMBKilnUIHudGraphic* Picture(TMBKilnUINavigation* nav, SceneObject* parent, const std::string& name, float x,
+                             float y, float w, float h, const std::string& atlas, const std::string& region,
+                             int depth, int imageType = 0) {
+  TMBKilnUIHudGraphic* g =
+      TMBKilnUIHudGraphic::AddSprite(parent, name, x, y, w, h, atlas, region, depth, imageType);
+  g->object().set_layer(engine::LayerMask::kUI);
+  nav->graphics.push_back(g);
+  return g;
+}
+
+// A button of the panel: its picture and its hit area.
+SceneObject* PanelButton(TMBKilnUINavigation* nav, const std::string& name, float x, float y, float w,
+                         float h, const std::string& region, std::function<void()> click) {
+  SceneObject* o = Child(&nav->object(), name, {x, y, 0});
+  Picture(nav, o, "Icon", 0, 0, w, h, kHudAtlas, region, 12);
+  nav->AddHitControl(o, w, h, std::move(click));
+  return o;
+}
+
+template <void (TMBControllerUIGlobalUI::*Action)()>
+std::function<void()> HubAction(TMBControllerUIGlobalUI* hub) {
+  engine::ObjectRef<TMBControllerUIGlobalUI> ref(hub);
+  return [ref] {
+    if (TMBControllerUIGlobalUI* h = ref.get()) (h->*Action)();
+  };
+}
+
+// The name and the level, and the buttons that slide the experience panel in and out; in the own house
+// they slide it only there, in a friend's house they toggle it.
+void TitlePanel(TMBUINewGlobalPanel* panel, TMBControllerUIGlobalUI* hub, bool own) {
+  TMBKilnUINavigation* title = Navigation(&panel->object(), "TitlePanel", {0, 0, 0});
+  panel->titlePanel = title;
+  panel->IdLabel = Figure(title, "IdLabel", -200, 440, 160);
+  panel->levelDigits = DigitsFigure(title, "LevelDigits", -270, 400, 40);
+  panel->expProgressBar1 =
+      Picture(title, &title->object(), "ExpBar", -180, 380, 120, 10, kHudAtlas, "Bot_Exp_Gauge", 9, 3);
+  using H = TMBControllerUIGlobalUI;
+  panel->expandBtn = PanelButton(title, "ExpandButton", -105, 400, 40, 30, "Bot_Exp_Open",
+                                 own ? HubAction<&H::ShowExpPanel>(hub) : HubAction<&H::ToggleExpPanel>(hub));
+  panel->collapseBtn =
+      PanelButton(title, "CollapseButton", -105, 400, 40, 30, "Bot_Exp_Close",
+                  own ? HubAction<&H::HideExpPanel>(hub) : HubAction<&H::ToggleExpPanel>(hub));
+  panel->collapseBtn->SetActive(false);
+}
+
+// The experience panel slides down from above the status bar with the level, the experience and the
+// profile's gender, age and memo; in the own house its button edits the profile.
+void ExpPanel(TMBUINewGlobalPanel* panel, TMBControllerUIGlobalUI* hub, bool own) {
+  TMBKilnUINavigation* exp = Navigation(&panel->object(), "ExpPanel", {0, 0, 0});
+  panel->expPanel = exp;
+  auto* slide = exp->object().AddComponent<TMBUISlideInOut>();
+  slide->slideOut = {kExpPanelAway};
+  slide->slideInDuration = kExpPanelSlideSeconds;
+  slide->slideOutDuration = kExpPanelSlideSeconds;
+  Picture(exp, &exp->object(), "Background", 0, 300, 600, 110, kHudAtlas, "Bot_Exp_Panel", 8, 1);
+  panel->levelDigits2 = DigitsFigure(exp, "LevelDigits2", -250, 330, 40);
+  panel->expProgressBar2 =
+      Picture(exp, &exp->object(), "ExpBar2", -130, 330, 180, 14, kHudAtlas, "Bot_Exp_Gauge", 9, 3);
+  panel->expPercentageLabel = Figure(exp, "ExpLabel", -130, 305, 180);
+  panel->genderSprite =
+      Picture(exp, &exp->object(), "GenderSprite", 20, 330, 30, 30, "UI/Atlas/TMB_PopUp", "", 10);
+  panel->ageLabel = Figure(exp, "AgeLabel", 110, 330, 120);
+  panel->memoLabel = Figure(exp, "MemoLabel", 0, 280, 460);
+  if (own)
+    PanelButton(exp, "EditButton", 253, 330, 60, 40, "Bot_Exp_Edit",
+                HubAction<&TMBControllerUIGlobalUI::EditUserProfile>(hub));
+}
+
+// The edit mode's top bar: the money, the gems and the eco point while the house is edited.
+void EditModeTopPanel(TMBUINewGlobalPanel* panel) {
+  TMBKilnUINavigation* top = Navigation(&panel->object(), "EditModeTopPanel", {0, 0, 0});
+  panel->editModeTopPanel = top;
+  panel->deploymentEcoLabel = Figure(top, "EcoLabel", -60, 440, 120);
+  panel->deploymentGemLabel = Figure(top, "GemLabel", 60, 440, 100);
+  panel->deploymentMoneyLabel = Figure(top, "MoneyLabel", 200, 440, 120);
+  top->object().SetActive(false);
+}
+
 // `catMenuController`: the cat menu sends its buttons there.
 TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers,
-                                 SceneObject* catMenuController) {
+                                 SceneObject* catMenuController, TMBControllerUIGlobalUI* hub, bool own) {
   SceneObject* o = Child(root, name, {0, 0, 0});
   auto* panel = o->AddComponent<TMBUINewGlobalPanel>();
   TMBKilnUINavigation* status = Navigation(o, "NormalPanel", {0, 0, 0});
   panel->normalPanel = status;
-  panel->IdLabel = Figure(status, "IdLabel", -200, 440, 160);
-  panel->levelDigits = Figure(status, "LevelDigits", -270, 400, 40);
-  panel->expPercentageLabel = Figure(status, "ExpLabel", -180, 400, 120);
-  auto* bar = TMBKilnUIHudGraphic::AddSprite(&status->object(), "ExpBar", -180, 380, 120, 10,
-                                             "UI/Atlas/TMB_Bot2", "Bot_Exp_Gauge", 9);
-  bar->object().set_layer(engine::LayerMask::kUI);
-  status->graphics.push_back(bar);
-  panel->expProgressBar1 = bar;
   panel->heartLabelCurrent = Figure(status, "HeartCurrent", -60, 440, 40);
   panel->heartLabelMax = Figure(status, "HeartMax", -20, 440, 40);
   panel->heartRemainTime = Figure(status, "HeartTime", -40, 410, 90);
-  panel->gemDigits = Figure(status, "GemDigits", 60, 440, 100);
-  panel->moneyDigits = Figure(status, "MoneyDigits", 200, 440, 120);
-  panel->ecoPointDigits = Figure(status, "EcoPointDigits", 200, 400, 80);
+  panel->gemDigits = DigitsFigure(status, "GemDigits", 60, 440, 100);
+  panel->moneyDigits = DigitsFigure(status, "MoneyDigits", 200, 440, 120);
+  panel->ecoPointDigits = DigitsFigure(status, "EcoPointDigits", 200, 400, 80);
   panel->furnitureBonusLabel = Figure(status, "FurnitureBonus", 270, 400, 60);
   panel->helpLabel = Figure(status, "HelpLabel", -270, 360, 40);
+  using H = TMBControllerUIGlobalUI;
+  if (own) {
+    // Each currency's shop, from beside its figure.
+    PanelButton(status, "HeartShopButton", -100, 440, 30, 40, "Bot_Plus", HubAction<&H::ShowHeartShop>(hub));
+    PanelButton(status, "GemShopButton", 125, 440, 30, 40, "Bot_Plus", HubAction<&H::ShowGemShop>(hub));
+    PanelButton(status, "MoneyShopButton", 280, 440, 30, 40, "Bot_Plus", HubAction<&H::ShowMoneyShop>(hub));
+  }
+  // The tree's top and its foot.
+  PanelButton(status, "CameraTopButton", 295, 200, 40, 60, "Bot_Arrow_Up",
+              HubAction<&H::MoveCameraToTop>(hub));
+  PanelButton(status, "CameraBottomButton", 295, 130, 40, 60, "Bot_Arrow_Down",
+              HubAction<&H::MoveCameraToBottom>(hub));
+  TitlePanel(panel, hub, own);
+  ExpPanel(panel, hub, own);
+  if (own) EditModeTopPanel(panel);
   panel->applicanePanel = TMBUIApplianceMenu::Build(o, controllers);
   panel->catPanel = TMBUICatMenu::Build(o, catMenuController);
   panel->desirePanel = TMBUIDesireMenu::Build(o, controllers);
@@ -246,6 +354,13 @@ void AddHud(TMBSceneBuild& b) {
     effect->AddComponent<TMBUIRewardEffect>();
   }
 
+  // The scene transitions' touch blocker: a collider over the whole view of the interface camera, on
+  // from the start of a loading animation to its end.
+  SceneObject* blocker = Child(root, "SceneTransitionBlocker", {0, 0, -10});
+  blocker->AddComponent<engine::BoxCollider>()->set_size(kTransitionBlockerSize);
+  blocker->AddComponent<TMBUIDisableCollider>();
+  blocker->SetActive(TMBControllerLoading::IsShowingSceneTransition());
+
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   // The menus' controllers come before the hub, which finds them by type when it wakes.
   auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
@@ -264,7 +379,7 @@ void AddHud(TMBSceneBuild& b) {
   auto* catMenuController = catMenuObject->AddComponent<TMBControllerUICatMenu>();
   auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
   hub->catController = catMenuController;
-  hub->MyPanel = GlobalPanel(root, "MyPanel", controllers, catMenuObject);
+  hub->MyPanel = GlobalPanel(root, "MyPanel", controllers, catMenuObject, hub, true);
   catMenuController->uiPlaceHolder = hub->MyPanel->catPanel->GetComponent<TMBUICatMenu>();
   // Farms are worked in the own house only.
   auto* farmMenu = hub->MyPanel->farmPanel->GetComponent<TMBUIFarmMenu>();
@@ -290,12 +405,12 @@ void AddHud(TMBSceneBuild& b) {
   hub->MyPanel->editModeBottomPanel = editBar->navigation;
   controllers->AddComponent<TMBControllerUIOption>();
   controllers->AddComponent<TMBControllerUINewBadge>();
-  hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers, catMenuObject);
+  hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers, catMenuObject, hub, false);
   catMenuController->visitPlaceHolder = hub->FriendPanel->catPanel->GetComponent<TMBUICatMenu>();
   VisitBottom(&hub->FriendPanel->object(), binder);
   auto* friendLabel = hub->FriendPanel->object().AddComponent<TMBUIGlobalFriendLoader>();
-  // The friend's id has a label of its own under the name the status bar shows.
-  friendLabel->id = Figure(hub->FriendPanel->normalPanel.get(), "FriendIdLabel", -200, 415, 160);
+  // The friend's id has a label of its own under the name the title shows.
+  friendLabel->id = Figure(hub->FriendPanel->titlePanel.get(), "FriendIdLabel", -200, 415, 160);
   FriendPicture(hub->FriendPanel.get(), friendLabel);
   hub->FriendPanel->object().AddComponent<TMBUIGlobalHDDPanel>();
 }
@@ -307,6 +422,12 @@ void InstallHud() {
   // Pieces the screens' and the cats' templates carry.
   if (!registry.Has("TMBUIPagedLabel")) registry.Register<TMBUIPagedLabel>("TMBUIPagedLabel");
   if (!registry.Has("TMBKilnUIHudTab")) registry.Register<TMBKilnUIHudTab>("TMBKilnUIHudTab");
+  if (!registry.Has("TMBUIGlobalSwitcher")) registry.Register<TMBUIGlobalSwitcher>("TMBUIGlobalSwitcher");
+  if (!registry.Has("TMBUIStaticAnchor")) registry.Register<TMBUIStaticAnchor>("TMBUIStaticAnchor");
+  TMBGlobalUtil::projectHudEffect.Fill([](SceneObject* go, SceneObject* effect, float lifetime) {
+    if (auto* g = go ? go->GetComponent<TMBKilnUIHudGraphic>() : nullptr)
+      g->ProjectHudEffect(effect, lifetime);
+  });
   InstallRewardFactorySeams();
   TMBControllerGemFruit::createIcon.Fill([](const std::string&, SceneObject* target, SceneObject* listener,
                                             const std::string& handler) -> SceneObject* {

@@ -53,7 +53,24 @@ TMBUIBaseMenu::ButtonInfo ObjectMenuButton(const char* label, TMBUIBaseMenu::Ico
 // ---- bistro ----
 
 TMBKilnUINavigation* TMBUIBistroMenu::Build(SceneObject* parent, SceneObject* controllers) {
-  return BuildObjectMenu<TMBUIBistroMenu>(parent, "BistroMenu", controllers);
+  TMBKilnUINavigation* nav = BuildObjectMenu<TMBUIBistroMenu>(parent, "BistroMenu", controllers);
+  // The template's upgrade button, answered by the global UI controller; the menu lets it be pressed
+  // only when an upgrade is on offer.
+  SceneObject* upgrade = SceneObject::Create("UpgradeButton");
+  upgrade->transform().SetParent(&nav->transform(), false);
+  upgrade->set_layer(nav->object().layer());
+  upgrade->transform().set_local_position({90, -60, 0});
+  auto* icon = TMBKilnUIHudGraphic::AddSprite(upgrade, "Icon", 0, 0, 50, 50, "UI/Atlas/TMB_Bot2",
+                                              "Bot_Upgrade_Icon", 31);
+  icon->object().set_layer(upgrade->layer());
+  nav->graphics.push_back(icon);
+  nav->AddHitControl(upgrade, 50, 50, nullptr);
+  if (TMBKilnUINavigation::Control* c = nav->FindControl(upgrade)) {
+    c->receiver = controllers;
+    c->message = "OnClickUpgradeBistro";
+  }
+  nav->GetComponent<TMBUIBistroMenu>()->upgradeButton = upgrade;
+  return nav;
 }
 
 bool TMBUIBistroMenu::isFriendBistroEnabled() {
