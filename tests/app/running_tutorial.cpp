@@ -21,6 +21,7 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -45,6 +46,7 @@
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_menu.h"
+#include "ui/hud/navigation.h"
 #include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
@@ -697,6 +699,13 @@ void AddRecruitmentQuest(RunningDriver& run, LocalPeers& peers, TutoRecruitSeen&
 
 namespace {
 
+// The sprite the tick button's background draws.
+std::string TutoTickBackground(TMBUIFarmSlotButton* b) {
+  engine::SceneObject* bg = b && b->CheckButton ? b->CheckButton->FindChild("Background") : nullptr;
+  auto* g = bg ? bg->GetComponent<TMBKilnUIHudGraphic>() : nullptr;
+  return g && g->Image() && g->Image()->sprite() ? g->spriteName : "";
+}
+
 TMBUIFarmSlotButton* TutoSlot(TMBUIFarmMenu* menu, size_t i) {
   if (!menu || i >= menu->slotButtons.size() || !menu->slotButtons[i]) return nullptr;
   return menu->slotButtons[i]->GetComponent<TMBUIFarmSlotButton>();
@@ -806,6 +815,11 @@ void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& s
     TMBUIFarmSlotButton* first = TutoSlot(menu, 0);
     TMBUIFarmSlotButton* second = TutoSlot(menu, 1);
     if (!first || !first->UseCheckButton() || run.Since(frame) < 3) return false;
+    if (!seen.coolingGuided) {
+      seen.coolingGuided = first->ShowsGuidedBackground() && TutoTickBackground(first) == "Bot_Farm_Selected";
+      seen.otherCoolingPlain =
+          second && !second->ShowsGuidedBackground() && TutoTickBackground(second) != "Bot_Farm_Selected";
+    }
     if (second && !seen.otherSlotIgnored) {
       PressButton(second->CheckButton.get());
       seen.otherSlotIgnored = !second->checkSelected && TutoAtStep(farm, 5);

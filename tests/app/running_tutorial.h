@@ -190,6 +190,8 @@ void AddRecruitmentQuest(RunningDriver& run, LocalPeers& peers, TutoRecruitSeen&
 // taking a press.
 struct TutoFarmSeen {
   bool missedTapWaited = false, otherSlotIgnored = false;
+  // The working slot under the pointer drawn on the guided background, the other on the patch's own.
+  bool coolingGuided = false, otherCoolingPlain = false;
   // On the product list: the pointer on the first card's target and the talk box above the list, a tap
   // on another product doing nothing, and the talk box back in its place at the next step.
   bool firstCardPointed = false, talkAboveList = false, otherProductIgnored = false,

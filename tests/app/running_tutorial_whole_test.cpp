@@ -189,6 +189,8 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   EXPECT_TRUE(entrance.otherButtonsStay);
   EXPECT_TRUE(farm.missedTapWaited);
   EXPECT_TRUE(farm.otherSlotIgnored);
+  EXPECT_TRUE(farm.coolingGuided) << "the working slot under the pointer shows the guided background";
+  EXPECT_TRUE(farm.otherCoolingPlain) << "the other slot keeps the patch's own";
   EXPECT_TRUE(farm.firstCardPointed) << "the pointer stands on the product list's first card";
   EXPECT_TRUE(farm.talkAboveList) << "the talk box stands above the product list";
   EXPECT_TRUE(farm.otherProductIgnored);

@@ -351,9 +351,22 @@ void TMBUIFarmSlotButton::Update() {
     SetActive(cancelSprite.get(), false);
     SetActive(coolTimeLabel.get(), false);
   } else if (s->rewardStatus == FarmRewardStatus::InCoolTime) {
+    RefreshCooldownBackground();
     if (TMBKilnUIHudGraphic* t = coolTimeLabel.get())
       t->SetText(MakeTimeStringSimple(s->remainTimeInSecond()));
   }
+}
+
+void TMBUIFarmSlotButton::RefreshCooldownBackground() {
+  // The tutorial's farm is the one whose cooling slot it lights when its pointer stands on it.
+  constexpr int32_t kTutorialFarmId = 4000002;
+  TMBFurnitureFarmSlot* s = slot.get();
+  const TMBFurnitureFarm* farm = s ? s->ownerFarm : nullptr;
+  const bool guided = farm && farm->property && farm->property->id == kTutorialFarmId &&
+                      TMBKilnUINavigation::isHighlightedFarmControl(object_ptr());
+  if (guided == showsGuidedBackground) return;
+  showsGuidedBackground = guided;
+  ApplyCooldownBackground();
 }
 
 // ---- farm menu ----

@@ -71,6 +71,10 @@ class TMBUIFarmSlotButton : public engine::ComponentOf<TMBUIFarmSlotButton> {
   static const char* SpriteBase(FarmType type);
   static engine::Color BackgroundTint(FarmType type);
 
+  // The guided look while the tutorial highlights this slot of its farm, else the farm's own.
+  void RefreshCooldownBackground();
+  bool ShowsGuidedBackground() const { return showsGuidedBackground; }
+
  private:
   void UpdateSlot();
   void ApplyCooldownBackground();
