@@ -111,6 +111,18 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
     if (shownAt < 0) shownAt = frame;
     return frame - shownAt >= 3;
   };
+  // The transition's touch blocker covers the screen while the houses switch, and only then.
+  bool blockedWhileSwitching = false, freeOnceShown = true;
+  auto blocker = [] {
+    engine::SceneObject* root = engine::Runtime::Current()->Find(TMBUIBinder::ownerObject);
+    engine::SceneObject* b = root ? root->FindChild("SceneTransitionBlocker") : nullptr;
+    return b && b->active_self();
+  };
+  auto watchBlocker = [&] {
+    TMBControllerLoading* l = TMBControllerLoading::instance();
+    if (l && l->houseCover() && loadsFinished == loadsAtVisit) blockedWhileSwitching |= blocker();
+    if (!Switching() && loadsFinished > loadsAtVisit) freeOnceShown &= !blocker();
+  };
   auto visit = [&](const char* kakaoId) {
     loadsAtVisit = loadsFinished;
     TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, kakaoId);
@@ -156,10 +168,15 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
     return true;
   });
 
-  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  const RoadReport report = Run([&](int frame) {
+    watchBlocker();
+    return run.Frame(frame);
+  });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_TRUE(blockedWhileSwitching);
+  EXPECT_TRUE(freeOnceShown);
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"],
             nlohmann::json::array({"friend-chorong", "friend-dubu"}));
 
