@@ -561,11 +561,11 @@ void TMBKilnUIUserProfileWindow::BindProfileContent() {
                             engine::Color::white(), false);
   greeting = ProfileLabel(c, "MessageLabel", {0, -50}, {420, 60}, font, 22, ui::TextAnchor::kMiddleCenter);
   auto action = [&](const char* name, float x, const std::string& text, std::function<void()> click) {
-    ui::Button* b = ProfileButton(c, name, {x, -140}, {140, 60}, font, text, std::move(click));
-    b->set_transition(ui::Transition::kSpriteSwap);
-    TMBKilnUI::ApplyButtonSprites(b, NamedSprite("TMB_PopUp", "UserInfo_Btn01_normal", true),
-                                  NamedSprite("TMB_PopUp", "UserInfo_Btn01_touch", true),
-                                  NamedSprite("TMB_PopUp", "UserInfo_Btn01_disable", true));
+    ui::Button* b = LabelledButton(c, name, x, -140, text, std::move(click),
+                                   NamedSprite("TMB_PopUp", "UserInfo_Btn01_normal", true),
+                                   NamedSprite("TMB_PopUp", "UserInfo_Btn01_touch", true),
+                                   NamedSprite("TMB_PopUp", "UserInfo_Btn01_disable", true));
+    ui::RectTransform::Of(b->object())->set_size_delta({140, 60});
     TMBKilnUI::Image(TMBKilnUI::Rect(&b->object(), "Icon", {-45, 0}, {36, 36}), nullptr,
                      engine::Color::white(), false);
     return b;

@@ -14,6 +14,7 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "data/state/user_info.h"
+#include "engine/camera.h"
 #include "engine/media/audio.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -72,10 +73,30 @@ TEST_F(RunningClient, EachShopButtonOfTheStatusBarOpensTheExchangeCenterOnItsCur
       return true;
     });
   }
+  // The camera buttons beside them: the tree's foot, then its top.
+  float footY = 0, topY = 0;
+  float lastY = 0;
+  auto settledAt = [&lastY](float* out) {
+    const float y = engine::Camera::Main()->transform().position().y;
+    const bool still = std::fabs(y - lastY) < 1e-4f;
+    lastY = y;
+    if (still) *out = y;
+    return still;
+  };
+  run.Add("the camera's foot button", [&](int frame) {
+    return run.Since(frame) > 2 && NothingOpen() && PressButton(StatusButton("CameraBottomButton"));
+  });
+  run.Add("the camera stands at the tree's foot",
+          [&](int frame) { return run.Since(frame) > 2 && settledAt(&footY); });
+  run.Add("the camera's top button", [&](int) { return PressButton(StatusButton("CameraTopButton")); });
+  run.Add("the camera stands at the tree's top",
+          [&](int frame) { return run.Since(frame) > 2 && settledAt(&topY); });
+
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(pages, (std::vector<int>{1, 0, 2}));
+  EXPECT_GT(topY, footY + 1) << "the top lies above the foot";
 }
 
 // What the experience panel draws.
