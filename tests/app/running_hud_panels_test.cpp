@@ -23,6 +23,7 @@
 #include "features/profile/profile_windows.h"
 #include "features/rewards/reward_controller.h"
 #include "features/shops/exchange_center.h"
+#include "features/shops/exchange_confirm.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_windows.h"
@@ -31,6 +32,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/small_behaviours.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {
 namespace hud_panels_run {
@@ -43,6 +45,16 @@ TMBUINewGlobalPanel* OwnPanel() {
 engine::SceneObject* StatusButton(const char* name) {
   TMBUINewGlobalPanel* p = OwnPanel();
   return p && p->normalPanel ? p->normalPanel->object().FindChild(name) : nullptr;
+}
+
+constexpr int32_t kThousandMoney = 12001;  // 1000 money for 10 gems
+
+// A window opened over the house, shown and not closing.
+template <class W>
+W* OpenWindow() {
+  for (W* w : engine::Runtime::Current()->FindObjectsOfType<W>(false))
+    if (w->object().active_in_hierarchy() && !w->Closing()) return w;
+  return nullptr;
 }
 
 bool NothingOpen() {
@@ -92,11 +104,41 @@ TEST_F(RunningClient, EachShopButtonOfTheStatusBarOpensTheExchangeCenterOnItsCur
   run.Add("the camera stands at the tree's top",
           [&](int frame) { return run.Since(frame) > 2 && settledAt(&topY); });
 
-  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  // A thousand money for ten gems: the gems' figure falls with its minus effect shown on the overlay.
+  int32_t gemsBefore = 0;
+  std::string gemsShown;
+  bool effectProjected = false;
+  run.Add("the money shop again", [&](int frame) {
+    gemsBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
+    return run.Since(frame) > 2 && NothingOpen() && PressButton(StatusButton("MoneyShopButton"));
+  });
+  run.Add("a thousand money for ten gems", [](int) {
+    auto* w = ActiveFull<TMBUIFSWindowExchangeCenter>();
+    const TMBUIFSWindowExchangeCenter::Offer* o = w ? w->OfferOf(kThousandMoney) : nullptr;
+    return o && PressShown(o->choose.get());
+  });
+  run.Add("confirmed", [](int) {
+    auto* w = OpenWindow<TMBUIWindowConfirmPurchase>();
+    return w && PressShown(w->ConfirmControl());
+  });
+  run.Add("the notice of the sale is read", [&](int) {
+    auto* notice = OpenWindow<TMBUIWindowNotify>();
+    if (!notice || TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash() != gemsBefore - 10) return false;
+    gemsShown = OwnPanel()->gemDigits->DrawnText();
+    return PressShown(notice->ConfirmControl());
+  });
+  run.Add("the minus effect shows", [&](int) { return effectProjected; });
+
+  const RoadReport report = RunReadingPopups(run, [&] {
+    // The effect's own camera films it onto the overlay while it lives.
+    effectProjected = effectProjected || engine::Runtime::Current()->Find("HUD Effect Camera");
+  });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(pages, (std::vector<int>{1, 0, 2}));
   EXPECT_GT(topY, footY + 1) << "the top lies above the foot";
+  EXPECT_EQ(gemsShown, std::to_string(gemsBefore - 10));
+  EXPECT_TRUE(effectProjected);
 }
 
 // What the experience panel draws.

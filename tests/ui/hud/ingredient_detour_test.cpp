@@ -16,6 +16,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/furniture/farm.h"
+#include "world/house/furniture_kinds.h"
 
 namespace tmb::hud_test {
 namespace {
@@ -184,6 +185,29 @@ TEST_F(IngredientDetour, ATutorialThatRestrictsTheHudHidesTheExperiencePanel) {
   router_->evt_TutorialStarted.Fire(1, 3);
   EXPECT_EQ(hub->GlobalPanel()->ActivePanel(), nullptr);
   TMBSeamRegistry::Clear("TMBControllerUIGlobalUI.");
+}
+
+// The bistro menu's upgrade button reaches the hub by name, and never asks for an upgrade: the bistro is
+// a utility, which stands at its last level.
+TEST_F(IngredientDetour, TheBistrosUpgradeButtonNeverAsksForAnUpgrade) {
+  struct Upgrades : TMBSubscriber {
+    int asked = 0;
+    void On(TMBFurnitureBase*) { ++asked; }
+  } upgrades;
+  router_->evt_UpgradeRequested.Register({&upgrades, &Upgrades::On});
+  SceneObject* menu = Under(&hub->GlobalPanel()->object(), "BistroMenu", {0, 0, 0});
+  menu->SetActive(false);
+  hub->GlobalPanel()->bistroPanel = menu->AddComponent<TMBKilnUINavigation>();
+  SceneObject* o = rt_->CreateObject("Bistro");
+  auto* bistro = o->AddComponent<TMBFurnitureUtility>();
+  bistro->property = std::make_shared<TMBFurnitureProperty>();
+  bistro->property->type = FURNITURE_TYPE_UTILITY;
+  bistro->property->id = C::kBistroId;
+  router_->evt_FurnitureTouched.Fire(bistro);
+  ASSERT_EQ(hub->GlobalPanel()->ActivePanel(), hub->GlobalPanel()->bistroPanel.get());
+  hub->object().SendMessage("OnClickUpgradeBistro");
+  EXPECT_EQ(upgrades.asked, 0);
+  router_->evt_UpgradeRequested.UnRegister({&upgrades, &Upgrades::On});
 }
 
 }  // namespace
