@@ -22,6 +22,9 @@ void RoutineState::SetWait(WaitKind kind, double seconds) {
     case WaitKind::kRealSeconds:
       until = t.RealTimeDouble() + seconds;
       break;
+    case WaitKind::kDeadlineSeconds:
+      until = t.DeadlineSeconds() + seconds;
+      break;
     default:
       until = 0.0;
       break;

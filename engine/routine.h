@@ -51,6 +51,7 @@ enum class WaitKind : uint8_t {
   kGameSeconds,
   kUnscaledSeconds,
   kRealSeconds,
+  kDeadlineSeconds,
   kEndOfFrame,
   kFixedStep,
   kPredicate,
@@ -174,6 +175,8 @@ struct WaitSeconds : routine_detail::TimedWait<WaitKind::kGameSeconds> {};
 struct WaitUnscaledSeconds : routine_detail::TimedWait<WaitKind::kUnscaledSeconds> {};
 // N seconds on the real-time clock (ignores the time scale and the frame boundaries).
 struct WaitRealSeconds : routine_detail::TimedWait<WaitKind::kRealSeconds> {};
+// N seconds on the deadline clock (Time::DeadlineSeconds): a time limit on something outside the game.
+struct WaitDeadlineSeconds : routine_detail::TimedWait<WaitKind::kDeadlineSeconds> {};
 
 struct WaitUntil {
   std::function<bool()> condition;

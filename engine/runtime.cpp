@@ -43,7 +43,8 @@ uint64_t Runtime::NextStructureEpoch() {
 }
 
 Runtime::Runtime(RuntimeOptions options)
-    : clock_(options.clock ? options.clock : std::make_shared<ManualClock>()), time_(clock_) {
+    : clock_(options.clock ? options.clock : std::make_shared<ManualClock>()),
+      time_(clock_, options.deadline_clock ? options.deadline_clock : clock_) {
   scenes_ = std::make_unique<SceneManager>(this);
   previous_current_ = g_current;
   g_current = this;
@@ -145,6 +146,8 @@ void Runtime::Step() {
         return t.unscaled_time_double() + kTimeTolerance >= s.until;
       case WaitKind::kRealSeconds:
         return t.RealTimeDouble() + kTimeTolerance >= s.until;
+      case WaitKind::kDeadlineSeconds:
+        return t.DeadlineSeconds() + kTimeTolerance >= s.until;
       case WaitKind::kPredicate:
         return !s.predicate || s.predicate();
       default:

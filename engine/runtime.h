@@ -54,6 +54,11 @@ struct RuntimeOptions {
   // Connects the process-wide platform services: the application's pause, focus and quit notices reach
   // the components, and the main-thread queue is drained each frame on this runtime's real time.
   bool connect_platform = true;
+  // The clock network and process deadlines are measured on (a reply's time limit, a reconnect attempt's);
+  // nullptr: `clock`. The game runs both on the system's. A test that steps the game's clock with the
+  // frames keeps deadlines on the real one, so that a reply a loaded machine is slow to bring is not
+  // taken for a lost one.
+  std::shared_ptr<Clock> deadline_clock;
 };
 
 class Runtime {

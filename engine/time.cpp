@@ -20,8 +20,12 @@ int64_t SystemClock::Ticks() const {
   return std::chrono::duration_cast<Tick>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-Time::Time(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
+Time::Time(std::shared_ptr<Clock> clock) : Time(clock, clock) {}
+
+Time::Time(std::shared_ptr<Clock> clock, std::shared_ptr<Clock> deadlines)
+    : clock_(std::move(clock)), deadlines_(std::move(deadlines)) {
   start_ = clock_->Seconds();
+  deadlinesStart_ = deadlines_->Seconds();
 }
 
 Time& Time::Current() {
@@ -33,6 +37,10 @@ Time& Time::Current() {
 
 double Time::RealTimeDouble() const {
   return clock_->Seconds() - start_;
+}
+
+double Time::DeadlineSeconds() const {
+  return deadlines_->Seconds() - deadlinesStart_;
 }
 
 void Time::set_fixed_delta_time(float seconds) {

@@ -59,6 +59,8 @@ class ManualClock : public Clock {
 class Time {
  public:
   explicit Time(std::shared_ptr<Clock> clock);
+  // `deadlines`: the clock DeadlineSeconds reads (the runtime's deadline clock).
+  Time(std::shared_ptr<Clock> clock, std::shared_ptr<Clock> deadlines);
 
   // The current runtime's time (see Runtime::Current()).
   static Time& Current();
@@ -71,6 +73,9 @@ class Time {
   float unscaled_delta_time() const { return static_cast<float>(unscaled_delta_time_); }
   float real_time_since_startup() const { return static_cast<float>(RealTimeDouble()); }
   double RealTimeDouble() const;
+  // Seconds since the runtime started on the clock that deadlines on things outside the game are
+  // measured on: the same as real time unless the runtime was given a deadline clock of its own.
+  double DeadlineSeconds() const;
   float fixed_time() const { return static_cast<float>(fixed_time_); }
   double fixed_time_double() const { return fixed_time_; }
   float fixed_delta_time() const { return static_cast<float>(fixed_delta_time_); }
@@ -100,7 +105,8 @@ class Time {
 
  private:
   std::shared_ptr<Clock> clock_;
-  double start_ = 0.0;
+  std::shared_ptr<Clock> deadlines_;
+  double start_ = 0.0, deadlinesStart_ = 0.0;
   double time_ = 0.0, delta_time_ = 0.0;
   double unscaled_time_ = 0.0, unscaled_delta_time_ = 0.0;
   double fixed_time_ = 0.0, fixed_delta_time_ = 0.02;

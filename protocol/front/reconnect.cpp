@@ -83,7 +83,8 @@ void TMBControllerNetReachability::DisconnectCallback(NetworkServiceContentBase*
 }
 
 engine::Routine TMBControllerNetReachability::DelayDisconnect(float delay) {
-  co_await engine::WaitSeconds{delay};
+  // A time limit on the server's answer, so on the deadline clock.
+  co_await engine::WaitDeadlineSeconds{delay};
   waiting_ = false;
   if (router) router->evt_GlobalLoadingHide.Fire();
   if (network) network->Disconnect();
@@ -171,7 +172,7 @@ void TMBControllerReconnect::StartReconnect() {
 
 engine::Routine TMBControllerReconnect::ScheduleToExit() {
   network->Connect();
-  co_await engine::WaitSeconds{timeout};
+  co_await engine::WaitDeadlineSeconds{timeout};
   if (!network->AwaitingPatchConfirmation) {
     if (router) {
       router->evt_GlobalLoadingHide.Fire();

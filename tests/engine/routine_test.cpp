@@ -55,6 +55,10 @@ class Runner : public ComponentOf<Runner> {
     co_await WaitRealSeconds{s};
     *done = true;
   }
+  Routine DeadlineWait(float s, bool* done) {
+    co_await WaitDeadlineSeconds{s};
+    *done = true;
+  }
   Routine Phases() {
     log->push_back("start");
     co_await WaitNextFrame{};
@@ -142,6 +146,42 @@ TEST_F(RoutineTest, RealWaitIgnoresFrameBoundaries) {
   EXPECT_FALSE(real);
   rt.StepFor(0);
   EXPECT_TRUE(real);
+}
+
+// A runtime whose game clock steps with its frames and whose deadlines run on a clock of their own: a
+// deadline wait ends by that clock alone, however many frames of game time pass meanwhile.
+TEST(RoutineDeadlines, DeadlineWaitsGoByTheDeadlineClockNotTheFrames) {
+  auto game = std::make_shared<ManualClock>(), deadlines = std::make_shared<ManualClock>();
+  RuntimeOptions options;
+  options.clock = game;
+  options.deadline_clock = deadlines;
+  Runtime rt(options);
+  Runner* r = rt.CreateObject("runner")->AddComponent<Runner>();
+  rt.StepFor(0.1);
+  bool limit = false, gameWait = false;
+  r->StartRoutine(r->DeadlineWait(5.0f, &limit));
+  r->StartRoutine(r->GameWait(5.0f, &gameWait));
+  rt.RunFrames(600, 1.0 / 60);  // ten seconds of game time
+  EXPECT_TRUE(gameWait);
+  EXPECT_FALSE(limit) << "no time passed on the deadline clock";
+  EXPECT_DOUBLE_EQ(rt.time().DeadlineSeconds(), 0.0);
+  deadlines->Advance(4.9);
+  rt.StepFor(0);
+  EXPECT_FALSE(limit);
+  deadlines->Advance(0.2);
+  rt.StepFor(0);
+  EXPECT_TRUE(limit);
+  EXPECT_NEAR(rt.time().DeadlineSeconds(), 5.1, 1e-9);
+  EXPECT_NEAR(rt.time().RealTimeDouble(), 10.1, 1e-6) << "real time stays the game clock's";
+}
+
+// Without a deadline clock of its own, a runtime measures deadlines on its clock.
+TEST(RoutineDeadlines, WithoutADeadlineClockDeadlinesFollowTheRuntimesClock) {
+  Runtime rt;
+  rt.StepFor(0.5);
+  rt.manual_clock()->Advance(0.25);
+  EXPECT_DOUBLE_EQ(rt.time().DeadlineSeconds(), rt.time().RealTimeDouble());
+  EXPECT_DOUBLE_EQ(rt.time().DeadlineSeconds(), 0.75);
 }
 
 TEST_F(RoutineTest, ResumePointsWithinTheFrame) {

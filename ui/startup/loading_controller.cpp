@@ -321,7 +321,7 @@ void TMBControllerLoading::Run(const std::string& action) {
 }
 
 void TMBControllerLoading::Arm() {
-  deadline_ = loadingSteps_.empty() && runningAction_.empty() ? -1 : now_ + StepTimeoutSeconds;
+  deadline_ = loadingSteps_.empty() && runningAction_.empty() ? -1 : deadlineNow_ + StepTimeoutSeconds;
 }
 
 void TMBControllerLoading::Invoke() {
@@ -341,7 +341,7 @@ void TMBControllerLoading::Evt_StepCompleted_Handler() {
   }
   if (houseCover_ && loadingSteps_.size() > 1) {
     nextHouseStep_ = true;
-    deadline_ = now_ + StepTimeoutSeconds;
+    deadline_ = deadlineNow_ + StepTimeoutSeconds;
   } else {
     Invoke();
   }
@@ -489,7 +489,7 @@ void TMBControllerLoading::OnConnectionLost() {
 }
 
 void TMBControllerLoading::StartReconnectAttempt() {
-  if (!attempts_.Start(now_)) {
+  if (!attempts_.Start(deadlineNow_)) {
     GiveUpReconnect();
     return;
   }
@@ -498,7 +498,7 @@ void TMBControllerLoading::StartReconnectAttempt() {
 
 void TMBControllerLoading::OnReconnectFailed() {
   if (!ownReconnect_ || abandoning_) return;
-  if (attempts_.Failed(now_)) return;  // the next attempt waits its delay
+  if (attempts_.Failed(deadlineNow_)) return;  // the next attempt waits its delay
   GiveUpReconnect();
 }
 
@@ -539,15 +539,16 @@ void TMBControllerLoading::ResumeInterruptedList() {
   Invoke();
 }
 
-void TMBControllerLoading::Update(double now) {
+void TMBControllerLoading::Update(double now, double deadlineNow) {
   now_ = now;
-  if (ownReconnect_ && attempts_.Expired(now_)) {
+  deadlineNow_ = deadlineNow;
+  if (ownReconnect_ && attempts_.Expired(deadlineNow_)) {
     engine::Log::Warning("A reconnect of the loading steps took too long; it is given up");
     abandoning_ = true;
     if (network_) network_->AbandonConnect();
     abandoning_ = false;
     OnReconnectFailed();
-  } else if (ownReconnect_ && attempts_.RetryDue(now_)) {
+  } else if (ownReconnect_ && attempts_.RetryDue(deadlineNow_)) {
     StartReconnectAttempt();
   }
   if (houseCover_ && !houseReady_ && !spinnerShown_ && now_ - requestedAt_ >= 0.5) spinnerShown_ = true;
@@ -569,7 +570,7 @@ void TMBControllerLoading::Update(double now) {
       if (onHouseRevealed) onHouseRevealed();
     }
   }
-  if (deadline_ >= 0 && now_ >= deadline_) {
+  if (deadline_ >= 0 && deadlineNow_ >= deadline_) {
     const std::string action = runningAction_;
     engine::Log::Error("Loading step timed out: " + action);
     // The list is abandoned: a late reply must not run the rest of it. The log-in after the reconnect
@@ -586,7 +587,7 @@ void TMBControllerLoading::Update(double now) {
       // A reply that never came means the connection is gone, whatever the socket says: drop it, and
       // its reported end reconnects.
       if (network_->Reconnect()) {
-        attempts_.Start(now_);
+        attempts_.Start(deadlineNow_);
       } else {
         droppingForResume_ = true;
         network_->Disconnect();

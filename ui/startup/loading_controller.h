@@ -101,8 +101,10 @@ class TMBControllerLoading : public TMBSubscriber {
   bool SessionRestoring() const { return sessionRestoring_; }
   // The router is going away (shut-down): drop it and the handlers registered on it unreleased.
   void ForgetRouter();
-  // Once a frame: runs a deferred house-switch step and watches the time-out. `now` in real seconds.
-  void Update(double now);
+  // Once a frame: runs a deferred house-switch step and watches the time-out. `now` in real seconds;
+  // the step's time limit and the reconnect attempts run on `deadlineNow`, the deadline clock.
+  void Update(double now, double deadlineNow);
+  void Update(double now) { Update(now, now); }
 
   // Router handlers.
   void Evt_VisitFriendStarted_Handler(int64_t aguid, const std::string& userid);
@@ -194,7 +196,7 @@ class TMBControllerLoading : public TMBSubscriber {
   int32_t loginResult_ = 0;
   int64_t loginAguid_ = 0;
   std::string loginUserid_;
-  double now_ = 0;
+  double now_ = 0, deadlineNow_ = 0;
   double requestedAt_ = 0;
   double readyAt_ = -1;
   bool visiting_ = false;

@@ -186,7 +186,7 @@ void TMBControllerLoadingScene::OnDestroy() {
 }
 
 void TMBControllerLoadingScene::Update() {
-  if (loading_) loading_->Update(runtime().time().RealTimeDouble());
+  if (loading_) loading_->Update(runtime().time().RealTimeDouble(), runtime().time().DeadlineSeconds());
   SyncFlags();
 }
 

@@ -62,10 +62,10 @@ TMBControllerLoading* TMBStartupRoad::loading() const {
   return loading_;
 }
 
-void TMBStartupRoad::Update(double now, double gameTime) {
+void TMBStartupRoad::Update(double deadlineNow, double gameTime) {
   patch_->Update();
   login_->Update(gameTime);
-  if (introHandler_) introHandler_->Update(now);
+  if (introHandler_) introHandler_->Update(deadlineNow);
 }
 
 }  // namespace tmb

@@ -36,7 +36,8 @@ class TMBStartupRoad {
   TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network, std::filesystem::path dataFolder = {});
   ~TMBStartupRoad();
 
-  void Update(double now, double gameTime);
+  // Once a frame; the intro's reconnect attempts run on `deadlineNow`, the deadline clock.
+  void Update(double deadlineNow, double gameTime);
 
   TMBControllerVersionCheck& versionCheck() { return *versionCheck_; }
   TMBControllerPatch& patch() { return *patch_; }

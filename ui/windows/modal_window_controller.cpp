@@ -39,8 +39,9 @@ void SetDisableAfterClose(SceneObject* window) {
     anim->closeEvent = TMBUIOpenCloseAnimation::CloseEvent::DisableAfterClose;
 }
 
+// A window's content may come from outside (a picture download): its time limit is a deadline.
 double RealNow() {
-  return engine::Time::Current().unscaled_time_double();
+  return engine::Time::Current().DeadlineSeconds();
 }
 
 }  // namespace
