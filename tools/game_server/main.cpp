@@ -4,12 +4,12 @@
 //   tamblet-game-server --sample-data DIR
 //
 // It writes its addresses as one JSON line on standard output ({"tcp_port", "endpoint", "pin"}),
-// then takes commands, one a line, on standard input: "kill" drops every connection and closes
-// both ports (answered {"killed":true}); "start" brings it back on the same ports with the same
-// certificate and sessions (answered with the addresses again); "drop" closes every client connection
-// while the server stays up (answered {"dropped":true}); "dupsession" tells every client that its
-// account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock on
-// (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
+// then takes commands, one a line, on standard input: "kill" drops every connection and stops
+// listening on both ports, which it keeps bound (answered {"killed":true}); "start" brings it back on the
+// same ports with the same certificate and sessions (answered with the addresses again); "drop" closes every
+// client connection while the server stays up (answered {"dropped":true}); "dupsession" tells every client
+// that its account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock
+// on (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
 // {"lev", "slots": [{"item", "cool_time"}], "money", "cash", "buffs": [{"itemid", "bufftype",
 // "expire_time"}], "now"}, or {} for no such farm); "pile ITEM" tells the player's pile of that item as
 // the server holds it (answered {"iguid", "cnt"}, or {} when none is held); "cat GUID" tells
@@ -57,6 +57,11 @@
 // {"origin", "pin", "key"}" puts the account relay on the game server's origin, passing on to that account
 // service (answered {"relay":true}); "quit", or the end of input, ends it.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -100,6 +105,37 @@ nlohmann::json GardenJson(const tmb::loopback::SampleWorld& world) {
           {"opened", garden.OpenedSeeds()}};
 }
 
+// The ports of a killed server stay bound, not listening, until it starts again: a client's connection is
+// refused as by a server that is down, and no other program on a busy machine can take the port meanwhile.
+class PortHold {
+ public:
+  ~PortHold() { Release(); }
+  void Take(std::initializer_list<int> ports) {
+    for (int port : ports) {
+      if (port <= 0) continue;
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) continue;
+      const int on = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      at.sin_port = htons(static_cast<uint16_t>(port));
+      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
+        fds_.push_back(fd);
+      else
+        ::close(fd);
+    }
+  }
+  void Release() {
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +156,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<GameServer> game;
   std::optional<GameServer::Options> restart;
+  PortHold held;
   auto start = [&](GameServer::Options options) {
     game = std::make_unique<GameServer>(std::move(options));
     world.Install(*game);
@@ -160,8 +197,10 @@ int main(int argc, char** argv) {
       restart = game->RestartOptions();
       game->Stop();
       game.reset();
+      held.Take({restart->tcp ? restart->tcpPort : 0, restart->https ? restart->httpsPort : 0});
       std::cout << R"({"killed":true})" << std::endl;
     } else if (line == "start" && !game && restart) {
+      held.Release();
       start(std::move(*restart));
       restart.reset();
     } else if (line == "drop" && game) {
