@@ -84,6 +84,9 @@ constexpr double kServerDownSeconds = 1.5;
 constexpr const char* kDrillGemPack = "com.keld.tambletkr.product02";
 // The longest wait between loading frames with no frame rate when nothing wakes the loop sooner.
 constexpr double kLoadingFrameSeconds = 0.002;
+// The same on a stepped clock: only a short yield, so that a reply or a task the frames poll for is seen
+// soon without the loop spinning the core it shares with the servers.
+constexpr double kSteppedFrameSeconds = 0.0002;
 
 // The drill steps that are requests of the start-up rather than loading steps, with their messages.
 struct RequestDrill {
@@ -316,6 +319,8 @@ class RoadLoop {
   void BuyForTheEndDrill();
   void WatchLoading();
   void WatchPatchPanel();
+  // A request is with the server and its reply not in yet; the log-in the title holds back is not sent.
+  bool AwaitsServer();
   void AfterFrame();
   bool Ended(RoadReport& report);
 
@@ -439,6 +444,13 @@ void RoadLoop::WatchPatchPanel() {
   log_.Note("patch panel: " + shown);
 }
 
+bool RoadLoop::AwaitsServer() {
+  StartupDriver* driver = StartupDriver::Current();
+  TMBStartupRoad* road = driver ? driver->road() : nullptr;
+  if (road && road->patch().WaitingForTitle()) return false;
+  return log_.AwaitsReply(log_.frame - 1);
+}
+
 void RoadLoop::AfterFrame() {
   if (front_.contentState != lastState_) {
     lastState_ = front_.contentState;
@@ -519,15 +531,25 @@ bool RoadLoop::Ended(RoadReport& report) {
 }
 
 void RoadLoop::Run(RoadReport& report) {
+  engine::ManualClock* stepped = rt_.manual_clock();
   while (true) {
+    // An answer takes the game a frame, however long the machine takes to bring it: from the frame after
+    // a request leaves, the game's clock stands still until the answer is in, while the frames go on
+    // polling for it.
+    log_.frame = rt_.time().frame_count() + 1;
+    if (stepped && !AwaitsServer()) stepped->Advance(options_.frameSeconds);
     rt_.Step();
     AfterFrame();
     if (Ended(report)) break;
     // A frame's pace without a frame rate: the next frame comes when a reply, a task or posted work
     // arrives, or a timer is due, and at the latest after a short step for what frames poll on their
     // own. While only the screen is waited on, frames at some 240 a second show it as well as more would.
+    // On a stepped clock the game's time does not pass between frames, so the next one comes at once
+    // unless the run waits for the server.
     if (options_.fps <= 0)
-      engine::MainThread::WaitForWork(log_.OnlyTheScreenWaits() ? 0.004 : kLoadingFrameSeconds);
+      engine::MainThread::WaitForWork(stepped ? (AwaitsServer() ? kLoadingFrameSeconds : kSteppedFrameSeconds)
+                                      : log_.OnlyTheScreenWaits() ? 0.004
+                                                                  : kLoadingFrameSeconds);
   }
   if (!options_.restart_game_at.empty() && !killed_ && report.error.empty())
     report.error = "the restart drill found no step " + options_.restart_game_at;
@@ -537,7 +559,10 @@ void RoadLoop::Run(RoadReport& report) {
 
 // Boots the game in a runtime of its own and runs it to the end; the report takes what the run saw.
 void RunGame(const RoadOptions& options, LocalPeers* peers, RoadLog& log, RoadReport& report) {
-  engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});
+  engine::RuntimeOptions runtime;
+  runtime.clock = options.clock ? options.clock : std::make_shared<engine::SystemClock>();
+  runtime.deadline_clock = std::make_shared<engine::SystemClock>();
+  engine::Runtime rt(runtime);
   engine::MainThread::Bind();
   rt.time().set_target_frame_rate(options.fps > 0 ? static_cast<int>(options.fps) : -1);
   RegisterScenes(rt, &log);

@@ -40,8 +40,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace engine {
+class Clock;
+}
 
 namespace tmb::app {
 
@@ -67,6 +72,11 @@ struct RoadOptions {
   // The build's packaged-data folder (its ApplicationConfig.json); the run writes its own copy.
   std::filesystem::path packaged;
   double fps = 0;  // 0: as fast as possible
+  // The game's clock; none: the system's. A ManualClock is moved on `frameSeconds` before each frame,
+  // so that game time goes with the frames however a loaded machine spaces them (the end-to-end tests
+  // run so). Network and process deadlines stay on the system's clock either way.
+  std::shared_ptr<engine::Clock> clock;
+  double frameSeconds = 1.0 / 60;
   double timeout_seconds = 180;
   bool verbose = false;
   // "themed" or "plain": the full account screen opens once the boot has made the account client,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,17 @@ class RoadLog : public TMBSubscriber {
   bool OnlyTheScreenWaits() const {
     return (introShown && !titlePlayed) || (loadingEnded && !transitionClosed);
   }
+  // A request that left before frame `frame` has not had its reply yet. One a second late no longer
+  // counts: it was lost with its connection, or its request is one the server leaves unanswered.
+  bool AwaitsReply(int frame) {
+    const double now = Seconds();
+    std::erase_if(awaited_, [now](const auto& entry) { return now - entry.second.at > kReplyHeldSeconds; });
+    for (const auto& [id, sent] : awaited_)
+      if (sent.frame < frame) return true;
+    return false;
+  }
+  // The frame the game is in, for the requests it sends.
+  int frame = 0;
   bool introShown = false;
   bool titlePlayed = false;
   bool verbose = false;
@@ -108,9 +120,11 @@ class RoadLog : public TMBSubscriber {
   void ReconnectDone(bool ok) { Note(ok ? "reconnected" : "reconnect failed"); }
   void SessionRestored() { Note("session restored"); }
   void PacketSent(int32_t id) {
+    awaited_.emplace(id + 1, Sent{Seconds(), frame});
     if (onSent) onSent(id);
   }
   void PacketArriving(int32_t id) {
+    if (auto it = awaited_.find(id); it != awaited_.end()) awaited_.erase(it);
     if (onArriving) onArriving(id);
   }
   void PurchaseStep(const std::string& step) {
@@ -138,6 +152,13 @@ class RoadLog : public TMBSubscriber {
     Note("loading screen " + std::to_string(percent) + "%" + (description.empty() ? "" : " " + description));
   }
 
+  static constexpr double kReplyHeldSeconds = 1.0;
+  // The replies awaited, by message id, with when their requests left.
+  struct Sent {
+    double at;
+    int frame;
+  };
+  std::multimap<int32_t, Sent> awaited_;
   Clock::time_point start_;
   std::function<void(const RoadStep&)> onStep_;
   mutable std::mutex mutex_;

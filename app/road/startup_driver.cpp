@@ -53,7 +53,7 @@ void StartupDriver::Update() {
   if (!road_) return;
   const double now = runtime().time().RealTimeDouble();
   logo_->Update(now);
-  road_->Update(now, runtime().time().time_double());
+  road_->Update(runtime().time().DeadlineSeconds(), runtime().time().time_double());
   if (TMBKilnUIIntroView* view = logo_->View())
     view->Show(road_->patch().panel(), road_->login().logInButtonVisible, road_->login().description);
 }

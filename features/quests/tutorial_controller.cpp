@@ -604,6 +604,8 @@ void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
     return;
   }
   _presentStepText(no);
+  _begunQuest = questId;
+  _begunNo = no;
   if (router_) router_->evt_TutorialStarted.Fire(questId, no);
   _arrowTarget = nullptr;
   _worldInputTarget = nullptr;
@@ -911,6 +913,8 @@ void TMBControllerTutorial::_endTutorial() {
   if (TMBGlobalCatContainer* cats = TutorialCats(); cats && !cats->Cats().empty())
     if (TMBCatAI* first = cats->Cats().front(); TMBCatAI::IsLive(first)) first->ReleaseInteraction();
   _current.Reset();
+  _begunQuest = 0;
+  _begunNo = -1;
 }
 
 bool TMBControllerTutorial::_checkAllComplete(bool endedHere) {

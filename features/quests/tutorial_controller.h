@@ -119,6 +119,11 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   bool recruitmentGuidePressed = false;
 
   const Info& Current() const { return _current; }
+  // The step `Current()` names has begun: false from a step's end until the next one begins a moment
+  // later (a key arriving meanwhile already counts for the next).
+  bool CurrentBegun() const {
+    return _current.QuestId != 0 && _begunQuest == _current.QuestId && _begunNo == _current.ComponentNo;
+  }
   bool ForceSkipped() const { return _forceSkip; }
 
   // ---- the player's road through the steps ----
@@ -304,6 +309,7 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   Info _current;
   bool _forceSkip = false;
   bool _finished = false;
+  int32_t _begunQuest = 0, _begunNo = -1;
   bool _closeViewReserved = false;
   engine::ObjectRef<engine::SceneObject> _arrowTarget;
   engine::ObjectRef<engine::SceneObject> _worldInputTarget;

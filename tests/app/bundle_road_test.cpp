@@ -195,6 +195,9 @@ TEST_F(BundleRoad, ABundleMissingFromTheServerShowsTheFailureAndItsOKQuits) {
 // until the title ends, and the item tables' pre-parse starts meanwhile.
 TEST_F(BundleRoad, OnTheResourcesRoadTheTitleHoldsTheLogInWhileTheItemTablesArePrepared) {
   RoadOptions o = Options();
+  // What overlaps here is the connection's real time and the title's length, as on a device: the game
+  // runs on the system's clock.
+  o.clock = nullptr;
   bool held = false, preparedWhileHeld = false;
   o.eachFrame = [&] {
     StartupDriver* driver = StartupDriver::Current();

@@ -100,7 +100,6 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   std::string rewardShown;
   bool rewardIconShown = false, blocksHouse = false, closedEarly = true;
   TMBFurnitureFarm* farm = nullptr;
-  std::chrono::steady_clock::time_point openedAt;
 
   run.Add("the achievements run, the first tier done", [&](int) {
     TMBQuestContext* c = context();
@@ -142,11 +141,10 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     lockedShown = ActiveAt(big, "General/Locked");
     gaugeLocked = ActiveAt(big, "General/ProgressGauge");
     claimable = ClaimOf(grow)->interactable();
-    openedAt = std::chrono::steady_clock::now();
     return true;
   });
   run.Add("the row stays on screen past the once-a-second look",
-          [&](int) { return std::chrono::steady_clock::now() - openedAt > std::chrono::milliseconds(1200); });
+          [&](int frame) { return run.Since(frame) > 12 * kFramesASecond / 10; });
   run.Add("its claim button asks for the tier", [&](int) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
     engine::ui::Button* claim = w ? ClaimOf(RowNamed(w, "Achievement5000030")) : nullptr;

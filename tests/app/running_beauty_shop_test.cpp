@@ -106,7 +106,7 @@ struct BoothAsked : TMBSubscriber {
 };
 
 TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   ASSERT_EQ(peers_->SetGameFlags("TSRB"), "TSRB");
   TestClock clock;
   BoothAsked booth;

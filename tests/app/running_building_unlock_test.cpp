@@ -55,7 +55,7 @@ TMBPopupEvent_Type EventOnShow() {
 }
 
 TEST_F(RunningClient, AQuestThatOpensTheBeautyShopUnlocksItsBuildingInTurnWithTheReward) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   // Offered in an earlier session; its one step is done at once.
   ASSERT_EQ(peers_->StartGameQuest(kOpeningQuest), 1);
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };

@@ -81,7 +81,7 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
   bool entranceEnded = false, wandersInYard = false, touched = false;
   // 코코's quest was taken up in an earlier session.
   ASSERT_EQ(peers_->StartGameQuest(104), 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  StepBudget budget(90 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
     engine::Runtime* rt = engine::Runtime::Current();
     if (frame == 0) {
@@ -91,7 +91,7 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
       rt->time().set_time_scale(20);
     }
     if (!cats) return false;
-    const bool late = std::chrono::steady_clock::now() >= deadline;
+    const bool late = budget.Expired(frame);
     TMBCatCandidate* coco = Coco();
     if (!entranceEnded) {
       // The first entrance waits for the player: any touch once its balloon shows ends it.

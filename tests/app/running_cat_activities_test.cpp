@@ -212,14 +212,20 @@ class RunningCatActivities : public RunningClient {
     };
     RoadOptions o = Options();
     o.playerReadsPopups = true;
-    o.afterHouse = [&](int frame) { return run.Frame(frame) && !run.Done(); };
+    o.afterHouse = [&](int frame) {
+      if (deviceFollowsGame) clock_.FollowGameTime();
+      return run.Frame(frame) && !run.Done();
+    };
     return RunRoad(o, peers_.get());
   }
+  // The timing games judge a press on the device's calendar and count down on the game's clock.
+  bool deviceFollowsGame = false;
+  TestClock clock_;
 };
 
 TEST_F(RunningCatActivities,
        AnOrderFromTheHobbyWindowSetsTheCatToWorkAndAWorkingCatsPanelFinishesForItsGemPrice) {
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
   std::vector<std::string> rows;
   std::string time, money, exp, catExp, hearts, concertLock;
   bool closedOnOrder = false;
@@ -303,7 +309,7 @@ TEST_F(RunningCatActivities,
 TEST_F(RunningCatActivities,
        AWorkingCatsOrderIsCancelledShortOfHeartsAnOrderAsksFirstAndALockedOneShowsItsLevel) {
   ASSERT_EQ(peers_->SetGameHearts(0), 0);
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
   std::string cancelQuestion, heartQuestion, locked;
   bool cheeseFree = false, nothingSent = false, lockedHasNoOrder = false;
   AddTapOnCat(run, kCheese);
@@ -369,7 +375,8 @@ struct RewardsSeen : TMBSubscriber {
 };
 
 TEST_F(RunningCatActivities, TheCatPlaysBothGamesAndItsGainsAreShownOnceWhenThePlayerLeaves) {
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
+  deviceFollowsGame = true;
   RewardsSeen seen;
   TMBGlobalEventRouter* router = nullptr;
   TMBUIMiniGameDirectionTiming::Result direction{};
@@ -457,7 +464,8 @@ TEST_F(RunningCatActivities, TheCatPlaysBothGamesAndItsGainsAreShownOnceWhenTheP
 // The day's paid games are used up: the won game's reward is refused by the server as a full count,
 // which the player reads in the notice, and no gain is shown.
 TEST_F(RunningCatActivities, AWonGameOnADayOfNoMorePaidGamesShowsTheFullCountNotice) {
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
+  deviceFollowsGame = true;
   RewardsSeen seen;
   TMBGlobalEventRouter* router = nullptr;
   TMBUIMiniGameDirectionTiming::Result direction{};

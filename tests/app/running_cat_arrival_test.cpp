@@ -108,7 +108,7 @@ bool DarkNow() {
 }
 
 TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARestart) {
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
   // Held by reference: the house's cats can go between frames.
   engine::ObjectRef<TMBCatAI> nabi;
   bool touched = false, darkDuringArrival = false, touchableDuringArrival = true;

@@ -32,9 +32,9 @@ TEST_F(RunningClient, AppliancesFillThePropsCacheAndAWorkingCatHoldsACopy) {
   size_t commonClips = 0;
   TMBCatAI* worker = nullptr;
   std::string failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  const RoadReport report = Run([&](int) {
-    if (std::chrono::steady_clock::now() > deadline) {
+  StepBudget budget(90 * kFramesASecond);
+  const RoadReport report = Run([&](int frame) {
+    if (budget.Expired(frame)) {
       failed = working ? "the working cat never held its prop" : "no cat reached the tower";
       return false;
     }
@@ -91,9 +91,9 @@ TEST_F(RunningClient, TheObjectCreatorsCatComesWithItsIdleAndWalkingClips) {
   bool loaded = false;
   std::vector<std::string> missing;
   std::string failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const RoadReport report = Run([&](int) {
-    if (std::chrono::steady_clock::now() > deadline) {
+  StepBudget budget(60 * kFramesASecond);
+  const RoadReport report = Run([&](int frame) {
+    if (budget.Expired(frame)) {
       failed = "the creator never called back";
       return false;
     }

@@ -106,7 +106,7 @@ TMBUICatCollectionItem* CardOf(TMBUIFSWindowCatCollection* book, int64_t cuid) {
 }
 
 TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBringsBackCats) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Finger finger;
   TMBUICatCollectionMenu* badge = nullptr;
   bool badgeLit = false, buttonAllowed = false;

@@ -71,7 +71,7 @@ struct Opened : TMBSubscriber {
 };
 
 TEST_F(RunningClient, ACatsDetailWindowOpensOnceAndRenamesTheCatAsTheRulesAllow) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Opened opened;
   TMBGlobalEventRouter* router = nullptr;
   bool portraitsBefore = true, portraitsAfter = false;

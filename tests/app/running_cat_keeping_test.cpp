@@ -64,7 +64,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
   };
   std::vector<Step> steps;
   size_t at = 0;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget;
   KeepingSeen seen;
   TMBGlobalEventRouter* router = nullptr;
   nlohmann::json storedOnServer, backOnServer, renamedOnServer, refusedOnServer;
@@ -170,12 +170,11 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
   steps.push_back({"the refused name shows a notice", [&](int) { return false; }});
 
   const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     if (steps[at].run(frame)) {
       ++at;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+      budget.Restart(frame);
     }
     return true;
   });

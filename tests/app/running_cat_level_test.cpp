@@ -66,7 +66,7 @@ TMBUIWindowCatMaxLevelAlert* Alert() {
 }
 
 TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   TestClock clock;
   TMBCatAI* cheese = nullptr;
   std::string shown;

@@ -126,17 +126,16 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
     router->evt_NetworkRpyConcertCat.UnRegister({&seen, &PlaySeen::Concert});
     router = nullptr;
   };
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget;
   RoadOptions options = Options();
   // The player reads both refusals' notices: the concert's and the reward's.
   options.playerReadsPopups = true;
   options.afterHouse = [&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     if (steps[at].run()) {
       ++at;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+      budget.Restart(frame);
     }
-    const bool more = at + 1 < steps.size() && std::chrono::steady_clock::now() <= deadline;
+    const bool more = at + 1 < steps.size() && !budget.Expired(frame);
     if (!more) stopListening();
     return more;
   };

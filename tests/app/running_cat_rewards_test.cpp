@@ -98,6 +98,7 @@ bool AllCatsShown() {
 std::optional<engine::Vector2> TapPoint(engine::SceneObject* object, engine::Vector3 at) {
   engine::Camera* cam = engine::Camera::Main();
   if (!cam || !object) return std::nullopt;
+  if (!ViewStill()) return std::nullopt;
   if (const auto p = ScreenPointOn(at, {object})) return p;
   if (auto* controller = cam->GetComponent<TMBControllerCamera>())
     controller->Focus(&object->transform(), TMBControllerCamera::FocusTypes::Default, false);
@@ -150,7 +151,7 @@ std::vector<MsgPtr<M>> Parsed(const std::vector<std::vector<uint8_t>>& bodies) {
 
 TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBalances) {
   RewardSeen seen;
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
   TMBCatAI* nabi = nullptr;
   bool rewardBubble = false, barShown = false;
   int32_t moneyBefore = 0, expBefore = 0, moneyAfter = 0, expAfter = 0, orderAfter = -1;
@@ -226,7 +227,7 @@ std::string GemsShown() {
 TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheServersGems) {
   constexpr int64_t kRulu = 904;
   RewardSeen seen;
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
   TMBCatAI* rulu = nullptr;
   bool giftBubble = false, barShown = false, bubbleAfter = true, dueAfter = true;
   int32_t gemsBefore = 0, gemsAfter = 0;
@@ -310,7 +311,7 @@ TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheS
 
 TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   RewardSeen seen;
-  RunningDriver run(std::chrono::seconds(100));
+  RunningDriver run(100 * kFramesASecond);
   TMBControllerCatInteraction* controller = nullptr;
   TMBCatAI* fed = nullptr;
   WishGiver wish;
@@ -381,7 +382,7 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
 // carried hunter drops its wish, so nothing of it reaches the server.
 TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
   RewardSeen seen;
-  RunningDriver run(std::chrono::seconds(100));
+  RunningDriver run(100 * kFramesASecond);
   TMBControllerCatInteraction* controller = nullptr;
   TMBControllerFurnitureEffect* effects = nullptr;
   TMBCatAI* hunter = nullptr;
@@ -479,7 +480,7 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
 
 TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach) {
   RewardSeen seen;
-  RunningDriver run(std::chrono::seconds(90));
+  RunningDriver run(90 * kFramesASecond);
   size_t dropped = 0, left = 0;
   int32_t moneyBefore = 0, expBefore = 0, uid = -1, moneyAfter = 0, expAfter = 0;
   bool tuftGone = false, tappedAgain = false;

@@ -72,9 +72,9 @@ TEST_F(RunningClient, TheHousesCatsLiveAndThePlayerTapsAndCarriesThem) {
   bool dragClip = false, stillCarried = true, onPoint = false;
   TMBTreeRoom* landedIn = nullptr;
   std::string failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  StepBudget budget(90 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (budget.Expired(frame)) {
       failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
       return false;
     }
@@ -149,7 +149,10 @@ TEST_F(RunningClient, TheHousesCatsLiveAndThePlayerTapsAndCarriesThem) {
         return true;
       }
       case Step::Carry: {
-        // Twenty frames from the cat to the other floor.
+        // Twenty frames from the cat to the other floor, aimed anew each frame: the view may scroll on
+        // while a cat is carried.
+        if (auto* wp = dynamic_cast<TMBWayPoints*>(to->wayPoints))
+          goal = ScreenOf(wp->GetPoint(5) + engine::Vector3(0, 0.3f, 0));
         ++carryFrames;
         const float t = std::min(1.0f, static_cast<float>(carryFrames) / 20.0f);
         const engine::Vector3 at = pointer + (goal - pointer) * t;

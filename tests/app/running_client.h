@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
 #include "engine/log.h"
+#include "engine/time.h"
 #include "tests/app/running_driver.h"
 #include "tests/paths.h"
 
@@ -45,6 +47,11 @@ class RunningClient : public ::testing::Test {
     o.resources = TMB_SOURCE_DIR "/app/resources";
     o.data = dir_;
     o.timeout_seconds = 150;
+    // Game time goes with the frames, whatever the machine's load: the device's calendar time stays the
+    // system's, as the servers' does.
+    o.clock = std::make_shared<engine::ManualClock>(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    o.frameSeconds = 1.0 / kFramesASecond;
     return o;
   }
   // Runs the road; `afterHouse` is told each frame of the built house and ends the run with false.

@@ -1,6 +1,7 @@
 #include "tests/app/running_driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
+#include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
@@ -39,36 +41,56 @@
 
 namespace tmb::app::testing {
 
+void StepBudget::Restart(int frame) {
+  from_ = frame;
+  since_ = std::chrono::steady_clock::now();
+}
+
+bool StepBudget::Expired(int frame) {
+  if (from_ < 0) Restart(frame);
+  return frame - from_ > frames_ &&
+         std::chrono::steady_clock::now() - since_ > std::chrono::seconds(frames_ / kFramesASecond);
+}
+
+std::string StepBudget::Waited(int frame) const {
+  const auto real =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since_);
+  return std::to_string(frame - from_) + " frames, " + std::to_string(real.count()) + " s";
+}
+
 bool RunningDriver::Frame(int frame) {
   if (stopped_) return false;
-  const auto now = std::chrono::steady_clock::now();
   if (!started_) {
     started_ = true;
-    deadline_ = now + perStep_;
+    budget_.Restart(frame);
   }
   if (waitForInput && at == 0 && !inputOpen_) {
     // The hit areas take touches from the frame after the last modal block.
     if (TMBKilnUI::BlocksZuroveInput() || frame < 3) {
       unblockedAt_ = -1;
-      return true;
-    }
-    if (unblockedAt_ < 0) {
+    } else if (unblockedAt_ < 0) {
       unblockedAt_ = frame;
-      return true;
+    } else {
+      inputOpen_ = true;
+      budget_.Restart(frame);
     }
-    inputOpen_ = true;
-    deadline_ = now + perStep_;
+    if (!inputOpen_) {
+      if (!budget_.Expired(frame)) return true;
+      failed =
+          std::string("the interface taking touches, before ") + (steps.empty() ? "the end" : steps[0].name);
+      return false;
+    }
   }
   if (at >= steps.size()) return false;
-  if (now > deadline_) {
-    failed = steps[at].name;
+  if (budget_.Expired(frame)) {
+    failed = std::string(steps[at].name) + " (waited " + budget_.Waited(frame) + ")";
     if (onTimeout) failed += " (" + onTimeout() + ")";
     return false;
   }
   if (steps[at].run(frame)) {
     ++at;
     stepFrame = frame;
-    deadline_ = std::chrono::steady_clock::now() + perStep_;
+    budget_.Restart(frame);
   }
   return true;
 }
@@ -278,6 +300,16 @@ bool LookAt(const engine::SceneObject& target, float above) {
   return stood;
 }
 
+bool ViewStill() {
+  static std::optional<engine::Vector3> last;
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  if (!main) return false;
+  const engine::Vector3 p = main->transform().position();
+  const bool still = last && (p - *last).SqrMagnitude() < 1e-8f;
+  last = p;
+  return still;
+}
+
 std::string TalkShown() {
   for (TMBUIPagedLabel* l : engine::Runtime::Current()->FindObjectsOfType<TMBUIPagedLabel>())
     if (l->object().active_in_hierarchy()) {
@@ -369,10 +401,20 @@ void Drag::Release() {
   engine::Input::TouchEnd(finger_);
 }
 
-TestClock::TestClock() : offset_(std::make_shared<double>(0)) {
-  TMBClock::SetSystemTimeSource([offset = offset_] {
+// Read by the client's calendar from any thread, so every part is atomic.
+struct TestClock::State {
+  std::atomic<double> offset{0};
+  std::atomic<bool> following{false};
+  std::atomic<double> gameFrom{0}, gameNow{0}, deviceFrom{0};
+};
+
+TestClock::TestClock() : state_(std::make_shared<State>()) {
+  TMBClock::SetSystemTimeSource([state = state_] {
     using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
+    if (state->following.load())
+      return state->deviceFrom.load() + (state->gameNow.load() - state->gameFrom.load()) +
+             state->offset.load();
+    return duration<double>(system_clock::now().time_since_epoch()).count() + state->offset.load();
   });
 }
 
@@ -382,7 +424,19 @@ TestClock::~TestClock() {
 
 void TestClock::Advance(LocalPeers& peers, double seconds) {
   peers.AdvanceGameClock(seconds);
-  *offset_ += seconds;
+  state_->offset.store(state_->offset.load() + seconds);
+}
+
+void TestClock::FollowGameTime() {
+  const double game = engine::Time::Current().unscaled_time_double();
+  if (!state_->following.load()) {
+    state_->deviceFrom.store(TMBClock::GetSystemTime() - state_->offset.load());
+    state_->gameFrom.store(game);
+    state_->gameNow.store(game);
+    state_->following.store(true);
+    return;
+  }
+  state_->gameNow.store(game);
 }
 
 TMBFurnitureFarm* OwnFarm(int64_t fguid) {

@@ -40,9 +40,32 @@ class LocalPeers;
 
 namespace tmb::app::testing {
 
+// The frames of a second of game time: the end-to-end runs step the game's clock 1/60 s a frame.
+inline constexpr int kFramesASecond = 60;
+
+// How long a wait of a run may last: its frames and, since it may wait on a server's reply, as many
+// seconds of real time as well, so that a loaded machine's slow reply is not taken for a lost one while
+// what the game does in its own time stays bounded by frames. The wait begins at the first look.
+class StepBudget {
+ public:
+  explicit StepBudget(int frames = 40 * kFramesASecond) : frames_(frames) {}
+  // The wait begins (again) at `frame`.
+  void Restart(int frame);
+  // Whether the wait is over at `frame`; the first look begins it.
+  bool Expired(int frame);
+  // How long it has waited: "N frames, S s".
+  std::string Waited(int frame) const;
+
+ private:
+  int frames_, from_ = -1;
+  std::chrono::steady_clock::time_point since_;
+};
+
 // The steps of a run, one at a time: a step is asked once a frame until it says it is done. The first
-// waits until the interface takes touches; a step that is not done within `perStep` ends the run and
-// is named in `failed`.
+// waits until the interface takes touches. A step not done within its frames (`framesPerStep`) ends the
+// run and is named in `failed` with how long it waited; since a step may wait on a server's reply, it
+// fails only once as many seconds of real time have passed too, so that a loaded machine's slow reply
+// is not taken for a lost one, while what the game does in its own time is bounded by frames.
 class RunningDriver {
  public:
   struct Step {
@@ -50,7 +73,7 @@ class RunningDriver {
     std::function<bool(int frame)> run;  // true when the step is done
   };
 
-  explicit RunningDriver(std::chrono::seconds perStep = std::chrono::seconds(40)) : perStep_(perStep) {}
+  explicit RunningDriver(int framesPerStep = 40 * kFramesASecond) : budget_(framesPerStep) {}
 
   void Add(const char* name, std::function<bool(int frame)> run) { steps.push_back({name, std::move(run)}); }
   // The road's once-a-frame call: false ends the run.
@@ -74,8 +97,7 @@ class RunningDriver {
   std::function<std::string()> onTimeout;
 
  private:
-  std::chrono::seconds perStep_;
-  std::chrono::steady_clock::time_point deadline_;
+  StepBudget budget_;
   bool started_ = false, inputOpen_ = false, stopped_ = false;
   int unblockedAt_ = -1;
 };
@@ -141,6 +163,9 @@ bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneO
 // view stood still since the last look (nothing else moved the camera meanwhile), so that a touch
 // placed on it now meets what the player sees until it lifts; false asks for a look again next frame.
 bool LookAt(const engine::SceneObject& target, float above = 0);
+// Whether the main camera stands where it stood at the last call: a touch placed while it glides (a
+// focus moving it on) would lift on another spot a frame later.
+bool ViewStill();
 // The text of a cat's big talk balloon while it shows, "" when none shows.
 std::string TalkShown();
 // A tap of finger 3 on the farm where nothing stands in front of it: the touch-down goes to the first
@@ -198,9 +223,14 @@ class TestClock {
   TestClock& operator=(const TestClock&) = delete;
   // Moves the client's clock and the loopback game server's on together.
   void Advance(LocalPeers& peers, double seconds);
+  // Once a frame, for what is timed on the device's calendar while the game counts it on its own clock
+  // (a timing game): from the first call on, the calendar goes with the game's clock rather than the
+  // real one, so that both count the same seconds.
+  void FollowGameTime();
 
  private:
-  std::shared_ptr<double> offset_;
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // The own house's farm `fguid`, none while it does not stand.

@@ -128,7 +128,10 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   size_t buysAfterQuestion = 99;
   bool badgesOnEveryGemRow = false, bannerWithFirstBuy = false, eventBesideFirstBuy = false;
   float viewportWithBanner = 0, viewportAfterFlag = 0;
-  double advancedAt = 0, eventGoneAt = 0, longestFrame = 0;
+  double advancedAt = 0, lastFrameAt = 0, eventGoneAt = 0, longestFrame = 0;
+  auto serverSeconds = [] {
+    return static_cast<double>(TMBTableEnv::ServerDateTime().ticks) / TMBTableDateTime::kTicksPerSecond;
+  };
   bool eventShownAfterAdvance = false;
   bool badgesGoneWithFlag = false, bannerGoneWithFlag = false;
   int32_t cashBeforeStore = -1, cashAfterStore = -1, serverCashAfterStore = -1;
@@ -232,15 +235,18 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
     const double left = static_cast<double>(end.ticks - TMBTableEnv::ServerDateTime().ticks) /
                         TMBTableDateTime::kTicksPerSecond;
     clock.Advance(*peers_, left - 3);
-    advancedAt = engine::Time::Current().unscaled_time_double();
+    advancedAt = lastFrameAt = serverSeconds();
     return true;
   });
+  // The event ends on the server's calendar, which goes with the real clock: the wait is measured on it.
   run.Add("the event's badge goes at its end", [&](int) {
-    longestFrame = std::max(longestFrame, static_cast<double>(engine::Time::Current().unscaled_delta_time()));
+    const double now = serverSeconds();
+    longestFrame = std::max(longestFrame, now - lastFrameAt);
+    lastFrameAt = now;
     TMBUIFSWindowExchangeCenter* w = window();
     const auto* pack = w ? w->OfferOf(kEventPack) : nullptr;
     if (!pack) return false;
-    const double since = engine::Time::Current().unscaled_time_double() - advancedAt;
+    const double since = now - advancedAt;
     if (Shows(pack->event)) {
       if (since > 1.2) eventShownAfterAdvance = true;
       return false;
@@ -296,8 +302,8 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
     const auto* pack = w ? w->OfferOf(kEventPack) : nullptr;
     return std::string(w ? "window on page " + std::to_string(w->ActivePage()) : "no window") +
            ", server time " + TMBTableEnv::ServerDateTime().ToString() + ", event " +
-           (pack && Shows(pack->event) ? "shown" : "hidden") + ", unscaled " +
-           std::to_string(engine::Time::Current().unscaled_time_double() - advancedAt);
+           (pack && Shows(pack->event) ? "shown" : "hidden") + ", server seconds since " +
+           std::to_string(serverSeconds() - advancedAt);
   };
   RoadOptions o = Options();
   o.playerReadsPopups = true;

@@ -89,7 +89,7 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
   std::vector<Step> steps;
   size_t at = 0;
   int stepFrame = 0;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget;
   TMBUIFarmMenu* menu = nullptr;
   TMBUICatPassiveSkillIndicator* indicator = nullptr;
   std::vector<std::string> icons;
@@ -176,15 +176,14 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
   std::string waited;
   const RoadReport report = Run([&](int frame) {
     if (at >= steps.size()) return false;
-    if (frame == 0 || stepFrame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (budget.Expired(frame)) {
       waited = SkillState();
       return false;
     }
     if (steps[at].run(frame)) {
       ++at;
       stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+      budget.Restart(frame);
     }
     return true;
   });

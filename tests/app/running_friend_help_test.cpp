@@ -166,7 +166,7 @@ Names Tags() {
 }
 
 TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelped) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Names first, afterTwo, portraits;
   std::string labelFirst, labelAfterTwo;
   size_t friendListsAtLast = 0;
@@ -261,7 +261,7 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
 }
 
 TEST_F(RunningClient, HelpsAtHomeAreCollectedOneAfterAnotherAndAPeriodThatNeverMovesIsAskedForFiveTimes) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   TestClock clock;
   Names atHome, afterCollect;
   size_t heldAfterPushes = 0;

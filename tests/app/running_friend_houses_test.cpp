@@ -87,7 +87,7 @@ struct ProfilesAsked : TMBSubscriber {
 };
 
 TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   ProfilesAsked asked;
   Around home, chorong, dubu;
   int loadsFinished = 0, loadsAtVisit = 0;

@@ -118,7 +118,7 @@ namespace {
 using namespace friends_run;
 
 TEST_F(RunningClient, TheFriendListOpensInItsOrderAndTheServersListsComeOnceAConnection) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Names own, recommended, followers;
   size_t recommendedOnce = 0, followersOnce = 0, recommendedAgain = 0, followersAgain = 0;
   int reconnectsSeen = 0;
@@ -207,7 +207,7 @@ TEST_F(RunningClient, TheFriendListOpensInItsOrderAndTheServersListsComeOnceACon
 }
 
 TEST_F(RunningClient, TwoFollowsConfirmedWhileTheFirstWaitsBothReachTheServer) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   bool secondHeld = false;
   Names ownAfter;
   size_t recommendationsAsked = 0;
@@ -278,7 +278,7 @@ TEST_F(RunningClient, TwoFollowsConfirmedWhileTheFirstWaitsBothReachTheServer) {
 }
 
 TEST_F(RunningClient, UnfollowingAMutualFriendInTheEditModeMakesThemAFollower) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Names followers;
   bool stillMutual = true;
   run.Add("the own house stands", [&](int) { return house::CurrentTree() != nullptr; });
@@ -324,7 +324,7 @@ TEST_F(RunningClient, UnfollowingAMutualFriendInTheEditModeMakesThemAFollower) {
 }
 
 TEST_F(RunningClient, TheServersFollowerNoticesRedrawTheListAndARefusedFollowTellsWhy) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   bool mutualShown = false;
   Names followers, friendsOfDubu;
   run.Add("the own house stands", [&](int) { return house::CurrentTree() != nullptr; });
@@ -374,7 +374,7 @@ TEST_F(RunningClient, TheServersFollowerNoticesRedrawTheListAndARefusedFollowTel
 }
 
 TEST_F(RunningClient, AVisitFromARowRefreshesTheFriendListsTheirFriendsAndReturnsHome) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Names visitTabs, friendsOfChorong;
   std::vector<std::string> reported;
   // The diagnostics of a visit's loading and of its deferred decorations.
@@ -467,7 +467,7 @@ class RunningInvitations : public RunningClient {
 
 TEST_F(RunningInvitations, TheDailyLimitRefusesAnInvitationOnTheDevice) {
   peers_->SetGameInvitationsToday(30);
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.Add("the invitation is asked for", [](int) {
     TMBControllerFriend* friends = TMBControllerFriend::instance();
     if (!friends || !house::CurrentTree()) return false;
@@ -483,7 +483,7 @@ TEST_F(RunningInvitations, TheDailyLimitRefusesAnInvitationOnTheDevice) {
 }
 
 TEST_F(RunningInvitations, ASentLinkMessageIsCountedByTheServerWithItsReward) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   struct Counted : TMBSubscriber {
     int32_t total = -1, daily = -1, bell = -1;
     size_t gifts = 0;
@@ -524,7 +524,7 @@ TEST_F(RunningInvitations, ASentLinkMessageIsCountedByTheServerWithItsReward) {
 }
 
 TEST_F(RunningInvitations, AnInvitationTheServerRefusesTellsThePlayer) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   AddInvitation(run, "kakao-sora", "소라");
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);

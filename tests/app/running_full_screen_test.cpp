@@ -35,7 +35,7 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
   TMBUIGlobalMenu* menu = nullptr;
   engine::ObjectRef<engine::SceneObject> window;
   int step = 0, unblockedAt = -1;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget(30 * kFramesASecond);
   auto tap = [](engine::SceneObject* source) {
     auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>() : nullptr;
     auto* control = nav ? nav->FindControl(source) : nullptr;
@@ -53,14 +53,13 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
     engine::Runtime* rt = engine::Runtime::Current();
     TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
     if (frame == 0) {
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       menu = rt->FindObjectOfType<TMBUIGlobalMenu>();
       maskBefore = worldMask();
       if (auto* hub = rt->FindObjectOfType<TMBControllerUIGlobalUI>(); hub && hub->GlobalPanel())
         status = hub->GlobalPanel()->normalPanel.get();
       return menu && windows;
     }
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     switch (step) {
       case 0:
         // The hit areas take touches from the frame after the last modal block.

@@ -131,9 +131,9 @@ TEST_F(RunningClient, TheDaysAttendanceOpensAtLogInAndItsButtonCollectsIt) {
   int32_t shownDay = 0, clientCash = -1;
   bool todayMarked = false, earlierStamped = false, todayStampedBefore = true, laterStamped = true,
        receivable = false, stamped = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const RoadReport report = Run([&](int) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  StepBudget budget(60 * kFramesASecond);
+  const RoadReport report = Run([&](int frame) {
+    if (budget.Expired(frame)) return false;
     auto* w = ActiveModal<TMBUIWindowAttendance>();
     if (phase == waiting) {
       if (!w || !w->ConfirmControl()) return true;

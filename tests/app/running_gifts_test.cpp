@@ -28,6 +28,7 @@
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_windows.h"
+#include "features/quests/quest_context.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -131,6 +132,13 @@ TMBGlobalCatContainer* CatRecords() {
   return TMBGameContextBinder::instance()->catContainer();
 }
 
+// Six carrots complete it, as the carrot gift brings the sixth.
+constexpr int32_t kCarrotStoreQuest = 2000102;
+
+TMBQuestContext* context() {
+  return TMBGlobalBinder::instance()->QuestContext();
+}
+
 TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   RunningDriver run;
   TMBGlobalEventRouter* router = nullptr;
@@ -195,6 +203,9 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   });
   // No screen asks for every gift at once: the request stays the server's to answer.
   run.Add("opening all opens the rest and says so", [&](int) {
+    // The carrots the gift before brought complete the carrot store's quest on its own: its bells land
+    // before the rest is opened.
+    if (!all && context()->IsNowDoing(kCarrotStoreQuest)) return false;
     if (!std::exchange(all, true)) {
       cashBefore = Cash();
       bellBefore = Bell();

@@ -71,7 +71,7 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
   int shownAt = 0;
   bool hubs = false;
   int flying = 0;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget(30 * kFramesASecond);
   std::vector<int32_t> moneyWrites;
   struct Money : TMBSubscriber {
     std::vector<int32_t>* out;
@@ -112,9 +112,7 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
     moneyAfter = user->MyInfo.Money();
     expAfter = user->MyInfo.Exp();
     const bool popupsDone = presented.ended.size() == 2;
-    if (frame == 1) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    return !(popupsDone && landedAt >= 0 && frame > landedAt + 30) &&
-           std::chrono::steady_clock::now() < deadline;
+    return !(popupsDone && landedAt >= 0 && frame > landedAt + 30) && !budget.Expired(frame);
   });
   // The road's router is gone by now; the subscribers are held weakly.
   ASSERT_TRUE(HouseBuilt(report));
@@ -142,12 +140,11 @@ TEST_F(RunningClient, ARewardFliesToItsCounterAndAFarmsIconAnswersATap) {
   engine::Vector3 counter, target;
   bool iconShown = false, spriteSet = false, pooled = false, tapped = false;
   int step = 0;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget(30 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
     engine::Runtime* rt = engine::Runtime::Current();
     TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
     if (frame == 0) {
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       router->evt_RewardIconTouched.Register({&touches, &RewardTouches::On});
       pooled = TMBUIObjectPool::instance() && TMBUIObjectPool::instance()->Count() > 0;
       counter = TMBUIBinder::instance()->rewardMoneyTarget->transform().position();
@@ -169,7 +166,7 @@ TEST_F(RunningClient, ARewardFliesToItsCounterAndAFarmsIconAnswersATap) {
           icon && icon->transform().child_count() > 0 ? &icon->transform().GetChild(0)->object() : nullptr;
       return anchor != nullptr;
     }
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     for (TMBUIRewardEffect* e : rt->FindObjectsOfType<TMBUIRewardEffect>()) {
       target = e->TargetPosition() == engine::Vector2{counter.x, counter.y} ? counter : target;
       spriteSet = spriteSet || (e->IconImage() && e->IconImage()->sprite() && e->IconImage()->enabled());
@@ -257,7 +254,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
   Touched touched;
   engine::SceneObject* button = nullptr;
   int step = 0, stepFrame = 0, unblockedAt = -1;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget(30 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
     engine::Runtime* rt = engine::Runtime::Current();
     TMBGlobalUserInfo* user = TMBGlobalBinder::instance()->UserInfo();
@@ -267,7 +264,6 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
       stepFrame = frame;
     };
     if (frame == 0) {
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       router = TMBGlobalBinder::instance()->router();
       router->evt_GameObjectTouched.Register({&touched, &Touched::On});
       hub = rt->FindObjectOfType<TMBControllerUIGlobalUI>();
@@ -294,7 +290,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
       next();
       return true;
     }
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     TMBKilnUINavigation* active = panel->ActivePanel();
     switch (step) {
       case 1: {  // the menu is open over the furniture and follows it
@@ -397,7 +393,7 @@ TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
   options.asked = &optionsAsked;
   TMBUIGlobalMenu* menu = nullptr;
   int step = 0, stepFrame = 0, unblockedAt = -1;
-  std::chrono::steady_clock::time_point deadline;
+  StepBudget budget(30 * kFramesASecond);
   auto badge = [](engine::SceneObject* o) {
     for (engine::SceneObject* c : o ? o->children() : std::vector<engine::SceneObject*>{})
       if (c->name() == TMBControllerUINewBadge::NewBadge) return c->active_self();
@@ -417,7 +413,6 @@ TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
     TMBUIBinder* ui = TMBUIBinder::instance();
     auto* mailButton = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
     if (frame == 0) {
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       router->evt_OptionBtnClicked.Register({&options, &Options::On});
       menu = rt->FindObjectOfType<TMBUIGlobalMenu>();
       mailBadge = mailButton && badge(mailButton->object_ptr());
@@ -433,7 +428,7 @@ TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
                       !badge(ui->myBottomExpandButton.get());
       return true;
     }
-    if (std::chrono::steady_clock::now() > deadline || !menu) return false;
+    if (budget.Expired(frame) || !menu) return false;
     switch (step) {
       case 0:
         // As above: the hit areas take touches from the frame after the last modal block.
@@ -450,7 +445,7 @@ TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
         ++step, stepFrame = frame;
         return true;
       case 2:
-        // The unfolding takes a tenth of a second of real time; the deadline bounds the wait.
+        // The unfolding takes a tenth of a second; the budget bounds the wait.
         if (!menu->expanded() || menu->animating()) return true;
         unfolded = true;
         if (!tap(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Option)->object_ptr())) return false;

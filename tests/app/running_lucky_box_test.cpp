@@ -203,7 +203,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
 // house full, is sent to storage as its reveal closes, with the notice that says so, and the server
 // keeps it there. A cat's reveal offers no retry.
 TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   bool drawsSet = false, retryForACat = false;
   int32_t houseMost = 0, houseAfterFirst = 0, houseAtEnd = 0;
   size_t storedBeforeSecond = 99;

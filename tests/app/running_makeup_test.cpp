@@ -57,7 +57,7 @@ engine::SceneObject* MakeupButtonOf(TMBUICatMenu* menu) {
 }
 
 TEST_F(RunningClient, ACatIsDressedOnTheDressUpScreenAndTheServerKeepsWhatItWears) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   ASSERT_EQ(peers_->SetGameFlags("TSRB"), "TSRB");
   engine::ObjectRef<TMBCatAI> momo;
   std::string nameShown, hatCount, starCount;

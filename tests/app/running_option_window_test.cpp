@@ -81,10 +81,10 @@ TEST_F(RunningClient, TheMusicSwitchActsAtOnceAndTheNextStartKeepsIt) {
   std::string shownId, playerId, manageLabel;
   bool musicOff = true, musicOn = false, musicOffAgain = true, stored = false;
   int musicTaps = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  StepBudget budget(90 * kFramesASecond);
   int unblockedAt = -1;
   const RoadReport report = Run([&](int frame) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     TMBUIBinder* ui = TMBUIBinder::instance();
     TMBControllerSound* sound = TMBControllerSound::instance();
     switch (step) {
@@ -196,9 +196,9 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
   OptionsOpener opener;
   Finger finger;
   std::string questionText;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  StepBudget budget(90 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     switch (step) {
       case openOptions:
         if (opener.Open(frame)) step = account;
@@ -258,9 +258,9 @@ TEST_F(RunningClient, DeletingTheAccountLeavesNoCredentialAndTheNextStartAsksFor
   OptionsOpener opener;
   Finger finger;
   std::string me, token;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  StepBudget budget(90 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     switch (step) {
       case openOptions:
         if (opener.Open(frame)) step = del;
@@ -342,9 +342,9 @@ TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) 
   bool registered = false, onAtFirst = false, offWhenAnswered = true, shownOff = false;
   int answeredAt = -1, reopenTapAt = -1;
   engine::ObjectRef<TMBUIWindowOption> first;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  StepBudget budget(120 * kFramesASecond);
   const RoadReport report = Run([&](int frame) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (budget.Expired(frame)) return false;
     TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
     if (!registered) {
       router->evt_NetworkPacketSent.Register({&traffic, &PushFlagTraffic::Sent});

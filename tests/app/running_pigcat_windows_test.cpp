@@ -104,7 +104,7 @@ const TMBPigCatComponentEntry* OwnEntry(int64_t pcguid) {
 
 TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollectedForTheNextVisit) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   TestClock clock;
   Tap tap;
   bool stripAside = false, fedByPlayer = false, fedByFriendShown = false, stockRow = false, gemRow = false;
@@ -237,7 +237,7 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
 
 TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCostsThePriceShown) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("waiting-ahead"));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Tap tap;
   int32_t shown = -1;
   bool noStartBefore = false;
@@ -284,7 +284,7 @@ TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCosts
 
 TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFedLeavingTheOwnVisit) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Tap tap;
   double ownExpiry = 0;
   std::string asked;
@@ -358,7 +358,7 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
 
 TEST_F(RunningClient, AReconnectDuringAVisitTakesThePigCatStateTheNewLogInBrings) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   bool dropped = false;
   std::string serverState;
   double serverExpiry = 0, clientExpiry = 0;
@@ -398,7 +398,7 @@ TEST_F(RunningClient, AReconnectDuringAVisitTakesThePigCatStateTheNewLogInBrings
 
 TEST_F(RunningClient, TheFifthRoomUnlockedBringsThePigCatsFirstPlan) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("unavailable"));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   size_t plansBefore = 99;
   std::string planned;
 

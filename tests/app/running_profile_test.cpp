@@ -171,7 +171,7 @@ namespace {
 using namespace profile_run;
 
 TEST_F(RunningClient, AnUploadFromAFreeSlotReachesTheServerInPiecesAndTheSlotShowsIt) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   const std::string large = platform::PicturePlugin::MakePicture(512, 20000, 90);
   const std::string thumb = platform::PicturePlugin::MakePicture(128, 3000, 90);
   ASSERT_EQ(large.size(), 20000u);
@@ -245,7 +245,7 @@ TEST_F(RunningClient, AnUploadFromAFreeSlotReachesTheServerInPiecesAndTheSlotSho
 // is sent, a taken one is named by the server's check and emptied, and a free one is stored.
 TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) {
   peers_->MakeGamePlayerNew();
-  RunningDriver intro(std::chrono::seconds(60));
+  RunningDriver intro(60 * kFramesASecond);
   intro.waitForInput = false;
   InterfaceTap tap;
   Keyboard typist;
@@ -335,7 +335,7 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
 // A later edit, from the own house's profile button: the stored values show, unchanged values send
 // nothing, and a changed gender goes to the server with the stored nickname.
 TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothing) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   InterfaceTap tap;
   bool pressed = false, shownAsStored = false;
   auto open = [&](int) {
@@ -400,7 +400,7 @@ TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothi
 // window at once, a name only the server knows is asked for and then shown, and a name nobody has is
 // reported; blank input asks nothing.
 TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAndReportsNobody) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Keyboard typist;
   std::vector<std::string> notices;
   struct Card {
@@ -494,7 +494,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
 // its pages, and marking as main, deleting after its question and replacing each reach the server
 // and refresh the strip.
 TEST_F(RunningClient, TheViewerMarksDeletesAndReplacesTheOwnPicturesAndTheStripFollows) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   TMBUIProfilePictures* strip = nullptr;
   TMBUIProfilePictureViewer* viewer = nullptr;
   std::string me, mainUrl, secondUrl, deleted;
@@ -622,7 +622,7 @@ TEST_F(RunningClient, TheViewerMarksDeletesAndReplacesTheOwnPicturesAndTheStripF
 // viewer over the card, whose pages swipe; Visit goes to her house, where the visit panel's picture
 // shows the card again from what the visit brought, without a visit button.
 TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   Drag swipe;
   bool swiping = false;
   struct Shown {

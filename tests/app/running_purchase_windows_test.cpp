@@ -240,7 +240,8 @@ TEST_F(RunningClient, TheGemFruitOfferHidesTheIconForGoodAndBuysThePeriodProduct
     LookAt(*fruit->gemFruit());
     return true;
   });
-  run.Add("a tap on the fruit", [&](int) { return TouchDownOnColliders(5, *fruit->gemFruit()); });
+  run.Add("a tap on the fruit",
+          [&](int) { return LookAt(*fruit->gemFruit()) && TouchDownOnColliders(5, *fruit->gemFruit()); });
   run.Add("release", [](int) {
     TouchUp(5);
     return true;

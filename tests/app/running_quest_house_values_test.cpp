@@ -28,7 +28,7 @@ constexpr int32_t kRoofQuest = 2000105, kQuestSpareRoof = 7000003, kQuestWinterS
 
 TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCountsIt) {
   ASSERT_EQ(peers_->StartGameQuest(kRoofQuest), 1);
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   int32_t roofsBefore = 0, roofsAfter = 0, setBefore = 0, moneyBefore = 0, moneyAfter = 0;
   bool stepOpenBefore = false;
   nlohmann::json done;

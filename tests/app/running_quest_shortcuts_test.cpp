@@ -53,7 +53,7 @@ class KeptLog : public engine::LogSink {
 };
 
 TEST_F(RunningClient, QuestShortcutsLeadToTheInventoryOrToTheFarm) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   const std::shared_ptr<engine::LogSink> previous = engine::Log::Sink();
   auto log = std::make_shared<KeptLog>(previous);
   engine::Log::SetSink(log);

@@ -139,7 +139,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     TMBUIAchievementNotification* t = toast();
     if (!t || !t->Showing() || t->QuestGid() != 5000040) return false;
     toastTitle = t->title ? t->title->Text() : "";
-    toastProgress = std::to_string(t->CurrentProgress()) + "/" + std::to_string(t->ProgressMax());
+    toastProgress = t->progressLabel ? t->progressLabel->Text() : "";
     // Five of six is already within a fifth of the goal, so an update before the harvest's may show
     // the toast first; the sixth carrot fills it.
     return t->CurrentProgress() >= t->ProgressMax();
@@ -392,7 +392,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
 TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   constexpr int64_t kRanch = 641;
   constexpr int32_t kMilk = 2000005, kCheesecake = 2000006;
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   TestClock clock;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };

@@ -71,7 +71,7 @@ TEST_F(RunningClient, ThePreviewCatStandsUnderItsHolderAndIsDressedThroughItsDre
 
 TEST_F(RunningClient, TheCollectionRowStandsBelowTheHouseAndEachOfItsCatsDressesAsItsOwn) {
   constexpr int32_t kNotOwnedKind = 4;  // 코코, a candidate of the sample player
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.waitForInput = false;
   std::string names, misplaced;
   bool notOwned = false, ownedShown = false, lockedShown = false;

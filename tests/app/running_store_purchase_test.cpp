@@ -236,7 +236,7 @@ bool StoreHouseSettled() {
 // The store is asked what it still holds in the player's own house only: a friend's house, and a
 // session restored there, ask nothing; the way home asks again.
 TEST_F(RunningStore, AVisitToAFriendsHouseAsksTheStoreNothing) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   size_t atHome = 0, away = 0, back = 0;
   int settledAt = -1;
   run.Add("the own house stands and has asked the store", [&](int) {

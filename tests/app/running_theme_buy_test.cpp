@@ -46,6 +46,9 @@ TEST_F(RunningClient, ARoomThemeBoughtFromTheShopIsPreviewedThenPaidForAndWornBy
 
   run.Add("the shop's choice of a roof theme", [&](int) {
     moneyBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
+    // Replies of the house's opening may still be landing: the purchase starts from a balance the
+    // client and the server agree on.
+    if (nlohmann::json::parse(peers_->GameHouse()).value("money", int64_t{-1}) != moneyBefore) return false;
     screen = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIEditTheme>();
     // The interior shop window stands in: it reports the player's choice as it does.
     const TMBShopData* row = world::Shops().GetUsingItemId(kBoughtRoof);

@@ -87,7 +87,7 @@ TMBFurnitureFarm* TutoPatch() {
 
 bool TutoAtStep(int32_t quest, int32_t step) {
   const TutoController* t = TutoController::instance();
-  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step;
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step && t->CurrentBegun();
 }
 
 size_t TutoStarts(LocalPeers& peers, int32_t questId) {
@@ -863,9 +863,24 @@ void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& s
 
 namespace {
 
+// A share of the screen where a touch meets none of `o`'s colliders: the middle when it can.
+engine::Vector2 TutoAwayFrom(const TMBCatAI* cat) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  for (const engine::Vector2 share :
+       {engine::Vector2{0.5f, 0.5f}, {0.5f, 0.25f}, {0.5f, 0.75f}, {0.2f, 0.5f}, {0.8f, 0.5f}}) {
+    engine::RaycastHit hit;
+    const engine::Vector3 p{main->pixel_width() * share.x, main->pixel_height() * share.y, 0};
+    if (!cat || !engine::Physics::Raycast(main->ScreenPointToRay(p), &hit) ||
+        !hit.object()->IsChildOf(cat->object()))
+      return share;
+  }
+  return {0.5f, 0.5f};
+}
+
 bool TutoPlaying(int32_t quest, int32_t step) {
   const TutoController* t = TutoController::instance();
-  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step && !t->Current().Completed();
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step && t->CurrentBegun() &&
+         !t->Current().Completed();
 }
 
 TMBUIFSWindowCatHobby* TutoHobbyWindow() {
@@ -911,9 +926,12 @@ bool TutoTapCatUntil(RunningDriver& run, int frame, TMBCatAI* cat, bool moved) {
 void AddHobbyTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoStepLog& log,
                            std::function<TMBCatAI*()> cat, TutoHobbySeen& seen) {
   constexpr int32_t hobby = TutoController::CAT_ORDER_FINISHNOW_TUTORIAL_ID;
-  run.Add("a touch moves it on to the cat", [&run, &seen](int frame) {
+  run.Add("a touch moves it on to the cat", [&run, &seen, cat](int frame) {
     seen.restricted = TutoController::ShouldRestrictHud();
-    return TutoTapUntil(run, frame, TutoPlaying(hobby, 1), 0.5f, 0.5f);
+    // A touch anywhere, but not on the cat: a tap whose finger lifts as the next step begins would
+    // also be that step's touch on the cat.
+    const engine::Vector2 at = TutoAwayFrom(cat());
+    return TutoTapUntil(run, frame, TutoPlaying(hobby, 1), at.x, at.y);
   });
   run.Add("a touch beside the cat does nothing", [&run, &seen, cat](int frame) {
     const TutoController* t = TutoController::instance();
@@ -937,7 +955,8 @@ void AddHobbyTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoStepLog& l
   run.Add("only the first hobby takes a press, and it sets the cat to work", [&peers, &seen](int) {
     TMBUIFSWindowCatHobby* w = TutoHobbyWindow();
     if (TutoPlaying(hobby, 4)) return true;
-    if (!w || w->orderButtons.empty() || !w->HobbyOrderControl) return false;
+    // The window's step begins a moment after the hobby control's press: a press before counts for it.
+    if (!TutoPlaying(hobby, 3) || !w || w->orderButtons.empty() || !w->HobbyOrderControl) return false;
     const bool otherRow = w->orderButtons.size() > 1;
     seen.orderPointedAt = TutoController::instance()->ArrowTarget() == w->HobbyOrderControl.get();
     // The talk box stands on its overlay above the window, and the other hobbies take no press.

@@ -40,7 +40,8 @@ TMBControllerStillCut* TutoStory();
 void TutoTapAt(int finger, float x, float y);
 // The vegetable patch of the first quest.
 TMBFurnitureFarm* TutoPatch();
-// The tutorial plays that step of that quest.
+// The tutorial plays that step of that quest: the step has begun (it begins a moment after the one
+// before ends).
 bool TutoAtStep(int32_t quest, int32_t step);
 // The start requests the server received for the quest, and the completions for that quest record.
 size_t TutoStarts(LocalPeers& peers, int32_t questId);

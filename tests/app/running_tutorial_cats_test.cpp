@@ -51,7 +51,8 @@ constexpr int64_t kNabi = 901;
 
 bool AtStep(int32_t quest, int32_t step) {
   const Tuto* t = Tuto::instance();
-  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step && !t->Current().Completed();
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step && t->CurrentBegun() &&
+         !t->Current().Completed();
 }
 
 TMBCatAI* Nabi() {
@@ -82,7 +83,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   ASSERT_EQ(peers_->RewardGameCat(kNabi), 1);
   ASSERT_TRUE(peers_->ForgetGameQuest(kHobbyQuest));
   ASSERT_TRUE(peers_->ForgetGameQuest(kLastQuest));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.onTimeout = [] { return State(); };
   TutoStepLog log;
   TutoHobbySeen seen;

@@ -51,7 +51,7 @@ TEST_F(RunningClient, ANewPlayerMeetsTheTutorialCatAsksItInAndPlacesItsHouse) {
   for (int32_t quest : {Tuto::FARM_FINISHNOW_TUTORIAL_ID, Tuto::INTERIOR_SHOP_TUTORIAL_ID,
                         Tuto::REQUIRE_BUY_DECO_TUTORIAL_ID})
     ASSERT_TRUE(peers_->HoldGameQuestDone(quest));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.waitForInput = false;
   run.onTimeout = [] { return TutoWhere(); };
   TutoStepLog log;

@@ -306,7 +306,7 @@ TEST_F(RunningShops, ANewPlayerBuysTheFlowerPotInTheShopAndSavesItsPlacement) {
   for (int32_t quest :
        {TsTuto::FIRST_TUTORIAL_ID, TsTuto::REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID, kTsFarmQuest})
     ASSERT_TRUE(peers_->HoldGameQuestDone(quest));
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.waitForInput = false;
   run.onTimeout = [] { return TutoState(); };
   TsStepLog log;

@@ -54,7 +54,7 @@ struct PointerLog {
 
 TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   peers_->MakeGamePlayerNew();
-  RunningDriver intro(std::chrono::seconds(60));
+  RunningDriver intro(60 * kFramesASecond);
   intro.waitForInput = false;
   InterfaceTap genderTap;
   FieldTypist typist;
@@ -72,7 +72,7 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
     return w && PressShown(w->ConfirmControl());
   });
 
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.waitForInput = false;
   run.onTimeout = [] {
     std::string where = TutoWhere();

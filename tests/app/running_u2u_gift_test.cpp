@@ -171,7 +171,7 @@ int32_t ScissorsHeld() {
 }
 
 TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThenRefusesMore) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   run.onTimeout = [] {
     TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
     engine::SceneObject* a = w ? w->ActiveWindow() : nullptr;

@@ -70,7 +70,7 @@ bool VisitSwitching() {
 }
 
 TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   // Every piece the sample world places stands in the own house.
   const size_t placed = loopback::SampleWorld{}.Expect().placedFurniture;
   VisitHouseSeen before, visiting, visitingAll, back;
@@ -165,7 +165,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
 // written there lands in the server's book and on screen, and of the comments only the player's own
 // may be taken out again.
 TEST_F(RunningClient, TheVisitorBookOfAFriendsHouseIsReadAndWritten) {
-  RunningDriver run(std::chrono::seconds(60));
+  RunningDriver run(60 * kFramesASecond);
   TMBGlobalVisitorBookContainer* book = nullptr;
   std::vector<int64_t> shownFirst, shownWritten, shownAfter;
   std::vector<std::string> serverWritten, serverAfter;
