@@ -84,18 +84,23 @@ TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
     clock.Advance(*peers_, 401);
     return true;
   });
-  run.Add("its order ends and the player taps it", [&](int) {
+  int downAt = -1;
+  run.Add("its order ends and the player taps it", [&](int frame) {
+    const int now = run.Since(frame);
+    if (downAt >= 0 && now == downAt + 1) TouchUp(0);
+    if (LevelUpWindow()) return downAt < 0 || now > downAt + 1;
+    // A tap that did not take (something passed in front) is tried again a moment later.
+    if (downAt >= 0 && now < downAt + 60) return false;
+    downAt = -1;
     if (!cheese->property->IsReadyToReward() || !cheese->CurrentAction() ||
         cheese->CurrentAction()->isIgnoreTouch || cheese->isDragging)
       return false;
     // 치즈 stands at its easel: the tap goes where the ray meets the cat before the easel.
     if (!LookAt(cheese->object(), 1)) return false;
-    return TouchDownOn(0, {cheese->object_ptr(), cheese->ViewObject()}, cheese->transform().position(),
-                       {{0, 0.81f, 0}, {0, 0.5f, 0}, {0.25f, 0.6f, 0}, {-0.25f, 0.6f, 0}, {0, 1.1f, 0}});
-  });
-  run.Add("release", [](int) {
-    TouchUp(0);
-    return true;
+    if (TouchDownOn(0, {cheese->object_ptr(), cheese->ViewObject()}, cheese->transform().position(),
+                    {{0, 0.81f, 0}, {0, 0.5f, 0}, {0.25f, 0.6f, 0}, {-0.25f, 0.6f, 0}, {0, 1.1f, 0}}))
+      downAt = now;
+    return false;
   });
   run.Add("the level-up window shows, held while its rows reveal", [&](int) {
     levelUp = LevelUpWindow();
