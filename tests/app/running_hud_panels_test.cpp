@@ -1,8 +1,10 @@
 // The own house's status bar and profile panel in the running client against the loopback game
 // server, as the player uses them: each currency's shop button opens the exchange center on that
-// currency's page; after a gain of experience the expand button slides the experience panel down with
-// the player's level, experience and profile, its edit button opens the profile editor, whose button
-// sounds its click, and the collapse button slides the panel away again.
+// currency's page, and a purchase with gems shows the gems' fall with its effect and the notice with
+// its sound; the camera buttons move to the tree's foot and top; after a gain of experience the
+// expand button slides the experience panel down with the player's level, experience and profile,
+// its edit button opens the profile editor, whose button sounds its click, and the collapse button
+// slides the panel away again.
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +109,7 @@ TEST_F(RunningClient, EachShopButtonOfTheStatusBarOpensTheExchangeCenterOnItsCur
   // A thousand money for ten gems: the gems' figure falls with its minus effect shown on the overlay.
   int32_t gemsBefore = 0;
   std::string gemsShown;
-  bool effectProjected = false;
+  bool effectProjected = false, noticeSounded = false;
   run.Add("the money shop again", [&](int frame) {
     gemsBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
     return run.Since(frame) > 2 && NothingOpen() && PressButton(StatusButton("MoneyShopButton"));
@@ -125,6 +127,10 @@ TEST_F(RunningClient, EachShopButtonOfTheStatusBarOpensTheExchangeCenterOnItsCur
     auto* notice = OpenWindow<TMBUIWindowNotify>();
     if (!notice || TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash() != gemsBefore - 10) return false;
     gemsShown = OwnPanel()->gemDigits->DrawnText();
+    const auto& played = engine::AudioOutput::Played();
+    noticeSounded = std::any_of(played.begin(), played.end(), [](const engine::PlayedSound& p) {
+      return p.clip == "Sounds/sfx/SFX_Popup_P1";
+    });
     return PressShown(notice->ConfirmControl());
   });
   run.Add("the minus effect shows", [&](int) { return effectProjected; });
@@ -139,6 +145,7 @@ TEST_F(RunningClient, EachShopButtonOfTheStatusBarOpensTheExchangeCenterOnItsCur
   EXPECT_GT(topY, footY + 1) << "the top lies above the foot";
   EXPECT_EQ(gemsShown, std::to_string(gemsBefore - 10));
   EXPECT_TRUE(effectProjected);
+  EXPECT_TRUE(noticeSounded) << "the notice played the popup sound as it showed";
 }
 
 // What the experience panel draws.
