@@ -517,3 +517,5 @@ TMB_EVENT(evt_CatDetailReservationReleased)
 // The player's own account state was emptied for a log-in to fill again: the lists asked of the server
 // for it are asked anew.
 TMB_EVENT(evt_MyInfoReset)
+// A profile picture was stored whole: the thumbnail pass, the last of its upload, has ended.
+TMB_EVENT(evt_MyProfilePictureUploaded)

@@ -144,7 +144,8 @@ void TMBControllerPicture::Subscribe() {
       .On(router_->evt_NetworkRpyUploadProfileBegin, this, &C::OnUploadProfileBegin)
       .On(router_->evt_NetworkRpyUploadProfileEnd, this, &C::OnUploadProfileEnd)
       .On(router_->evt_NetworkRpyDeleteProfile, this, &C::OnDeleteProfile)
-      .On(router_->evt_MyProfileUpdated, this, &C::OnMyProfileUpdated);
+      .On(router_->evt_MyProfileUpdated, this, &C::OnMyProfileUpdated)
+      .On(router_->evt_ReconnectStarted, this, &C::OnReconnectStarted);
 }
 
 TMBNetwork* TMBControllerPicture::Network() const {
@@ -169,14 +170,24 @@ void TMBControllerPicture::OnSceneLoadingAnimationFinished() {
 void TMBControllerPicture::OnClickGetUserPictureButton() {
   // A second picture would take the place of the one being sent.
   if (Uploading()) return;
-  if (TMBControllerModalWindow* windows = TMBControllerModalWindow::instance())
-    windows->EnqueueWindow(TMBControllerModalWindow::Types::GetUserPicture, nullptr);
+  // A free slot's picture is added: a change given up earlier names nothing to replace any more.
+  willBeRemoved_.clear();
+  OpenPictureWindow();
 }
 
 void TMBControllerPicture::OnChangeUserPictureButtonClicked(const std::string& url) {
   if (Uploading()) return;
   willBeRemoved_ = url;
-  OnClickGetUserPictureButton();
+  OpenPictureWindow();
+}
+
+void TMBControllerPicture::OpenPictureWindow() {
+  if (TMBControllerModalWindow* windows = TMBControllerModalWindow::instance())
+    windows->EnqueueWindow(TMBControllerModalWindow::Types::GetUserPicture, nullptr);
+}
+
+void TMBControllerPicture::OnPictureWindowClosedUnchosen() {
+  if (!Uploading()) willBeRemoved_.clear();
 }
 
 void TMBControllerPicture::OnDeleteUserPictureButtonClicked(const std::string& url) {
@@ -206,19 +217,25 @@ void TMBControllerPicture::OnPickPictureSelected() {
 
 void TMBControllerPicture::OnGetUserPictureSucceeded(const std::string& text) {
   const size_t feed = text.find('\n');
-  if (feed == std::string::npos) {
-    Notice(TMBLocalization::Get("@ProfilePictureRead_Failed"));
-    return;
-  }
   const std::string thumbnail = text.substr(0, feed);
-  std::string original = text.substr(feed + 1);
+  std::string original = feed == std::string::npos ? std::string() : text.substr(feed + 1);
   if (const size_t next = original.find('\n'); next != std::string::npos) original.resize(next);
-  if (Uploading()) {
-    // One upload at a time: the new picture's files go, the running upload stays as it is.
-    engine::Log::Warning("A picture arrived while another is being sent; it is dropped");
+  auto removeGiven = [&] {
     std::error_code ec;
     for (const std::string& path : {thumbnail, original})
       if (!path.empty() && IsOwnPictureFile(path)) std::filesystem::remove(path, ec);
+  };
+  if (Uploading()) {
+    // One upload at a time: the new picture's files go, the running upload stays as it is.
+    engine::Log::Warning("A picture arrived while another is being sent; it is dropped");
+    removeGiven();
+    return;
+  }
+  if (thumbnail.empty() || original.empty()) {
+    // Half an answer starts nothing: an upload of it could never end.
+    removeGiven();
+    willBeRemoved_.clear();
+    Notice(TMBLocalization::Get("@ProfilePictureRead_Failed"));
     return;
   }
   thumbnailFile_ = thumbnail;
@@ -228,6 +245,8 @@ void TMBControllerPicture::OnGetUserPictureSucceeded(const std::string& text) {
 }
 
 void TMBControllerPicture::OnGetUserPictureFailed(const std::string& text) {
+  // No picture came: a change asked for is given up with it.
+  if (!Uploading()) willBeRemoved_.clear();
   if (text.find("cancelled") != std::string::npos) return;
   Notice(text);
 }
@@ -236,14 +255,53 @@ engine::Routine TMBControllerPicture::DelayUploadPictureProc() {
   co_await engine::WaitSeconds{UploadDelaySeconds};
   uploadFile_ = originalFile_;
   targetFileName_ = FileStem(originalFile_);
+  SendBegin();
+}
+
+void TMBControllerPicture::SendBegin() {
+  TMBNetwork* network = Network();
+  if (network) network->ReqUploadProfileBegin(targetFileName_, willBeRemoved_, UploadThumbnailFlag() ? 1 : 0);
+  AwaitReply(network, msgid::M_RpyUploadProfileBegin);
+}
+
+void TMBControllerPicture::AwaitReply(TMBNetwork* network, int32_t replyId) {
+  // A request that did not go out (no connection) is answered by nobody.
+  if (!network || !network->LastSendWentOut()) return FailUpload(replyId);
+  awaiting_ = replyId;
+  StopRoutine("UploadReplyLimit");
+  StartRoutine("UploadReplyLimit", ReplyLimit(replyId));
+}
+
+engine::Routine TMBControllerPicture::ReplyLimit(int32_t replyId) {
+  co_await engine::WaitSeconds{ReplyLimitSeconds};
+  if (awaiting_ != replyId) co_return;
+  // The request's pair is let go, so that the next try is not held back behind an answer never coming.
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBGlobalPacketFilter* filter = b ? b->PacketFilter() : nullptr) filter->PerformReply(replyId);
+  FailUpload(replyId);
+}
+
+void TMBControllerPicture::OnReconnectStarted() {
+  // What was sent before the connection dropped gets no answer on the new one.
+  if (Uploading()) FailUpload(awaiting_ != 0 ? awaiting_ : msgid::M_RpyUploadProfileBegin);
+}
+
+void TMBControllerPicture::FailUpload(int32_t replyId) {
+  for (const char* routine : {"DelayUploadPictureProc", "UploadProfile", "UploadReplyLimit"})
+    StopRoutine(routine);
+  awaiting_ = 0;
   if (TMBNetwork* network = Network())
-    network->ReqUploadProfileBegin(targetFileName_, willBeRemoved_, UploadThumbnailFlag() ? 1 : 0);
+    network->showErrorMessage(TMBLocalization::Get("@ProfilePictureUpload_Failed"), replyId, 0);
+  EndUpload();
 }
 
 void TMBControllerPicture::OnUploadProfileBegin(const M_RpyUploadProfileBegin* reply) {
-  if (!reply || !Uploading() || uploadFile_.empty()) return;
+  if (!reply || !Uploading() || uploadFile_.empty() || awaiting_ != msgid::M_RpyUploadProfileBegin) return;
+  awaiting_ = 0;
+  StopRoutine("UploadReplyLimit");
   if (reply->Result() != M_RpyUploadProfileBegin::Types::Result::RESULT_SUCCESS) {
     // Refused (a full set of pictures among the reasons): the upload ends without a word.
+    willBeRemoved_.clear();
     DeleteImages();
     if (TMBUIProfilePictures* top = uiTop.get()) top->EndUploading();
     UpdateUI();
@@ -284,18 +342,20 @@ engine::Routine TMBControllerPicture::UploadProfile(std::string path) {
     co_await engine::WaitFixedStep{};
     piece = std::move(following);
   }
-  if (TMBNetwork* network = Network())
-    network->ReqUploadProfileEnd(fileName, willBeRemoved_, UploadThumbnailFlag() ? 1 : 0);
+  TMBNetwork* network = Network();
+  if (network) network->ReqUploadProfileEnd(fileName, willBeRemoved_, UploadThumbnailFlag() ? 1 : 0);
+  AwaitReply(network, msgid::M_RpyUploadProfileEnd);
 }
 
 void TMBControllerPicture::OnUploadProfileEnd(const M_RpyUploadProfileEnd* reply) {
-  if (!reply || !Uploading() || uploadFile_.empty()) return;
+  if (!reply || !Uploading() || uploadFile_.empty() || awaiting_ != msgid::M_RpyUploadProfileEnd) return;
+  awaiting_ = 0;
+  StopRoutine("UploadReplyLimit");
   using R = M_RpyUploadProfileEnd::Types::Result;
   if (reply->Result() == R::RESULT_SUCCESS && !UploadThumbnailFlag()) {
     uploadFile_ = thumbnailFile_;
     targetFileName_ = ThumbnailName(reply->UploadUrl());
-    if (TMBNetwork* network = Network())
-      network->ReqUploadProfileBegin(targetFileName_, willBeRemoved_, UploadThumbnailFlag() ? 1 : 0);
+    SendBegin();
     return;
   }
   if (reply->Result() == R::RESULT_SUCCESS) {
@@ -309,6 +369,8 @@ void TMBControllerPicture::OnUploadProfileEnd(const M_RpyUploadProfileEnd* reply
         me.ChangeProfilePicture(reply->DeleteUrl(), reply->UploadUrl());
       }
     }
+    // The picture is whole once its thumbnail pass has ended.
+    if (router_) router_->evt_MyProfilePictureUploaded.Fire();
   } else if (TMBNetwork* network = Network()) {
     network->showErrorMessage(TMBLocalization::Get("@ProfilePictureUpload_Failed"),
                               msgid::M_RpyUploadProfileEnd, static_cast<int32_t>(reply->Result()));

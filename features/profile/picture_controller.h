@@ -9,7 +9,9 @@
 //
 // One upload at a time: a picture that arrives while one is under way is refused and its files are
 // removed. Only regular files inside the plugin's own picture folder are ever deleted, and a file
-// larger than the pictures the server takes is not sent.
+// larger than the pictures the server takes is not sent. An upload that cannot finish (an answer lost
+// past its time limit, a reconnect, a request that could not go out) ends with a word to the player,
+// and a change of picture given up (the window closed, the pick cancelled) names nothing to replace.
 
 #include <cstdint>
 #include <filesystem>
@@ -88,6 +90,8 @@ class TMBControllerPicture : public engine::ComponentOf<TMBControllerPicture> {
   // The largest picture file sent: what the picture loader takes back from the server.
   static constexpr size_t MaxUploadBytes = 2u << 20;
   static constexpr float UploadDelaySeconds = 0.5f;
+  // How long a begin or end request waits for its answer before the upload is given up.
+  static constexpr float ReplyLimitSeconds = 30.0f;
 
   TMBControllerPicture() = default;
   TMBControllerPicture(const TMBControllerPicture& o);
@@ -110,12 +114,16 @@ class TMBControllerPicture : public engine::ComponentOf<TMBControllerPicture> {
   // The strip (in the own house) and the viewer (when shown) drawn again from the stored profile.
   void UpdateUI();
   void DeleteImages();
+  // The take-or-pick window went without a choice: a change asked for is given up.
+  void OnPictureWindowClosedUnchosen();
 
   // ---- what the player and the tests can tell ----
   bool Uploading() const { return !originalFile_.empty() || !thumbnailFile_.empty(); }
   bool UploadThumbnailFlag() const { return !uploadFile_.empty() && uploadFile_ == thumbnailFile_; }
   const std::string& willBeRemoved() const { return willBeRemoved_; }
   const std::string& targetFileName() const { return targetFileName_; }
+  // The answer the upload waits for (582 or 586), 0 while none.
+  int32_t awaiting() const { return awaiting_; }
   // A path the controller may delete: a regular file inside the picture folder.
   static bool IsOwnPictureFile(const std::filesystem::path& path);
   // The thumbnail pass's name from the large pass's stored address.
@@ -144,14 +152,24 @@ class TMBControllerPicture : public engine::ComponentOf<TMBControllerPicture> {
   void OnUploadProfileEnd(const M_RpyUploadProfileEnd* reply);
   void OnDeleteProfile(const M_RpyDeleteProfile* reply);
   void OnMyProfileUpdated() { UpdateUI(); }
+  void OnReconnectStarted();
 
   // The upload's steps.
   engine::Routine DelayUploadPictureProc();
   engine::Routine UploadProfile(std::string path);
+  void OpenPictureWindow();
+  void SendBegin();
+  // After a begin or end request: waits for `replyId`, or ends the upload when the request did not go
+  // out; the wait is bounded by ReplyLimitSeconds.
+  void AwaitReply(TMBNetwork* network, int32_t replyId);
+  engine::Routine ReplyLimit(int32_t replyId);
+  // An upload that cannot finish: every step stops, the player is told, and the state is cleared.
+  void FailUpload(int32_t replyId);
   void EndUpload();
 
   TMBGlobalEventRouter* router_ = nullptr;
   std::string uploadFile_, thumbnailFile_, originalFile_, willBeRemoved_, targetFileName_;
+  int32_t awaiting_ = 0;
   TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBControllerPicture> instance_;
 };

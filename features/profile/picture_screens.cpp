@@ -45,7 +45,12 @@ std::vector<TMBProfilePictureProperty> ProfilePicturesOf(const std::string& kaka
   auto it = info->MyInfo.userProfiles.find(kakaoId);
   if (it == info->MyInfo.userProfiles.end()) return out;
   if (!it->second.url.empty()) out.emplace_back(it->second.url, true);
-  for (const TMBProfilePictureProperty& p : it->second.pictures) out.emplace_back(p.imageUrl, false);
+  // A profile holds no more pictures than its card: a longer list from a server makes no more pages
+  // and downloads.
+  for (const TMBProfilePictureProperty& p : it->second.pictures) {
+    if (out.size() == TMBUIProfilePictureViewer::MaxPictures) break;
+    out.emplace_back(p.imageUrl, false);
+  }
   return out;
 }
 

@@ -85,6 +85,8 @@ class TMBUIProfilePictureViewer : public engine::ComponentOf<TMBUIProfilePicture
   static constexpr float SettleRate = 10;  // per second
   static constexpr float SettleEpsilon = 0.25f;
   static constexpr float SwipeShare = 0.25f;  // of a page, to turn it
+  // The pictures a profile holds at most (the main one and five more), as its card shows them.
+  static constexpr size_t MaxPictures = 6;
 
   TMBUIProfilePictureViewer() = default;
   TMBUIProfilePictureViewer(const TMBUIProfilePictureViewer& o);

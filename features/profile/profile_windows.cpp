@@ -22,6 +22,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/friends/friends_controller.h"
+#include "features/profile/picture_controller.h"
 #include "features/profile/picture_screens.h"
 #include "protocol/front/network.h"
 #include "protocol/profile.tmb.h"
@@ -141,13 +142,22 @@ void TMBUIWindowGetUserPicture::Awake() {
 }
 
 void TMBUIWindowGetUserPicture::TakePicture() {
+  chosen_ = true;
   if (TMBGlobalEventRouter* r = WindowRouter()) r->evt_TakePictureSelected.Fire();
   OnClickClose();
 }
 
 void TMBUIWindowGetUserPicture::PickPicture() {
+  chosen_ = true;
   if (TMBGlobalEventRouter* r = WindowRouter()) r->evt_PickPictureSelected.Fire();
   OnClickClose();
+}
+
+void TMBUIWindowGetUserPicture::OnDestroy() {
+  if (!chosen_)
+    if (TMBControllerPicture* pictures = TMBControllerPicture::instance())
+      pictures->OnPictureWindowClosedUnchosen();
+  TMBKilnUIMessageWindow::OnDestroy();
 }
 
 void TMBUIWindowGetUserPicture::Confirm() {

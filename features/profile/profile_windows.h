@@ -46,6 +46,8 @@ class TMBUIWindowGetUserPicture
   bool ShowMessageBody() const override { return false; }
   bool ReuseAfterClose() const override { return false; }
   void Awake() override;
+  // Gone without a choice (closed, or its confirm pressed): the controller gives up a change asked for.
+  void OnDestroy() override;
   void Confirm() override;
   void TakePicture();
   void PickPicture();
@@ -54,6 +56,7 @@ class TMBUIWindowGetUserPicture
 
  private:
   engine::ObjectRef<engine::ui::Button> take_, pick_;
+  bool chosen_ = false;
 };
 
 class TMBUIWindowUserProfileEdit

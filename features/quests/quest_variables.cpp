@@ -113,7 +113,7 @@ void TMBQuestVariables::Subscribe(bool on) {
   subscriptions_.On(r.evt_BistroOrderSucceed, this, &V::Evt_BistroOrderSucceed);
   subscriptions_.On(r.evt_CatDecoChanged, this, &V::Evt_CatDecoChanged);
   subscriptions_.On(r.evt_NetworkRpyWriteVisitorBook, this, &V::Evt_WriteVisitorBook);
-  subscriptions_.On(r.evt_NetworkRpyUploadProfileEnd, this, &V::Evt_UploadProfileEnd);
+  subscriptions_.On(r.evt_MyProfilePictureUploaded, this, &V::Evt_MyProfilePictureUploaded);
   subscriptions_.On(r.evt_LuckyBoxTransactionEnded, this, &V::Evt_LuckyBoxTransactionEnded);
   subscriptions_.On(r.evt_NetworkRpyHelpFriend, this, &V::Evt_HelpFriend);
   subscriptions_.On(r.evt_BistroOrderAccepted, this, &V::Evt_BistroOrderAccepted);
@@ -450,10 +450,9 @@ void TMBQuestVariables::Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply)
   if (reply && static_cast<int32_t>(reply->Result()) == 1) _increaseLocal(QuestLocal("VisitorBook"), 1);
 }
 
-void TMBQuestVariables::Evt_UploadProfileEnd(const M_RpyUploadProfileEnd* reply) {
-  // Once per completed picture: the end of its thumbnail pass, the second and last of the two.
-  if (reply && static_cast<int32_t>(reply->Result()) == 1 && reply->Thumbnail() == 1)
-    _increaseLocal(QuestLocal("MyProfilePictureUploaded"), 1);
+void TMBQuestVariables::Evt_MyProfilePictureUploaded() {
+  // Once per picture, as the uploader tells its end: the reply's own echo of the pass may be left out.
+  _increaseLocal(QuestLocal("MyProfilePictureUploaded"), 1);
 }
 
 void TMBQuestVariables::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply) {

@@ -31,7 +31,6 @@ class QuestComponent;
 class Quest;
 class TimeQuest;
 class M_RpyWriteVisitorBook;
-class M_RpyUploadProfileEnd;
 class M_RpyGiveLuckyBox;
 class M_RpyHelpFriend;
 class Item;
@@ -117,7 +116,7 @@ class TMBQuestVariables : public TMBSubscriber {
   void Evt_CatNameChanged(TMBCatProperty* cat);
   void Evt_CatDecoChanged(int64_t cguid);
   void Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply);
-  void Evt_UploadProfileEnd(const M_RpyUploadProfileEnd* reply);
+  void Evt_MyProfilePictureUploaded();
   void Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply);
   void Evt_HelpFriend(const M_RpyHelpFriend* reply);
   void Evt_BistroOrderAccepted(int64_t orderGuid, int32_t menuId, int32_t productId);

@@ -111,6 +111,8 @@ void TMBStateBinding::ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const 
     i.MyInfo.UpdateMyProfile(u);
     i.MyInfo.SetMyMainProfileImage(url);
     i.MyInfo.UpdateProfilePicture(pictures);
+    // The own house's record follows; a friend's house on screen keeps its owner's.
+    if (i.IsMyScene()) i.FillMyDataToSceneInfo();
   });
 }
 

@@ -6,7 +6,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -238,6 +241,187 @@ TEST_F(RunningClient, AnUploadFromAFreeSlotReachesTheServerInPiecesAndTheSlotSho
   // The stand-in's files are gone from the picture folder.
   std::error_code ec;
   EXPECT_TRUE(std::filesystem::is_empty(platform::PicturePlugin::PictureFolder(), ec) || ec);
+}
+
+// The steps of a picture added as the player adds one: a free slot's button (the plugin given the
+// picture's files), then "take a picture" in the take-or-pick window. `ready` tells when the player
+// can reach the slot.
+void AddPictureFromFreeSlot(RunningDriver& run, const char* why, TMBUIProfilePictures*& strip,
+                            const std::string& large, const std::string& thumb,
+                            std::function<bool()> ready = {}) {
+  run.Add(why, [&strip, &large, &thumb, ready](int) {
+    if (ProfileModal<TMBUIWindowGetUserPicture>()) return true;
+    if (ready && !ready()) return false;
+    platform::PicturePlugin::Instance()->SetError(std::nullopt);
+    platform::PicturePlugin::Instance()->SetPictures(large, thumb);
+    PressButton(strip->Slots()[static_cast<size_t>(strip->FindEmptyPictureSlotIdx())].GetPictureButton.get());
+    return false;
+  });
+  run.Add("take a picture", [](int) {
+    auto* w = ProfileModal<TMBUIWindowGetUserPicture>();
+    return w && PressShown(w->TakePictureButton());
+  });
+}
+
+std::vector<std::string> BeginsDeleteUrls(LocalPeers& peers) {
+  std::vector<std::string> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqUploadProfileBegin)) {
+    auto m = M_ReqUploadProfileBegin::ParseFrom(std::span<const uint8_t>(body));
+    if (m->Thumbnail() == 0) out.push_back(m->DeleteUrl());
+  }
+  return out;
+}
+
+// A change of picture given up, by closing the take-or-pick window or by cancelling the pick, names
+// nothing to replace: the picture added next from a free slot is a new one, and the pictures held stay.
+TEST_F(RunningClient, AChangeOfPictureGivenUpLeavesTheNextAddedPictureANewOne) {
+  RunningDriver run(60 * kFramesASecond);
+  TMBUIProfilePictures* strip = nullptr;
+  TMBUIProfilePictureViewer* viewer = nullptr;
+  std::vector<std::string> held;
+  std::vector<std::string> noticesSeen;
+  const std::string large = platform::PicturePlugin::MakePicture(256, 9000, 70);
+  const std::string thumb = platform::PicturePlugin::MakePicture(64, 1500, 70);
+  auto shownViewer = [&] { return viewer && viewer->object().active_in_hierarchy() ? viewer : nullptr; };
+  // The viewer on the second picture, then its Change: the take-or-pick window.
+  auto change = [&](RunningDriver& r, const char* why) {
+    r.Add(why, [&](int) {
+      if (ProfileModal<TMBUIWindowGetUserPicture>()) return !shownViewer();
+      if (!shownViewer()) {
+        PressButton(strip->Slots()[1].DisplayPicture.get());
+        return false;
+      }
+      if (viewer->currentPage() == 2) PressShown(viewer->ChangeButton());
+      return false;
+    });
+  };
+  // A free slot's button, a picture taken, both passes answered.
+  auto add = [&](RunningDriver& r, size_t pictures) {
+    AddPictureFromFreeSlot(r, "a free slot's button opens the take-or-pick window", strip, large, thumb);
+    r.Add("the new picture joins the others", [&, pictures](int) {
+      TMBControllerPicture* c = TMBControllerPicture::instance();
+      return c && !c->Uploading() && strip->Pictures().size() == pictures;
+    });
+  };
+  run.Add("the strip shows the two pictures", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    strip = c ? c->uiTop.get() : nullptr;
+    viewer = c ? c->uiViewer.get() : nullptr;
+    if (!strip || strip->Pictures().size() != 2 || !house::CurrentTree()) return false;
+    for (const auto& p : strip->Pictures()) held.push_back(p.imageUrl);
+    return true;
+  });
+  change(run, "change on the second picture");
+  run.Add("the take-or-pick window closed without a choice", [&](int) {
+    auto* w = ProfileModal<TMBUIWindowGetUserPicture>();
+    if (w && !w->Closing()) return PressShown(w->ConfirmControl()) && false;
+    return !w;
+  });
+  add(run, 3);
+  change(run, "change on the second picture again");
+  run.Add("pick one, and the pick is cancelled", [&](int) {
+    auto* w = ProfileModal<TMBUIWindowGetUserPicture>();
+    platform::PicturePlugin::Instance()->SetError(std::string("Picking was cancelled by the user"));
+    return w && PressShown(w->PickPictureButton());
+  });
+  run.Add("the cancel is answered without a word", [&](int frame) {
+    if (!NoticeShown().empty()) noticesSeen.push_back(NoticeShown());
+    return run.Since(frame) > 30;
+  });
+  add(run, 4);
+  std::vector<std::string> atEnd;
+  run.Add("the strip as it ends", [&](int) {
+    for (const auto& p : strip->Pictures()) atEnd.push_back(p.imageUrl);
+    return true;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  EXPECT_EQ(BeginsDeleteUrls(*peers_), (std::vector<std::string>{"", ""})) << "both are additions";
+  EXPECT_TRUE(noticesSeen.empty()) << noticesSeen.front();
+  ASSERT_EQ(atEnd.size(), 4u);
+  for (const std::string& url : held)
+    EXPECT_NE(std::find(atEnd.begin(), atEnd.end(), url), atEnd.end()) << url << " was not to be replaced";
+}
+
+// An upload cut by a lost connection (the server down while it goes out) ends as the client reconnects,
+// with a word to the player, and the next picture goes through.
+TEST_F(RunningClient, AnUploadCutByALostConnectionEndsWithAWordAndTheNextGoesThrough) {
+  RunningDriver run(60 * kFramesASecond);
+  TMBUIProfilePictures* strip = nullptr;
+  std::string failure;
+  bool dropped = false;
+  const std::string large = platform::PicturePlugin::MakePicture(256, 30000, 50);
+  const std::string thumb = platform::PicturePlugin::MakePicture(64, 1500, 50);
+  run.onTimeout = [&] {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    return "uploading " + std::to_string(c && c->Uploading()) + ", awaiting " +
+           std::to_string(c ? c->awaiting() : -1) + ", notice \"" + NoticeShown() + "\", begins " +
+           std::to_string(SentCount(*peers_, msgid::M_ReqUploadProfileBegin)) + ", ends " +
+           std::to_string(SentCount(*peers_, msgid::M_ReqUploadProfileEnd)) + ", switching " +
+           std::to_string(HouseSwitchingNow()) + ", modal " +
+           (TMBControllerModalWindow::instance() && TMBControllerModalWindow::instance()->ActiveWindow()
+                ? TMBControllerModalWindow::instance()->ActiveWindow()->name()
+                : std::string("none")) +
+           ", free slot " + std::to_string(strip ? strip->FindEmptyPictureSlotIdx() : -9);
+  };
+  // The client's own question to connect again, answered as the player does.
+  auto reconnectAsked = [] {
+    auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIWindowReconnect>();
+    return w && w->object().active_in_hierarchy() && !w->Closing() ? w : nullptr;
+  };
+  auto addFromFreeSlot = [&](RunningDriver& r, const char* why) {
+    AddPictureFromFreeSlot(r, why, strip, large, thumb, [reconnectAsked] {
+      if (TMBUIWindowReconnect* w = reconnectAsked()) w->Confirm();
+      return !HouseSwitchingNow();
+    });
+  };
+  run.Add("the strip shows the two pictures", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    strip = c ? c->uiTop.get() : nullptr;
+    return strip && strip->Pictures().size() == 2 && house::CurrentTree();
+  });
+  addFromFreeSlot(run, "a free slot's button opens the take-or-pick window");
+  std::chrono::steady_clock::time_point downAt;
+  run.Add("the server goes down while the picture goes out", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    if (!c || c->awaiting() == 0) return false;
+    peers_->KillGame();
+    downAt = std::chrono::steady_clock::now();
+    dropped = true;
+    return true;
+  });
+  // A server process restarted, as the drills do: its own time, not the game's.
+  run.Add("and comes back", [&](int) {
+    if (std::chrono::steady_clock::now() - downAt < std::chrono::milliseconds(1500)) return false;
+    peers_->StartGameAgain();
+    return true;
+  });
+  run.Add("the player is told the upload failed", [&](int) {
+    if (TMBUIWindowReconnect* w = reconnectAsked()) w->Confirm();
+    const std::string shown = NoticeShown();
+    if (shown.empty()) return false;
+    if (shown.find("586") == std::string::npos && shown.find("582") == std::string::npos) {
+      // Another word (the connection's own) is read and closed first.
+      PressShown(Notice()->ConfirmControl());
+      return false;
+    }
+    failure = shown;
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    return !c->Uploading() && PressShown(Notice()->ConfirmControl());
+  });
+  addFromFreeSlot(run, "again, once the client is back");
+  run.Add("the next picture goes through", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    if (!NoticeShown().empty()) PressShown(Notice()->ConfirmControl());
+    return c && !c->Uploading() && strip->Pictures().size() == 3;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  EXPECT_TRUE(dropped);
+  EXPECT_NE(failure.find("사진을 올리지 못했어요"), std::string::npos) << failure;
+  EXPECT_EQ(BeginsDeleteUrls(*peers_).size(), 1u) << "the server started again has the next picture's";
 }
 
 // A new device's guest is a new player: the intro meets the edit window in its first-time mode, and the

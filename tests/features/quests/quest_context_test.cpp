@@ -26,6 +26,7 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
@@ -53,6 +54,9 @@ constexpr const char* kQuests = R"(<Quests>
   </quest>
   <quest id="2000005" title="social">
     <components><component><completes><condition><and><ge arg1="@VisitorBook" arg2="1"/><ge arg1="@LuckyBox#3" arg2="1"/><ge arg1="@PigCatFriendFeed" arg2="1"/></and></condition></completes></component></components>
+  </quest>
+  <quest id="2000007" title="pictures">
+    <components><component><completes><condition><ge arg1="@MyProfilePictureUploaded" arg2="2"/></condition></completes></component></components>
   </quest>
   <quest id="100" title="cat">
     <triggers auto="true"><condition><ge arg1="UserLevel" arg2="0"/></condition></triggers>
@@ -283,6 +287,27 @@ TEST_F(QuestContextTest, SocialActsCountWhereTheStepKeepsThem) {
   ASSERT_FALSE(updates.empty());
   EXPECT_EQ(updates.back()->Component().Complete(), "Y") << "all three met";
   EXPECT_EQ(updates.back()->Component().Arg3(), 1);
+}
+
+// A picture counts once, when its uploader tells it is whole; the end replies of its two passes, echo
+// of the pass or none, count nothing themselves.
+TEST_F(QuestContextTest, APictureUploadedCountsOnceAPicture) {
+  context_->_onStart(QuestOf(17, 2000007), {Step(27, 17, 2000007, "N", 0)});
+  TMBGlobalEventRouter& r = *binder_->router();
+  auto end = [&](int32_t thumbnail) {
+    auto b = M_RpyUploadProfileEnd::CreateBuilder();
+    b.SetResult(M_RpyUploadProfileEnd::Types::Result::RESULT_SUCCESS);
+    if (thumbnail >= 0) b.SetThumbnail(thumbnail);
+    r.evt_NetworkRpyUploadProfileEnd.Fire(b.Build().get());
+  };
+  end(0);
+  end(1);
+  end(-1);
+  EXPECT_EQ(vars_->GetLocal(27, "@MyProfilePictureUploaded"), 0);
+  r.evt_MyProfilePictureUploaded.Fire();
+  EXPECT_EQ(vars_->GetLocal(27, "@MyProfilePictureUploaded"), 1);
+  r.evt_MyProfilePictureUploaded.Fire();
+  EXPECT_EQ(vars_->GetLocal(27, "@MyProfilePictureUploaded"), 2);
 }
 
 TEST_F(QuestContextTest, StartRequestsInOneFrameLeaveSpacedApart) {

@@ -179,6 +179,18 @@ TEST_F(StateBindingTest, ProfileUpdateChangesThePlayersOwnValues) {
   EXPECT_EQ(binding.Memo(), "hello");
   EXPECT_EQ(binding.Gender(), static_cast<int32_t>(TMBGenderType::Male));
   EXPECT_EQ(info->MyInfo.NickName(), "Renamed");
+  // The own house's record follows the saved profile.
+  EXPECT_EQ(info->SceneInfo.NickName(), "Renamed");
+  EXPECT_EQ(info->SceneInfo.Greetings(), "hello");
+  EXPECT_EQ(info->SceneInfo.Birth(), 19990101);
+
+  // With a friend's house on screen its owner's record stays.
+  info->SceneInfo.SetKakaoId("friend-1");
+  info->SceneInfo.SetNickName("Friend");
+  u.nickname = "Again";
+  binding.ApplyProfileUpdate(u, "main-url", {});
+  EXPECT_EQ(info->MyInfo.NickName(), "Again");
+  EXPECT_EQ(info->SceneInfo.NickName(), "Friend");
 }
 
 TEST_F(StateBindingTest, SearchedProfileReplacesTheEarlierOne) {
