@@ -226,6 +226,7 @@ void TMBUIFSWindowFriendList::Build() {
       BindListCaption(fld::Label(reward, "Value"), value);
     }
   }
+  tabsRoot_ = root ? root->FindChild("FriendTabs") : nullptr;
   for (int i = 0; i < kTabCount; ++i) {
     SceneObject* tab = root ? root->FindChild("FriendTabs/Tab" + std::to_string(i)) : nullptr;
     if (!tab) continue;
@@ -350,16 +351,19 @@ SceneObject* TMBUIFSWindowFriendList::CompletedMarker(size_t milestone) const {
 }
 
 void TMBUIFSWindowFriendList::OnOpen() {
-  const TMBGlobalUserInfo* info = fld::Info();
   const bool visiting = fld::Visiting();
+  // What an NPC's house leaves out (its owner's friends) is the tabs' own controller's to hide; the
+  // house's kind decides the rest.
+  if (SceneObject* tabs = tabsRoot_.get()) tabs->SendMessage("ApplyNpcExclusions");
   for (int i = 0; i < kTabCount; ++i) {
     const TMBFriendType kind = Types()[static_cast<size_t>(i)];
+    ui::Button* b = TabButton(i);
     bool shown = true;
     if (kind == TMBFriendType::Friend)
-      shown = visiting && info && !TMBFriendProperty::IsNPC(info->SceneInfo.KakaoId());
+      shown = visiting && b && b->object().active_self();
     else if (kind != TMBFriendType::MyFriend)
       shown = !visiting && kind != TMBFriendType::KaKaoFriend;
-    if (ui::Button* b = TabButton(i)) b->object().SetActive(shown);
+    if (b) b->object().SetActive(shown);
   }
   TMBGlobalUtil::SetCameraControl(false);
   rememberSelectedTab_ = true;

@@ -166,7 +166,7 @@ class TMBUIFSWindowFriendList
   engine::ObjectRef<engine::SceneObject> kakaoRewards_;
   engine::ObjectRef<engine::ui::Text> kakaoInviteCount_;
   std::vector<engine::ObjectRef<engine::SceneObject>> kakaoCompleted_;
-  engine::ObjectRef<engine::SceneObject> searchBar_, summaryBar_, footerModes_;
+  engine::ObjectRef<engine::SceneObject> searchBar_, summaryBar_, footerModes_, tabsRoot_;
   engine::ObjectRef<engine::ui::Text> summary_, friendCount_, dailyVisits_, bistroOrders_;
   std::array<engine::ObjectRef<engine::SceneObject>, 3> cards_;
   engine::ObjectRef<engine::ui::Image> summaryArt_;

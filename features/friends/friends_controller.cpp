@@ -193,6 +193,11 @@ void TMBControllerFriend::AddFriend(const std::string& kakaoId) {
   engine::Log::Warning("follow: no list knows \"" + kakaoId + "\"");
 }
 
+// The confirmations' name label draws markup: the other player's nickname goes in as written.
+std::string TMBControllerFriend::ShownNickname(const std::string& kakaoId, const std::string& nickname) {
+  return TMBMarkup::Escape(GetDisplayNickName(kakaoId, nickname));
+}
+
 void TMBControllerFriend::PopUpAdd(const std::string& kakaoId, const std::string& nickname,
                                    const std::string& url) {
   _currentKakaoId = kakaoId;
@@ -200,7 +205,7 @@ void TMBControllerFriend::PopUpAdd(const std::string& kakaoId, const std::string
   if (!windows) return;
   windows->EnqueueWindow(
       TMBControllerModalWindow::Types::FriendAddConfirm,
-      std::make_shared<TMBWindowData>(TMBWindowData{kakaoId, GetDisplayNickName(kakaoId, nickname), url,
+      std::make_shared<TMBWindowData>(TMBWindowData{kakaoId, ShownNickname(kakaoId, nickname), url,
                                                     static_cast<engine::Component*>(this)}));
 }
 
@@ -210,8 +215,8 @@ void TMBControllerFriend::PopUpRemove(const std::string& kakaoId, const std::str
   if (!windows) return;
   windows->EnqueueWindow(
       TMBControllerModalWindow::Types::FriendRemoveConfirm,
-      std::make_shared<TMBWindowData>(TMBWindowData{kakaoId, GetDisplayNickName(kakaoId, nickname),
-                                                    static_cast<engine::Component*>(this)}));
+      std::make_shared<TMBWindowData>(
+          TMBWindowData{kakaoId, ShownNickname(kakaoId, nickname), static_cast<engine::Component*>(this)}));
 }
 
 void TMBControllerFriend::ConfirmAdd(const std::string& kakaoId) {

@@ -63,6 +63,8 @@ class TMBControllerFriend : public engine::ComponentOf<TMBControllerFriend> {
   void AddFriend(const std::string& kakaoId);
   void PopUpAdd(const std::string& kakaoId, const std::string& nickname, const std::string& url);
   void PopUpRemove(const std::string& kakaoId, const std::string& nickname);
+  // The nickname the confirmations show: the display form, escaped so that it draws as written.
+  static std::string ShownNickname(const std::string& kakaoId, const std::string& nickname);
   void ConfirmAdd(const std::string& kakaoId);
   void ConfirmRemove(const std::string& kakaoId);
   // Follows the owner of the friend's house on screen; nothing in the own house.

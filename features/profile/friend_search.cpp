@@ -154,7 +154,13 @@ void TMBUIFriendSearchBar::OnPacketReceived(int32_t id) {
 
 // ---- the tabs ----
 
-void TMBUIFriendsTabController::OnEnable() {
+void TMBUIFriendsTabController::Awake() {
+  for (const std::string& path : excludePaths)
+    if (engine::SceneObject* o = object().FindChild(path)) excludeObjectsForNpc.emplace_back(o);
+  AnswerMessage("ApplyNpcExclusions", &TMBUIFriendsTabController::ApplyNpcExclusions);
+}
+
+void TMBUIFriendsTabController::ApplyNpcExclusions() {
   const TMBGlobalUserInfo* info = GlobalUserInfo();
   const bool npc = info && TMBFriendProperty::IsNPC(info->SceneInfo.KakaoId());
   for (auto& o : excludeObjectsForNpc)

@@ -54,11 +54,18 @@ class TMBUIFriendSearchBar : public engine::ComponentOf<TMBUIFriendSearchBar> {
   TMBSubscriptions subscriptions_;
 };
 
+// On the friend list's tabs: the objects to hide in an NPC's house. The screen's asset names them by
+// their paths under this object; the screen asks again by the message "ApplyNpcExclusions" after it
+// has shown its tabs for the house.
 class TMBUIFriendsTabController : public engine::ComponentOf<TMBUIFriendsTabController> {
  public:
   std::string TypeName() const override { return "TMBUIFriendsTabController"; }
-  void OnEnable() override;
+  void Awake() override;
+  void OnEnable() override { ApplyNpcExclusions(); }
+  void ApplyNpcExclusions();
   std::vector<engine::ObjectRef<engine::SceneObject>> excludeObjectsForNpc;
+  // The asset's paths, found under this object when it wakes.
+  std::vector<std::string> excludePaths;
 };
 
 class TMBUIFriend : public engine::ComponentOf<TMBUIFriend> {

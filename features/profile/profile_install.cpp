@@ -107,7 +107,14 @@ void RegisterProfileComponents() {
   for (const char* plain : {"TMBUIFriend"})
     if (!registry.Has(plain)) registry.Register<TMBUIFriend>(plain);
   if (!registry.Has("TMBUIFriendsTabController"))
-    registry.Register<TMBUIFriendsTabController>("TMBUIFriendsTabController");
+    registry.Register<TMBUIFriendsTabController>(
+        "TMBUIFriendsTabController",
+        [](TMBUIFriendsTabController& c, std::string_view f, const nlohmann::json& v) {
+          if (f != "excludeObjectsForNpc" || !v.is_array()) return false;
+          for (const auto& path : v)
+            if (path.is_string()) c.excludePaths.push_back(path.get<std::string>());
+          return true;
+        });
   if (!registry.Has("TMBControllerPicture")) registry.Register<TMBControllerPicture>("TMBControllerPicture");
 }
 

@@ -183,10 +183,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRemoveFriend>& msg) {
   // The reply names the player unfollowed, whatever the request named.
   const std::string& id = msg->Kakaoid();
   if (state->MoveMutualFriendToFollowers(id) && router) router->evt_FollowerListUpdated.Fire();
-  if (!state->RemoveFriend(id)) {
-    SkippedUnknown("unfollow", id);
-    return;
-  }
+  if (!state->RemoveFriend(id)) SkippedUnknown("unfollow", id);
+  // Told even for an id not held: the screens draw the list again as the server now has it.
   if (router) router->evt_FriendListUpdated.Fire(id);
 }
 
@@ -206,11 +204,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFollower>& msg) {
     const std::string& id = msg->RemoveFollower();
     const bool followed = state->SetFriendMutual(id, false);
     if (followed && router) router->evt_FriendListUpdated.Fire(id);
-    if (state->RemoveFollower(id)) {
-      if (router) router->evt_FollowerListUpdated.Fire();
-    } else if (!followed) {
-      SkippedUnknown("follower gone", id);
-    }
+    if (!state->RemoveFollower(id) && !followed) SkippedUnknown("follower gone", id);
+    // Found or not, the follower list is told.
+    if (router) router->evt_FollowerListUpdated.Fire();
   }
 }
 

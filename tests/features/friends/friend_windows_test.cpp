@@ -7,6 +7,8 @@
 #include "engine/ui/text.h"
 #include "features/friends/friend_list_window.h"
 #include "features/friends/friend_selection_window.h"
+#include "features/profile/friend_search.h"
+#include "features/profile/profile_install.h"
 #include "tests/features/friends/friends_fixture.h"
 
 namespace tmb::testing {
@@ -36,6 +38,8 @@ class FriendWindowsTest : public FriendsWorld {
  protected:
   void SetUp() override {
     FriendsWorld::SetUp();
+    // The list's tabs carry the profile's tabs controller, as the game installs it.
+    InstallProfile();
     TMBLocalization::SetTable({{"CatUnitPostfix", "마리"},
                                {"AgeFormat", "{0}세"},
                                {"FriendLastLoginTime_InADay", "오늘"},
@@ -103,7 +107,13 @@ TEST_F(FriendWindowsTest, TheTabsShownAreThoseOfWhoseHouseItIsAndTheChosenOneIsK
   CloseList();
   Visit("tamblet_npc");
   w = OpenList();
+  // In an NPC's house the tabs' controller hides the house's friends tab, which the window shows for
+  // every friend's house.
   EXPECT_EQ(ShownTabs(w), (std::vector<int>{0}));
+  engine::SceneObject* tabs = w->TabButton(1) ? w->TabButton(1)->object().parent() : nullptr;
+  auto* controller = tabs ? tabs->GetComponent<TMBUIFriendsTabController>() : nullptr;
+  ASSERT_NE(controller, nullptr) << "the tabs carry their controller";
+  EXPECT_EQ(controller->excludeObjectsForNpc.size(), 1u);
   // Each tab shown asks for its list.
   EXPECT_EQ(front->SentIds(), (Ids{1001, 1007, 1003}));
 }

@@ -163,6 +163,31 @@ TEST_F(FriendsControllerTest, TheFollowedPlayersNameComesFromTheFirstPlaceThatKn
   EXPECT_TRUE(popups.lines.empty()) << "a player nobody knows asks nothing";
 }
 
+TEST_F(FriendsControllerTest, TheConfirmationsShowANicknameAsWrittenNeverAsMarkup) {
+  // Ten units at most: a longer nickname is cut before it is shown.
+  for (const std::string nickname : {"[b]엑스[/b]", "<i>엑</i>", "엑스"}) {
+    info->MyInfo.AddFriend(Record("m", 8, 1));
+    friends->PopUpAdd("x", nickname, "");
+    Frames(2);
+    auto* add =
+        modal->ActiveWindow() ? modal->ActiveWindow()->GetComponent<TMBUIWindowFriendAddConfirm>() : nullptr;
+    ASSERT_NE(add, nullptr) << nickname;
+    EXPECT_EQ(TMBMarkup::ToPlain(add->friendName->text()), nickname);
+    add->CancelControl()->Press();
+    Frames(2);
+    friends->PopUpRemove("m", nickname);
+    Frames(2);
+    auto* remove = modal->ActiveWindow()
+                       ? modal->ActiveWindow()->GetComponent<TMBUIWindowFriendRemoveConfirm>()
+                       : nullptr;
+    ASSERT_NE(remove, nullptr) << nickname;
+    EXPECT_EQ(TMBMarkup::ToPlain(remove->friendName->text()), nickname);
+    remove->CancelControl()->Press();
+    Frames(2);
+  }
+  EXPECT_TRUE(front->SentIds().empty()) << "cancelled, nothing was sent";
+}
+
 TEST_F(FriendsControllerTest, TheConfirmationsSendForTheirPlayerOrNothing) {
   info->MyInfo.AddFriend(Record("m", 8, 1));
   friends->PopUpAdd("x", "엑스", "");

@@ -179,7 +179,7 @@ TEST_F(FriendReplies, UnfollowingAMutualFriendMovesTheSameEntryToTheFollowers) {
   EXPECT_EQ(Me().BothFriendCount(), 0);
   EXPECT_EQ(events_.lines, (Lines{"followers", "friends 'm'"}));
 
-  // One-way: only removed. Refused, or an id not followed: nothing.
+  // One-way: only removed. Refused: nothing; an id not followed removes nothing and still tells.
   events_.lines.clear();
   unfollow("o", M_RpyRemoveFriend::Types::Result::RESULT_FAIL);
   unfollow("nobody", M_RpyRemoveFriend::Types::Result::RESULT_SUCCESS);
@@ -187,7 +187,7 @@ TEST_F(FriendReplies, UnfollowingAMutualFriendMovesTheSameEntryToTheFollowers) {
   unfollow("o", M_RpyRemoveFriend::Types::Result::RESULT_SUCCESS);
   EXPECT_TRUE(Me().Friends().empty());
   EXPECT_EQ(Me().Followers().size(), 1u);
-  EXPECT_EQ(events_.lines, (Lines{"friends 'o'"}));
+  EXPECT_EQ(events_.lines, (Lines{"friends 'nobody'", "friends 'o'"}));
 }
 
 TEST_F(FriendReplies, TheFollowerPushMarksMutualOrAddsAFollowerOnce) {
@@ -208,14 +208,15 @@ TEST_F(FriendReplies, TheFollowerPushMarksMutualOrAddsAFollowerOnce) {
   EXPECT_EQ(Me().Followers().front()->level, 4);
   EXPECT_EQ(events_.lines, (Lines{"friends 'f'", "followers", "followers"}));
 
-  // Both halves for a followed player: mutual, then not; the follower leaves; an unknown id is skipped.
+  // Both halves for a followed player: mutual, then not; the follower leaves; an id in neither list
+  // changes nothing, and the follower list is told of every removal all the same.
   events_.lines.clear();
   push(nullptr, "n");
   push(F("f"), "f");
   push(nullptr, "stranger");
   EXPECT_TRUE(Me().Followers().empty());
   EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"f"}));
-  EXPECT_EQ(events_.lines, (Lines{"followers", "friends 'f'", "friends 'f'"}));
+  EXPECT_EQ(events_.lines, (Lines{"followers", "friends 'f'", "friends 'f'", "followers", "followers"}));
 }
 
 TEST_F(FriendReplies, RecommendedAndFollowerListsAreReplacedOnlyByADeliveredList) {
