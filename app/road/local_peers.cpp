@@ -412,6 +412,22 @@ int64_t LocalPeers::PushGameMailNotice(const std::string& text) {
       .value("mguid", 0LL);
 }
 
+int LocalPeers::TakeAwayGameFurniture(int32_t furnitureId) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "take-away " + std::to_string(furnitureId));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("removed", -1);
+}
+
+int64_t LocalPeers::PushGameGift(const std::string& fromKakaoid, const std::string& nickname, int money,
+                                 const std::string& text) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  Command(game_,
+          "gift " + fromKakaoid + " " + nickname + " " + std::to_string(money) + " " + PeerCommandLine(text));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("gguid", 0LL);
+}
+
 int LocalPeers::SetGamePaidGamesToday(int games) {
   if (gameDown_ || game_.pid < 0) return -1;
   Command(game_, "paid-games " + std::to_string(games));

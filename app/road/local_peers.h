@@ -130,6 +130,13 @@ class LocalPeers {
   int64_t PushGameLetter(const std::string& fromKakaoid, const std::string& nickname,
                          const std::string& text);
   int64_t PushGameMailNotice(const std::string& text);
+  // Every piece of that furniture kind leaves the player's house on the game server, placed or stored,
+  // for the next log-in; answers how many went (-1 when it is down).
+  int TakeAwayGameFurniture(int32_t furnitureId);
+  // A friend's gift of `money` arrives in the player's gift box, the newest of all, which the server
+  // pushes; its id (0 when the server is down).
+  int64_t PushGameGift(const std::string& fromKakaoid, const std::string& nickname, int money,
+                       const std::string& text);
   // Puts the quest under way on the game server, as if taken up in an earlier session (the client
   // learns of it with its next quest list); answers the server's result (1 for started).
   int StartGameQuest(int32_t questId);

@@ -286,13 +286,12 @@ void TMBControllerBistro::OnNetworkRpyOrderMenu(const M_RpyOrderMenu* reply) {
   }
   TMBGlobalBistroContainer* bistro = Bistro();
   if (!bistro) return;
-  if (!reply->HasOrder()) {
-    engine::Log::Warning("Reply 1222 reports an order without the order; ignored");
-    return;
-  }
   const std::string& friendId = reply->Kakaoid();
   bistro->AddMyOrder(friendId, reply->Menuid());
-  if (auto info = bistro->GetFriendMenuInfo(friendId)) {
+  // Without the order's record the friend's list waits for its next fetch; the rest still applies.
+  if (!reply->HasOrder()) {
+    engine::Log::Warning("Reply 1222 reports an order without the order's record");
+  } else if (auto info = bistro->GetFriendMenuInfo(friendId)) {
     const BistroOrder& o = reply->Order();
     info->PutOrderEntry(TMBBistroOrderRecord{o.Boguid(), o.Menuid(), o.OrderKakaoid(), o.OrderNickname(),
                                              o.OrderUrl(), o.Message(), o.State()});

@@ -515,6 +515,10 @@ void TMBControllerSocialActivity::FinishProgress(int32_t itemId, const Rewards& 
 
 void TMBControllerSocialActivity::OnHelpEnded(engine::SceneObject* target, Rewards r) {
   if (TMBControllerReward* reward = TMBControllerReward::instance()) {
+    // In a friend's house the cats' help skills show their part of a farm's money apart.
+    const TMBGlobalUserInfo* info = HelpUserInfo();
+    if (info && !info->IsMyScene() && FarmOf(target) && r.moneyDelta >= 1)
+      reward->OnCheckCatPassiveSkillForHelp(target, r.moneyDelta);
     if (r.bellDelta != 0) reward->CreateBell(target, r.bellDelta, r.bell);
     if (r.moneyDelta != 0) reward->CreateMoney(target, r.moneyDelta, r.money);
     if (r.heartDelta != 0) {

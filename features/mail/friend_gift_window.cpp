@@ -290,9 +290,12 @@ void TMBUIWindowU2UGift::Confirm() {
     gift->Message = text;
   }
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBNetwork* network = b ? b->Network() : nullptr)
-    network->ReqCheckSendGift(shopData->cash_shop_id, recipient);
-  OnClickClose();
+  TMBNetwork* network = b ? b->Network() : nullptr;
+  if (!network) return;
+  network->ReqCheckSendGift(shopData->cash_shop_id, recipient);
+  // A check held back behind one still waiting (or not sent for the connection) leaves the window
+  // open, so that the player can confirm again once it is answered.
+  if (network->LastSendWentOut()) OnClickClose();
 }
 
 }  // namespace tmb

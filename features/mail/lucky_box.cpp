@@ -111,7 +111,13 @@ void TMBControllerLuckyBox::Awake() {
   using C = TMBControllerLuckyBox;
   subscriptions_.On(router_->evt_LuckyBoxOpenRequested, this, &C::Evt_LuckyBoxOpenRequested)
       .On(router_->evt_LuckyBoxOpenRetryRequested, this, &C::Evt_LuckyBoxOpenRetryRequested)
-      .On(router_->evt_LuckyBoxTransactionEnded, this, &C::Evt_LuckyBoxTransactionEnded);
+      .On(router_->evt_LuckyBoxTransactionEnded, this, &C::Evt_LuckyBoxTransactionEnded)
+      .On(router_->evt_ReconnectStarted, this, &C::Evt_ReconnectStarted);
+}
+
+void TMBControllerLuckyBox::Evt_ReconnectStarted() {
+  // A purchase lost with the connection gets no answer: the player may buy again.
+  waiting_ = false;
 }
 
 void TMBControllerLuckyBox::OnDestroy() {
@@ -127,12 +133,14 @@ TMBNetwork* TMBControllerLuckyBox::Network() const {
 void TMBControllerLuckyBox::Send() {
   TMBNetwork* network = Network();
   if (!network || !currentBox_) return;
-  waiting_ = true;
   network->ReqGiveLuckyBox(currentBox_->box_id, aType_ == AssetType::Cash ? currentBox_->cash_cost : 0);
+  // Held back or not sent at all, no answer will come to wait for.
+  waiting_ = network->LastSendWentOut();
 }
 
 void TMBControllerLuckyBox::Evt_LuckyBoxOpenRequested(TMBLuckyBoxTableData* box, AssetType currency) {
-  if (!box) return;
+  // A purchase on its way keeps its box and currency: its reveal and retry are of that box.
+  if (!box || waiting_) return;
   currentBox_ = box;
   retry_ = false;
   aType_ = currency;

@@ -100,6 +100,7 @@ class TMBControllerLuckyBox : public engine::ComponentOf<TMBControllerLuckyBox> 
   void Evt_LuckyBoxOpenRequested(TMBLuckyBoxTableData* box, AssetType currency);
   void Evt_LuckyBoxOpenRetryRequested();
   void Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply);
+  void Evt_ReconnectStarted();
 
   const TMBLuckyBoxTableData* currentBox() const { return currentBox_; }
   bool Retry() const { return retry_; }

@@ -27,6 +27,7 @@
 #include "engine/ui/text.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/mail/lucky_box_windows.h"
+#include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
@@ -658,6 +659,11 @@ void TMBUILuckyBoxMenu::Refresh() {
   if (furniture)
     for (const auto& p : furniture->GetFurnitureProperties(FURNITURE_TYPE_UTILITY))
       if (p && p->id == LuckyCatFurnitureId) shown_ = true;
+  // The button this menu stands on is offered only where the lucky cat is.
+  if (auto* button = GetComponent<TMBUIGlobalMenuButton>()) {
+    button->offered = shown_;
+    if (!shown_) object().SetActive(false);
+  }
   SceneObject* badge = newBadge.get();
   if (badge) badge->SetActive(false);
   if (!shown_ || !badge || !engine::Settings::HasGame()) return;

@@ -419,20 +419,22 @@ void TMBUIFSWindowMailBox::DeleteSelectedMessages() {
     Refresh(false);
     return;
   }
-  std::vector<TMBGiftProperty*> gifts;
+  std::vector<int64_t> gifts;
+  bool openable = false;
   for (const TMBGiftProperty& g : box->Gifts())
-    if (!g.IsDeleted() && checkedIds_.count(g.gguid)) gifts.push_back(const_cast<TMBGiftProperty*>(&g));
+    if (!g.IsDeleted() && checkedIds_.count(g.gguid)) {
+      gifts.push_back(g.gguid);
+      openable = openable || g.IsOpenGiftAvailable();
+    }
   if (gifts.empty()) return;
   engine::ObjectRef<TMBUIFSWindowMailBox> self(this);
+  // The ticked gifts are held by id: a gift arriving while the warning is open re-sorts the list.
   auto remove = [self, gifts] {
     TMBUIFSWindowMailBox* w = self.get();
-    if (!w || !w->router_) return;
-    w->checkedIds_.clear();
-    w->router_->evt_GiftMailDelete.Fire(gifts);
-    w->Refresh(false);
+    if (!w) return;
+    w->DeleteGifts(gifts);
   };
-  if (std::any_of(gifts.begin(), gifts.end(),
-                  [](const TMBGiftProperty* g) { return g->IsOpenGiftAvailable(); })) {
+  if (openable) {
     router_->evt_OKCancelPopupShow.Fire(
         TMBLocalization::Get("@GlobalOKCancelTitle"), TMBLocalization::Get("@Gift_DeleteWarning"),
         std::make_shared<TMBUIOKProcedure>(remove), TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), true);
@@ -441,6 +443,19 @@ void TMBUIFSWindowMailBox::DeleteSelectedMessages() {
   if (TMBControllerSound* s = TMBControllerSound::instance())
     s->Play(TMBControllerSound::ClipTypes::MailDelete);
   remove();
+}
+
+void TMBUIFSWindowMailBox::DeleteGifts(const std::vector<int64_t>& gguids) {
+  TMBGlobalMailContainer* box = Container();
+  if (!box || !router_) return;
+  // Those the box still lists, in its order: one the server deleted meanwhile is not asked for again.
+  std::vector<TMBGiftProperty*> gifts;
+  for (const TMBGiftProperty& g : box->Gifts())
+    if (!g.IsDeleted() && std::find(gguids.begin(), gguids.end(), g.gguid) != gguids.end())
+      gifts.push_back(const_cast<TMBGiftProperty*>(&g));
+  checkedIds_.clear();
+  if (!gifts.empty()) router_->evt_GiftMailDelete.Fire(gifts);
+  Refresh(false);
 }
 
 void TMBUIFSWindowMailBox::WriteNewMessage() {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/subscriptions.h"
 #include "data/state/mail_container.h"
@@ -72,6 +73,8 @@ class TMBUIFSWindowMailBox : public engine::ComponentOf<TMBUIFSWindowMailBox, TM
   int UnreadTab() const;
   void Refresh(bool resetPosition = false);
   void DeleteSelectedMessages();
+  // Asks for the deletion of the gifts of these ids that the box still lists.
+  void DeleteGifts(const std::vector<int64_t>& gguids);
   void WriteNewMessage();
   bool HasNextPage() const;
 

@@ -7,6 +7,7 @@
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/object_template.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/ui/canvas.h"
@@ -47,6 +48,8 @@ void TMBUIMailDeliveryIntroLoader::Awake() {
       if (self) self->Close();
     });
   }
+  fxPosition = o->FindChild("FXPosition");
+  AnswerMessage("SmokeFX", &TMBUIMailDeliveryIntroLoader::SmokeFX);
   mailPut = o->FindChild("MailPut");
   mailLight = o->FindChild("MailLight");
   mail = o->FindChild("Mail");
@@ -55,7 +58,24 @@ void TMBUIMailDeliveryIntroLoader::Awake() {
 }
 
 void TMBUIMailDeliveryIntroLoader::Start() {
-  TMBKilnUI::BeginModal(&object(), object().GetComponent<ui::Canvas>());
+  ui::Canvas* canvas = object().GetComponent<ui::Canvas>();
+  TMBUIBinder* binder = TMBUIBinder::Existing();
+  if (engine::Camera* camera = binder ? binder->camera() : nullptr) {
+    const float depth = camera->far_clip_plane() * 0.5f;
+    // Drawn by the interface camera at that depth: the canvas keeps the scene there as it lays out.
+    if (canvas) {
+      canvas->set_render_mode(ui::RenderMode::kScreenSpaceCamera);
+      canvas->set_world_camera(camera);
+      canvas->set_plane_distance(depth);
+    }
+    // Along the camera's forward axis to half its far clip plane, wherever the scene stood.
+    engine::Transform& t = object().transform();
+    const engine::Vector3 f = camera->transform().forward();
+    const engine::Vector3 p = t.position();
+    const float along = engine::Vector3::Dot(f, p - camera->transform().position());
+    t.set_position(p + f * (depth - along));
+  }
+  TMBKilnUI::BeginModal(&object(), canvas);
 }
 
 void TMBUIMailDeliveryIntroLoader::OnDisable() {
@@ -80,6 +100,18 @@ void TMBUIMailDeliveryIntroLoader::SetPresentation(const std::string& atlas, con
 void TMBUIMailDeliveryIntroLoader::EnableMailEffect() {
   for (engine::SceneObject* e : {mailPut.get(), mailLight.get(), mail.get()})
     if (e) e->SetActive(true);
+}
+
+void TMBUIMailDeliveryIntroLoader::SmokeFX() {
+  if (smokeTemplate.empty()) return;
+  engine::SceneObject* smoke = engine::ObjectTemplate::Instantiate(smokeTemplate, &object(), false);
+  if (!smoke) return;
+  if (engine::SceneObject* at = fxPosition.get()) {
+    smoke->transform().set_local_position(at->transform().local_position());
+    smoke->transform().set_local_scale(at->transform().local_scale());
+  }
+  smoke->set_layer(object().layer());
+  runtime().Destroy(smoke, SmokeSeconds);
 }
 
 void TMBUIMailDeliveryIntroLoader::Close() {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The scene shown once a letter is on its way: the mail man and a line of text over the interface,
-// held as a modal canvas until its dismiss button is pressed; the caller decides what closing does.
+// held as a modal canvas until its dismiss button is pressed; the caller decides what closing does. On
+// its first frame the interface camera becomes its canvas's camera and the scene moves to half the
+// camera's far clip plane in front of it.
 
 #include <functional>
 #include <memory>
@@ -37,8 +39,15 @@ class TMBUIMailDeliveryIntroLoader : public engine::ComponentOf<TMBUIMailDeliver
   void EnableMailEffect();
   // Hides the scene, then runs the close action once; destroying the scene is the action's business.
   void Close();
+  // Plays the smoke once where FXPosition stands, gone two seconds later: the scene's own animation
+  // asks for it by the message "SmokeFX".
+  void SmokeFX();
+  static constexpr float SmokeSeconds = 2.0f;
 
   std::function<void()> closeAction;
+  // The smoke's template (set with the scene), and where it plays: the child "FXPosition".
+  std::string smokeTemplate;
+  engine::ObjectRef<engine::SceneObject> fxPosition;
   engine::ObjectRef<engine::ui::Image> portrait;
   engine::ObjectRef<engine::ui::Text> comment;
   engine::ObjectRef<engine::ui::Button> dismiss;

@@ -23,7 +23,12 @@ void RegisterComponents() {
       "TMBUIFSWindowMailBox", [](TMBUIFSWindowMailBox& w, std::string_view f, const nlohmann::json& v) {
         return SetKilnFullScreenWindowField(w, f, v);
       });
-  registry.Register<TMBUIMailDeliveryIntroLoader>("TMBUIMailDeliveryIntroLoader");
+  registry.Register<TMBUIMailDeliveryIntroLoader>(
+      "TMBUIMailDeliveryIntroLoader",
+      [](TMBUIMailDeliveryIntroLoader& l, std::string_view f, const nlohmann::json& v) {
+        if (f == "smokeTemplate" && v.is_string()) return (l.smokeTemplate = v.get<std::string>(), true);
+        return false;
+      });
   registry.Register<TMBUIFSWindowVisitorBook>(
       "TMBUIFSWindowVisitorBook",
       [](TMBUIFSWindowVisitorBook& w, std::string_view f, const nlohmann::json& v) {

@@ -330,16 +330,18 @@ void TMBControllerReward::CreateCatPassiveSkillReward(engine::Vector3 from, engi
                                                 amount, static_cast<int32_t>(Clip::RewardCelebration02));
 }
 
-void TMBControllerReward::MakeBonus(engine::SceneObject* cat, Kind kind, int32_t amount, int64_t owner) {
+void TMBControllerReward::MakeBonus(engine::SceneObject* cat, Kind kind, int32_t amount, int64_t owner,
+                                    engine::SceneObject* to) {
   TMBGlobalCatContainer* cats = Cats();
   TMBCatPropertyPtr property = cats ? cats->GetCatProperty(owner) : nullptr;
   if (!property) return;  // an owner no longer here gets no icon
   const bool toCat = kind == Kind::CatExp;
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::SceneObject* dest =
-      toCat ? cat
-            : (ui ? (kind == Kind::Exp ? ui->rewardEnvPointTarget.get() : ui->rewardMoneyTarget.get())
-                  : nullptr);
+      to      ? to
+      : toCat ? cat
+              : (ui ? (kind == Kind::Exp ? ui->rewardEnvPointTarget.get() : ui->rewardMoneyTarget.get())
+                    : nullptr);
   const TMBCatMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetCatData(property->catId);
   bonuses_.push_back({kind, amount, toCat});
   const engine::Vector3 fromPos = cat ? cat->transform().position() : engine::Vector3{};
@@ -410,6 +412,21 @@ void TMBControllerReward::OnCheckCatPassiveSkillForInteraction(engine::SceneObje
                [this, cat](Kind k, int32_t amount, int64_t owner) { MakeBonus(cat, k, amount, owner); }};
   run.Section(PASSIVE_INTERACT_CAT_EXP, PASSIVE_INTERACT_CAT_EXP_PER, info.deltaExp, origin, Kind::Exp,
               std::nullopt);
+}
+
+void TMBControllerReward::OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta) {
+  bonuses_.clear();
+  TMBGlobalCatSkillContainer* skills = Skills();
+  if (!skills || !farm) return;
+  const float origin =
+      TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat("REWARD_HELP_FARM_MONEY");
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  engine::ObjectRef<engine::SceneObject> counter(ui ? ui->rewardHelpTarget.get() : nullptr);
+  // The bonus flies from the farm to the help counter, apart from the help's own money.
+  SkillRun run{*skills, [this, farm, counter](Kind k, int32_t amount, int64_t owner) {
+                 MakeBonus(farm, k, amount, owner, counter.get());
+               }};
+  run.Section(PASSIVE_HELP_MONEY, PASSIVE_HELP_MONEY_PER, moneyDelta, origin, Kind::Money, std::nullopt);
 }
 
 void TMBControllerReward::OnCheckCatPassiveSkillForMiniGame(engine::SceneObject* cat,

@@ -150,6 +150,9 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void OnCheckCatPassiveSkillForHobby(engine::SceneObject* cat, TMBCatRewardInfo& info);
   void OnCheckCatPassiveSkillForInteraction(engine::SceneObject* cat, TMBCatRewardInfo& info);
   void OnCheckCatPassiveSkillForMiniGame(engine::SceneObject* cat, TMBCatRewardInfo& info);
+  // A farm helped in a friend's house: the help skills' bonus flies to the help counter and is taken
+  // off `moneyDelta`, which keeps the help's own money.
+  void OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta);
   // Makes one bonus icon; the default flies a score icon of the owning cat.
   static void CreateCatPassiveSkillReward(engine::Vector3 from, engine::Vector3 to, bool toUI,
                                           const std::string& catIcon, TMBPassiveSkillBonusRewardType kind,
@@ -200,8 +203,9 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   engine::Routine _delayCheckGiftRewardCat();
   void SubscribeGiftFlows();
   void ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info);
-  void MakeBonus(engine::SceneObject* cat, TMBPassiveSkillBonusRewardType kind, int32_t amount,
-                 int64_t owner);
+  // `to`, when given, is where the icon flies in place of the kind's own HUD target.
+  void MakeBonus(engine::SceneObject* cat, TMBPassiveSkillBonusRewardType kind, int32_t amount, int64_t owner,
+                 engine::SceneObject* to = nullptr);
   engine::SceneObject* Target(EffectType type, engine::SceneObject* from);
   void SubscribeFarmFlows(bool on);
   void CollectFarm(int64_t fguid, const std::vector<int32_t>& products);

@@ -150,7 +150,7 @@ TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBr
     TMBGlobalCatContainer* cats = TMBGameContextBinder::instance()->catContainer();
     TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Collection);
     badge = b ? b->GetComponent<TMBUICatCollectionMenu>() : nullptr;
-    if (!cats || cats->CatCount() != 4 || cats->CatProperties().size() != 6 || !badge) return false;
+    if (!cats || cats->CatCount() != 4 || cats->CatProperties().size() != 7 || !badge) return false;
     engine::SceneObject* mark = badge->newBadge.get();
     badgeLit = mark && mark->active_self();
     buttonAllowed = badge->Allowed();

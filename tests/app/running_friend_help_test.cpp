@@ -4,7 +4,9 @@
 // later, asks who else helped there, whose portraits then show and open their profile. At home: the
 // helping friends' portraits over 치즈 and the dairy farm; collecting one pays what the server says and
 // brings the second help on 치즈 a frame later; a help told twice is held once; a help period that
-// never moves is asked for again 1, 2, 4, 8 and 8 seconds apart, then no more.
+// never moves is asked for again 1, 2, 4, 8 and 8 seconds apart, then no more. A farm helped there
+// pays more for the stored cat 보보's help skills: their part flies apart, from the farm to the help
+// counter, and the money effect shows the help's own pay; the totals are the server's.
 
 #include <algorithm>
 #include <functional>
@@ -25,12 +27,14 @@
 #include "engine/ui/text.h"
 #include "features/friend_help/social_activity_controller.h"
 #include "features/profile/profile_windows.h"
+#include "features/rewards/reward_controller.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_friend_list.h"
 #include "ui/hud/global_panel.h"
+#include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/base/cat_view.h"
@@ -354,6 +358,70 @@ TEST_F(RunningClient, HelpsAtHomeAreCollectedOneAfterAnotherAndAPeriodThatNeverM
   // 2 after the period's end; each retry only once its wait is over; none after the fifth.
   EXPECT_EQ(asked, (std::vector<size_t>{2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7}));
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqGetHelplist).size(), 7u);
+}
+
+// The numbers the flying reward effects on screen draw, each effect once, in the order they showed.
+struct EffectsSeen {
+  std::vector<const TMBUIRewardEffect*> seen;
+  std::vector<std::string> scores;
+  void Look() {
+    for (TMBUIRewardEffect* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>()) {
+      engine::ui::Text* label = e->ScoreLabel();
+      if (!label || label->text().empty() || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+      seen.push_back(e);
+      std::string digits;
+      for (char c : Plain(label->text()))
+        if (c >= '0' && c <= '9') digits += c;
+      scores.push_back(digits);
+    }
+  }
+};
+
+TEST_F(RunningClient, AFarmHelpedInAFriendsHouseShowsTheCatsHelpSkillsApart) {
+  RunningDriver run(60 * kFramesASecond);
+  EffectsSeen effects;
+  int32_t moneyBefore = 0, serverMoney = -1, moneyAfter = -2;
+  std::vector<TMBControllerReward::Bonus> bonuses;
+  run.Add("the own house stands", [&](int) {
+    moneyBefore = Me().Money();
+    return HouseSettled() && house::IsMyScene();
+  });
+  AddOpenFriendList(run);
+  run.Add("visit 보리맘 from her row", [&](int) { return PressRow(FriendList(), "보리맘", "VisitFriend"); });
+  run.Add("her house shows its help icons", [&](int frame) {
+    return HouseSettled() && !house::IsMyScene() && run.Since(frame) >= 3 && IconNamed("4000001");
+  });
+  int downAt = -1;
+  run.Add("the orchard's icon tapped", TapAway(run, "4000001", &downAt));
+  run.Add("the help's rewards and the bonus land", [&](int) {
+    effects.Look();
+    TMBControllerReward* reward = TMBControllerReward::instance();
+    if (!reward || reward->LastBonuses().size() < 2) return false;
+    const auto server = nlohmann::json::parse(peers_->GameHelps());
+    if (Me().Money() != server.value("money", -1)) return false;
+    bonuses = reward->LastBonuses();
+    serverMoney = server.value("money", -1);
+    moneyAfter = Me().Money();
+    return true;
+  });
+  run.Add("every effect has flown", [&](int) {
+    effects.Look();
+    return engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>().empty();
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  // The table's 30 for a farm, 보보's 2 a level at level 10, then half of the 50.
+  EXPECT_EQ(serverMoney, moneyBefore + 30 + 20 + 25) << "the server's total, bonus and all";
+  EXPECT_EQ(moneyAfter, serverMoney);
+  ASSERT_EQ(bonuses.size(), 2u);
+  EXPECT_EQ(bonuses[0].amount, 20);
+  EXPECT_EQ(bonuses[1].amount, 25);
+  for (const auto& b : bonuses) EXPECT_EQ(b.kind, TMBPassiveSkillBonusRewardType::Money);
+  // Drawn: the help's own 30 money and its bell, and the two bonuses apart; never the whole 75.
+  std::vector<std::string> scores = effects.scores;
+  std::sort(scores.begin(), scores.end());
+  EXPECT_EQ(scores, (Names{"1", "20", "25", "30"}));
 }
 
 }  // namespace friend_help_test

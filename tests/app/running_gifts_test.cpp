@@ -3,7 +3,9 @@
 // one of carrots are opened through the gift's reading window, which waits for the server's answer
 // and then shows the gift opened, the player's totals and piles becoming what the server answered;
 // a cat's gift brings the cat into the house, which it fills; opening all opens the rest on one request
-// with id 0, says so, and the second cat it brings waits in storage with its notice.
+// with id 0, says so, and the second cat it brings waits in storage with its notice. A gift that
+// arrives while the delete warning is open, and re-sorts the box, leaves the deletion to the gift the
+// player ticked.
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,64 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   EXPECT_EQ(ReadAsPlayer(storedNotice),
             ReadAsPlayer(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
                                    TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
+}
+
+TEST_F(RunningClient, TheGiftDeleteWarningDeletesTheTickedGiftWhenAnotherArrives) {
+  RunningDriver run;
+  int64_t arrived = 0;
+  std::string warning;
+  bool pressed = false;
+  AddMailButtonSteps(run);
+  run.Add("the gift tab lists the box", [&](int) {
+    TMBUIFSWindowMailBox* w = OpenMailBoxWindow();
+    if (!w || !w->TabButton(TMBUIFSWindowMailBox::Gifts) || !MailBoxLists() || !MailBoxLists()->NoMoreNotice)
+      return false;
+    if (w->selected() != TMBUIFSWindowMailBox::Gifts)
+      return PressShown(w->TabButton(TMBUIFSWindowMailBox::Gifts)) && false;
+    return Row(1601) && Row(1602);
+  });
+  // The money gift can still be opened: deleting it asks first.
+  run.Add("the money gift is ticked and Delete asks first", [&](int) {
+    if (!std::exchange(pressed, true)) {
+      Row(1601)->select->set_is_on(true);
+      OpenMailBoxWindow()
+          ->Frame()
+          ->footer->object()
+          .FindChild("DeleteSelectedMessages")
+          ->GetComponent<engine::ui::Button>()
+          ->Press();
+    }
+    TMBUIWindowOKCancel* q = ShownQuestion();
+    if (!q || !q->Body()) return false;
+    warning = q->Body()->text();
+    return true;
+  });
+  run.Add("a friend's gift arrives while the warning is open", [&](int) {
+    if (arrived == 0) arrived = peers_->PushGameGift("friend-dubu", "두부", 100, "깜짝 선물");
+    if (arrived == 0) run.Stop("the server pushed no gift");
+    // The newest gift sorts first, moving every gift the box listed one place on.
+    return Held(arrived) && ShownQuestion() && MailBoxLists()->Gifts().front().gguid == arrived;
+  });
+  run.Add("OK on the warning", [&](int) {
+    TMBUIWindowOKCancel* q = ShownQuestion();
+    return q && PressShown(q->ConfirmControl());
+  });
+  bool keptAll = false, arrivedListed = false;
+  run.Add("the ticked gift is gone, the others stay", [&](int) {
+    if (Held(1601) || Row(1601)) return false;
+    keptAll = Held(arrived) && Held(1602) && Held(1603);
+    arrivedListed = Row(arrived) != nullptr;
+    return true;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_EQ(ReadAsPlayer(warning), ReadAsPlayer(TMBLocalization::Get("@Gift_DeleteWarning")));
+  EXPECT_EQ(Deleted(*peers_), (std::vector<std::vector<int64_t>>{{1601}}));
+  EXPECT_TRUE(keptAll) << "the gifts not ticked stay";
+  EXPECT_TRUE(arrivedListed) << "the arrived gift is listed";
 }
 
 }  // namespace gifts_run

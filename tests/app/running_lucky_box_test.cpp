@@ -3,10 +3,13 @@
 // after the question goes to the server, the reveal shows the prize the server drew and the purse
 // ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
 // is open is refused by the server with the reply's code. A cat won while the house is full goes to
-// storage as its reveal closes. What the player sold and won stays so across a reconnect.
+// storage as its reveal closes. What the player sold and won stays so across a reconnect. In a house
+// without the lucky cat the menu offers no lucky-cat button and the server sells no box; a second tap
+// while a purchase is on its way changes nothing of it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -25,11 +28,14 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
 #include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/mail/lucky_box.h"
 #include "features/mail/lucky_box_windows.h"
 #include "features/shops/inventory_window.h"
 #include "features/shops/sell_item_window.h"
@@ -103,6 +109,14 @@ std::vector<std::pair<int32_t, int32_t>> Purchases(LocalPeers& peers) {
   return out;
 }
 
+// A purchase's refusal as the player reads it, wherever its notice shows: the text naming the reply's
+// id, "" while none shows.
+std::string RefusalShown() {
+  for (auto* t : engine::Runtime::Current()->FindObjectsOfType<engine::ui::Text>(false))
+    if (t->is_active_and_enabled() && t->text().find("1192") != std::string::npos) return t->text();
+  return "";
+}
+
 TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed) {
   RunningDriver run;
   TestClock clock;
@@ -173,9 +187,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
   });
   run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
   run.Add("the refusal shows the reply's code", [&](int) {
-    // The player reads the notice wherever it shows.
-    for (auto* t : engine::Runtime::Current()->FindObjectsOfType<engine::ui::Text>(false))
-      if (t->is_active_and_enabled() && t->text().find("1192") != std::string::npos) refusal = t->text();
+    refusal = RefusalShown();
     return !refusal.empty();
   });
   const RoadReport report = RunReadingPopups(run);
@@ -383,6 +395,118 @@ TEST_F(RunningClient, APileSoldWholeAndAPrizeWonStaySoAfterAReconnect) {
   EXPECT_EQ(serverPotatoes, "{}");
   EXPECT_EQ(carrotsAfter, carrotsWon) << "the won carrot stays";
   EXPECT_TRUE(report.popups.empty()) << report.popups.front();
+}
+
+// The buttons the unfolded global menu shows, by type, once it stands still.
+std::vector<TMBUIGlobalMenuButton_Types> MenuButtonsShown() {
+  std::vector<TMBUIGlobalMenuButton_Types> out;
+  for (auto* b : engine::Runtime::Current()->FindObjectsOfType<TMBUIGlobalMenuButton>(false))
+    if (b->object().active_in_hierarchy()) out.push_back(b->type);
+  return out;
+}
+
+bool Has(const std::vector<TMBUIGlobalMenuButton_Types>& types, TMBUIGlobalMenuButton_Types t) {
+  return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+TEST_F(RunningClient, WithoutTheLuckyCatTheMenuOffersNoBoxesAndTheServerSellsNone) {
+  ASSERT_EQ(peers_->TakeAwayGameFurniture(TMBUILuckyBoxMenu::LuckyCatFurnitureId), 1);
+  RunningDriver run;
+  std::vector<TMBUIGlobalMenuButton_Types> shown;
+  std::string refusal;
+  bool menuShown = true;
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("it unfolds", [&](int) {
+    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+    if (!menu || !menu->expanded() || menu->animating()) return false;
+    shown = MenuButtonsShown();
+    menuShown = Menu()->Shown();
+    return Has(shown, TMBUIGlobalMenuButton_Types::Mail);
+  });
+  // A way in that does not go through the menu (a quest's shortcut) still meets the server's rule.
+  bool asked = false;
+  run.Add("a box asked for all the same is refused", [&](int) {
+    if (!std::exchange(asked, true)) {
+      TMBLuckyBoxTableData* box = nullptr;
+      for (const auto& b : TMBMetaDataBinder::instance().luckyBoxMetaData().luckyBoxesAll())
+        if (b->box_id == 1) box = b.get();
+      if (!box) run.Stop("no box 1 in the tables");
+      TMBGlobalBinder::instance()->router()->evt_LuckyBoxOpenRequested.Fire(
+          box, TMBControllerLuckyBox_AssetType::Bell);
+    }
+    refusal = RefusalShown();
+    return !refusal.empty();
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_FALSE(Has(shown, TMBUIGlobalMenuButton_Types::LuckyCat)) << "no lucky cat, no lucky-cat button";
+  EXPECT_TRUE(Has(shown, TMBUIGlobalMenuButton_Types::Friend));
+  EXPECT_FALSE(menuShown);
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}}));
+  EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find('3'), std::string::npos) << "RESULT_FAIL_INVALID_BOXID: " << refusal;
+}
+
+// On the detail page a box is bought at once: a tap on its gem price right after the bell price, before
+// the answer, is held back and changes nothing of the purchase on its way, whose reveal and retry stay
+// the bell purchase's.
+TEST_F(RunningClient, ASecondLuckyBoxTapWhileOneIsOnItsWayChangesNothingOfIt) {
+  RunningDriver run;
+  bool drawsSet = false, retried = false;
+  TMBLuckyBoxEffectParam first, second;
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      if (!peers_->SetGameLuckyDraws({2, 2})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the winter box's details", [&](int) { return BoxRow(3) && PressShown(BoxRow(3), "Details"); });
+  run.Add("its bell price, then at once its gem price", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
+    engine::SceneObject* info = w && w->DetailPanel() ? w->DetailPanel()->FindChild("Info") : nullptr;
+    if (!info || !info->active_in_hierarchy() || !PressShown(info, "OpenBell")) return false;
+    PressShown(info, "OpenCash");
+    return true;
+  });
+  run.Add("the reveal shows the bell purchase", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed() || !w->Current()) return false;
+    first = *w->Current();
+    return true;
+  });
+  run.Add("retry buys it again", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w) return false;
+    if (!retried) {
+      if (!PressShown(w->RetryButton())) return false;
+      retried = true;
+      return false;
+    }
+    if (!w->Revealed() || !w->Current() || Purchases(*peers_).size() < 2) return false;
+    second = *w->Current();
+    return true;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {3, 0}}))
+      << "the gem tap was held back, and the retry paid with bells again";
+  for (const TMBLuckyBoxEffectParam* p : {&first, &second}) {
+    EXPECT_EQ(p->boxid, 3);
+    EXPECT_EQ(p->aType, TMBControllerLuckyBox_AssetType::Bell);
+    EXPECT_EQ(p->bellCount, 3);
+    EXPECT_EQ(p->cashCount, 0);
+  }
 }
 
 }  // namespace lucky_box_run

@@ -19,8 +19,11 @@
 #include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
+#include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -178,6 +181,8 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   std::vector<std::pair<std::string, std::string>> sent;
   bool replied = false, picked = false, refused = false, confirmed = false;
   bool writingAfterOneWay = false, deliveryShown = false, deliveryGone = false;
+  bool canvasCamera = false, smokeAtItsPlace = false;
+  float depthAhead = -1, halfFarClip = -2;
   size_t popupsAfterRefusal = 0;
   TMBGlobalEventRouter* router = nullptr;
 
@@ -286,6 +291,24 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     }
     return !sent.empty();
   });
+  run.Add("the delivery scene stands before the interface camera", [&](int) {
+    auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
+    auto* canvas = loader ? loader->object().GetComponent<engine::ui::Canvas>() : nullptr;
+    engine::Camera* camera = TMBUIBinder::Existing() ? TMBUIBinder::Existing()->camera() : nullptr;
+    if (!canvas || !camera || !canvas->world_camera()) return false;
+    canvasCamera = canvas->world_camera() == camera;
+    const engine::Transform& c = camera->transform();
+    depthAhead = engine::Vector3::Dot(c.forward(), loader->object().transform().position() - c.position());
+    halfFarClip = camera->far_clip_plane() * 0.5f;
+    return true;
+  });
+  run.Add("its smoke plays where its place is", [&](int) {
+    auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
+    engine::SceneObject* smoke = loader ? loader->object().FindChild("SmokeEffect") : nullptr;
+    if (!smoke || !loader->fxPosition) return false;
+    smokeAtItsPlace = smoke->transform().local_position() == loader->fxPosition->transform().local_position();
+    return true;
+  });
   run.Add("the delivery scene shows and is dismissed", [&](int) {
     auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
     if (!loader || !loader->dismiss) return false;
@@ -318,6 +341,9 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"friend-chorong", "잘 지내?"}}));
   EXPECT_TRUE(deliveryShown);
   EXPECT_TRUE(deliveryGone);
+  EXPECT_TRUE(canvasCamera) << "the interface camera is the scene's canvas camera";
+  EXPECT_NEAR(depthAhead, halfFarClip, 0.01f) << "half the far clip plane in front of the camera";
+  EXPECT_TRUE(smokeAtItsPlace);
 }
 
 // A friend's letter pushed while the box is open shows on top of the letters, its name as typed, and

@@ -37,6 +37,8 @@ class LuckyBoxRulesTest : public ::testing::Test {
     farms_->AddPile(2000001, {701, 3});
     cats_ = std::make_shared<CatRules>(kLuckyData, farms_);
     house_ = std::make_shared<HouseEditRules>(kLuckyData, farms_);
+    // The lucky cat stands in the house: it sells the boxes.
+    house_->AddPiece({633, LuckyBoxRules::LuckyCatId, HouseEditRules::Kind::Utility, 312});
     gifts_ = std::make_shared<GiftRules>(kLuckyData, farms_, cats_);
     rules_ = std::make_unique<LuckyBoxRules>(kLuckyData, farms_, cats_, house_, gifts_);
   }
@@ -77,6 +79,11 @@ TEST_F(LuckyBoxRulesTest, RefusesWhatARealServerWouldAndTakesNothingThen) {
     EXPECT_EQ(reply->Result(), c.result) << c.why;
     EXPECT_EQ(reply->Boxid(), c.box) << c.why;
   }
+  // A house without the lucky cat is sold no box, and pays nothing.
+  house_->RemovePiecesOf(LuckyBoxRules::LuckyCatId);
+  EXPECT_EQ(Give(1, 0)->Result(), BoxResult::RESULT_FAIL_INVALID_BOXID);
+  EXPECT_EQ(farms_->Bell(), 7);
+  house_->AddPiece({633, LuckyBoxRules::LuckyCatId, HouseEditRules::Kind::Utility, 0});
   farms_->SetBellAndHearts(2, 5, 9);
   EXPECT_EQ(Give(1, 0)->Result(), BoxResult::RESULT_FAIL_NOT_ENOUGH_BELL);
   farms_->SetPlayer(10, 3000, 9);

@@ -69,6 +69,12 @@ int64_t GiftRules::Add(Held gift) {
   return gguid;
 }
 
+GameFrame GiftRules::Deliver(Held gift) {
+  const int64_t gguid = Add(std::move(gift));
+  std::lock_guard lock(mutex_);
+  return GameFrame::Of(*M_NtfRecvGift::CreateBuilder().SetGift(RecordOf(gifts_.at(gguid))).Build());
+}
+
 void GiftRules::SetMenuOpener(std::function<void(int32_t)> open) {
   std::lock_guard lock(mutex_);
   openMenu_ = std::move(open);

@@ -52,6 +52,8 @@ class GiftRules {
   void File(const std::vector<MsgPtr<Gift>>& gifts);
   // Puts `gift` into the box under the next free id, which it answers.
   int64_t Add(Held gift);
+  // Adds `gift` as Add does and answers the push that tells the player of it.
+  GameFrame Deliver(Held gift);
   // Where an opened gift's bistro menu goes: the own bistro opens it with no end.
   void SetMenuOpener(std::function<void(int32_t menuId)> open);
 

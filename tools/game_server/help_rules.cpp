@@ -69,6 +69,11 @@ void HelpRules::SetFriendCheck(std::function<bool(const std::string&)> isFriend)
   isFriend_ = std::move(isFriend);
 }
 
+void HelpRules::SetFarmMoney(std::function<int32_t(int32_t)> money) {
+  std::lock_guard lock(mutex_);
+  farmMoneyOf_ = std::move(money);
+}
+
 void HelpRules::SetExpireTime(double expireTime) {
   std::lock_guard lock(mutex_);
   expireTime_ = expireTime;
@@ -157,7 +162,7 @@ MsgPtr<M_RpyHelpFriend> HelpRules::HelpFriend(const M_ReqHelpFriend& req) {
   // A farm pays money and a bell; a cat a heart (up to the most the player holds) and a pair of scissors.
   int32_t money = 0, bell = 0, heart = 0;
   if (type == kItemTypeFarm) {
-    money = farmMoney_;
+    money = farmMoneyOf_ ? std::max(0, farmMoneyOf_(farmMoney_)) : farmMoney_;
     bell = 1;
   } else {
     heart = farms_->Heart() < farms_->MaxHeart() ? 1 : 0;

@@ -57,6 +57,9 @@ class HelpRules {
   void SetPlayerId(const std::string& kakaoid);
   // Whom the player may help, asked at each request.
   void SetFriendCheck(std::function<bool(const std::string&)> isFriend);
+  // What a farm help pays, from the table's pay: the player's cats' help skills add to it. Unset, the
+  // table's pay.
+  void SetFarmMoney(std::function<int32_t(int32_t base)> money);
   // Server time at which the day's helps end (0: no end known); the list tells it.
   void SetExpireTime(double expireTime);
 
@@ -91,6 +94,7 @@ class HelpRules {
   std::shared_ptr<VisitRules> visits_;
   std::function<double()> heartCoolTime_;
   std::function<bool(const std::string&)> isFriend_;
+  std::function<int32_t(int32_t)> farmMoneyOf_;
   std::string player_ = "sample-player", nickname_, url_;
   // By house owner; the player's own house under "".
   std::map<std::string, std::vector<Help>> received_;

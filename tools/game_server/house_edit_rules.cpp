@@ -365,6 +365,19 @@ int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) c
   return std::max(0, static_cast<int32_t>(std::trunc(price - std::floor(share * price))));
 }
 
+float HouseEditRules::SkillPoints(const char* skill) const {
+  std::lock_guard lock(mutex_);
+  if (!skill || !cats_) return 0;
+  float points = 0;
+  for (const CatRules::CatState& c : cats_->CatsNow()) {
+    auto k = catKinds_.find(c.catId);
+    if (k == catKinds_.end()) continue;
+    if (k->second.skill == skill) points += k->second.value * static_cast<float>(c.lev);
+    if (c.lev >= 10 && k->second.maxLevelSkill == skill) points += k->second.maxLevelValue;
+  }
+  return points;
+}
+
 int32_t HouseEditRules::HeldLocked(int32_t itemId) const {
   const int32_t pieces = static_cast<int32_t>(
       std::count_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.itemId == itemId; }));
@@ -479,6 +492,16 @@ std::optional<HouseEditRules::Piece> HouseEditRules::PieceByGuid(int64_t guid) c
 bool HouseEditRules::RemoveStoredPiece(int64_t guid) {
   std::lock_guard lock(mutex_);
   return std::erase_if(pieces_, [&](const Piece& p) { return p.guid == guid && p.map == 0; }) > 0;
+}
+
+void HouseEditRules::RemovePiecesOf(int32_t itemId) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(pieces_, [&](const Piece& p) { return p.itemId == itemId; });
+}
+
+bool HouseEditRules::HoldsPieceOf(int32_t itemId) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.itemId == itemId; });
 }
 
 int32_t HouseEditRules::DecoPoint() const {

@@ -82,6 +82,10 @@ class HouseEditRules {
   bool IsWorn(int64_t iguid) const;
   std::optional<Piece> PieceByGuid(int64_t guid) const;
   bool RemoveStoredPiece(int64_t guid);
+  // Every piece of that furniture kind leaves the house, placed or stored.
+  void RemovePiecesOf(int32_t itemId);
+  // Whether the house holds a piece of that furniture kind, placed or stored.
+  bool HoldsPieceOf(int32_t itemId) const;
   // The decoration points the house earns as it stands: placed decorations, worn room themes, the tree.
   int32_t DecoPoint() const;
   // The house as the server holds it, with the change requests received, as JSON.
@@ -110,6 +114,9 @@ class HouseEditRules {
   // A money price after the discount skill `skill` (a passive type's name) of the cats held.
  public:
   int32_t PriceAfterSkill(int32_t price, const char* skill) const;
+  // A skill's points over the player's cats, as the client counts them: each holder's value times its
+  // level, and a top-level skill's value once.
+  float SkillPoints(const char* skill) const;
 
  private:
   struct Received {

@@ -106,6 +106,8 @@ MsgPtr<M_RpyGiveLuckyBox> LuckyBoxRules::Give(const M_ReqGiveLuckyBox& req) {
   auto box = boxes_.find(req.Boxid());
   auto prizes = prizes_.find(req.Boxid());
   if (box == boxes_.end()) return refuse(Result::RESULT_FAIL_INVALID_BOXID);
+  // The boxes are the lucky cat's to sell: a house without it has none on offer.
+  if (!house_->HoldsPieceOf(LuckyCatId)) return refuse(Result::RESULT_FAIL_INVALID_BOXID);
   const Box& b = box->second;
   const double now = farms_->Now();
   if (b.shopOrder == 0 || (b.saleStart > 0 && now < b.saleStart) || (b.saleEnd > 0 && now > b.saleEnd))

@@ -2,7 +2,8 @@
 // The loopback game server's lucky boxes: a box of the table is sold only in its sale period and at
 // the table's price (gems at the gem price the request names, else bells, else scissors); the prize
 // is drawn by the table's odds from a generator the tests seed, and a prize the player's pile cannot
-// take is filed in the gift box as a "LUCKYBOX_OVER_INVEN" gift.
+// take is filed in the gift box as a "LUCKYBOX_OVER_INVEN" gift. Only a house holding the lucky cat
+// is sold a box.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,8 @@ class HouseEditRules;
 class LuckyBoxRules {
  public:
   static constexpr int32_t ScissorItemId = 11000100;
+  // The utility furniture that sells the boxes.
+  static constexpr int32_t LuckyCatId = 10000002;
   struct Box {
     int32_t id = 0, bell = 0, cash = 0, scissors = 0, shopOrder = 0;
     double saleStart = 0, saleEnd = 0;  // server time; 0 unbounded

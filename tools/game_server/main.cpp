@@ -31,6 +31,10 @@
 // "uncomment VGUID" has its writer take that comment out again and pushes that (answered {"pushed"});
 // "letter KAKAOID NICKNAME TEXT" has that player's letter arrive in the player's box and pushes it, and
 // "mail-notice TEXT" does the same for an operators' notice of the notice tab (both answered {"mguid"});
+// "take-away FURNITUREID" has every piece of that furniture kind leave the house, placed or stored
+// (answered {"removed": the count});
+// "gift KAKAOID NICKNAME MONEY TEXT" has that player's gift of that much money arrive in the player's gift
+// box, newest of all, and pushes it (answered {"gguid"});
 // "paid-games N" makes N won mini games paid already today (answered {"paid_games"});
 // "profile KAKAOID" tells that player's profile (answered
 // {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
@@ -80,6 +84,7 @@
 #include "net/server.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
+#include "protocol/gift.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tools/game_server/game_server.h"
@@ -411,6 +416,26 @@ int main(int argc, char** argv) {
         mguid = pushed && pushed->NoticeCount() > 0 ? pushed->GetNotice(0).Mguid() : 0;
       }
       std::cout << nlohmann::json{{"mguid", mguid}}.dump() << std::endl;
+    } else if (line.rfind("take-away ", 0) == 0) {
+      int32_t id = 0;
+      try {
+        id = std::stoi(line.substr(10));
+      } catch (const std::exception&) {
+        id = 0;
+      }
+      const int removed = id != 0 ? world.TakeAwayFurniture(id) : 0;
+      // The lists answer from the world as installed: it is installed again as it now stands.
+      if (removed > 0 && game) world.Install(*game);
+      std::cout << nlohmann::json{{"removed", removed}}.dump() << std::endl;
+    } else if (line.rfind("gift ", 0) == 0) {
+      tmb::loopback::GiftRules::Held gift;
+      std::istringstream args(line.substr(5));
+      args >> gift.fromKakaoid >> gift.fromNickname >> gift.money;
+      std::getline(args >> std::ws, gift.message);
+      const tmb::loopback::GameFrame frame = world.GiftBox()->Deliver(gift);
+      if (game) game->Push(frame);
+      auto pushed = tmb::M_NtfRecvGift::ParseFrom(std::span<const uint8_t>(frame.body));
+      std::cout << nlohmann::json{{"gguid", pushed ? pushed->Gift().Gguid() : 0}}.dump() << std::endl;
     } else if (line.rfind("paid-games ", 0) == 0) {
       int32_t n = 0;
       try {

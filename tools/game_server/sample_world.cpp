@@ -1,6 +1,7 @@
 #include "tools/game_server/sample_world.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -630,6 +631,7 @@ std::shared_ptr<CatRules> SampleWorld::Cats() const {
     state.dayCount = c.dayCount;
     state.deco = {c.head, 0, 0, 0};
     state.stored = c.stored;
+    state.concertExpireTime = c.concertInSeconds > 0 ? serverTime + c.concertInSeconds : 0;
     cats_->AddCat(std::move(state));
   }
   for (const auto& f : furniture)
@@ -868,6 +870,14 @@ std::shared_ptr<HelpRules> SampleWorld::Helps() const {
   helps_->SetPlayer(kakaoid, player.nickname, "");
   const std::shared_ptr<FriendsRules> graph = Friends();
   helps_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
+  // The flat help skill first, then the per-cent one on the pay it raised, each bonus whole.
+  const std::shared_ptr<HouseEditRules> house = HouseEdits();
+  helps_->SetFarmMoney([house](int32_t base) {
+    const float flat = house->SkillPoints("PASSIVE_HELP_MONEY");
+    const float raised = static_cast<float>(base) + flat;
+    const float percent = std::floor(raised * house->SkillPoints("PASSIVE_HELP_MONEY_PER") / 100.0f);
+    return static_cast<int32_t>(std::trunc(raised + percent));
+  });
   helps_->SetExpireTime(serverTime + helpsExpireInSeconds);
   for (const HelpRow& h : helps)
     helps_->AddReceived(kakaoid, {h.hguid, h.itemId, h.fromKakaoid, h.fromNickname, h.fromUrl});
@@ -882,6 +892,13 @@ std::shared_ptr<HelpRules> SampleWorld::Helps() const {
 void SampleWorld::HelpedHome() const {
   for (const HelpRow& h : homeHelps)
     Helps()->AddReceived(kakaoid, {h.hguid, h.itemId, h.fromKakaoid, h.fromNickname, h.fromUrl});
+}
+
+int SampleWorld::TakeAwayFurniture(int32_t furnitureId) {
+  const auto gone =
+      std::erase_if(furniture, [&](const FurnitureRow& f) { return f.furnitureId == furnitureId; });
+  HouseEdits()->RemovePiecesOf(furnitureId);
+  return static_cast<int>(gone);
 }
 
 void SampleWorld::MakeNewPlayer() {

@@ -198,6 +198,7 @@ struct SampleWorld {
     int32_t orderId = 0;            // a row of CatOrderTable.xml the cat's kind takes; 0 is idle
     double orderEndsInSeconds = 0;  // from the server's clock (negative: ended, a reward waits)
     bool stored = false;            // in the cat storage, not in the house
+    double concertInSeconds = 0;    // from the server's clock until its next concert; 0: one is due
   };
   // The first three cats of Cat.xml (limit levels 1, 3 and 5), one in each state of an order: 나비's
   // order at the cat tower has ended and its reward waits, 치즈 works at the easel (an order of its
@@ -206,7 +207,9 @@ struct SampleWorld {
   // is due: it has never been collected. The second easel waits for a cat whose order it is, 루루's
   // second order. 두리 waits in the cat storage, one order (11 experience) short of level 2; its skill
   // takes 20 per cent off the beauty shop's money prices. 호두 waits there too; its skill takes 10 per
-  // cent off the farms' upgrade prices in money.
+  // cent off the farms' upgrade prices in money. 보보, at the top level 10, waits there as well; its two
+  // skills raise the money a farm helped in a friend's house pays: by 20, then by half of that sum. Its
+  // next concert is a month away.
   std::vector<CatRow> cats{
       {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
       {902, 2, "치즈", 9, 1610, 6, 0, 103, 400},
@@ -214,6 +217,7 @@ struct SampleWorld {
       {904, 5, "루루", 2, 30, 4, 0},
       {905, 10, "두리", 1, 15, 3, 0, 0, 0, true},
       {6850, 6850, "호두", 1, 0, 9, 0, 0, 0, true},
+      {6851, 6851, "보보", 10, 0, 30, 0, 0, 0, true, 30 * 86400},
   };
 
   // ---- friends and what they left ----
@@ -551,6 +555,9 @@ struct SampleWorld {
   // items, the friends and the other quests stay the sample world's; the vegetable patch, which the
   // tutorial has the player sow, is idle. The rules are made again from the rows, so Install must follow.
   void MakeNewPlayer();
+  // Every piece of that furniture kind leaves the house, placed or stored, as for a player who never had
+  // it; answers how many went. Before the player signs in.
+  int TakeAwayFurniture(int32_t furnitureId);
   // The guid of the cat house a new player places (in the inventory at first).
   static constexpr int64_t kCatHouseGuid = 6953;
   static constexpr int32_t kTutorialPatchId = 4000002;

@@ -42,12 +42,18 @@ CATS = [
     (10, "두리", 0, 3000002, [102], "PASSIVE_BUY_CATDECO_MONEY_PER", "20"),
     # Farm upgrades for less money: 10 per cent a level.
     (6850, "호두", 0, 3000003, [105], "PASSIVE_UPGRADE_FARM_MONEY_PER", "10"),
+    # More money for a farm helped in a friend's house: 2 a level, and at the top level 50 per cent more.
+    (6851, "보보", 0, 3000004, [107], "PASSIVE_HELP_MONEY", "2"),
 ]
+# Kinds whose top level brings a skill other than their own: the skill and its value.
+CAT_TOP_PASSIVE = {6851: ("PASSIVE_HELP_MONEY_PER", "50")}
 # The kinds that came later fill the first level tab of the collection to seven cats: their limit
 # levels, collection places (after the first five of that tab) and "new" marks.
-CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0)}
+CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0), 6851: (10, 0, 0)}
 # Kinds the sample player has kept from the start, which no quest brings.
-CAT_KEPT = {6850}
+CAT_KEPT = {6850, 6851}
+# Kept kinds that are no kind of the collection.
+CAT_UNCOLLECTED = {6851}
 # The tutorial's cat: a new player's first, asked in by the tutorial through its own quest, which the
 # first tutorial quest's end takes up and which is done once its entrance is. Its furniture is the cat
 # house, which comes out of the inventory into the edit mode when it arrives. It is no kind of the
@@ -64,7 +70,8 @@ for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS + [T
     tutorial = cid == TUTORIAL_CAT[0]
     r = [("ID", cid), ("name", name), ("icon", "cat_icon_%02d" % cid), ("cat_type", ctype),
          ("cat_category", 1 + cid % 3), ("res_name", "Cat%02d" % cid), ("face_tag", "face%02d" % cid),
-         ("collection_order", 0 if tutorial else CAT_LATER[cid][1] if cid in CAT_LATER else 10 * (8 - i)),
+         ("collection_order", 0 if tutorial or cid in CAT_UNCOLLECTED
+          else CAT_LATER[cid][1] if cid in CAT_LATER else 10 * (8 - i)),
          ("outline_color", "FFAA00"),
          ("head", (1000001, 1000005, 1000009)[cid % 3]), ("face", 1000002), ("front", 0), ("back", 0),
          ("limit_level", 1 if tutorial else cat_limit_level(i, cid)), ("hobby_appliance", hobby),
@@ -75,8 +82,9 @@ for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS + [T
     r += [("present", 2000001 + cid % 6), ("get_quest_id", quest_id)]
     for lv in range(1, 10):
         r.append(("lv%d_exp" % lv, 20 * lv * lv))
+    top_passive, top_value = CAT_TOP_PASSIVE.get(cid, (passive, str(int(pvalue) * 2)))
     r += [("passive_type", passive), ("passive_value", pvalue),
-          ("passive_type_maxlevel", passive), ("passive_value_maxlevel", str(int(pvalue) * 2)),
+          ("passive_type_maxlevel", top_passive), ("passive_value_maxlevel", top_value),
           ("collection_camera_info", "1|0|1.2|-3.5"), ("atlas", "CatAtlas"), ("concert_name", "concert_%02d" % cid),
           ("private_motion", "cat_private_%02d" % cid if cid <= 2 else ""),
           ("new", CAT_LATER[cid][2] if cid in CAT_LATER else 1 if 7 <= cid < TUTORIAL_CAT[0] else 0),
@@ -445,7 +453,7 @@ table("PigCatTable.xml", [[("ID", p), ("cnt_min", 1 + n % 3), ("cnt_max", 3 + n 
                           for n, (p, g) in enumerate([(2000001, "easy"), (2000002, "easy"), (2000003, "normal"), (2000004, "normal"),
                                                       (2000005, "hard"), (2000006, "hard"), (2000007, "Bistro"), (2000008, "Bistro")])])
 # The skills the cats carry, and the extra hearts no sample cat gives but the table still describes.
-PASSIVES = sorted({c[5] for c in CATS} | {"PASSIVE_MAX_HEART"})
+PASSIVES = sorted({c[5] for c in CATS} | {p for p, _ in CAT_TOP_PASSIVE.values()} | {"PASSIVE_MAX_HEART"})
 # The upgrade discount says how much money it takes off the price shown beside it.
 PASSIVE_ADDITIONAL = {"PASSIVE_UPGRADE_FARM_MONEY_PER": "@PassiveSkill_UpgradeDiscount"}
 table("PassiveSkillTable.xml", [[("id", p), ("description", "@Passive_%s" % p), ("value_prefix", "+"), ("value_postfix", "%" if p.endswith("PER") else ""),
@@ -835,6 +843,7 @@ PASSIVE_TEXTS = {
     "PASSIVE_SELL_PRODUCT_MONEY_PER": "생산품 판매 골드 증가",
     "PASSIVE_INTERACT_CAT_EXP": "쓰다듬기 경험치 증가",
     "PASSIVE_HELP_MONEY": "친구 돕기 골드 증가",
+    "PASSIVE_HELP_MONEY_PER": "친구 돕기 골드 비율 증가",
     "PASSIVE_FARM_COMPLETE_PROB_PER": "농장 즉시 완성 확률 증가",
     "PASSIVE_GEM_DAILY": "매일 보석 선물",
     "PASSIVE_DECO_POINT": "꾸미기 점수 증가",

@@ -111,7 +111,7 @@ void TMBUIGlobalMenu::Expand() {
   }
   SetExpandedState(true);
   for (auto& item : items)
-    if (item) item->SetActive(true);
+    if (item) item->SetActive(Offered(item.get()));
   StartAnimation();
 }
 
@@ -131,16 +131,23 @@ void TMBUIGlobalMenu::StartAnimation() {
   animation_ = StartRoutine(Animate(expanded_));
 }
 
+bool TMBUIGlobalMenu::Offered(const engine::SceneObject* item) {
+  const auto* button = item ? item->GetComponent<TMBUIGlobalMenuButton>() : nullptr;
+  return !button || button->offered;
+}
+
 engine::Routine TMBUIGlobalMenu::Animate(bool unfolding) {
   std::vector<engine::Vector3> from;
   std::vector<float> alpha;
+  // Each offered button's place in the column: the withheld ones leave no gap.
+  std::vector<float> place;
+  float next = 1;
   for (size_t i = 0; i < items.size(); ++i) {
     from.push_back(items[i] ? items[i]->transform().local_position() : engine::Vector3{});
     alpha.push_back(i < fades_.size() && fades_[i] ? fades_[i]->alpha() : 0);
+    place.push_back(Offered(items[i].get()) ? next++ : 0);
   }
-  auto target = [&](size_t i) {
-    return unfolding ? relativePosition * static_cast<float>(i + 1) : engine::Vector3{0, 0, 0};
-  };
+  auto target = [&](size_t i) { return unfolding ? relativePosition * place[i] : engine::Vector3{0, 0, 0}; };
   float elapsed = 0;
   while (elapsed < duration) {
     elapsed += runtime().time().unscaled_delta_time();
@@ -158,7 +165,7 @@ engine::Routine TMBUIGlobalMenu::Animate(bool unfolding) {
     if (!items[i]) continue;
     items[i]->transform().set_local_position(target(i));
     if (i < fades_.size() && fades_[i]) fades_[i]->set_alpha(unfolding ? 1 : 0);
-    items[i]->SetActive(unfolding);
+    items[i]->SetActive(unfolding && Offered(items[i].get()));
   }
   animation_ = {};
 }

@@ -34,6 +34,8 @@ class TMBUIGlobalMenuButton : public engine::ComponentOf<TMBUIGlobalMenuButton> 
   static constexpr size_t kTypeCount = 12;
 
   Types type = Types::Friend;
+  // Whether the menu offers the button now: one withheld stays folded away and takes no place.
+  bool offered = true;
 
   std::string TypeName() const override { return "TMBUIGlobalMenuButton"; }
   void Awake() override;
@@ -74,6 +76,7 @@ class TMBUIGlobalMenu : public engine::ComponentOf<TMBUIGlobalMenu> {
  private:
   void StartAnimation();
   void StopAnimation();
+  static bool Offered(const engine::SceneObject* item);
   engine::Routine Animate(bool unfolding);
   std::vector<engine::ObjectRef<engine::ui::CanvasGroup>> fades_;
   engine::RoutineHandle animation_;

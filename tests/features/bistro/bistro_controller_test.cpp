@@ -11,9 +11,11 @@
 
 #include "core/state_machine.h"
 #include "data/state/bistro_container.h"
+#include "data/state/inventory.h"
 #include "features/bistro/bistro_install.h"
 #include "protocol/bistro.tmb.h"
 #include "protocol/front/network_controllers.h"
+#include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
 #include "tests/support/dispatch.h"
@@ -185,6 +187,35 @@ TEST_F(BistroController, AnOrderAtAFriendsBistroIsRecordedAndItsRefusalsShowThei
   }
   EXPECT_EQ(container->MyOrderList().size(), 2u);
   EXPECT_EQ(friendInfo->OrderEntries().size(), 1u);
+}
+
+// A success that leaves out the order's record still records the player's order, applies its items and
+// tells the screens; only the friend's list waits for its next fetch.
+TEST_F(BistroController, AnOrderSuccessWithoutItsRecordStillAppliesItsItems) {
+  auto friendInfo = std::make_shared<TMBBistroFriendMenuInfo>();
+  TMBFriendDataRecord f;
+  f.kakaoid = "f";
+  friendInfo->SetInfo(f);
+  container->AddFriendMenuInfo(friendInfo);
+  struct Succeeded : TMBSubscriber {
+    std::vector<std::string> lines;
+    void On(const std::string& id, int32_t menu) { lines.push_back(id + " " + std::to_string(menu)); }
+  } succeeded;
+  router->evt_BistroOrderSucceed.Register({&succeeded, &Succeeded::On});
+  DispatchTo(*front, M_RpyOrderMenu::CreateBuilder()
+                         .SetResult(M_RpyOrderMenu::Types::Result::RESULT_SUCCESS)
+                         .SetKakaoid("f")
+                         .SetMenuid(1)
+                         .AddItem(Item::CreateBuilder().SetIguid(9901).SetItemid(2000001).SetCnt(4))
+                         .Build());
+  router->evt_BistroOrderSucceed.UnRegister({&succeeded, &Succeeded::On});
+  ASSERT_EQ(container->MyOrderList().size(), 1u);
+  EXPECT_EQ(container->MyOrderList()[0].kakaoid, "f");
+  EXPECT_TRUE(friendInfo->OrderEntries().empty());
+  const TMBInventoryItem* item = context->inventory()->GetItem(9901);
+  ASSERT_NE(item, nullptr) << "the order's items are applied";
+  EXPECT_EQ(item->cnt, 4);
+  EXPECT_EQ(succeeded.lines, (std::vector<std::string>{"f 1"}));
 }
 
 TEST_F(BistroController, TheServersAnswersToAcceptAndRefuseReachTheControllerThroughTheFront) {

@@ -1,7 +1,8 @@
 // Gifts between players without a server: the level is checked before anything is asked; each check
 // reply opens the gift list, starts the purchase or shows its refusal (the friend's name as written);
 // each send reply settles the store purchase and files the server's copy, or shows its failure; and
-// the gems a package shows, with its bonus only while the bonus runs, are computed exactly.
+// the gems a package shows, with its bonus only while the bonus runs, are computed exactly; the
+// confirmation stays open while its check is held back.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "data/state/mail_container.h"
 #include "data/tables/shop_tables.h"
 #include "data/tables/table_common.h"
+#include "engine/runtime.h"
+#include "engine/ui/selectable.h"
 #include "features/friend_help/friend_help_install.h"
 #include "features/friend_help/u2u_gift_controller.h"
 #include "features/mail/friend_gift_window.h"
@@ -145,6 +148,34 @@ TEST_F(U2UGiftTest, EachCheckReplyOpensTheListBuysOrShowsItsRefusal) {
       EXPECT_TRUE(popups.lines.empty());
     }
   }
+}
+
+// The confirmation closes only once its check went out: one held back behind a check still waiting
+// leaves it open, to be confirmed again once that is answered.
+TEST_F(U2UGiftTest, AGiftCheckHeldBackLeavesItsConfirmationOpen) {
+  TMBCashShopData row;
+  row.cash_shop_id = 21001;
+  row.name = "보석 10개";
+  row.amount = 10;
+  row.buy_price = 1200;
+  auto shown = [this]() -> TMBUIWindowU2UGift* {
+    Frames(3);
+    for (auto* w : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowU2UGift>(false))
+      if (w->is_active_and_enabled() && !w->Closing()) return w;
+    return nullptr;
+  };
+  modal->EnqueueWindow(TMBControllerModalWindow::Types::U2UGiftAlert,
+                       std::make_shared<TMBWindowData>(TMBWindowData{std::string("friend-odd"), &row}));
+  TMBUIWindowU2UGift* w = shown();
+  ASSERT_NE(w, nullptr);
+  front->pending.insert(msgid::M_ReqCheckSendGift);
+  w->ConfirmControl()->Press();
+  EXPECT_EQ(shown(), w) << "held back: the window stays";
+  EXPECT_TRUE(Checks().empty());
+  front->Settle(msgid::M_RpyCheckSendGift);
+  w->ConfirmControl()->Press();
+  EXPECT_EQ(Checks(), (std::vector<std::pair<int32_t, std::string>>{{21001, "friend-odd"}}));
+  EXPECT_EQ(shown(), nullptr) << "sent: the window goes";
 }
 
 TEST_F(U2UGiftTest, ASendReplyFilesTheServersCopyOnlyOnSuccessAndShowsOnlyRealFailures) {

@@ -104,14 +104,41 @@ class LuckyBoxWorld : public FriendsWorld {
 
 TEST_F(LuckyBoxWorld, OpeningSendsTheBoxAndTheGemPriceOnlyForGems) {
   TMBLuckyBoxTableData box = Box(300, 15, 3);
+  // Each purchase answered (refused here) before the next.
+  auto answered = [&] {
+    Reply(M_RpyGiveLuckyBox::CreateBuilder().SetResult(LuckyResult(8)).SetBoxid(3).Build());
+  };
   router->evt_LuckyBoxOpenRequested.Fire(&box, Asset::Bell);
-  front->pending.clear();
+  answered();
   router->evt_LuckyBoxOpenRequested.Fire(&box, Asset::Cash);
-  front->pending.clear();
+  answered();
   router->evt_LuckyBoxOpenRequested.Fire(&box, Asset::Scissor);
   EXPECT_EQ(Purchases(), (std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {3, 15}, {3, 0}}));
   EXPECT_EQ(lucky->AType(), Asset::Scissor);
   EXPECT_FALSE(lucky->Retry());
+}
+
+// A second tap while a purchase is on its way keeps the first's box and currency; a purchase held back
+// (or lost with the connection) is waited for by nothing, so the player may buy again.
+TEST_F(LuckyBoxWorld, ASecondTapWhileAPurchaseWaitsChangesNothingOfIt) {
+  TMBLuckyBoxTableData bells = Box(300, 0, 0), gems = Box(0, 15, 0);
+  gems.box_id = 2;
+  router->evt_LuckyBoxOpenRequested.Fire(&bells, Asset::Bell);
+  router->evt_LuckyBoxOpenRequested.Fire(&gems, Asset::Cash);
+  EXPECT_EQ(Purchases(), (std::vector<std::pair<int32_t, int32_t>>{{3, 0}}));
+  EXPECT_EQ(lucky->currentBox(), &bells);
+  EXPECT_EQ(lucky->AType(), Asset::Bell);
+  EXPECT_TRUE(lucky->Waiting());
+  router->evt_ReconnectStarted.Fire();
+  EXPECT_FALSE(lucky->Waiting()) << "the lost purchase is waited for no more";
+  // The filter still holds the lost one's pair: the next tap is held back, and nothing waits for it.
+  router->evt_LuckyBoxOpenRequested.Fire(&gems, Asset::Cash);
+  EXPECT_EQ(Purchases().size(), 1u);
+  EXPECT_FALSE(lucky->Waiting()) << "nothing went out";
+  front->pending.clear();
+  router->evt_LuckyBoxOpenRequested.Fire(&gems, Asset::Cash);
+  EXPECT_EQ(Purchases(), (std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {2, 15}}));
+  EXPECT_TRUE(lucky->Waiting());
 }
 
 // Each prize kind, with what the reveal is told and what the state holds after the reply.
