@@ -273,7 +273,8 @@ void TMBControllerPicture::AwaitReply(TMBNetwork* network, int32_t replyId) {
 }
 
 engine::Routine TMBControllerPicture::ReplyLimit(int32_t replyId) {
-  co_await engine::WaitSeconds{ReplyLimitSeconds};
+  // A limit on the server's answer: on the deadline clock.
+  co_await engine::WaitDeadlineSeconds{ReplyLimitSeconds};
   if (awaiting_ != replyId) co_return;
   // The request's pair is let go, so that the next try is not held back behind an answer never coming.
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
