@@ -449,7 +449,8 @@ TMB_EVENT(evt_NotifyPopupShow, std::string, std::string, std::shared_ptr<TMBUIOK
 TMB_EVENT(evt_OKCancelPopupShow, std::string, std::string, std::shared_ptr<TMBUIOKProcedure>,
           TMBUIWindowOKCancel_AutoCloseTag, std::any, bool)
 TMB_EVENT(evt_OptionChanged, TMBGlobalOptions_Types, TMBOptionValue)
-TMB_EVENT(evt_PigCatFeedSucceeded, int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+TMB_EVENT(evt_PigCatFeedSucceeded, int64_t, std::optional<int32_t>, int32_t, int32_t, int32_t, int32_t,
+          int32_t)
 TMB_EVENT(evt_PigCatFriendFeedSucceeded, int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
           std::vector<const Item*>)
 TMB_EVENT(evt_PopupActivated, engine::SceneObject*, std::shared_ptr<TMBPopupClosure>)

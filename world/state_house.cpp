@@ -205,10 +205,10 @@ void TMBHouseState::FlyCatHearts(int64_t cguid, int32_t delta, std::optional<int
     TMBGlobalFactory::ApplyRewardState(options);
 }
 
-void TMBHouseState::FlyPigCatBells(int32_t delta, int32_t bell) {
+void TMBHouseState::FlyPigCatBells(int32_t delta, std::optional<int32_t> bell) {
   if (delta < 1) return;
   TMBGlobalFactory::RewardOptions options;
-  options["bell"] = bell;
+  if (bell) options["bell"] = *bell;
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::SceneObject* target = ui ? ui->rewardBellTarget.get() : nullptr;
   const engine::Vector3 to = target ? target->transform().position() : engine::Vector3{};

@@ -39,7 +39,7 @@ class TMBHouseState : public TMBStateBinding {
   void FlyCatHearts(int64_t cguid, int32_t delta, std::optional<int32_t> heart,
                     std::optional<double> heartCoolTime) override;
   void ShowCatLine(int64_t cguid, const std::string& kind, float seconds) override;
-  void FlyPigCatBells(int32_t delta, int32_t bell) override;
+  void FlyPigCatBells(int32_t delta, std::optional<int32_t> bell) override;
   CatRemoval RemoveCatFromHouse(int64_t cguid) override;
   void DeployCatToHouse(int64_t cguid) override;
 };

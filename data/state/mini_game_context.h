@@ -12,8 +12,22 @@
 
 namespace tmb {
 
-// A cat's reward to show: the player's totals after it, and what this reward added (the deltas).
-class TMBCatRewardInfo {
+// What a reward brought the player: the totals after it, each absent when the reply left it out (its
+// icon's landing then leaves the one held), and what the reward added (the deltas).
+class TMBRewardTotals {
+ public:
+  std::optional<int32_t> level, exp;
+  int32_t deltaExp = 0;
+  std::optional<int32_t> money;
+  int32_t deltaMoney = 0;
+  std::optional<int32_t> bell;
+  int32_t deltaBell = 0;
+  std::optional<int32_t> cash;
+  int32_t deltaCash = 0;
+};
+
+// A cat's reward to show.
+class TMBCatRewardInfo : public TMBRewardTotals {
  public:
   enum class RewardType : int32_t { Hobby = 0, Interaction = 1, MiniGame = 2, DailyGift = 3 };
   struct Decoration {
@@ -24,10 +38,6 @@ class TMBCatRewardInfo {
 
   RewardType type = RewardType::Hobby;
   int32_t orderId = 0;
-  int32_t level = 0, exp = 0, deltaExp = 0;
-  int32_t money = 0, deltaMoney = 0;
-  int32_t bell = 0, deltaBell = 0;
-  int32_t cash = 0, deltaCash = 0;
   int32_t catLevel = 0, catExp = 0, catGameCount = 0, deltaCatExp = 0;
   std::vector<TMBItemRecord> items;
   std::optional<Decoration> deco;
@@ -41,14 +51,8 @@ class TMBCatRewardInfo {
   }
 };
 
-// What selling items brought: the totals after the sale and what it added.
-class TMBSoldRewardInfo {
- public:
-  int32_t level = 0, exp = 0, deltaExp = 0;
-  int32_t money = 0, deltaMoney = 0;
-  int32_t bell = 0, deltaBell = 0;
-  int32_t cash = 0, deltaCash = 0;
-};
+// What selling items brought.
+class TMBSoldRewardInfo : public TMBRewardTotals {};
 
 class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameContext> {
  public:
@@ -68,16 +72,17 @@ class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameCon
     resultReward->Reset();
   }
 
-  // A won game's reward reply: totals copied, deltas added up over the games of this mini-game.
-  void AddGameReward(int32_t level, int32_t exp, int32_t catLevel, int32_t catExp, int32_t gameCount,
-                     int32_t money, int32_t deltaExp, int32_t deltaCatExp, int32_t deltaMoney) {
+  // A won game's reward reply: the totals it carries copied (one it lacks keeps the one gathered),
+  // deltas added up over the games of this mini-game.
+  void AddGameReward(const TMBBalanceRecord& totals, int32_t catLevel, int32_t catExp, int32_t gameCount,
+                     int32_t deltaExp, int32_t deltaCatExp, int32_t deltaMoney) {
     TMBCatRewardInfo& r = *resultReward;
-    r.level = level;
-    r.exp = exp;
+    if (totals.level) r.level = totals.level;
+    if (totals.exp) r.exp = totals.exp;
+    if (totals.money) r.money = totals.money;
     r.catLevel = catLevel;
     r.catExp = catExp;
     r.catGameCount = gameCount;
-    r.money = money;
     r.deltaExp += deltaExp;
     r.deltaCatExp += deltaCatExp;
     r.deltaMoney += deltaMoney;

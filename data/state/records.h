@@ -105,25 +105,42 @@ struct TMBFriendDataRecord {
   std::vector<TMBBistroOrderRecord> bistro_order;
 };
 
+// Totals a reply carries (user-info check, rewards, purchases); absent fields are left alone.
+struct TMBBalanceRecord {
+  std::optional<int32_t> level, exp, money, cash, bell, ecoPoint, heart, maxHeart, heartTime;
+  std::optional<double> heartCoolTime;
+};
+
+// The totals no player can hold dropped, each logged as the server's error: a level below 1, an
+// amount below 0, a refill moment that is no time. What stays is safe to write and to subtract.
+TMBBalanceRecord TMBBoundedTotals(TMBBalanceRecord totals);
+
+// Only the totals named, the others absent: for a reply of which the client takes some totals now
+// (or at all) and others later.
+template <class... Fields>
+TMBBalanceRecord TMBOnlyTotals(const TMBBalanceRecord& t, Fields... fields) {
+  TMBBalanceRecord kept;
+  ((kept.*fields = t.*fields), ...);
+  return kept;
+}
+
+// Only the hearts of a set of totals, with their limit and refill.
+inline TMBBalanceRecord TMBHeartTotals(const TMBBalanceRecord& t) {
+  return TMBOnlyTotals(t, &TMBBalanceRecord::heart, &TMBBalanceRecord::maxHeart, &TMBBalanceRecord::heartTime,
+                       &TMBBalanceRecord::heartCoolTime);
+}
+
 // The player's own values from a log-in reply (`M_RpyLogin`).
 struct TMBLoginRecord {
   int64_t aguid = 0;
   std::string kakaoid, nickname, message, gender, flags, url, recommender;
   std::vector<std::string> profile_url;
   int32_t birth = 0;
-  std::optional<int32_t> lev, exp, money, cash, bell, deco_point;
-  std::optional<int32_t> heart, max_heart, heart_time;
-  std::optional<double> heart_cool_time;
+  TMBBalanceRecord totals;  // bounded, as every reply's
   double last_logintime = 0, last_logouttime = 0;
   int32_t daily_login_count = 0, cons_daily_login_count = 0;
   int32_t friend_cnt = 0, both_friend_cnt = 0, delete_cnt = 0;
   int32_t daily_invite_cnt = 0, monthly_invite_cnt = 0, invite_cnt = 0, reset_invite_day = 0;
-};
-
-// Totals a reply carries (user-info check, rewards, purchases); absent fields are left alone.
-struct TMBBalanceRecord {
-  std::optional<int32_t> level, exp, money, cash, bell, ecoPoint, heart, maxHeart, heartTime;
-  std::optional<double> heartCoolTime;
 };
 
 // The change from one 32-bit total to another (a reply's against the one held), worked out in 64 bits

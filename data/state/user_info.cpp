@@ -1,6 +1,7 @@
 #include "data/state/user_info.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/date_time.h"
 #include "core/event_router.h"
@@ -136,29 +137,41 @@ void TMBGlobalUserInfo::MyInfoProperty::SetFlags(std::string_view flags) {
   }
 }
 
-namespace {
-
-// A total the server sends that no player can have (below zero) is its error: the total held stays.
-std::optional<int32_t> Balance(const char* name, std::optional<int32_t> value) {
-  if (!value || *value >= 0) return value;
-  engine::Log::Error(std::string("The server's ") + name + " total " + std::to_string(*value) +
-                     " is out of range; the one held stays");
-  return std::nullopt;
+TMBBalanceRecord TMBBoundedTotals(TMBBalanceRecord t) {
+  auto atLeast = [](const char* name, std::optional<int32_t>& v, int32_t least) {
+    if (!v || *v >= least) return;
+    engine::Log::Error(std::string("The server's ") + name + " total " + std::to_string(*v) +
+                       " is out of range; the one held stays");
+    v.reset();
+  };
+  atLeast("level", t.level, 1);
+  atLeast("experience", t.exp, 0);
+  atLeast("money", t.money, 0);
+  atLeast("gem", t.cash, 0);
+  atLeast("bell", t.bell, 0);
+  atLeast("decoration point", t.ecoPoint, 0);
+  atLeast("heart", t.heart, 0);
+  atLeast("heart limit", t.maxHeart, 0);
+  atLeast("heart refill time", t.heartTime, 0);
+  if (t.heartCoolTime && !(std::isfinite(*t.heartCoolTime) && *t.heartCoolTime >= 0)) {
+    engine::Log::Error("The server's heart refill moment is out of range; the one held stays");
+    t.heartCoolTime.reset();
+  }
+  return t;
 }
 
-}  // namespace
-
 void TMBGlobalUserInfo::MyInfoProperty::ApplyBalances(const TMBBalanceRecord& r) {
-  if (r.level) SetLevel(*r.level);
-  if (auto v = Balance("experience", r.exp)) SetExp(*v);
-  if (auto v = Balance("money", r.money)) SetMoney(*v);
-  if (auto v = Balance("gem", r.cash)) SetCash(*v);
-  if (auto v = Balance("bell", r.bell)) SetBell(*v);
-  if (auto v = Balance("decoration point", r.ecoPoint)) SetEcoPoint(*v);
-  if (auto v = Balance("heart", r.heart)) SetHeart(*v);
-  if (auto v = Balance("heart limit", r.maxHeart)) SetMaxHeart(*v);
-  if (r.heartTime) SetHeartTime(*r.heartTime);
-  if (r.heartCoolTime) SetHeartCoolTime(*r.heartCoolTime);
+  const TMBBalanceRecord t = TMBBoundedTotals(r);
+  if (t.level) SetLevel(*t.level);
+  if (t.exp) SetExp(*t.exp);
+  if (t.money) SetMoney(*t.money);
+  if (t.cash) SetCash(*t.cash);
+  if (t.bell) SetBell(*t.bell);
+  if (t.ecoPoint) SetEcoPoint(*t.ecoPoint);
+  if (t.heart) SetHeart(*t.heart);
+  if (t.maxHeart) SetMaxHeart(*t.maxHeart);
+  if (t.heartTime) SetHeartTime(*t.heartTime);
+  if (t.heartCoolTime) SetHeartCoolTime(*t.heartCoolTime);
 }
 
 void TMBGlobalUserInfo::MyInfoProperty::Reset() {
@@ -184,6 +197,7 @@ void TMBGlobalUserInfo::MyInfoProperty::Reset() {
 
 void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   MyInfoProperty& me = MyInfo;
+  const TMBBalanceRecord t = TMBBoundedTotals(r.totals);
   // Balances the reply leaves out keep their value across the reset.
   const int32_t oldExp = me._exp, oldMoney = me._money, oldCash = me._cash, oldBell = me._bell,
                 oldEco = me._ecoPoint, oldLevel = me._level;
@@ -191,21 +205,21 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me._aguid = r.aguid;
   me._kakaoId = r.kakaoid;
   me._nickName = r.nickname;
-  if (r.lev)
-    me.SetLevel(*r.lev);
+  if (t.level)
+    me.SetLevel(*t.level);
   else
     me._level = oldLevel;
   me.SyncDisplayLevel();
-  if (auto v = Balance("experience", r.exp))
-    me.SetExp(*v);
+  if (t.exp)
+    me.SetExp(*t.exp);
   else
     me._exp = oldExp;
-  if (auto v = Balance("money", r.money))
-    me.SetMoney(*v);
+  if (t.money)
+    me.SetMoney(*t.money);
   else
     me._money = oldMoney;
-  if (auto v = Balance("decoration point", r.deco_point))
-    me.SetEcoPoint(*v);
+  if (t.ecoPoint)
+    me.SetEcoPoint(*t.ecoPoint);
   else
     me._ecoPoint = oldEco;
   me.SetLoginTime(TMBClock::GetSystemTime());
@@ -213,22 +227,19 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me.SetLastLogoutTime(r.last_logouttime);
   me.SetDailyLoginCount(r.daily_login_count);
   me.SetConsDailyLoginCount(r.cons_daily_login_count);
-  if (auto v = Balance("bell", r.bell))
-    me.SetBell(*v);
+  if (t.bell)
+    me.SetBell(*t.bell);
   else
     me._bell = oldBell;
-  if (auto v = Balance("gem", r.cash))
-    me.SetCash(*v);
+  if (t.cash)
+    me.SetCash(*t.cash);
   else
     me._cash = oldCash;
   me.SetMemo(r.message);
   me.SetBirth(r.birth);
   me.SetGender(TranslateGender(r.gender));
   me.SetFlags(r.flags);
-  if (auto v = Balance("heart", r.heart)) me.SetHeart(*v);
-  if (auto v = Balance("heart limit", r.max_heart)) me.SetMaxHeart(*v);
-  if (r.heart_time) me.SetHeartTime(*r.heart_time);
-  if (r.heart_cool_time) me.SetHeartCoolTime(*r.heart_cool_time);
+  me.ApplyBalances(TMBHeartTotals(t));
   me.SetFriendCount(r.friend_cnt);
   me.SetBothFriendCount(r.both_friend_cnt);
   me.SetDeleteAccountCount(r.delete_cnt);
@@ -236,28 +247,24 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me.MonthlyInviteCount = r.monthly_invite_cnt;
   me.InviteCount = r.invite_cnt;
   me.ResetInviteDay = r.reset_invite_day;
-  me.userProfiles[r.kakaoid] = ProfileFrom(r.aguid, r.kakaoid, r.lev.value_or(me._level), r.nickname, r.url,
+  me.userProfiles[r.kakaoid] = ProfileFrom(r.aguid, r.kakaoid, t.level.value_or(me._level), r.nickname, r.url,
                                            r.gender, r.birth, r.message, r.recommender, r.profile_url);
 }
 
 void TMBGlobalUserInfo::Restore(const TMBLoginRecord& r) {
   MyInfoProperty& me = MyInfo;
-  if (r.lev) me.SetLevel(*r.lev);
+  // The same bounded totals as every reply's: a re-login's out-of-range total leaves the one held.
+  TMBBalanceRecord t = TMBBoundedTotals(r.totals);
+  if (t.level) me.SetLevel(*t.level);
+  // A re-login shows no level-up: the level the server gives is the one shown at once.
   me.SyncDisplayLevel();
-  if (r.exp) me.SetExp(*r.exp);
-  if (r.money) me.SetMoney(*r.money);
-  if (r.deco_point) me.SetEcoPoint(*r.deco_point);
+  t.level.reset();
+  me.ApplyBalances(t);
   me.SetLoginTime(TMBClock::GetSystemTime());
   me.SetLastLoginTime(r.last_logintime);
   me.SetLastLogoutTime(r.last_logouttime);
   me.SetDailyLoginCount(r.daily_login_count);
   me.SetConsDailyLoginCount(r.cons_daily_login_count);
-  if (r.bell) me.SetBell(*r.bell);
-  if (r.cash) me.SetCash(*r.cash);
-  if (auto v = Balance("heart", r.heart)) me.SetHeart(*v);
-  if (auto v = Balance("heart limit", r.max_heart)) me.SetMaxHeart(*v);
-  if (r.heart_time) me.SetHeartTime(*r.heart_time);
-  if (r.heart_cool_time) me.SetHeartCoolTime(*r.heart_cool_time);
   me.SetFriendCount(r.friend_cnt);
   me.SetBothFriendCount(r.both_friend_cnt);
   me.DailyInviteCount = r.daily_invite_cnt;

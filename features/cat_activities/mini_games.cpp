@@ -702,9 +702,11 @@ void TMBControllerMiniGame::OnMiniGameExit(int64_t cuid) {
     if (engine::Animation* a = cat->GetComponent<engine::Animation>()) a->Stop();
     cat->MiniGame(false);
     TMBCatRewardInfo& summary = game->ResultReward();
-    if (summary.level != 0) {
+    if (summary.level) {
+      TMBBalanceRecord level;
+      level.level = summary.level;
       if (TMBGlobalBinder* b = TMBGlobalBinder::Existing(); b && b->UserInfo())
-        b->UserInfo()->MyInfo.SetLevel(summary.level);
+        b->UserInfo()->MyInfo.ApplyBalances(level);
       summary.type = TMBCatRewardInfo::RewardType::MiniGame;
       if (router) router->evt_CatRewarded.Fire(cat, std::make_shared<TMBCatRewardInfo>(summary));
     }

@@ -28,6 +28,7 @@
 #include "features/rewards/reward_controller.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "ui/startup/sound_controller.h"
 #include "world/house/cat_fur.h"
@@ -562,19 +563,17 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
   }
   TMBGlobalUserInfo* user = InteractionUserInfo();
   TMBControllerReward* reward = TMBControllerReward::instance();
-  // Totals the reply leaves out keep the client's values.
-  TMBBalanceRecord totals;
-  if (msg->HasLev()) totals.level = msg->Lev();
+  // Totals the reply leaves out keep the client's values. The level is the player's at once, and so
+  // are the hearts unless some fly; the rest lands with the icons.
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
   TMBCatAI* cat = cats ? cats->GetCat(msg->Cguid()) : nullptr;
   if (!TMBCatAI::IsLive(cat)) cat = nullptr;
-  if (msg->DeltaHeart() < 1) {
-    if (msg->HasHeart()) totals.heart = msg->Heart();
-    if (msg->HasMaxHeart()) totals.maxHeart = msg->MaxHeart();
-    if (msg->HasHeartTime()) totals.heartTime = msg->HeartTime();
-    if (msg->HasHeartCoolTime()) totals.heartCoolTime = msg->HeartCoolTime();
+  {
+    TMBBalanceRecord now = msg->DeltaHeart() < 1 ? TMBHeartTotals(totals) : TMBBalanceRecord{};
+    now.level = totals.level;
+    if (user) user->MyInfo.ApplyBalances(now);
   }
-  if (user) user->MyInfo.ApplyBalances(totals);
-  if (msg->DeltaHeart() >= 1 && msg->HasHeart()) {
+  if (msg->DeltaHeart() >= 1 && totals.heart) {
     int32_t bonus = 0;
     TMBGameContextBinder* ctx = InteractionContext();
     TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
@@ -596,25 +595,22 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
       }
     }
     const int32_t held = user ? user->MyInfo.Heart() : 0;
-    const int32_t maxHeart = user ? user->MyInfo.MaxHeart() : 0;
-    const double coolTime =
-        msg->HasHeartCoolTime() ? msg->HeartCoolTime() : (user ? user->MyInfo.HeartCoolTime() : 0);
+    const std::optional<int32_t> maxHeart =
+        user ? std::optional<int32_t>(user->MyInfo.MaxHeart()) : std::nullopt;
     if (reward)
       reward->CreateHeart(cat ? cat->object_ptr() : nullptr,
-                          TMBBalanceChange(msg->Heart(), int64_t{bonus} + held), msg->Heart(), maxHeart,
-                          coolTime);
+                          TMBBalanceChange(*totals.heart, int64_t{bonus} + held), totals.heart, maxHeart,
+                          totals.heartCoolTime);
   }
 
   if (msg->InteractType() == CAT_INTERACT_TYPE_FUR) {
     TMBCatFur* fur = cats ? cats->GetCatFur(msg->Cguid()) : nullptr;
     engine::SceneObject* at = fur ? fur->object_ptr() : nullptr;
-    const int32_t exp = msg->HasExp() ? msg->Exp() : (user ? user->MyInfo.Exp() : 0);
-    const int32_t money = msg->HasMoney() ? msg->Money() : (user ? user->MyInfo.Money() : 0);
     if (fur && fur->isRequested && reward) {
-      reward->CreateExp(at, msg->DeltaExp(), exp);
-      reward->CreateMoney(at, msg->DeltaMoney(), money);
+      reward->CreateExp(at, msg->DeltaExp(), totals.exp);
+      reward->CreateMoney(at, msg->DeltaMoney(), totals.money);
     }
-    if (msg->HasBell() && reward) reward->CreateBell(at, msg->DeltaBell(), msg->Bell());
+    if (totals.bell && reward) reward->CreateBell(at, msg->DeltaBell(), totals.bell);
     if (fur && fur->isRequested) {
       if (_router) _router->evt_CatFurInteractionSucceeded.Fire(fur);
       cats->RemoveCatFur(msg->Cguid());
@@ -626,11 +622,11 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
   auto info = std::make_shared<TMBCatRewardInfo>();
   info->type = TMBCatRewardInfo::RewardType::Interaction;
   info->orderId = 0;
-  info->exp = msg->HasExp() ? msg->Exp() : (user ? user->MyInfo.Exp() : 0);
+  info->exp = totals.exp;
   info->deltaExp = msg->DeltaExp();
-  info->money = msg->HasMoney() ? msg->Money() : (user ? user->MyInfo.Money() : 0);
+  info->money = totals.money;
   info->deltaMoney = msg->DeltaMoney();
-  info->cash = msg->HasCash() ? msg->Cash() : (user ? user->MyInfo.Cash() : 0);
+  info->cash = totals.cash;
   info->deltaCash = msg->DeltaCash();
   const TMBCatProperty* record = cat->property.get();
   info->catLevel = msg->HasCatlev() ? msg->Catlev() : (record ? record->Level() : 0);
@@ -650,8 +646,8 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
     for (const auto& i : msg->SubitemList())
       inventory->UpdateItem(i->Iguid(), i->Itemid(), i->Cnt(), ItemEvent::FeedCat);
   if (msg->HasMenuid() && msg->Menuid() != 0) info->menuId = msg->Menuid();
-  if (msg->HasBell() && msg->Bell() != 0) {
-    info->bell = msg->Bell();
+  if (totals.bell && *totals.bell != 0) {
+    info->bell = totals.bell;
     info->deltaBell = msg->DeltaBell();
   }
   if (_router) {

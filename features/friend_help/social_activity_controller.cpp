@@ -20,6 +20,7 @@
 #include "features/rewards/reward_controller.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "world/base/profile_tooltip.h"
 #include "world/furniture/farm.h"
@@ -449,16 +450,14 @@ void TMBControllerSocialActivity::Evt_NetworkRpyHelpFriend(const M_RpyHelpFriend
   }
   r.scissorDelta = std::max(r.scissorDelta, 0);
   // An absent total keeps the one held.
-  TMBGlobalUserInfo* info = HelpUserInfo();
-  if (!info) return;
-  const TMBGlobalUserInfo::MyInfoProperty& me = info->MyInfo;
-  r.bell = reply->HasBell() ? std::max(reply->Bell(), 0) : me.Bell();
+  if (!HelpUserInfo()) return;
+  const TMBBalanceRecord totals = TMBReplyTotals(*reply);
+  r.bell = totals.bell;
   r.bellDelta = std::max(reply->DeltaBell(), 0);
-  r.money = reply->HasMoney() ? std::max(reply->Money(), 0) : me.Money();
+  r.money = totals.money;
   r.moneyDelta = std::max(reply->DeltaMoney(), 0);
-  r.heart = reply->HasHeart() ? std::max(reply->Heart(), 0) : me.Heart();
+  r.heart = totals.heart;
   r.heartDelta = std::max(reply->DeltaHeart(), 0);
-  r.exp = me.Exp();
   FinishProgress(reply->Itemid(), r, true);
 }
 
@@ -523,8 +522,9 @@ void TMBControllerSocialActivity::OnHelpEnded(engine::SceneObject* target, Rewar
     if (r.moneyDelta != 0) reward->CreateMoney(target, r.moneyDelta, r.money);
     if (r.heartDelta != 0) {
       TMBGlobalUserInfo* info = HelpUserInfo();
-      reward->CreateHeart(target, r.heartDelta, r.heart, info ? info->MyInfo.MaxHeart() : r.heart,
-                          info ? info->MyInfo.HeartCoolTime() : 0);
+      reward->CreateHeart(target, r.heartDelta, r.heart,
+                          info ? std::optional<int32_t>(info->MyInfo.MaxHeart()) : std::nullopt,
+                          info ? std::optional<double>(info->MyInfo.HeartCoolTime()) : std::nullopt);
     }
     if (r.scissorDelta != 0) reward->CreateScissor(target, r.scissorDelta);
     if (r.expDelta != 0) reward->CreateExp(target, r.expDelta, r.exp);
@@ -557,22 +557,18 @@ void TMBControllerSocialActivity::Evt_NetworkRpyRewardHelp(const M_RpyRewardHelp
   }
   TMBGlobalUserInfo* info = HelpUserInfo();
   if (!info) return;
-  // An absent total keeps the one held.
+  // An absent total keeps the one held. Money and experience land with their icons; the rest is
+  // the player's at once.
+  TMBBalanceRecord totals = TMBReplyTotals(*reply);
   Rewards r;
-  r.bell = info->MyInfo.Bell();
-  r.money = reply->HasMoney() ? std::max(reply->Money(), 0) : info->MyInfo.Money();
+  r.money = totals.money;
   r.moneyDelta = std::max(reply->DeltaMoney(), 0);
-  r.exp = reply->HasExp() ? std::max(reply->Exp(), 0) : info->MyInfo.Exp();
+  r.exp = totals.exp;
   r.expDelta = std::max(reply->DeltaExp(), 0);
   FinishProgress(itemId, r, true);
-  {
-    TMBGlobalUserInfo::MyInfoProperty& me = info->MyInfo;
-    if (reply->HasLev() && reply->Lev() > 0) me.SetLevel(reply->Lev());
-    if (reply->HasCash()) me.SetCash(std::max(reply->Cash(), 0));
-    if (reply->HasMaxHeart()) me.SetMaxHeart(std::max(reply->MaxHeart(), 0));
-    if (reply->HasHeart()) me.SetHeart(std::clamp(reply->Heart(), 0, std::max(me.MaxHeart(), 0)));
-    if (reply->HasHeartCoolTime()) me.SetHeartCoolTime(reply->HeartCoolTime());
-  }
+  totals.money.reset();
+  totals.exp.reset();
+  info->MyInfo.ApplyBalances(totals);
   social->RemoveHelpFrom(help.get());
   StartRoutine(DelayCheckNewReward(itemId));
 }

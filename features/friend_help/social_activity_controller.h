@@ -9,6 +9,7 @@
 // it again when the period ends.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,10 @@ class TMBControllerSocialActivity : public engine::ComponentOf<TMBControllerSoci
   };
 
   // The rewards a finished help shows; a delta of 0 shows nothing.
+  // The totals are the reply's, absent when it left them out (their landing then leaves the held).
   struct Rewards {
-    int32_t bell = 0, bellDelta = 0, money = 0, moneyDelta = 0, heart = 0, heartDelta = 0;
-    int32_t scissorDelta = 0, exp = 0, expDelta = 0;
+    std::optional<int32_t> bell, money, heart, exp;
+    int32_t bellDelta = 0, moneyDelta = 0, heartDelta = 0, scissorDelta = 0, expDelta = 0;
   };
 
   engine::Vector3 profileTooltipOffsetPos{0, 1, 5};

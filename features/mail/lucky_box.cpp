@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <any>
-#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/gift_list.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
 
@@ -190,11 +190,16 @@ void TMBControllerLuckyBox::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox
   const int32_t wonBell = lbd::NonNegative(reply->RewardDeltaBell());
   // The server's totals after the payment: the reply's less what the prize brought; the prize's
   // part comes when the reveal ends.
+  const TMBBalanceRecord totals = TMBReplyTotals(*reply);
   {
+    auto less = [](std::optional<int32_t> total, int32_t won) -> std::optional<int32_t> {
+      if (!total) return std::nullopt;
+      return lbd::NonNegative(TMBBalanceChange(*total, won));
+    };
     TMBBalanceRecord paid;
-    if (reply->HasMoney()) paid.money = lbd::NonNegative(reply->Money() - wonMoney);
-    if (reply->HasCash()) paid.cash = lbd::NonNegative(reply->Cash() - wonCash);
-    if (reply->HasBell()) paid.bell = lbd::NonNegative(reply->Bell() - wonBell);
+    paid.money = less(totals.money, wonMoney);
+    paid.cash = less(totals.cash, wonCash);
+    paid.bell = less(totals.bell, wonBell);
     state.ApplyBalances(paid);
   }
 
@@ -294,14 +299,12 @@ void TMBControllerLuckyBox::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox
     }
     p.aType = aType_;
     // Whatever the prize, the purse ends at the server's totals once the reveal is over.
-    TMBBalanceRecord totals;
-    if (reply->HasMoney()) totals.money = lbd::NonNegative(reply->Money());
-    if (reply->HasCash()) totals.cash = lbd::NonNegative(reply->Cash());
-    if (reply->HasBell()) totals.bell = lbd::NonNegative(reply->Bell());
-    p.finishCB = [totals] {
+    const TMBBalanceRecord purse =
+        TMBOnlyTotals(totals, &TMBBalanceRecord::money, &TMBBalanceRecord::cash, &TMBBalanceRecord::bell);
+    p.finishCB = [purse] {
       TMBGlobalBinder* b = TMBGlobalBinder::Existing();
       TMBNetwork* n = b ? b->Network() : nullptr;
-      if (n && n->state) n->state->ApplyBalances(totals);
+      if (n && n->state) n->state->ApplyBalances(purse);
     };
     if (router_) {
       if (retry_)
@@ -311,13 +314,12 @@ void TMBControllerLuckyBox::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox
     }
   }
 
-  TMBBalanceRecord hearts;
-  if (reply->HasMaxHeart()) hearts.maxHeart = lbd::NonNegative(reply->MaxHeart());
-  if (reply->HasHeart()) hearts.heart = lbd::NonNegative(reply->Heart());
-  if (reply->HasHeartCoolTime() && std::isfinite(reply->HeartCoolTime()))
-    hearts.heartCoolTime = std::max(0.0, reply->HeartCoolTime());
-  if (reply->HasDecoPoint()) hearts.ecoPoint = lbd::NonNegative(reply->DecoPoint());
-  state.ApplyBalances(hearts);
+  // The rest of the totals (hearts, decoration points) are the player's at once.
+  TMBBalanceRecord rest = totals;
+  rest.money.reset();
+  rest.cash.reset();
+  rest.bell.reset();
+  state.ApplyBalances(rest);
   if (router_) {
     router_->evt_FurnitureListChanged.Fire();
     router_->evt_LuckyBoxUpdated.Fire();

@@ -1013,8 +1013,9 @@ void TMBUIPigCatUI::OnPigCatFriendComponentListChanged(const std::string& friend
     if (TMBFriendPtr f = u->MyInfo.FindFriend(friendKakaoId)) f->SetPigCatEnabled(true);
 }
 
-void TMBUIPigCatUI::OnPigCatFeedSucceeded(int64_t pcguid, int32_t money, int32_t deltaMoney, int32_t bell,
-                                          int32_t deltaBell, int32_t, int32_t) {
+void TMBUIPigCatUI::OnPigCatFeedSucceeded(int64_t pcguid, const std::optional<int32_t>& money,
+                                          int32_t deltaMoney, int32_t bell, int32_t deltaBell, int32_t,
+                                          int32_t) {
   TMBGlobalPigCatContainer* pig = pw::PigCats();
   if (!pig || !state::OwnSceneShown()) return;
   TMBUIPigCatList* list = componentList.get();
@@ -1042,7 +1043,7 @@ void TMBUIPigCatUI::OnPigCatFriendFeedSucceeded(int64_t pcguid, int32_t money, i
     }
 }
 
-void TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, int32_t money,
+void TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std::optional<int32_t> money,
                               int32_t deltaMoney, int32_t bell, int32_t deltaBell,
                               const std::vector<const Item*>& items) {
   if (!object().active_in_hierarchy()) return;
@@ -1064,8 +1065,8 @@ void TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, int
 }
 
 engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> row, int32_t itemId,
-                                    int32_t money, int32_t deltaMoney, int32_t bell, int32_t deltaBell,
-                                    std::vector<std::pair<int32_t, int32_t>> changes) {
+                                    std::optional<int32_t> money, int32_t deltaMoney, int32_t bell,
+                                    int32_t deltaBell, std::vector<std::pair<int32_t, int32_t>> changes) {
   TMBPigCatControl* control = pigcatCtrl.get();
   SceneObject* pig = control ? control->PigCat() : nullptr;
   if (pig && TMBMetaDataBinder::instance().itemMetaData().GetData(itemId))

@@ -234,16 +234,17 @@ class TMBUIPigCatUI : public engine::ComponentOf<TMBUIPigCatUI, TMBUIWindowBase>
   void OnPigCatStateChanged(TMBPigCatState state);
   void OnPigCatComponentListChanged();
   void OnPigCatFriendComponentListChanged(const std::string& friendKakaoId);
-  void OnPigCatFeedSucceeded(int64_t pcguid, int32_t money, int32_t deltaMoney, int32_t bell,
-                             int32_t deltaBell, int32_t cash, int32_t deltaCash);
+  void OnPigCatFeedSucceeded(int64_t pcguid, const std::optional<int32_t>& money, int32_t deltaMoney,
+                             int32_t bell, int32_t deltaBell, int32_t cash, int32_t deltaCash);
   void OnPigCatFriendFeedSucceeded(int64_t pcguid, int32_t money, int32_t deltaMoney, int32_t bell,
                                    int32_t deltaBell, int32_t cash, int32_t deltaCash,
                                    const std::vector<const Item*>& items);
   void OnPigCatCompleted();
-  void StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, int32_t money, int32_t deltaMoney,
-                 int32_t bell, int32_t deltaBell, const std::vector<const Item*>& items);
-  engine::Routine Show(engine::ObjectRef<TMBUIPigCatComponentItem> row, int32_t itemId, int32_t money,
-                       int32_t deltaMoney, int32_t bell, int32_t deltaBell,
+  // The money total is absent when the reply left it out: its icon's landing then leaves the one held.
+  void StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std::optional<int32_t> money,
+                 int32_t deltaMoney, int32_t bell, int32_t deltaBell, const std::vector<const Item*>& items);
+  engine::Routine Show(engine::ObjectRef<TMBUIPigCatComponentItem> row, int32_t itemId,
+                       std::optional<int32_t> money, int32_t deltaMoney, int32_t bell, int32_t deltaBell,
                        std::vector<std::pair<int32_t, int32_t>> changes);
   engine::Routine CloseLater();
   void UpdateTime();

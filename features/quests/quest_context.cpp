@@ -15,6 +15,7 @@
 #include "features/quests/quest_variables.h"
 #include "features/rewards/reward_controller.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/quest.tmb.h"
 
 namespace tmb {
@@ -157,7 +158,14 @@ void TMBQuestContext::_onComponent(const MsgPtr<QuestComponent>& c) {
 }
 
 void TMBQuestContext::_onUpdate(const MsgPtr<Quest>& q) {
-  _nowDoing[FindQuestId(q->Qguid())] = q;
+  const int32_t id = FindQuestId(q->Qguid());
+  if (id == -1) {
+    // Nothing held has that guid: kept, it would stand under no quest's id.
+    engine::Log::Warning("An update for quest guid " + std::to_string(q->Qguid()) +
+                         " that is not held; dropped");
+    return;
+  }
+  _nowDoing[id] = q;
   if (router_) router_->evt_QuestUpdate.Fire(q.get());
 }
 
@@ -167,19 +175,17 @@ void TMBQuestContext::_onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQue
   _completed[q->Questid()] = q;
   if (TMBQuestVariables* v = Variables()) v->UpdateGlobalVars();
   // The rewards fly to their counters; the server's totals land with them.
-  if (reply) {
-    if (TMBControllerReward* rewards = TMBControllerReward::instance()) {
-      const TMBGlobalUserInfo* info = GlobalUserInfo();
-      const auto& me = info->MyInfo;
-      if (reply->HasMoney() && reply->Money() > me.Money())
-        rewards->CreateMoney(nullptr, TMBBalanceChange(reply->Money(), me.Money()), reply->Money());
-      if (reply->HasExp() && reply->Exp() > me.Exp())
-        rewards->CreateExp(nullptr, TMBBalanceChange(reply->Exp(), me.Exp()), reply->Exp());
-      if (reply->HasCash() && reply->Cash() > me.Cash())
-        rewards->CreateGem(nullptr, TMBBalanceChange(reply->Cash(), me.Cash()), reply->Cash());
-      if (reply->HasBell() && reply->Bell() > me.Bell())
-        rewards->CreateBell(nullptr, TMBBalanceChange(reply->Bell(), me.Bell()), reply->Bell());
-    }
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (TMBControllerReward* rewards = TMBControllerReward::instance(); rewards && reply && info) {
+    const auto& me = info->MyInfo;
+    const TMBBalanceRecord t = TMBReplyTotals(*reply);
+    if (t.money && *t.money > me.Money())
+      rewards->CreateMoney(nullptr, TMBBalanceChange(*t.money, me.Money()), t.money);
+    if (t.exp && *t.exp > me.Exp()) rewards->CreateExp(nullptr, TMBBalanceChange(*t.exp, me.Exp()), t.exp);
+    if (t.cash && *t.cash > me.Cash())
+      rewards->CreateGem(nullptr, TMBBalanceChange(*t.cash, me.Cash()), t.cash);
+    if (t.bell && *t.bell > me.Bell())
+      rewards->CreateBell(nullptr, TMBBalanceChange(*t.bell, me.Bell()), t.bell);
   }
   if (router_) router_->evt_QuestComplete.Fire(q.get());
 }
@@ -193,7 +199,8 @@ void TMBQuestContext::_onComplete(const MsgPtr<TimeQuest>& q, const M_RpyComplet
   // sound. Its total lands with it; an increase of none flies nothing.
   const TMBGlobalUserInfo* info = GlobalUserInfo();
   if (TMBControllerReward* rewards = TMBControllerReward::instance(); rewards && reply && info)
-    rewards->CreateBell(nullptr, reply->Bell() - info->MyInfo.Bell(), reply->Bell()).NoSound();
+    if (const std::optional<int32_t> bell = TMBReplyTotals(*reply).bell)
+      rewards->CreateBell(nullptr, TMBBalanceChange(*bell, info->MyInfo.Bell()), bell).NoSound();
 }
 
 // ---- requests ----

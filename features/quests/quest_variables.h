@@ -120,7 +120,8 @@ class TMBQuestVariables : public TMBSubscriber {
   void Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply);
   void Evt_HelpFriend(const M_RpyHelpFriend* reply);
   void Evt_BistroOrderAccepted(int64_t orderGuid, int32_t menuId, int32_t productId);
-  void Evt_PigCatFeedSucceeded(int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  void Evt_PigCatFeedSucceeded(int64_t, const std::optional<int32_t>&, int32_t, int32_t, int32_t, int32_t,
+                               int32_t) {
     _increaseLocal(QuestLocal("PigCatFeed"), 1);
   }
   void Evt_PigCatFriendFeedSucceeded(int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,

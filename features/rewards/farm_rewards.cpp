@@ -21,7 +21,9 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "features/rewards/reward_controller.h"
+#include "platform/analytics.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/furniture.tmb.h"
 #include "ui/startup/sound_controller.h"
 #include "world/base/tables.h"
@@ -204,7 +206,7 @@ void TMBControllerReward::Evt_RewardWorkDone(TMBFurnitureBase* f) {
 void TMBControllerReward::Evt_NetworkWorkFarmReplyReceived(const M_RpyWorkFarm* msg) {
   if (!msg || msg->Result() != M_RpyWorkFarm::Types::Result::RESULT_SUCCESS) return;
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.SetMoney(msg->Money());
+  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.ApplyBalances(TMBReplyTotals(*msg));
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
   if (!farm) return;
   const bool atOnce = msg->Complete() == 1;
@@ -241,10 +243,13 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
   if (!farm) return;
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.SetCash(msg->Cash());
+  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.ApplyBalances(TMBReplyTotals(*msg));
   for (const auto& entry : msg->SlotList()) {
     TMBFurnitureFarmSlot* s = farm->GetSlot(entry->Slot());
     if (!s) return;  // an index the farm lacks ends the walk, and no effect is shown
+    if (s->IsInCoolTime())
+      if (platform::Analytics* analytics = platform::Analytics::Instance())
+        analytics->Retention("farmFinishNow");
     s->ImmediateWorkDone();
   }
   TMBUIBinder* ui = TMBUIBinder::Existing();

@@ -181,28 +181,29 @@ TMBControllerReward::Option& TMBControllerReward::CreateCatExp(engine::SceneObje
   return Create(RewardEffect::CatExp, from, delta).CatExp(cat, catLevel, catExp);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateExp(engine::SceneObject* from, int32_t delta,
-                                                            int32_t exp) {
+                                                            std::optional<int32_t> exp) {
   return Create(RewardEffect::Exp, from, delta).Exp(exp);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateMoney(engine::SceneObject* from, int32_t delta,
-                                                              int32_t money) {
+                                                              std::optional<int32_t> money) {
   return Create(RewardEffect::Money, from, delta).Money(money);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateGem(engine::SceneObject* from, int32_t delta,
-                                                            int32_t cash) {
+                                                            std::optional<int32_t> cash) {
   return Create(RewardEffect::Gem, from, delta).Cash(cash);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateBell(engine::SceneObject* from, int32_t delta,
-                                                             int32_t bell) {
+                                                             std::optional<int32_t> bell) {
   return Create(RewardEffect::Bell, from, delta).Bell(bell);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObject* from, int32_t delta,
-                                                              int32_t heart) {
+                                                              std::optional<int32_t> heart) {
   return Create(RewardEffect::Heart, from, delta).Heart(heart);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObject* from, int32_t delta,
-                                                              int32_t heart, int32_t maxHeart,
-                                                              double heartCoolTime) {
+                                                              std::optional<int32_t> heart,
+                                                              std::optional<int32_t> maxHeart,
+                                                              std::optional<double> heartCoolTime) {
   return Create(RewardEffect::Heart, from, delta)
       .Heart(heart)
       .MaxHeart(maxHeart)

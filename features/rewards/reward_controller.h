@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,13 +67,14 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
     bool FromUI() const { return fromUI_; }
     bool ToUI() const { return toUI_; }
 
-    Option& Bell(int32_t v) { return Set("bell", v); }
-    Option& Exp(int32_t v) { return Set("exp", v); }
-    Option& Cash(int32_t v) { return Set("cash", v); }
-    Option& Money(int32_t v) { return Set("money", v); }
-    Option& Heart(int32_t v) { return Set("heart", v); }
-    Option& MaxHeart(int32_t v) { return Set("maxHeart", v); }
-    Option& HeartCoolTime(double v) { return Set("heartCoolTime", v); }
+    // A total a reply left out is not set: the landing then leaves the one held.
+    Option& Bell(std::optional<int32_t> v) { return SetTotal("bell", v); }
+    Option& Exp(std::optional<int32_t> v) { return SetTotal("exp", v); }
+    Option& Cash(std::optional<int32_t> v) { return SetTotal("cash", v); }
+    Option& Money(std::optional<int32_t> v) { return SetTotal("money", v); }
+    Option& Heart(std::optional<int32_t> v) { return SetTotal("heart", v); }
+    Option& MaxHeart(std::optional<int32_t> v) { return SetTotal("maxHeart", v); }
+    Option& HeartCoolTime(std::optional<double> v) { return SetTotal("heartCoolTime", v); }
     Option& ItemId(int32_t v) { return Set("itemId", v); }
     Option& Index(int32_t v) { return Set("index", v); }
     Option& CatExp(const std::shared_ptr<TMBCatProperty>& cat, int32_t catLevel, int32_t catExp);
@@ -98,6 +100,10 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
       options.emplace(key, std::any(std::move(value)));  // a second setting of a key is ignored
       return *this;
     }
+    template <class T>
+    Option& SetTotal(const std::string& key, const std::optional<T>& value) {
+      return value ? Set(key, *value) : *this;
+    }
     EffectType type_;
     int32_t count_;
     engine::Vector3 from_, to_;
@@ -122,13 +128,14 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   Option& CreateItem(engine::SceneObject* from, int32_t itemId, int32_t index);
   Option& CreateCatExp(engine::SceneObject* from, int32_t delta, const std::shared_ptr<TMBCatProperty>& cat,
                        int32_t catLevel, int32_t catExp);
-  Option& CreateExp(engine::SceneObject* from, int32_t delta, int32_t exp);
-  Option& CreateMoney(engine::SceneObject* from, int32_t delta, int32_t money);
-  Option& CreateGem(engine::SceneObject* from, int32_t delta, int32_t cash);
-  Option& CreateBell(engine::SceneObject* from, int32_t delta, int32_t bell);
-  Option& CreateHeart(engine::SceneObject* from, int32_t delta, int32_t heart);
-  Option& CreateHeart(engine::SceneObject* from, int32_t delta, int32_t heart, int32_t maxHeart,
-                      double heartCoolTime);
+  // The totals are the reply's, absent when it left them out.
+  Option& CreateExp(engine::SceneObject* from, int32_t delta, std::optional<int32_t> exp);
+  Option& CreateMoney(engine::SceneObject* from, int32_t delta, std::optional<int32_t> money);
+  Option& CreateGem(engine::SceneObject* from, int32_t delta, std::optional<int32_t> cash);
+  Option& CreateBell(engine::SceneObject* from, int32_t delta, std::optional<int32_t> bell);
+  Option& CreateHeart(engine::SceneObject* from, int32_t delta, std::optional<int32_t> heart);
+  Option& CreateHeart(engine::SceneObject* from, int32_t delta, std::optional<int32_t> heart,
+                      std::optional<int32_t> maxHeart, std::optional<double> heartCoolTime);
   Option& CreateScissor(engine::SceneObject* from, int32_t delta);
 
   // ---- effects kept for callers to come: no screen shows them yet ----

@@ -11,6 +11,7 @@
 #include "protocol/bistro.tmb.h"
 #include "protocol/front/bistro_port.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 
@@ -150,12 +151,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenMenu>& msg) {
     router->evt_BistroMenuCashOpened.Fire(msg->Menuid());
     router->evt_BistroMenuChanged.Fire();
   }
-  // Without the balance the gems held stay: a missing field is not a balance of 0.
-  if (msg->HasCash()) {
-    TMBBalanceRecord purse;
-    purse.cash = msg->Cash();
-    state->ApplyBalances(purse);
-  }
+  state->ApplyBalances(TMBReplyTotals(*msg));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 
 namespace tmb {
@@ -57,10 +58,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderCat>& msg) {
   } else {
     state->CancelCatOrder(cat);
   }
-  TMBBalanceRecord hearts;
-  if (msg->HasHeart()) hearts.heart = msg->Heart();
-  if (msg->HasHeartCoolTime()) hearts.heartCoolTime = msg->HeartCoolTime();
-  state->ApplyBalances(hearts);
+  state->ApplyBalances(TMBReplyTotals(*msg));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
@@ -71,27 +69,24 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
     return;
   }
   if (!cat) return;
-  // Totals the reply leaves out keep the client's values.
-  TMBBalanceRecord b;
-  if (msg->HasLev()) b.level = msg->Lev();
-  if (msg->HasCash()) b.cash = msg->Cash();
-  if (msg->HasDecoPoint()) b.ecoPoint = msg->DecoPoint();
-  if (msg->HasHeart()) b.heart = msg->Heart();
-  if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
-  if (msg->HasHeartTime()) b.heartTime = msg->HeartTime();
-  if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
-  state->ApplyBalances(b);
+  // Totals the reply leaves out keep the client's values. Money and experience are written when
+  // their icons land.
+  TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  const std::optional<int32_t> exp = totals.exp, money = totals.money;
+  totals.exp.reset();
+  totals.money.reset();
+  state->ApplyBalances(totals);
 
   const TMBCatPropertyPtr record = state->CatRecord(msg->Cguid());
   auto info = std::make_shared<TMBCatRewardInfo>();
   info->type = TMBCatRewardInfo::RewardType::Hobby;
   info->orderId = record ? record->orderId : 0;
-  // Money and experience are written when their icons land: an absent total lands as the value held.
-  info->exp = msg->HasExp() ? msg->Exp() : state->Exp();
+  // An absent total lands as nothing: the one held stays.
+  info->exp = exp;
   info->deltaExp = msg->DeltaExp();
-  info->money = msg->HasMoney() ? msg->Money() : state->Money();
+  info->money = money;
   info->deltaMoney = msg->DeltaMoney();
-  info->cash = msg->HasCash() ? msg->Cash() : state->Cash();
+  info->cash = totals.cash;
   info->deltaCash = msg->DeltaCash();
   info->catLevel = msg->HasCatlev() ? msg->Catlev() : (record ? record->Level() : 0);
   info->catExp = msg->HasCatexp() ? msg->Catexp() : (record ? record->Exp() : 0);

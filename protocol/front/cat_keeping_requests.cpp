@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 
 namespace tmb {
@@ -70,10 +71,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyEquipCatDecoItem>& msg) {
     showErrorMessage(msgid::M_RpyEquipCatDecoItem, static_cast<int32_t>(msg->Result()));
     return;
   }
-  TMBBalanceRecord balances;
-  balances.money = IfPresent(msg->HasMoney(), msg->Money());
-  balances.cash = IfPresent(msg->HasCash(), msg->Cash());
-  state->ApplyBalances(balances);
+  state->ApplyBalances(TMBReplyTotals(*msg));
   const std::vector<TMBItemRecord> items =
       KnownItemRecords(*state, msg->ItemList(), msgid::M_RpyEquipCatDecoItem);
   if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
@@ -107,35 +105,27 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateCat>& msg) {
   }
   switch (type) {
     case Type::DailyGift: {
+      const TMBBalanceRecord totals = TMBReplyTotals(*msg);
       TMBNetworkState::CatGift gift;
       gift.deltaCash = msg->DeltaCash();
       gift.deltaBell = msg->DeltaBell();
       // The totals the reward writes when its icons land.
-      gift.cash = msg->HasCash() ? msg->Cash() : state->Cash() + gift.deltaCash;
-      gift.bell = msg->HasBell() ? msg->Bell() : state->Bell() + gift.deltaBell;
+      gift.cash = totals.cash;
+      gift.bell = totals.bell;
       gift.items = KnownItemRecords(*state, msg->ItemList(), msgid::M_RpyUpdateCat);
       if (!state->GiveCatDailyGift(cguid, IfPresent(msg->HasGiftExpireTime(), msg->GiftExpireTime()), gift))
         return;
-      const std::optional<int32_t> heart = IfPresent(msg->HasHeart(), msg->Heart());
-      const std::optional<double> heartCoolTime = IfPresent(msg->HasHeartCoolTime(), msg->HeartCoolTime());
       if (msg->DeltaHeart() >= 1) {
-        state->FlyCatHearts(cguid, msg->DeltaHeart(), heart, heartCoolTime);
+        state->FlyCatHearts(cguid, msg->DeltaHeart(), totals.heart, totals.heartCoolTime);
       } else {
-        TMBBalanceRecord hearts;
-        hearts.heart = heart;
-        hearts.heartCoolTime = heartCoolTime;
-        state->ApplyBalances(hearts);
+        state->ApplyBalances(TMBHeartTotals(totals));
       }
       state->ShowCatLine(cguid, "skill", kGiftLineSeconds);
       break;
     }
     case Type::FinishNow:
       if (!state->FinishCatOrder(cguid, msg->CoolTime())) return;
-      if (msg->HasCash()) {
-        TMBBalanceRecord cash;
-        cash.cash = msg->Cash();
-        state->ApplyBalances(cash);
-      }
+      state->ApplyBalances(TMBOnlyTotals(TMBReplyTotals(*msg), &TMBBalanceRecord::cash));
       break;
     case Type::Name:
       if (msg->HasName()) state->RenameCat(cguid, msg->Name());
@@ -154,10 +144,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyInvenCat>& msg) {
   const int64_t cguid = msg->Cguid();
   // Storing a working cat ends its order, and the server hands its hearts back.
   if (state->RemoveCatFromHouse(cguid) == TMBNetworkState::CatRemoval::RemovedWithOrder) {
-    TMBBalanceRecord hearts;
-    hearts.heart = IfPresent(msg->HasHeart(), msg->Heart());
-    hearts.heartCoolTime = IfPresent(msg->HasHeartCoolTime(), msg->HeartCoolTime());
-    state->ApplyBalances(hearts);
+    state->ApplyBalances(TMBReplyTotals(*msg));
   }
   if (state->MarkCatStored(cguid, true) && router) router->evt_CatStored.Fire(cguid);
 }

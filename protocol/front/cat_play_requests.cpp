@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/front/state_port.h"
 
 namespace tmb {
@@ -77,27 +78,22 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardGameCat>& msg) {
     showErrorMessage(msgid::M_RpyRewardGameCat, static_cast<int32_t>(msg->Result()));
     return;
   }
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
   if (state->PlacedCat(msg->Cguid())) {
     if (TMBGlobalMiniGameContext* game = PlayMiniGameContext()) {
       // A total the reply leaves out keeps the one gathered so far; the gains add up over the games.
       const TMBCatRewardInfo& held = game->ResultReward();
-      game->AddGameReward(msg->HasLev() ? msg->Lev() : held.level, msg->HasExp() ? msg->Exp() : held.exp,
-                          msg->HasCatlev() ? msg->Catlev() : held.catLevel,
+      game->AddGameReward(totals, msg->HasCatlev() ? msg->Catlev() : held.catLevel,
                           msg->HasCatexp() ? msg->Catexp() : held.catExp,
-                          msg->HasCatGameCnt() ? msg->CatGameCnt() : held.catGameCount,
-                          msg->HasMoney() ? msg->Money() : held.money, msg->DeltaExp(), msg->DeltaCatexp(),
-                          msg->DeltaMoney());
+                          msg->HasCatGameCnt() ? msg->CatGameCnt() : held.catGameCount, msg->DeltaExp(),
+                          msg->DeltaCatexp(), msg->DeltaMoney());
     } else {
       engine::Log::Warning("Mini-game reward for cat " + std::to_string(msg->Cguid()) +
                            " without a mini-game context; its gains are not kept");
     }
   }
-  TMBBalanceRecord hearts;
-  if (msg->HasHeart()) hearts.heart = msg->Heart();
-  if (msg->HasMaxHeart()) hearts.maxHeart = msg->MaxHeart();
-  if (msg->HasHeartTime()) hearts.heartTime = msg->HeartTime();
-  if (msg->HasHeartCoolTime()) hearts.heartCoolTime = msg->HeartCoolTime();
-  state->ApplyBalances(hearts);
+  // The hearts are the player's at once; the rest waits for the game's end, which shows it.
+  state->ApplyBalances(TMBHeartTotals(totals));
   if (router) router->evt_MiniGameSucceed.Fire(msg->Cguid(), msg->Gameid());
 }
 
@@ -115,16 +111,7 @@ namespace {
 // would put them over newer ones. A field the reply leaves out keeps the client's value.
 template <class Reply>
 void ApplyConcertTotals(TMBNetworkState& state, const Reply& msg) {
-  TMBBalanceRecord totals;
-  if (msg.HasLev()) totals.level = msg.Lev();
-  if (msg.HasExp()) totals.exp = msg.Exp();
-  if (msg.HasMoney()) totals.money = msg.Money();
-  if (msg.HasCash()) totals.cash = msg.Cash();
-  if (msg.HasBell()) totals.bell = msg.Bell();
-  if (msg.HasHeart()) totals.heart = msg.Heart();
-  if (msg.HasMaxHeart()) totals.maxHeart = msg.MaxHeart();
-  if (msg.HasHeartCoolTime()) totals.heartCoolTime = msg.HeartCoolTime();
-  state.ApplyBalances(totals);
+  state.ApplyBalances(TMBReplyTotals(msg));
   state.UpdateItems(KnownItemRecords(state, msg.ItemList(), Reply::MsgFieldNumber),
                     static_cast<int32_t>(ItemEvent::Concert));
 }

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 
@@ -134,11 +135,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
   using Result = M_RpyUpgradeFurniture::Types::Result;
   if (msg->Result() == Result::RESULT_SUCCESS) {
     const int32_t oldMoney = state->Money(), oldCash = state->Cash();
-    // Totals the reply leaves out keep the client's values.
-    TMBBalanceRecord balances;
-    if (msg->HasMoney()) balances.money = msg->Money();
-    if (msg->HasCash()) balances.cash = msg->Cash();
-    state->ApplyBalances(balances);
+    // Totals the reply leaves out keep the client's values; its level is the farm's.
+    state->ApplyBalances(TMBReplyTotals(*msg));
     TMBFurnitureBase* f = state->PlacedFurniture(msg->Guid(), msg->FurnitureType());
     if (!f) {
       if (router)

@@ -7,6 +7,7 @@
 #include "core/event_router.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -71,16 +72,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfRecvGift>& msg) {
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenGift>& msg) {
   if (msg->Result() == M_RpyOpenGift::Types::Result::RESULT_SUCCESS) {
     // Totals as the server holds them; one the reply leaves out keeps the value held.
-    TMBBalanceRecord b;
-    if (msg->HasMoney()) b.money = msg->Money();
-    if (msg->HasCash()) b.cash = msg->Cash();
-    if (msg->HasBell()) b.bell = msg->Bell();
-    if (msg->HasHeart()) b.heart = msg->Heart();
-    if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
-    if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
-    if (msg->HasHeartTime()) b.heartTime = msg->HeartTime();
-    if (msg->HasDecoPoint()) b.ecoPoint = msg->DecoPoint();
-    state->ApplyBalances(b);
+    state->ApplyBalances(TMBReplyTotals(*msg));
     for (const auto& a : msg->ApplianceList()) {
       if (a->Apguid() == 0) continue;
       OnNTF_APPLIANCE(*a);

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/shop.tmb.h"
@@ -76,10 +77,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) {
   }
   const int32_t oldMoney = state->Money(), oldCash = state->Cash();
   // Totals the reply leaves out keep the client's values.
-  TMBBalanceRecord balances;
-  if (msg->HasCash()) balances.cash = msg->Cash();
-  if (msg->HasMoney()) balances.money = msg->Money();
-  state->ApplyBalances(balances);
+  state->ApplyBalances(TMBReplyTotals(*msg));
   if (router)
     router->evt_UnlockTransactionEnded.Fire(
         static_cast<int32_t>(msg->Result()), msg->Unlockfloor(), msg->Room().Rguid(), msg->Room().TreeNo(), 0,
@@ -141,12 +139,10 @@ void TMBNetwork::TakeInBoughtCat(const M_RpyBuyItem& msg) {
     OnNTF_APPLIANCE(msg.Appliance());
     if (router) router->evt_FurnitureListChanged.Fire();
   }
-  TMBBalanceRecord balances;
-  if (msg.HasHeart()) balances.heart = std::max(0, msg.Heart());
-  if (msg.HasMaxHeart()) balances.maxHeart = std::max(0, msg.MaxHeart());
-  if (msg.HasHeartTime()) balances.heartTime = std::max(0, msg.HeartTime());
-  if (msg.HasHeartCoolTime()) balances.heartCoolTime = msg.HeartCoolTime();
-  if (msg.HasDecoPoint()) balances.ecoPoint = std::max(0, msg.DecoPoint());
+  // The money and gems are the shop controller's to write, with the purchase's outcome.
+  TMBBalanceRecord balances = TMBReplyTotals(msg);
+  balances.money.reset();
+  balances.cash.reset();
   state->ApplyBalances(balances);
   if (std::shared_ptr<TMBCatProperty> won = known ? nullptr : state->CatRecord(cguid); won && router)
     router->evt_GetCatSucceeded.Fire(won.get());

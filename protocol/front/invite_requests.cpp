@@ -6,6 +6,7 @@
 #include "protocol/friends.tmb.h"
 #include "protocol/front/gift_list.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/mail.tmb.h"
 
 namespace tmb {
@@ -55,15 +56,11 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyInviteFriend>& msg) {
     return;
   }
   notice(TMBLocalization::Get("@KakaoInviteSucceeded"), false);
-  // Only what the reply carries is applied, in the order the reply lists it.
-  auto apply = [this](std::optional<int32_t> TMBBalanceRecord::*field, int32_t value) {
-    TMBBalanceRecord one;
-    one.*field = value;
-    state->ApplyBalances(one);
-  };
-  if (msg->HasBell()) apply(&TMBBalanceRecord::bell, msg->Bell());
-  if (msg->HasMoney()) apply(&TMBBalanceRecord::money, msg->Money());
-  if (msg->HasCash()) apply(&TMBBalanceRecord::cash, msg->Cash());
+  // Only what the reply carries is applied; its heart limit and refill time are not the client's.
+  TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  totals.maxHeart.reset();
+  totals.heartTime.reset();
+  state->ApplyBalances(totals);
   if (msg->HasGift()) {
     if (router)
       router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@InviteFriendRewardTitle"),
@@ -71,11 +68,6 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyInviteFriend>& msg) {
     state->AddGift(GiftRecordOf(msg->Gift()));
     if (router) router->evt_GiftListChanged.Fire();
   }
-  TMBBalanceRecord purse;
-  if (msg->HasDecoPoint()) purse.ecoPoint = msg->DecoPoint();
-  if (msg->HasHeart()) purse.heart = msg->Heart();
-  if (msg->HasHeartCoolTime()) purse.heartCoolTime = msg->HeartCoolTime();
-  state->ApplyBalances(purse);
   TMBInviteCounters counters;
   if (msg->HasInviteCnt()) counters.invite = msg->InviteCnt();
   if (msg->HasDailyInviteCnt()) counters.daily = msg->DailyInviteCnt();

@@ -13,6 +13,7 @@
 #include "platform/analytics.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "protocol/pigcat.tmb.h"
 
@@ -158,22 +159,21 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartPigCat>& msg) {
   state->SetPigCatState(msg->PigcatState(), Seconds(msg->PigcatExpireTime()), Bells(msg->PigcatBell()));
   _SetPigCatComponentList(Records(*state, msg->ComponentList(), id));
   // Without the balance the gems held stay: a missing field is not a balance of 0.
-  if (!msg->HasCash()) return;
-  if (msg->Cash() < state->Cash())
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  if (totals.cash && *totals.cash < state->Cash())
     if (platform::Analytics* analytics = platform::Analytics::Instance())
       analytics->Retention("startPigcatFinishNow");
-  TMBBalanceRecord purse;
-  purse.cash = msg->Cash();
-  state->ApplyBalances(purse);
+  state->ApplyBalances(totals);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyFeedPigCat>& msg) {
   constexpr int32_t id = M_RpyFeedPigCat::MsgFieldNumber;
   if (msg->Result() != M_RpyFeedPigCat::Types::Result::RESULT_SUCCESS) return;
   const int32_t cashBefore = state->Cash();
-  TMBBalanceRecord purse;
-  if (msg->HasCash()) purse.cash = msg->Cash();
-  if (msg->HasBell()) purse.bell = msg->Bell();
+  // The money lands with the feeding show's icon; the gems and bells are the player's at once.
+  TMBBalanceRecord purse = TMBReplyTotals(*msg);
+  const std::optional<int32_t> money = purse.money;
+  purse.money.reset();
   state->ApplyBalances(purse);
   if (msg->HasItem())
     state->UpdateItems(KnownItemRecords(*state, std::vector<const Item*>{&msg->Item()}, id),
@@ -182,9 +182,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyFeedPigCat>& msg) {
   if (msg->HasComponent()) state->RefreshPigCatComponent(fed);
   if (!router) return;
   const int32_t cash = state->Cash();
-  router->evt_PigCatFeedSucceeded.Fire(fed.pcguid, std::max(msg->Money(), 0), msg->DeltaMoney(),
-                                       state->Bell(), msg->DeltaBell(), cash,
-                                       TMBBalanceChange(cash, cashBefore));
+  router->evt_PigCatFeedSucceeded.Fire(fed.pcguid, money, msg->DeltaMoney(), state->Bell(), msg->DeltaBell(),
+                                       cash, TMBBalanceChange(cash, cashBefore));
   router->evt_PigCatComponentListChanged.Fire();
 }
 
@@ -201,12 +200,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompletePigCat>& msg) {
     return;
   }
   state->SetPigCatState(msg->PigcatState(), Seconds(msg->PigcatExpireTime()), Bells(msg->PigcatBell()));
-  if (msg->HasBell()) {
-    TMBBalanceRecord purse;
-    purse.bell = msg->Bell();
-    state->ApplyBalances(purse);
-  }
-  state->FlyPigCatBells(std::clamp(msg->DeltaBell(), 0, kMaxComponentCount * 100), state->Bell());
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  state->ApplyBalances(totals);
+  state->FlyPigCatBells(std::clamp(msg->DeltaBell(), 0, kMaxComponentCount * 100), totals.bell);
   if (router) router->evt_PigCatCompleted.Fire();
   _SetPigCatComponentList(Records(*state, msg->ComponentList(), id));
 }
@@ -243,11 +239,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyFeedFriendPigCat>& msg) {
   }
   if (result != Result::RESULT_SUCCESS) return;
   const int32_t cashBefore = state->Cash();
-  TMBBalanceRecord purse;
-  if (msg->HasMoney()) purse.money = msg->Money();
-  if (msg->HasCash()) purse.cash = msg->Cash();
-  if (msg->HasBell()) purse.bell = msg->Bell();
-  state->ApplyBalances(purse);
+  state->ApplyBalances(TMBReplyTotals(*msg));
   const bool refreshed = refresh();
   const std::vector<TMBItemRecord> items = KnownItemRecords(*state, msg->ItemList(), id);
   if (router) {
@@ -270,7 +262,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFeedPigCat>& msg) {
   const TMBPigCatComponentRecord fed = Record(msg->Component());
   if (msg->HasComponent()) state->RefreshPigCatComponent(fed);
   if (!router) return;
-  router->evt_PigCatFeedSucceeded.Fire(fed.pcguid, state->Money(), 0, state->Bell(), 0, state->Cash(), 0);
+  router->evt_PigCatFeedSucceeded.Fire(fed.pcguid, std::nullopt, 0, state->Bell(), 0, state->Cash(), 0);
   router->evt_PigCatComponentListChanged.Fire();
 }
 

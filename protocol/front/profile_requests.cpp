@@ -7,6 +7,7 @@
 #include "enums/common.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/profile.tmb.h"
 
 namespace tmb {
@@ -182,10 +183,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyPresentMe>& msg) {
     if (router) router->evt_AttendancePresentRewarded.Fire(-1);
     return;
   }
-  TMBBalanceRecord b;
-  if (m.HasMoney()) b.money = m.Money();
-  if (m.HasCash()) b.cash = m.Cash();
-  state->ApplyBalances(b);
+  state->ApplyBalances(TMBReplyTotals(m));
   if (router) router->evt_AttendancePresentRewarded.Fire(m.Eventid());
 }
 

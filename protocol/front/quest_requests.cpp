@@ -11,6 +11,7 @@
 #include "platform/analytics.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -158,38 +159,27 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartandCompleteQuest>& msg) {
   }
   QuestApplyGrants(*this, *msg);
   if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->Quest()), nullptr);
-  TMBBalanceRecord b;
-  if (msg->HasMoney()) b.money = msg->Money();
-  if (msg->HasHeart()) b.heart = msg->Heart();
-  if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
-  if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
-  if (msg->HasHeartTime()) b.heartTime = msg->HeartTime();
-  if (msg->HasDecoPoint()) b.ecoPoint = msg->DecoPoint();
-  state->ApplyBalances(b);
+  // Of this reply the client takes the money, the decoration points and the hearts.
+  using B = TMBBalanceRecord;
+  state->ApplyBalances(TMBOnlyTotals(TMBReplyTotals(*msg), &B::money, &B::ecoPoint, &B::heart, &B::maxHeart,
+                                     &B::heartTime, &B::heartCoolTime));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateQuestComponent>& msg) {
   if (msg->Result() != M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS) return;
   if (auto context = quests.lock()) context->_onComponent(QuestShared(msg, msg->Component()));
   // A balance below the one held means gems were spent on finishing the step now.
-  if (msg->HasCash() && msg->Cash() < state->Cash())
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  if (totals.cash && *totals.cash < state->Cash())
     if (platform::Analytics* analytics = platform::Analytics::Instance())
       analytics->Retention("questComponentFinishNow");
-  if (msg->HasCash()) {
-    TMBBalanceRecord b;
-    b.cash = msg->Cash();
-    state->ApplyBalances(b);
-  }
+  state->ApplyBalances(totals);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateQuest>& msg) {
   if (msg->Result() != M_RpyUpdateQuest::Types::Result::RESULT_SUCCESS) return;
   if (auto context = quests.lock()) context->_onUpdate(QuestShared(msg, msg->Quest()));
-  if (msg->HasCash()) {
-    TMBBalanceRecord b;
-    b.cash = msg->Cash();
-    state->ApplyBalances(b);
-  }
+  state->ApplyBalances(TMBReplyTotals(*msg));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteQuest>& msg) {
@@ -207,18 +197,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteQuest>& msg) {
   // The context sees the totals before they are written: the rewards it shows are the differences.
   if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->Quest()), msg.get());
   // Totals the reply leaves out keep the client's values.
-  TMBBalanceRecord b;
-  if (msg->HasMoney()) b.money = msg->Money();
-  if (msg->HasLev()) b.level = msg->Lev();
-  if (msg->HasCash()) b.cash = msg->Cash();
-  if (msg->HasExp()) b.exp = msg->Exp();
-  if (msg->HasBell()) b.bell = msg->Bell();
-  if (msg->HasHeart()) b.heart = msg->Heart();
-  if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
-  if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
-  if (msg->HasHeartTime()) b.heartTime = msg->HeartTime();
-  if (msg->HasDecoPoint()) b.ecoPoint = msg->DecoPoint();
-  state->ApplyBalances(b);
+  state->ApplyBalances(TMBReplyTotals(*msg));
   if (!msg->Flags().empty()) state->AddFlags(msg->Flags());
   QuestApplyGrants(*this, *msg);
 }
@@ -250,16 +229,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteTimeQuest>& msg) {
   const int32_t money = state->Money();
   const int32_t exp = state->Exp(), bell = state->Bell();
   if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->TimeQuest()), msg.get());
-  TMBBalanceRecord b;
-  if (msg->HasMoney()) b.money = msg->Money();
-  if (msg->HasLev()) b.level = msg->Lev();
-  if (msg->HasExp()) b.exp = msg->Exp();
-  if (msg->HasCash()) b.cash = msg->Cash();
-  if (msg->HasBell()) b.bell = msg->Bell();
-  if (msg->HasHeart()) b.heart = msg->Heart();
-  if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
-  if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
-  state->ApplyBalances(b);
+  state->ApplyBalances(TMBReplyTotals(*msg));
   std::vector<TMBItemRecord> items;
   for (const auto& i : msg->ItemList())
     if (state->KnowsItem(i->Itemid())) items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
@@ -290,11 +260,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardWeeklyAchievement>& msg) {
     showErrorMessage(msgid::M_RpyRewardWeeklyAchievement, static_cast<int32_t>(msg->Result()));
     return;
   }
-  TMBBalanceRecord b;
-  if (msg->HasBell()) b.bell = msg->Bell();
-  if (msg->HasMoney()) b.money = msg->Money();
-  if (msg->HasCash()) b.cash = msg->Cash();
-  state->ApplyBalances(b);
+  using B = TMBBalanceRecord;
+  state->ApplyBalances(TMBOnlyTotals(TMBReplyTotals(*msg), &B::bell, &B::money, &B::cash));
   if (msg->HasWeeklyQuestRewardExpireTime())
     state->SetWeeklyQuestRewardExpireTime(msg->WeeklyQuestRewardExpireTime());
   if (router)

@@ -5,6 +5,7 @@
 
 #include "net/echo.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/mail.tmb.h"
 
 namespace tmb {
@@ -54,20 +55,8 @@ void TMBNetwork::OnRPY_ECHO_MSG(const std::string& msg) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckUserInfo>& msg) {
-  const M_RpyCheckUserInfo& m = *msg;
   // Totals as the server sends them; a field the reply leaves out keeps its value.
-  TMBBalanceRecord b;
-  if (m.HasLev()) b.level = m.Lev();
-  if (m.HasExp()) b.exp = m.Exp();
-  if (m.HasMoney()) b.money = m.Money();
-  if (m.HasCash()) b.cash = m.Cash();
-  if (m.HasBell()) b.bell = m.Bell();
-  if (m.HasDecoPoint()) b.ecoPoint = m.DecoPoint();
-  if (m.HasHeart()) b.heart = m.Heart();
-  if (m.HasMaxHeart()) b.maxHeart = m.MaxHeart();
-  if (m.HasHeartTime()) b.heartTime = m.HeartTime();
-  if (m.HasHeartCoolTime()) b.heartCoolTime = m.HeartCoolTime();
-  state->ApplyBalances(b);
+  state->ApplyBalances(TMBReplyTotals(*msg));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckHeart>& msg) {

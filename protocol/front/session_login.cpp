@@ -13,6 +13,7 @@
 #include "enums/common.tmb.h"
 #include "net/login.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 
 namespace tmb {
 
@@ -29,11 +30,6 @@ TMBGlobalStateMachine* StateFlags() {
   return b ? b->State() : nullptr;
 }
 
-template <class T, class H, class G>
-std::optional<T> Opt(const M_RpyLogin& m, H has, G get) {
-  return (m.*has)() ? std::optional<T>((m.*get)()) : std::nullopt;
-}
-
 }  // namespace
 
 TMBLoginRecord ToLoginRecord(const M_RpyLogin& m) {
@@ -48,16 +44,7 @@ TMBLoginRecord ToLoginRecord(const M_RpyLogin& m) {
   r.recommender = m.Recommender();
   r.profile_url.assign(m.ProfileUrlList().begin(), m.ProfileUrlList().end());
   r.birth = m.Birth();
-  r.lev = Opt<int32_t>(m, &M_RpyLogin::HasLev, &M_RpyLogin::Lev);
-  r.exp = Opt<int32_t>(m, &M_RpyLogin::HasExp, &M_RpyLogin::Exp);
-  r.money = Opt<int32_t>(m, &M_RpyLogin::HasMoney, &M_RpyLogin::Money);
-  r.cash = Opt<int32_t>(m, &M_RpyLogin::HasCash, &M_RpyLogin::Cash);
-  r.bell = Opt<int32_t>(m, &M_RpyLogin::HasBell, &M_RpyLogin::Bell);
-  r.deco_point = Opt<int32_t>(m, &M_RpyLogin::HasDecoPoint, &M_RpyLogin::DecoPoint);
-  r.heart = Opt<int32_t>(m, &M_RpyLogin::HasHeart, &M_RpyLogin::Heart);
-  r.max_heart = Opt<int32_t>(m, &M_RpyLogin::HasMaxHeart, &M_RpyLogin::MaxHeart);
-  r.heart_time = Opt<int32_t>(m, &M_RpyLogin::HasHeartTime, &M_RpyLogin::HeartTime);
-  r.heart_cool_time = Opt<double>(m, &M_RpyLogin::HasHeartCoolTime, &M_RpyLogin::HeartCoolTime);
+  r.totals = TMBReplyTotals(m);
   r.last_logintime = m.LastLogintime();
   r.last_logouttime = m.LastLogouttime();
   r.daily_login_count = m.DailyLoginCount();

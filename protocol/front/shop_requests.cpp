@@ -17,6 +17,7 @@
 #include "data/tables/shop_tables.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "protocol/shop.tmb.h"
 
@@ -94,16 +95,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpySellItem>& msg) {
   }
   // Totals the reply leaves out keep the client's values. Money, gems and bells are written here
   // too, so that a reward effect lost to a scene change cannot leave the old totals standing.
-  TMBBalanceRecord b;
-  if (msg->HasLev()) b.level = msg->Lev();
-  if (msg->HasExp()) b.exp = msg->Exp();
-  if (msg->HasHeart()) b.heart = msg->Heart();
-  if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
-  if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
-  if (msg->HasMoney()) b.money = msg->Money();
-  if (msg->HasCash()) b.cash = msg->Cash();
-  if (msg->HasBell()) b.bell = msg->Bell();
-  state->ApplyBalances(b);
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  state->ApplyBalances(totals);
   std::vector<TMBItemRecord> items;
   for (const auto& i : msg->ItemList()) {
     if (!state->KnowsItem(i->Itemid())) {
@@ -119,14 +112,14 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpySellItem>& msg) {
   }
   if (msg->ItemCount() + msg->DecorationCount() == 0 || !router) return;
   auto info = std::make_shared<TMBSoldRewardInfo>();
-  info->money = msg->Money();
+  info->money = totals.money;
   info->deltaMoney = msg->DeltaMoney();
-  info->level = msg->Lev();
-  info->exp = msg->Exp();
+  info->level = totals.level;
+  info->exp = totals.exp;
   info->deltaExp = msg->DeltaExp();
-  info->cash = msg->Cash();
+  info->cash = totals.cash;
   info->deltaCash = msg->DeltaCash();
-  info->bell = msg->Bell();
+  info->bell = totals.bell;
   info->deltaBell = msg->DeltaBell();
   router->evt_SoldRewarded.Fire(info);
 }
@@ -152,8 +145,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyGem>& msg) {
   if (!router) return;
   if (msg->HasFlags()) state->AddFlags(msg->Flags());
   router->evt_NetworkBuyGemTransactionCompleted.Fire(msg.get());
-  TMBBalanceRecord gems;
-  if (msg->HasCash()) gems.cash = msg->Cash();
+  const TMBBalanceRecord gems = TMBOnlyTotals(TMBReplyTotals(*msg), &TMBBalanceRecord::cash);
   const std::string title = TMBLocalization::Get("@GlobalPopupTitle");
   if (msg->Cashshopid() == TMBGlobalCashShopMetaData::StarterPackCashShopId) {
     // The pack's contents wait in the gift box: the notice's OK opens the gift the reply names.
@@ -184,10 +176,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyWithGem>& msg) {
                      static_cast<int32_t>(msg->Result()));
     return;
   }
-  TMBBalanceRecord b;
-  if (msg->HasMoney()) b.money = msg->Money();
-  if (msg->HasCash()) b.cash = msg->Cash();
-  if (msg->HasHeart()) b.heart = msg->Heart();
+  // The heart's refill time is not this reply's to give.
+  TMBBalanceRecord b = TMBReplyTotals(*msg);
+  b.heartCoolTime.reset();
   state->ApplyBalances(b);
   std::string body;
   if (msg->DeltaMoney() >= 1)

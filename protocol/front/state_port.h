@@ -156,7 +156,10 @@ class TMBNetworkState {
   // Cats kept, renamed, dressed and given their daily gift. A placed cat lives in the house on
   // screen; a record exists for placed and stored cats alike. The world's binding answers.
   struct CatGift {
-    int32_t cash = 0, deltaCash = 0, bell = 0, deltaBell = 0;
+    std::optional<int32_t> cash;  // absent: the reply left it out
+    int32_t deltaCash = 0;
+    std::optional<int32_t> bell;
+    int32_t deltaBell = 0;
     std::vector<TMBItemRecord> items;
   };
   enum class CatRemoval { NotPlaced, Removed, RemovedWithOrder };
@@ -289,7 +292,7 @@ class TMBNetworkState {
   }
   // The bells a completed visit paid fly from the pig cat beside the tree (from the HUD's reward
   // target without one) to the bell counter; `bell` is the total already written.
-  virtual void FlyPigCatBells(int32_t /*delta*/, int32_t /*bell*/) {}
+  virtual void FlyPigCatBells(int32_t /*delta*/, std::optional<int32_t> /*bell*/) {}
 };
 
 // The reply's item stacks the item tables know: an unknown id is logged and skipped, so that the rest

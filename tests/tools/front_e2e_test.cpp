@@ -24,7 +24,7 @@ struct House : TMBNetworkState {
   void FillLogin(const TMBLoginRecord& r) override {
     myAguid = r.aguid;
     sceneAguid = r.aguid;
-    log.push_back("fill " + r.kakaoid + " money " + std::to_string(r.money.value_or(-1)));
+    log.push_back("fill " + r.kakaoid + " money " + std::to_string(r.totals.money.value_or(-1)));
   }
   int64_t SceneAguid() const override { return sceneAguid; }
   void InitializeScene(int64_t a) override { log.push_back("scene " + std::to_string(a)); }

@@ -14,6 +14,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/shop.tmb.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
@@ -690,10 +691,10 @@ void TMBControllerUIShop::Evt_StoreBuyingTransactionEnded(const M_RpyBuyItem* re
           msgid::M_RpyBuyItem, static_cast<int32_t>(reply->Result()));
     return;
   }
-  // The server's totals, and only those it sent.
+  // The server's money and gems, and only those it sent (the front writes a bought cat's hearts).
   if (TMBGlobalUserInfo* info = ShopUserInfo()) {
-    if (reply->HasMoney()) info->MyInfo.SetMoney(reply->Money());
-    if (reply->HasCash()) info->MyInfo.SetCash(reply->Cash());
+    info->MyInfo.ApplyBalances(
+        TMBOnlyTotals(TMBReplyTotals(*reply), &TMBBalanceRecord::money, &TMBBalanceRecord::cash));
   }
   const ItemType type = TMBGlobalItemMetaData::GetItemType(reply->Itemid());
   if (type == ITEM_TYPE_SPECIAL) {

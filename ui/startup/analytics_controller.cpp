@@ -193,8 +193,8 @@ void TMBControllerIgaw::OnSendGift(const M_RpySendGift* reply) {
   PurchaseEvent("gift_" + reply->Productid() + (sale ? "_event" : ""));
 }
 
-void TMBControllerIgaw::OnPigCatFeedSucceeded(int64_t pcguid, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              int32_t gemChange) {
+void TMBControllerIgaw::OnPigCatFeedSucceeded(int64_t pcguid, const std::optional<int32_t>&, int32_t, int32_t,
+                                              int32_t, int32_t, int32_t gemChange) {
   TMBGlobalPigCatContainer* pig = PigCats();
   if (gemChange < 0 && pig && HasComponent(pig->CurrentQuest.ComponentEntries, pcguid))
     Retention("pigcatComponentFinishNow");

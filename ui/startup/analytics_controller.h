@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ class TMBControllerIgaw : public engine::ComponentOf<TMBControllerIgaw> {
                                 int32_t gemChange);
   void OnBuyGemCompleted(const M_RpyBuyGem* reply);
   void OnSendGift(const M_RpySendGift* reply);
-  void OnPigCatFeedSucceeded(int64_t pcguid, int32_t money, int32_t moneyChange, int32_t bells,
-                             int32_t bellChange, int32_t gems, int32_t gemChange);
+  void OnPigCatFeedSucceeded(int64_t pcguid, const std::optional<int32_t>& money, int32_t moneyChange,
+                             int32_t bells, int32_t bellChange, int32_t gems, int32_t gemChange);
   void OnPigCatFriendFeedSucceeded(int64_t pcguid, int32_t money, int32_t moneyChange, int32_t bells,
                                    int32_t bellChange, int32_t gems, int32_t gemChange,
                                    const std::vector<const Item*>& items);

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/scene_object.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "world/base/world_services.h"
@@ -329,8 +330,10 @@ void TMBDeploymentSnapshot::OnRoomThemeReply(const M_RpyUpdateRoomtheme* reply) 
   if (reply->Result() == M_RpyUpdateRoomtheme::Types::Result::RESULT_SUCCESS) {
     if (TMBGlobalBinder* b = TMBGlobalBinder::Existing())
       if (TMBGlobalUserInfo* info = b->UserInfo()) {
-        info->MyInfo.SetEcoPoint(reply->DecoPoint());
-        info->SceneInfo.SetEcoPoint(reply->DecoPoint());
+        // The points shown are the own house's: the edit mode opens in no other.
+        const TMBBalanceRecord totals = TMBReplyTotals(*reply);
+        info->MyInfo.ApplyBalances(totals);
+        if (totals.ecoPoint) info->SceneInfo.SetEcoPoint(*totals.ecoPoint);
       }
     return;
   }

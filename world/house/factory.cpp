@@ -320,14 +320,16 @@ TMBUIRewardEffect* TMBGlobalFactory::CreateRewardEffect(RewardEffectType type, V
 void TMBGlobalFactory::ApplyRewardState(const RewardOptions& options) {
   const Options* o = &options;
   if (TMBGlobalUserInfo* u = UserInfo()) {
-    auto& my = u->MyInfo;
-    if (const int32_t* v = Option<int32_t>(o, "bell")) my.SetBell(*v);
-    if (const int32_t* v = Option<int32_t>(o, "money")) my.SetMoney(*v);
-    if (const int32_t* v = Option<int32_t>(o, "exp")) my.SetExp(*v);
-    if (const int32_t* v = Option<int32_t>(o, "cash")) my.SetCash(*v);
-    if (const int32_t* v = Option<int32_t>(o, "heart")) my.SetHeart(*v);
-    if (const int32_t* v = Option<int32_t>(o, "maxHeart")) my.SetMaxHeart(*v);
-    if (const double* v = Option<double>(o, "heartCoolTime")) my.SetHeartCoolTime(*v);
+    // Only the totals the icon carries, bounded as every reply's: one it lacks leaves the one held.
+    using B = TMBBalanceRecord;
+    static constexpr std::pair<const char*, std::optional<int32_t> B::*> kTotals[] = {
+        {"bell", &B::bell}, {"money", &B::money}, {"exp", &B::exp},
+        {"cash", &B::cash}, {"heart", &B::heart}, {"maxHeart", &B::maxHeart}};
+    TMBBalanceRecord t;
+    for (const auto& [key, field] : kTotals)
+      if (const int32_t* v = Option<int32_t>(o, key)) t.*field = *v;
+    if (const double* v = Option<double>(o, "heartCoolTime")) t.heartCoolTime = *v;
+    u->MyInfo.ApplyBalances(t);
   }
   if (const auto* cat = Option<std::shared_ptr<TMBCatProperty>>(o, "catProperty"); cat && *cat) {
     if (const int32_t* v = Option<int32_t>(o, "catLevel")) (*cat)->SetLevel(*v);
@@ -336,8 +338,8 @@ void TMBGlobalFactory::ApplyRewardState(const RewardOptions& options) {
 }
 
 TMBUIRewardEffect* TMBGlobalFactory::CreateRewardGem(Vector3 source, bool isSourceUI, Vector3 target,
-                                                     bool isTargetUI, int32_t cash, int32_t delta,
-                                                     int32_t clipType) {
+                                                     bool isTargetUI, std::optional<int32_t> cash,
+                                                     int32_t delta, int32_t clipType) {
   if (delta == 0) return nullptr;
   Setup s;
   s.iconAtlas = kProductAtlas;
@@ -351,7 +353,9 @@ TMBUIRewardEffect* TMBGlobalFactory::CreateRewardGem(Vector3 source, bool isSour
   s.clipTypeOnStart = kClipRewardCelebration01;
   s.clipTypeOnFinish = clipType;
   s.onDestroyed = [cash] {
-    if (TMBGlobalUserInfo* u = UserInfo()) u->MyInfo.SetCash(cash);
+    TMBBalanceRecord t;
+    t.cash = cash;
+    if (TMBGlobalUserInfo* u = UserInfo()) u->MyInfo.ApplyBalances(t);
   };
   s.from = source;
   s.fromUI = isSourceUI;
@@ -392,11 +396,11 @@ TMBUIRewardEffect* TMBGlobalFactory::CreateCatPassiveSkillReward(Vector3 source,
 }
 
 void TMBGlobalFactory::UpdateHeart(int32_t Heart, int32_t MaxHeart, double HeartCoolTime) {
-  TMBGlobalUserInfo* u = UserInfo();
-  if (!u) return;
-  u->MyInfo.SetHeart(Heart);
-  u->MyInfo.SetHeartCoolTime(HeartCoolTime);
-  u->MyInfo.SetMaxHeart(MaxHeart);
+  TMBBalanceRecord t;
+  t.heart = Heart;
+  t.maxHeart = MaxHeart;
+  t.heartCoolTime = HeartCoolTime;
+  if (TMBGlobalUserInfo* u = UserInfo()) u->MyInfo.ApplyBalances(t);
 }
 
 void TMBGlobalFactory::CreateMinusHeart(Vector3 source, bool /*isUI*/, int32_t Heart, int32_t delta,

@@ -144,8 +144,10 @@ class TMBGlobalFactory : public TMBAssetSources {
   static TMBUIRewardEffect* CreateRewardEffect(RewardEffectType type, engine::Vector3 from, bool fromUI,
                                                engine::Vector3 to, bool toUI, int32_t count,
                                                const RewardOptions* options);
+  // The gem total lands with the icon; absent, the one held stays.
   static TMBUIRewardEffect* CreateRewardGem(engine::Vector3 source, bool isSourceUI, engine::Vector3 target,
-                                            bool isTargetUI, int32_t cash, int32_t delta, int32_t clipType);
+                                            bool isTargetUI, std::optional<int32_t> cash, int32_t delta,
+                                            int32_t clipType);
   // type 0 to 4 adds the sign of money, experience, cat experience, bells or hearts.
   static TMBUIRewardEffect* CreateCatPassiveSkillReward(engine::Vector3 source, bool isSourceUI,
                                                         engine::Vector3 target, bool isTargetUI,

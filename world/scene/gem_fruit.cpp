@@ -14,6 +14,7 @@
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reply_totals.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/shop.tmb.h"
@@ -300,11 +301,13 @@ void TMBControllerGemFruit::OnRpyPickFruit(const M_RpyPickFruit* msg) {
       mails->AddNotice(TMBMailRecord{m.Mguid(), m.State(), m.Message(), m.FromKakaoid(), m.FromNickname(),
                                      m.FromUrl(), m.RegTime(), m.Itemid(), m.Cashshopid()});
   }
-  const int32_t cash = msg->Cash(), delta = msg->DeltaCash();
+  const TMBBalanceRecord totals = TMBReplyTotals(*msg);
+  const std::optional<int32_t> cash = totals.cash;
+  const int32_t delta = msg->DeltaCash();
   if (delta != 0)
     if (TMBGlobalUserInfo* u =
             TMBGlobalBinder::instance() ? TMBGlobalBinder::instance()->UserInfo() : nullptr)
-      u->MyInfo.SetCash(cash);
+      u->MyInfo.ApplyBalances(totals);
   TMBGemFruit* fruit = _comp.get();
   if (!fruit) return;
   _gemFruitPicking = true;
@@ -328,14 +331,14 @@ void TMBControllerGemFruit::OnBuyGemCompleted(const M_RpyBuyGem* msg) {
     network->ReqGetFruitlist();
 }
 
-void TMBControllerGemFruit::CreateRewardGem(engine::Vector3 source, bool isSourceUI, int32_t cash,
-                                            int32_t delta, float delayTime) {
+void TMBControllerGemFruit::CreateRewardGem(engine::Vector3 source, bool isSourceUI,
+                                            std::optional<int32_t> cash, int32_t delta, float delayTime) {
   if (delta == 0) return;
   StartRoutine("RewardGem", RewardGem(source, isSourceUI, cash, delta, delayTime));
 }
 
-engine::Routine TMBControllerGemFruit::RewardGem(engine::Vector3 source, bool isSourceUI, int32_t cash,
-                                                 int32_t delta, float delay) {
+engine::Routine TMBControllerGemFruit::RewardGem(engine::Vector3 source, bool isSourceUI,
+                                                 std::optional<int32_t> cash, int32_t delta, float delay) {
   if (delay > 0) co_await engine::WaitSeconds{delay};
   TMBWorldSound::Play("Sounds/sfx/SFX_Shop_GemBuy");
   engine::Vector3 target{0, 0, 0};

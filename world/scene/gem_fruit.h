@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/seam.h"
@@ -70,7 +71,8 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
   bool IsGemFruitValid() const;
   bool IsGemFruitPickable() const;
   int64_t GetFruitGuid() const;
-  void CreateRewardGem(engine::Vector3 source, bool isSourceUI, int32_t cash, int32_t delta, float delayTime);
+  void CreateRewardGem(engine::Vector3 source, bool isSourceUI, std::optional<int32_t> cash, int32_t delta,
+                       float delayTime);
 
   engine::SceneObject* gemFruit() const { return gemFruit_.get(); }
   engine::SceneObject* icon() const { return icon_.get(); }
@@ -92,8 +94,8 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
   template <class T>
   void SendToIcon(const char* message, T arg);
   engine::Routine DelayDeactiveIcon();
-  engine::Routine RewardGem(engine::Vector3 source, bool isSourceUI, int32_t cash, int32_t delta,
-                            float delay);
+  engine::Routine RewardGem(engine::Vector3 source, bool isSourceUI, std::optional<int32_t> cash,
+                            int32_t delta, float delay);
 
   TMBGlobalEventRouter* router = nullptr;
   TMBGlobalGemFruitContainer* container = nullptr;

@@ -9,6 +9,7 @@
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "net/echo.tmb.h"
+#include "protocol/front/reply_totals.h"
 #include "world/house/house_state.h"
 
 namespace tmb {
@@ -57,10 +58,7 @@ int32_t TMBControllerHeart::HeartTime() const {
 void TMBControllerHeart::Evt_NetworkCheckHeartReceived_Handler(const M_RpyCheckHeart* msg) {
   auto* me = HeartOwner();
   if (!msg || !me) return;
-  me->SetHeart(msg->Heart());
-  me->SetMaxHeart(msg->MaxHeart());
-  me->SetHeartCoolTime(msg->HeartCoolTime());
-  me->SetHeartTime(msg->HeartTime());
+  me->ApplyBalances(TMBReplyTotals(*msg));
 }
 
 void TMBControllerHeart::Evt_SceneLoadingEnded_Handler() {

@@ -537,10 +537,20 @@ TEST_F(Containers, GemFruitsUpdateInPlaceAndExpire) {
 TEST_F(Containers, MiniGameRewardsAddUpDeltasAndKeepLatestTotals) {
   auto& game = *context->miniGameContext();
   game.ResetResultInfo();
-  game.AddGameReward(3, 10, 2, 5, 1, 100, 4, 2, 30);
-  game.AddGameReward(3, 14, 2, 7, 2, 150, 4, 2, 50);
+  TMBBalanceRecord first, second, third;
+  first.level = 3;
+  first.exp = 10;
+  first.money = 100;
+  second.level = 3;
+  second.exp = 14;
+  second.money = 150;
+  third.exp = 15;  // a reply without money keeps the money gathered
+  game.AddGameReward(first, 2, 5, 1, 4, 2, 30);
+  game.AddGameReward(second, 2, 7, 2, 4, 2, 50);
+  game.AddGameReward(third, 2, 8, 3, 1, 1, 0);
   EXPECT_EQ(game.ResultReward().deltaMoney, 80);
   EXPECT_EQ(game.ResultReward().money, 150);
+  EXPECT_EQ(game.ResultReward().exp, 15);
   game.ResetResultInfo();
   EXPECT_EQ(game.ResultReward().type, TMBCatRewardInfo::RewardType::MiniGame);
   EXPECT_EQ(game.ResultReward().deltaMoney, 0);

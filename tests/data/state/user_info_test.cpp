@@ -112,9 +112,9 @@ TEST_F(UserInfo, LoginFillsWithoutLevelUpAndKeepsBalancesTheReplyLacks) {
   TMBLoginRecord r;
   r.aguid = 0x7000000000000001LL;
   r.kakaoid = "me";
-  r.lev = 12;
-  r.exp = 40;
-  r.money = 100;
+  r.totals.level = 12;
+  r.totals.exp = 40;
+  r.totals.money = 100;
   r.gender = "W";
   r.flags = "Q";
   r.last_logintime = 0;
@@ -147,15 +147,15 @@ TEST_F(UserInfo, LoginFillsWithoutLevelUpAndKeepsBalancesTheReplyLacks) {
 TEST_F(UserInfo, TotalsBelowZeroKeepTheOnesHeld) {
   TMBLoginRecord r;
   r.kakaoid = "me";
-  r.money = 100;
-  r.cash = 40;
-  r.bell = 7;
-  r.heart = 5;
+  r.totals.money = 100;
+  r.totals.cash = 40;
+  r.totals.bell = 7;
+  r.totals.heart = 5;
   info->Fill(r);
   TMBLoginRecord again = r;
-  again.money = -1;
-  again.cash = std::numeric_limits<int32_t>::min();
-  again.heart = -3;
+  again.totals.money = -1;
+  again.totals.cash = std::numeric_limits<int32_t>::min();
+  again.totals.heart = -3;
   info->Fill(again);
   EXPECT_EQ(info->MyInfo.Money(), 100);
   EXPECT_EQ(info->MyInfo.Cash(), 40);
@@ -178,7 +178,7 @@ TEST_F(UserInfo, UnknownGenderLetterDoesNotCutTheFillShort) {
   r.kakaoid = "me";
   r.gender = "X";
   r.flags = "Z";
-  r.heart = 3;
+  r.totals.heart = 3;
   info->Fill(r);
   EXPECT_EQ(info->MyInfo.Gender(), TMBGenderType::Unspecified);
   EXPECT_EQ(info->MyInfo.Heart(), 3);

@@ -257,7 +257,7 @@ TEST_F(CatInteractionTest, AWishRewardGoesToTheHubAndTheCatEatsItsFeed) {
   EXPECT_EQ(info.type, TMBCatRewardInfo::RewardType::Interaction);
   EXPECT_EQ(std::tie(info.exp, info.deltaExp, info.money, info.deltaMoney),
             std::make_tuple(4805, 5, 3010, 10));
-  EXPECT_EQ(info.cash, My().Cash()) << "an absent total lands as the value held, never as 0";
+  EXPECT_FALSE(info.cash) << "an absent total lands as nothing, never as 0";
   EXPECT_EQ(std::tie(info.catLevel, info.catExp, info.deltaCatExp), std::make_tuple(1, 10, 5));
   ASSERT_EQ(info.items.size(), 1u) << "an item the tables do not know is skipped";
   EXPECT_EQ(info.menuId, 0);

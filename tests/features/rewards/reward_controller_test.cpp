@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "engine/ui/text.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/shop.tmb.h"
@@ -187,6 +189,36 @@ TEST_F(RewardTest, AnIconThatGoesBeforeItLandsStillDeliversItsTotal) {
   ASSERT_EQ(effects.size(), 1u);
   rt_->DestroyImmediate(&effects[0]->object());
   EXPECT_EQ(My().Cash(), 8);
+}
+
+// An icon lands only the totals it carries, bounded as every reply's: a reply that left one out, or
+// sent one no player can hold, leaves the one held, whatever the gain shown; so does a farm work reply.
+TEST_F(RewardTest, AnIconWithoutItsTotalOrWithOneOutOfRangeLeavesTheHeldTotal) {
+  My().SetMoney(100);
+  My().SetCash(5);
+  My().SetBell(7);
+  My().SetExp(30);
+  reward_->CreateMoney(catObject_, 40, std::nullopt);
+  reward_->CreateGem(catObject_, 3, -5);
+  auto sold = std::make_shared<TMBSoldRewardInfo>();
+  sold->deltaBell = 2;
+  sold->deltaExp = 4;
+  sold->exp = std::numeric_limits<int32_t>::min();
+  binder_->router()->evt_SoldRewarded.Fire(sold);
+  rt_->Step();
+  EXPECT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), 4u) << "the gains still fly";
+  Fly();
+  for (auto work :
+       {M_RpyWorkFarm::CreateBuilder().SetResult(M_RpyWorkFarm::Types::Result::RESULT_SUCCESS).Build(),
+        M_RpyWorkFarm::CreateBuilder()
+            .SetResult(M_RpyWorkFarm::Types::Result::RESULT_SUCCESS)
+            .SetMoney(-5)
+            .Build()})
+    reward_->Evt_NetworkWorkFarmReplyReceived(work.get());
+  EXPECT_EQ(My().Money(), 100);
+  EXPECT_EQ(My().Cash(), 5);
+  EXPECT_EQ(My().Bell(), 7);
+  EXPECT_EQ(My().Exp(), 30);
 }
 
 TEST_F(RewardTest, ACatRewardShowsItsDeltasAndOnlyTheNewItems) {

@@ -229,7 +229,7 @@ TEST_F(CatInteractionFront, AnOrderRewardFillsTheSummaryAndClearsTheOrder) {
   EXPECT_FALSE(b.exp.has_value());
 }
 
-TEST_F(CatInteractionFront, AnOrderRewardWithoutItsTotalsLandsOnTheValuesHeld) {
+TEST_F(CatInteractionFront, AnOrderRewardWithoutItsTotalsLandsAsNothing) {
   state_->placed = {901};
   DispatchTo(*front_, M_RpyRewardCat::CreateBuilder()
                           .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
@@ -239,7 +239,7 @@ TEST_F(CatInteractionFront, AnOrderRewardWithoutItsTotalsLandsOnTheValuesHeld) {
                           .Build());
   ASSERT_EQ(events_.rewarded.size(), 1u);
   const TMBCatRewardInfo& info = *events_.rewarded[0].second;
-  EXPECT_EQ(std::tie(info.money, info.exp, info.cash), std::make_tuple(3000, 4800, 40));
+  EXPECT_FALSE(info.money || info.exp || info.cash) << "the icons' landings leave the totals held";
   EXPECT_EQ(std::tie(info.catLevel, info.catExp), std::make_tuple(3, 100));
   EXPECT_EQ(info.menuId, 3);
   const TMBBalanceRecord& b = state_->balances.at(0);

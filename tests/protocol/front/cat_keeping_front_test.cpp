@@ -289,7 +289,7 @@ TEST_F(CatKeepingFront, ADailyGiftIsShownAsTheCatsRewardAndItsHeartsFlyOrLandAtO
   EXPECT_EQ(g.expire, 1.5);
   EXPECT_EQ(g.gift.cash, 25);
   EXPECT_EQ(g.gift.deltaCash, 5);
-  EXPECT_EQ(g.gift.bell, 7) << "a bell total the reply leaves out is the held one plus the gain";
+  EXPECT_FALSE(g.gift.bell) << "a bell total the reply leaves out lands as nothing: the held one stays";
   ASSERT_EQ(g.gift.items.size(), 1u);
   EXPECT_EQ(g.gift.items[0].itemid, 2000001);
   EXPECT_EQ(state_->heart, 6) << "no hearts gained: the totals are written at once";

@@ -164,7 +164,7 @@ TEST_F(CatPlayFront, WonGamesAddTheirGainsAndKeepTheLastTotalsWhileHeartsAreWrit
 TEST_F(CatPlayFront, AWonGameOfACatNotInTheHouseStillWritesTheHeartsButNotTheSummary) {
   game_->ResetResultInfo();
   DispatchTo(*front_, Won(6, 10, 1200, 3100, 10, 30, 5));
-  EXPECT_EQ(game_->ResultReward().level, 0);
+  EXPECT_FALSE(game_->ResultReward().level);
   EXPECT_EQ(game_->ResultReward().deltaMoney, 0);
   EXPECT_EQ(state_->balances.heart, 6);
   EXPECT_EQ(events_.succeeded, (std::vector<std::pair<int64_t, int32_t>>{{6, 2}}));
@@ -212,7 +212,7 @@ TEST_F(CatPlayFront, ARefusedRewardShowsItsNoticeAndChangesNothing) {
                             .Build());
     EXPECT_EQ(events_.popups, (std::vector<std::string>{c.popup}));
   }
-  EXPECT_EQ(game_->ResultReward().level, 0);
+  EXPECT_FALSE(game_->ResultReward().level);
   EXPECT_EQ(game_->ResultReward().deltaMoney, 0);
   EXPECT_FALSE(state_->balances.heart);
   EXPECT_TRUE(events_.succeeded.empty());

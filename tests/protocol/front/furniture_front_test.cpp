@@ -184,18 +184,29 @@ TEST_F(FurnitureFront, AnUpgradesReportedChangesNeverOverflow) {
   state_->Add(611, FURNITURE_TYPE_FARM, 100);
   state_->placedGuids = {611};
   state_->money = std::numeric_limits<int32_t>::min();
-  state_->cash = 3;
+  state_->cash = std::numeric_limits<int32_t>::max();
   DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
                           .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
                           .SetFurnitureType(FURNITURE_TYPE_FARM)
                           .SetGuid(611)
                           .SetLev(2)
                           .SetMoney(std::numeric_limits<int32_t>::max())
-                          .SetCash(std::numeric_limits<int32_t>::min())
+                          .SetCash(0)
                           .Build());
   ASSERT_EQ(events_.upgraded.size(), 1u);
   EXPECT_EQ(std::get<1>(events_.upgraded[0]), std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(std::get<2>(events_.upgraded[0]), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(std::get<2>(events_.upgraded[0]), -std::numeric_limits<int32_t>::max());
+  // A total no player can hold is not taken: nothing changed.
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_FARM)
+                          .SetGuid(611)
+                          .SetLev(3)
+                          .SetCash(std::numeric_limits<int32_t>::min())
+                          .Build());
+  ASSERT_EQ(events_.upgraded.size(), 2u);
+  EXPECT_EQ(std::get<2>(events_.upgraded[1]), 0);
+  EXPECT_EQ(state_->cash, 0);
 }
 
 TEST_F(FurnitureFront, AFailedUpgradeShowsTheTextOfItsResult) {

@@ -133,7 +133,8 @@ TEST_F(HouseEditFront, AnUnlocksReportedChangesNeverOverflow) {
                           .SetCash(std::numeric_limits<int32_t>::max())
                           .Build());
   ASSERT_EQ(events_.unlocks.size(), 1u);
-  EXPECT_EQ(std::get<7>(events_.unlocks[0]), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(std::get<7>(events_.unlocks[0]), 0) << "a money total below 0 is not taken";
+  EXPECT_EQ(state_->money, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(std::get<8>(events_.unlocks[0]), std::numeric_limits<int32_t>::max());
 }
 

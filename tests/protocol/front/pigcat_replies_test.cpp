@@ -44,9 +44,9 @@ struct PigEvents : TMBSubscriber {
   void State(TMBPigCatState s) { lines.push_back("state " + std::to_string(static_cast<int>(s))); }
   void List() { lines.push_back("list"); }
   void FriendList(const std::string& id) { lines.push_back("friend list " + id); }
-  void Fed(int64_t pcguid, int32_t money, int32_t dMoney, int32_t bell, int32_t dBell, int32_t cash,
-           int32_t dCash) {
-    lines.push_back("fed " + std::to_string(pcguid) + " " + std::to_string(money) + " " +
+  void Fed(int64_t pcguid, const std::optional<int32_t>& money, int32_t dMoney, int32_t bell, int32_t dBell,
+           int32_t cash, int32_t dCash) {
+    lines.push_back("fed " + std::to_string(pcguid) + " " + (money ? std::to_string(*money) : "-") + " " +
                     std::to_string(dMoney) + " " + std::to_string(bell) + " " + std::to_string(dBell) + " " +
                     std::to_string(cash) + " " + std::to_string(dCash));
   }
@@ -235,12 +235,13 @@ TEST_F(PigCatReplies, AFeedReplyWritesTotalsStackAndComponentThenTellsTheGemChan
   EXPECT_EQ(fed.fromNickName, "<b>친구</b>");
   EXPECT_EQ(fed.fromUrl, "https://p.example/f.png");
 
-  // Without totals, stack or component: nothing changes, but both events still fire.
+  // Without totals, stack or component: nothing changes, but both events still fire, the money
+  // total absent.
   DispatchTo(*front_, M_RpyFeedPigCat::CreateBuilder().SetResult(R::RESULT_SUCCESS).Build());
   EXPECT_EQ(user_->MyInfo.Cash(), 90);
   EXPECT_EQ(user_->MyInfo.Bell(), 8);
   EXPECT_EQ(events_.lines,
-            (Lines{"bell 8", "fed 20 530 30 8 1 90 -10", "list", "fed 0 0 0 8 0 90 0", "list"}));
+            (Lines{"bell 8", "fed 20 530 30 8 1 90 -10", "list", "fed 0 - 0 8 0 90 0", "list"}));
 }
 
 TEST_F(PigCatReplies, HelpAndAFriendsNoticeRefreshOneComponentAndNeverTheTotals) {
@@ -265,8 +266,7 @@ TEST_F(PigCatReplies, HelpAndAFriendsNoticeRefreshOneComponentAndNeverTheTotals)
   EXPECT_EQ(pig_->CurrentQuest.ComponentEntries.size(), 1u);
   EXPECT_EQ(pig_->CurrentQuest.ComponentEntries[0].fromKakaoId, "f");
   EXPECT_EQ(user_->MyInfo.Cash(), 100);
-  EXPECT_EQ(events_.lines,
-            (Lines{"list", "fed 10 500 0 7 0 100 0", "list", "fed 99 500 0 7 0 100 0", "list"}));
+  EXPECT_EQ(events_.lines, (Lines{"list", "fed 10 - 0 7 0 100 0", "list", "fed 99 - 0 7 0 100 0", "list"}));
 }
 
 TEST_F(PigCatReplies, ACompletionPaysTheBellsBeforeTheNextVisitsListAndARefusalTellsThePlayer) {

@@ -63,10 +63,10 @@ class StateBindingTest : public testing::PlayerState {
     r.kakaoid = "k-1001";
     r.nickname = "Sample";
     r.gender = "W";
-    r.lev = 5;
-    r.exp = 120;
-    r.money = 3000;
-    r.cash = 40;
+    r.totals.level = 5;
+    r.totals.exp = 120;
+    r.totals.money = 3000;
+    r.totals.cash = 40;
     return r;
   }
 };
