@@ -360,6 +360,19 @@ void LocalPeers::SetGameInvitationsToday(int count) {
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+void LocalPeers::SetGameReplyFault(int32_t replyId, int32_t field, std::optional<int64_t> value) {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "reply-fault " + std::to_string(replyId) + " " + std::to_string(field) + " " +
+                     (value ? std::to_string(*value) : std::string("absent")));
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+void LocalPeers::ClearGameReplyFaults() {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "reply-faults clear");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::SetFollowReplyDelay(double seconds) {
   if (gameDown_ || game_.pid < 0) return;
   Command(game_, "follow-delay " + std::to_string(seconds));

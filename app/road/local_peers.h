@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class LocalPeers {
   void StartGameAgain();
   // Closes every connection to the game server, which stays up: the client sees its connection drop.
   void DropGameConnections();
+  // Every reply of `replyId` from now on leaves out field number `field`, or carries `value` in it (an
+  // integer field): a faulty server for the client to weather. ClearGameReplyFaults ends them.
+  void SetGameReplyFault(int32_t replyId, int32_t field, std::optional<int64_t> value);
+  void ClearGameReplyFaults();
   // The game server tells every client that its account logged in on another device.
   void PushDuplicateSession();
   // Moves the game server's clock on by `seconds` (its farms finish sooner); answers its time.

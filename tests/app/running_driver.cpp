@@ -7,6 +7,7 @@
 
 #include "app/road/local_peers.h"
 #include "core/date_time.h"
+#include "core/global_binder.h"
 #include "core/ui_binder.h"
 #include "data/state/house_containers.h"
 #include "engine/camera.h"
@@ -21,7 +22,9 @@
 #include "engine/ui/text.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/notifications/notify_icons_controller.h"
+#include "features/quests/quest_context.h"
 #include "features/rewards/popup_event.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tests/paths.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_menu.h"
@@ -549,6 +552,25 @@ size_t ReceivedCount(const nlohmann::json& state, int32_t id) {
   size_t n = 0;
   for (const auto& r : state.value("received", nlohmann::json::array())) n += r["id"] == id;
   return n;
+}
+
+size_t Received(LocalPeers& peers, int32_t id) {
+  return peers.GameRequests(id).size();
+}
+
+bool StartsAnswered(LocalPeers& peers) {
+  const TMBQuestContext* quests = TMBGlobalBinder::instance()->QuestContext();
+  if (!quests) return false;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
+    // The quest's id is the first field, a varint.
+    int32_t id = 0;
+    for (size_t i = 1, shift = 0; i < body.size(); ++i, shift += 7) {
+      id |= static_cast<int32_t>(body[i] & 0x7f) << shift;
+      if (!(body[i] & 0x80)) break;
+    }
+    if (!quests->IsNowDoing(id) && !quests->IsCompleted(id)) return false;
+  }
+  return true;
 }
 
 nlohmann::json LastEntries(const nlohmann::json& state, int32_t id) {

@@ -263,5 +263,10 @@ const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId);
 size_t ReceivedCount(const nlohmann::json& state, int32_t id);
 // The last such request's "entries" (null when none came).
 nlohmann::json LastEntries(const nlohmann::json& state, int32_t id);
+// The requests of that message id the loopback game server has received.
+size_t Received(LocalPeers& peers, int32_t id);
+// Every quest the server was asked to start is known to the client's quests, started or done: no
+// start waits for its answer.
+bool StartsAnswered(LocalPeers& peers);
 
 }  // namespace tmb::app::testing

@@ -83,32 +83,12 @@ bool ConfirmFollow() {
   return true;
 }
 
-size_t Received(LocalPeers& peers, int32_t id) {
-  return peers.GameRequests(id).size();
-}
-
 // The ids the requests of that message id named in their first field, in order.
 Names NamedIn(LocalPeers& peers, int32_t id) {
   Names out;
   for (const auto& body : peers.GameRequests(id))
     if (body.size() >= 2) out.emplace_back(body.begin() + 2, body.begin() + 2 + body[1]);
   return out;
-}
-
-// Every quest the server was asked to start is known to the client's quests, started or done.
-bool StartsAnswered(LocalPeers& peers) {
-  const TMBQuestContext* quests = TMBGlobalBinder::instance()->QuestContext();
-  if (!quests) return false;
-  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
-    // The quest's id is the first field, a varint.
-    int32_t id = 0;
-    for (size_t i = 1, shift = 0; i < body.size(); ++i, shift += 7) {
-      id |= static_cast<int32_t>(body[i] & 0x7f) << shift;
-      if (!(body[i] & 0x80)) break;
-    }
-    if (!quests->IsNowDoing(id) && !quests->IsCompleted(id)) return false;
-  }
-  return true;
 }
 
 }  // namespace friends_run

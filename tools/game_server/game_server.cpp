@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -40,6 +41,61 @@ namespace websocket = beast::websocket;
 using asio::ip::tcp;
 
 namespace {
+
+// The message's bytes without field `field` (every occurrence, at the top level), and with `value` as
+// that field's varint when one is given. A body that does not parse is left as it is.
+std::vector<uint8_t> RewriteField(const std::vector<uint8_t>& body, int32_t field,
+                                  std::optional<int64_t> value) {
+  std::vector<uint8_t> out;
+  size_t at = 0;
+  auto varint = [&](uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 64 && at < body.size(); shift += 7) {
+      const uint8_t b = body[at++];
+      v |= uint64_t{b & 0x7fu} << shift;
+      if ((b & 0x80u) == 0) return true;
+    }
+    return false;
+  };
+  auto put = [&out](uint64_t v) {
+    do {
+      uint8_t b = v & 0x7fu;
+      v >>= 7;
+      if (v) b |= 0x80u;
+      out.push_back(b);
+    } while (v);
+  };
+  while (at < body.size()) {
+    const size_t start = at;
+    uint64_t tag = 0, n = 0;
+    if (!varint(tag)) return body;
+    switch (tag & 7u) {
+      case 0:
+        if (!varint(n)) return body;
+        break;
+      case 1:
+        at += 8;
+        break;
+      case 2:
+        if (!varint(n) || n > body.size() - std::min(at, body.size())) return body;
+        at += n;
+        break;
+      case 5:
+        at += 4;
+        break;
+      default:
+        return body;
+    }
+    if (at > body.size()) return body;
+    if (static_cast<int64_t>(tag >> 3) != field)
+      out.insert(out.end(), body.begin() + start, body.begin() + at);
+  }
+  if (value) {
+    put(static_cast<uint64_t>(field) << 3);
+    put(static_cast<uint64_t>(*value));
+  }
+  return out;
+}
 
 // A session token in the game service's form: 32 random bytes, Base64url without padding (43
 // characters), as the account relay's tickets are.
@@ -173,6 +229,11 @@ struct GameServer::Impl {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::map<int32_t, GameHandler> handlers;
+  struct Fault {
+    int32_t field = 0;
+    std::optional<int64_t> value;
+  };
+  std::multimap<int32_t, Fault> faults;
   FileHandler files;
   std::vector<GameRequest> received;
   std::vector<std::thread> connections;
@@ -191,6 +252,13 @@ struct GameServer::Impl {
     std::lock_guard lock(mutex);
     auto it = handlers.find(id);
     return it == handlers.end() ? GameHandler() : it->second;
+  }
+  // The answer's replies as the faults set for them make them.
+  void ApplyFaults(GameAnswer& a) {
+    std::lock_guard lock(mutex);
+    for (GameFrame& f : a.frames)
+      for (auto [it, end] = faults.equal_range(f.id); it != end; ++it)
+        f.body = RewriteField(f.body, it->second.field, it->second.value);
   }
   void Record(const GameRequest& r) {
     {
@@ -312,6 +380,7 @@ struct GameServer::Impl {
     }
     if (a.dropConnection) return false;
     if (a.silent) return true;
+    ApplyFaults(a);
     return deliver(a);
   }
 
@@ -723,6 +792,16 @@ bool GameServer::WaitForRequests(int32_t id, size_t count, double seconds) const
     for (const auto& r : impl_->received) n += r.id == id;
     return n >= count;
   });
+}
+
+void GameServer::SetReplyFault(int32_t replyId, int32_t field, std::optional<int64_t> value) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults.emplace(replyId, Impl::Fault{field, value});
+}
+
+void GameServer::ClearReplyFaults() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults.clear();
 }
 
 void GameServer::DropConnections() {

@@ -118,6 +118,11 @@ class GameServer {
   bool WaitForRequests(int32_t id, size_t count, double seconds) const;
   // Cuts every open connection (TCP and realtime).
   void DropConnections();
+  // Tests: every reply of `replyId` from now on leaves out field `field` (its number), or carries
+  // `value` in it (an integer field), whatever its rules put there; a server fault for the client to
+  // weather. ClearReplyFaults ends them.
+  void SetReplyFault(int32_t replyId, int32_t field, std::optional<int64_t> value);
+  void ClearReplyFaults();
   // Closes every connection and both listening ports; the server cannot start again.
   void Stop();
 

@@ -59,7 +59,10 @@
 // {"attendance": DAY}); "flags TEXT" gives the player those flags from the next log-in on (answered {"flags":
 // TEXT}); "notice TEXT" pushes an operators' notice to every client (answered {"pushed":true}); "relay
 // {"origin", "pin", "key"}" puts the account relay on the game server's origin, passing on to that account
-// service (answered {"relay":true}); "quit", or the end of input, ends it.
+// service (answered {"relay":true}); "reply-fault ID FIELD absent|VALUE" makes every reply of that id
+// leave out field number FIELD, or carry the integer VALUE in it, a fault for the client to weather
+// (answered {"fault"}), and "reply-faults clear" ends them (answered {"cleared":true}); "quit", or the end
+// of input, ends it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -208,6 +211,24 @@ int main(int argc, char** argv) {
       held.Release();
       start(std::move(*restart));
       restart.reset();
+    } else if (line.rfind("reply-fault ", 0) == 0 && game) {
+      // "reply-fault ID FIELD absent|VALUE": the replies of that id leave the field out or carry VALUE.
+      std::istringstream in(line.substr(12));
+      int32_t id = 0, field = 0;
+      std::string what;
+      in >> id >> field >> what;
+      std::optional<int64_t> value;
+      bool ok = field > 0 && !what.empty();
+      if (ok && what != "absent") try {
+          value = std::stoll(what);
+        } catch (const std::exception&) {
+          ok = false;
+        }
+      if (ok) game->SetReplyFault(id, field, value);
+      std::cout << nlohmann::json{{"fault", ok}}.dump() << std::endl;
+    } else if (line == "reply-faults clear" && game) {
+      game->ClearReplyFaults();
+      std::cout << R"({"cleared":true})" << std::endl;
     } else if (line == "drop" && game) {
       game->DropConnections();
       std::cout << R"({"dropped":true})" << std::endl;
