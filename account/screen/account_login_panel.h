@@ -29,15 +29,8 @@
 #include "engine/resources.h"
 #include "engine/tasks.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 #include "engine/ui/layout.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class InputField;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb::vyx {
 

@@ -16,12 +16,8 @@
 #include "core/subscriptions.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "features/bistro/bistro_windows.h"
-
-namespace engine::ui {
-class InputField;
-class RawImage;
-}  // namespace engine::ui
 
 namespace tmb {
 

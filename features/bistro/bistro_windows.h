@@ -17,17 +17,11 @@
 #include "data/state/bistro_container.h"
 #include "engine/handle.h"
 #include "engine/resources.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -10,14 +10,9 @@
 
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Image;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

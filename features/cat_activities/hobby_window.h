@@ -17,18 +17,12 @@
 #include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/kiln_full_screen_window.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -18,12 +18,8 @@
 #include "engine/handle.h"
 #include "engine/random.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

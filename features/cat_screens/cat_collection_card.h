@@ -19,18 +19,12 @@
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class RenderTexture;
 class SceneObject;
 class Sprite;
-namespace ui {
-class Button;
-class Font;
-class Image;
-class RawImage;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -18,14 +18,11 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

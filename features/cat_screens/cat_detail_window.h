@@ -13,16 +13,11 @@
 #include "core/forward.h"
 #include "core/seam.h"
 #include "core/subscriptions.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class RenderTexture;
-namespace ui {
-class Button;
-class InputField;
-class RawImage;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

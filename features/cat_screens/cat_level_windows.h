@@ -9,18 +9,13 @@
 
 #include "engine/math.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class Camera;
 class Material;
 class RenderTexture;
-namespace ui {
-class Image;
-class RawImage;
-class RectTransform;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

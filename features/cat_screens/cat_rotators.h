@@ -10,12 +10,10 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class RectTransform;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

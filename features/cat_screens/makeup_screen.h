@@ -16,18 +16,11 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

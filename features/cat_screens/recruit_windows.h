@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/seam.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
@@ -19,12 +20,6 @@ class Camera;
 class Material;
 class RenderTexture;
 class Sprite;
-namespace ui {
-class Image;
-class RawImage;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

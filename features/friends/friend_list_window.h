@@ -21,20 +21,13 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "features/friends/friend_types.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -14,18 +14,11 @@
 #include "data/state/user_info.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

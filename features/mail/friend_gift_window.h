@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/compose_templates.h"
 #include "ui/windows/kiln_full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Image;
-class RectTransform;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -20,6 +20,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "features/mail/lucky_box.h"
 #include "features/quests/shortcut.h"
 #include "ui/windows/kiln_full_screen_window.h"
@@ -27,13 +28,6 @@
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -21,17 +21,9 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_full_screen_window.h"
-
-namespace engine::ui {
-class Button;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-class Toggle;
-}  // namespace engine::ui
 
 namespace tmb {
 

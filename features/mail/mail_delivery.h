@@ -11,14 +11,10 @@
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -13,15 +13,9 @@
 #include "core/subscriptions.h"
 #include "data/state/mail_container.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/compose_templates.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class RawImage;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -18,15 +18,9 @@
 #include "data/state/social_containers.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/compose_templates.h"
 #include "ui/windows/kiln_full_screen_window.h"
-
-namespace engine::ui {
-class Button;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -23,17 +23,11 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/window_base.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

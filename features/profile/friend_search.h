@@ -15,13 +15,10 @@
 #include "data/state/user_info.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class InputField;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

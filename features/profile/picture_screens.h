@@ -18,18 +18,11 @@
 #include "engine/handle.h"
 #include "engine/routine.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
 class Texture;
-namespace ui {
-class Button;
-class Canvas;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -16,19 +16,8 @@
 #include <string>
 
 #include "core/subscriptions.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class InputField;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-class Toggle;
-class ToggleGroup;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -10,14 +10,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
-
-namespace engine {
-namespace ui {
-class Button;
-class Canvas;
-class CanvasGroup;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

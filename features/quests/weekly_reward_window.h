@@ -15,15 +15,8 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/resources.h"
+#include "engine/ui/forward.h"
 #include "engine/ui/tween.h"
-
-namespace engine::ui {
-class Button;
-class CanvasGroup;
-class Font;
-class Image;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -18,6 +18,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "features/quests/shortcut.h"
 #include "features/shops/shop_icons.h"
@@ -26,14 +27,6 @@
 namespace engine {
 class SceneObject;
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RawImage;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -19,18 +19,12 @@
 #include "engine/application.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

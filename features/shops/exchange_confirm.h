@@ -9,12 +9,8 @@
 #include <string>
 
 #include "data/tables/shop_tables.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Image;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -15,6 +15,7 @@
 #include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "features/quests/shortcut.h"
 #include "features/shops/shop_icons.h"
@@ -23,12 +24,6 @@
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

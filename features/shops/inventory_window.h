@@ -17,16 +17,12 @@
 #include "data/state/inventory.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "features/quests/shortcut.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class Font;
-class RectTransform;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -10,14 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -13,12 +13,8 @@
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/kiln_full_screen_window.h"
-
-namespace engine::ui {
-class Button;
-class RectTransform;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -10,14 +10,9 @@
 
 #include "data/tables/shop_tables.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/compose_templates.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Image;
-class Text;
-class Toggle;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/window_base.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Image;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -13,18 +13,12 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class Image;
-class RectTransform;
-class Slider;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -18,18 +18,11 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
 class Sprite;
-namespace ui {
-class Button;
-class Font;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

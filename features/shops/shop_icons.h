@@ -8,11 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/ui/forward.h"
+
 namespace engine {
 class Sprite;
-namespace ui {
-class Image;
-}
 }  // namespace engine
 
 namespace tmb {

@@ -12,15 +12,8 @@
 #include <vector>
 
 #include "data/tables/shop_tables.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

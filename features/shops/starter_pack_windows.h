@@ -9,12 +9,8 @@
 
 #include "core/subscriptions.h"
 #include "data/tables/shop_tables.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/compose_templates.h"
-
-namespace engine::ui {
-class Image;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

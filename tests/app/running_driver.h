@@ -17,13 +17,10 @@
 
 #include "core/forward.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class InputField;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

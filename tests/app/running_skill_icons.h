@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::ui {
-class Image;
-class RectTransform;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 class TMBUICatPassiveSkillIndicator;

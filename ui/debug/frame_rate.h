@@ -10,10 +10,7 @@
 #include "engine/gui.h"
 #include "engine/handle.h"
 #include "engine/math.h"
-
-namespace engine::ui {
-class Text;
-}
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

@@ -17,18 +17,12 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/forward.h"
 #include "engine/ui/ui_event.h"
 #include "enums/common.tmb.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class GraphicRaycaster;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -16,17 +16,13 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/resources.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Camera;
 class Collider;
 class SceneObject;
 class Transform;
-namespace ui {
-class Canvas;
-class Image;
-class RectTransform;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

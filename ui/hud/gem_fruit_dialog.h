@@ -8,11 +8,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
-
-namespace engine::ui {
-class Text;
-class Image;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

@@ -15,12 +15,10 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class CanvasGroup;
-}
 }  // namespace engine
 
 namespace tmb {

@@ -19,25 +19,13 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {
 class Camera;
 class SceneObject;
 class Transform;
-namespace ui {
-class Button;
-class Canvas;
-class CanvasGroup;
-class Graphic;
-class GraphicRaycaster;
-class Image;
-class InputField;
-class RawImage;
-class RectTransform;
-class Text;
-enum class ImageType;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -22,17 +22,10 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Button;
-class Canvas;
-class GraphicRaycaster;
-class Image;
-class RectTransform;
-class ScrollRect;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -13,12 +13,9 @@
 #include "core/forward.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "ui/hud/base_menu.h"
-
-namespace engine::ui {
-class Font;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -14,12 +14,7 @@
 #include "engine/handle.h"
 #include "engine/resources.h"
 #include "engine/ui/font.h"
-
-namespace engine::ui {
-class Image;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

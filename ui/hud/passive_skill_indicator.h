@@ -15,15 +15,12 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 
 namespace engine {
 class Sprite;
 }
-namespace engine::ui {
-class Image;
-}
-
 namespace tmb {
 
 class TMBKilnUIHudGraphic;

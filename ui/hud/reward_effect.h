@@ -12,18 +12,12 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Animation;
 class AnimationClip;
 class SceneObject;
-namespace ui {
-class Canvas;
-class CanvasGroup;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

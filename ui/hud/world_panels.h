@@ -17,16 +17,13 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Camera;
 class Collider;
 class SceneObject;
 class Transform;
-namespace ui {
-class Canvas;
-class RectTransform;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

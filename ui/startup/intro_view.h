@@ -11,11 +11,7 @@
 #include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/ui/font.h"
-
-namespace engine::ui {
-class Slider;
-class Text;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

@@ -20,14 +20,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/ui/font.h"
-
-namespace engine::ui {
-class Canvas;
-class CanvasGroup;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

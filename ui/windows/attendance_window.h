@@ -9,11 +9,8 @@
 #include <cstdint>
 
 #include "core/subscriptions.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Text;
-}
 
 namespace tmb {
 

@@ -6,10 +6,7 @@
 
 #include "engine/handle.h"
 #include "engine/math.h"
-
-namespace engine::ui {
-class RectTransform;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

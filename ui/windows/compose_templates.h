@@ -8,13 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class InputField;
-class RawImage;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

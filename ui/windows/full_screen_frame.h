@@ -14,14 +14,7 @@
 #include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/ui/font.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

@@ -13,16 +13,10 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 #include "engine/ui/text.h"
 #include "enums/common.tmb.h"
 #include "ui/windows/full_screen_window.h"
-
-namespace engine::ui {
-class Button;
-class Canvas;
-class RectTransform;
-class ScrollRect;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -14,19 +14,12 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 #include "engine/ui/text.h"
 
 namespace engine {
 class SceneObject;
 class Transform;
-namespace ui {
-class RectTransform;
-class Canvas;
-class Image;
-class Button;
-class Graphic;
-class ScrollRect;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

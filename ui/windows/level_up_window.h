@@ -7,13 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class RectTransform;
-class ScrollRect;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -16,15 +16,9 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_base.h"
-
-namespace engine::ui {
-class RectTransform;
-class Text;
-class Button;
-class Image;
-}  // namespace engine::ui
 
 namespace tmb {
 

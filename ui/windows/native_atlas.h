@@ -17,12 +17,10 @@
 
 #include "engine/math.h"
 #include "engine/resources.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class AssetBundle;
-namespace ui {
-class Image;
-}
 }  // namespace engine
 
 namespace tmb {

@@ -10,15 +10,11 @@
 
 #include "engine/resources.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class WebRequest;
-namespace ui {
-class RawImage;
-class ScrollRect;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -7,13 +7,8 @@
 #include <vector>
 
 #include "core/forward.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Text;
-class Toggle;
-}  // namespace engine::ui
 
 namespace tmb {
 

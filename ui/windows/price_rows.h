@@ -11,13 +11,10 @@
 
 #include "data/state/user_info.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class SceneObject;
-namespace ui {
-class Font;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

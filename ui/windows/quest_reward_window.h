@@ -12,13 +12,8 @@
 #include <vector>
 
 #include "core/seam.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Image;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

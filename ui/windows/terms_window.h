@@ -12,12 +12,7 @@
 #include "engine/handle.h"
 #include "engine/routine.h"
 #include "engine/ui/font.h"
-
-namespace engine::ui {
-class Canvas;
-class CanvasGroup;
-class Toggle;
-}  // namespace engine::ui
+#include "engine/ui/forward.h"
 
 namespace tmb {
 

@@ -10,15 +10,12 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Camera;
 class SceneObject;
 class Transform;
-namespace ui {
-class Image;
-class RectTransform;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "core/subscriptions.h"
+#include "engine/ui/forward.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class SceneObject;
 }
-namespace engine::ui {
-class Button;
-class ScrollRect;
-class Text;
-}  // namespace engine::ui
-
 namespace tmb {
 
 class TMBGlobalEventRouter;

@@ -10,14 +10,9 @@
 
 #include "core/seam.h"
 #include "core/subscriptions.h"
+#include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class Button;
-class Image;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -14,19 +14,12 @@
 #include "engine/resources.h"
 #include "engine/scene_object.h"
 #include "engine/ui/font.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Camera;
 class Transform;
 }  // namespace engine
-
-namespace engine::ui {
-class Canvas;
-class RectTransform;
-class Text;
-class Button;
-class Image;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -9,13 +9,10 @@
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Sprite;
-namespace ui {
-class Image;
-class RawImage;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -11,14 +11,12 @@
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Camera;
 class RenderTexture;
 class SceneObject;
-namespace ui {
-class RawImage;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {
