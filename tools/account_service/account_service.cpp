@@ -337,6 +337,11 @@ void AccountService::DropSession(const std::string& id) {
   sessions_.erase(id);
 }
 
+void AccountService::DropSessionsOf(const std::string& user_id) {
+  for (auto it = sessions_.begin(); it != sessions_.end();)
+    it = it->second.user_id == user_id ? sessions_.erase(it) : std::next(it);
+}
+
 AccountService::Session* AccountService::ByAccess(const std::string& token) {
   for (auto& [id, s] : sessions_)
     if (Same(s.access, token) && s.expires_at > Now()) return &s;
@@ -399,258 +404,300 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
   Session* bearer = Bearer(request);
   bool has_auth = !request.Header("authorization").empty();
   if (has_auth && !bearer) return {401, Error("authentication_required")};
-  auto need_session = [&]() -> std::optional<Reply> {
-    if (!bearer) return Reply{401, Error("authentication_required")};
-    return std::nullopt;
+  const Call call{path, body, bearer};
+  if (path.rfind("attempts/", 0) == 0) return AttemptStep(call);
+  // Whether a request must be signed; a path the table lacks is refused as unsigned first.
+  struct Route {
+    const char* path;
+    bool signed_only;
+    Reply (AccountService::*handle)(const Call&);
   };
+  static const Route kRoutes[] = {
+      {"options", false, &AccountService::Options},
+      {"me", true, &AccountService::Me},
+      {"attempts", false, &AccountService::NewAttempt},
+      {"sessions/refresh", false, &AccountService::RefreshSession},
+      {"sessions/resolve", false, &AccountService::ResolveRotation},
+      {"sessions/revoke", true, &AccountService::RevokeSession},
+      {"sessions/logout", true, &AccountService::Logout},
+      {"sessions/logout-all", true, &AccountService::LogoutAll},
+      {"recovery/issue", true, &AccountService::IssueRecovery},
+      {"identities/unlink", true, &AccountService::Unlink},
+      {"withdraw/game", true, &AccountService::Withdraw},
+      {"withdraw/all", true, &AccountService::Withdraw},
+  };
+  for (const Route& route : kRoutes) {
+    if (path != route.path) continue;
+    if (route.signed_only && !bearer) return {401, Error("authentication_required")};
+    return (this->*route.handle)(call);
+  }
+  if (!bearer) return {401, Error("authentication_required")};
+  return {404, Error("not_found")};
+}
 
-  if (path == "options") {
-    json o{{"google", !config_.google_client.empty()},
-           {"kakao", !config_.kakao_client.empty()},
-           {"naver", !config_.naver_client.empty()},
-           {"allow_link", config_.allow_link},
-           {"allow_signup", config_.allow_signup}};
-    return {200, json{{"status", "ok"}, {"options", o}}.dump()};
-  }
-  if (path == "me") {
-    if (auto f = need_session()) return *f;
-    return SessionReply(*bearer, false, bearer->id);
-  }
-  if (path == "attempts") {
-    std::string purpose = Field(body, "purpose"), provider = Field(body, "provider");
-    static const std::set<std::string> kPurposes{"login", "link", "reauth", "recover"};
-    static const std::set<std::string> kProviders{"google", "kakao", "naver"};
-    if (!kPurposes.count(purpose) || !kProviders.count(provider) || !Secret(Field(body, "challenge")))
-      return {400, Error("invalid_request")};
-    bool needs = purpose == "link" || purpose == "reauth";
-    if (needs && !bearer) return {401, Error("authentication_required")};
-    if (!needs && bearer) return {409, Error("account_conflict")};
-    Attempt a;
-    a.id = "a" + std::to_string(next_id_++);
-    a.purpose = purpose;
-    a.provider = provider;
-    a.challenge = Field(body, "challenge");
-    a.device = Field(body, "device");
-    a.nonce = Random43();
-    a.signed_user = bearer ? bearer->user_id : "";
-    attempts_[a.id] = a;
-    json j{{"status", "created"}, {"attempt_id", a.id}, {"nonce", a.nonce}};
-    if (provider == "naver") j["authorization_url"] = NaverAuthorizationUrl(a.nonce);
-    return {200, j.dump()};
-  }
-  if (path.rfind("attempts/", 0) == 0) {
-    Reply failure{500, ""};
-    Attempt* a = Proven(Field(body, "attempt_id"), Field(body, "proof"), failure);
-    if (!a) return failure;
-    // An attempt is bound to who began it: signed attempts stay signed by the same user.
-    if (!a->signed_user.empty() && (!bearer || bearer->user_id != a->signed_user))
-      return {401, Error("authentication_required")};
-    if (a->signed_user.empty() && bearer) return {409, Error("account_conflict")};
-    if (path == "attempts/cancel") {
-      if (a->state == "consumed" || a->state == "cancelled" || a->state == "expired")
-        return {410, Error("expired_or_used")};
-      a->state = "cancelled";
-      return {200, json{{"status", "cancelled"}}.dump()};
-    }
-    if (path == "attempts/complete") {
-      if (a->state != "created") return {410, Error("expired_or_used")};
-      if (Field(body, "provider") != a->provider) return {400, Error("invalid_request")};
-      std::string subject;
-      if (a->provider == "naver") {
-        std::string code = Field(body, "authorization_code");
-        auto it = naver_codes_.find(code);
-        if (it == naver_codes_.end() || !Same(Field(body, "state"), a->nonce))
-          return {403, Error("invalid_grant")};
-        subject = it->second;
-        naver_codes_.erase(it);
-      } else {
-        auto sub = VerifyIdToken(a->provider, Field(body, "id_token"), a->nonce);
-        if (!sub) return {403, Error("invalid_token")};
-        subject = *sub;
-      }
-      std::string owner;
-      if (Account* found = OwnerOf(a->provider, subject)) {
-        // A withdrawn account's identities are its own until its records are cleared.
-        if (ClearingWithdrawal(*found)) return {409, Error("deletion_pending")};
-        if (!found->withdrawn_at) owner = found->user_id;
-      }
-      a->subject = subject;
-      if (a->purpose == "login") {
-        a->decision = owner.empty() ? "choice" : "return";
-        a->target_user = owner;
-      } else if (a->purpose == "link") {
-        if (!owner.empty()) return {409, Error("account_conflict")};
-        a->decision = "link";
-        a->target_user = a->signed_user;
-      } else if (a->purpose == "reauth") {
-        if (owner != a->signed_user) return {403, Error("identity_mismatch")};
-        a->decision = "reauth";
-        a->target_user = owner;
-      } else {
-        std::string code = Field(body, "code");
-        std::string found;
-        for (const auto& [id, acc] : accounts_)
-          if (!acc.withdrawn_at && !acc.recovery_hash.empty() && Secret(code) &&
-              Same(acc.recovery_hash, Hash(code)))
-            found = id;
-        if (found.empty()) return {403, Error("invalid_recovery")};
-        // The identity picked must be free, or already the recovered account's own.
-        if (!owner.empty() && owner != found) return {409, Error("account_conflict")};
-        a->decision = "recover";
-        a->target_user = found;
-      }
-      a->state = "completed";
-      json j{{"status", a->decision}, {"attempt_id", a->id}};
-      if (!a->target_user.empty()) j["player_ref"] = accounts_.at(a->target_user).player_ref;
-      return {200, j.dump()};
-    }
-    if (path == "attempts/confirm") {
-      if (a->state != "completed") return {410, Error("expired_or_used")};
-      std::string choice = Field(body, "choice");
-      if (a->decision == "reauth") {
-        accounts_.at(a->signed_user).recent_auth = true;
-        a->state = "consumed";
-        return {200, json{{"status", "verified"}}.dump()};
-      }
-      if (a->decision == "link") {
-        Account& acc = accounts_.at(a->signed_user);
-        if (choice == "link") {
-          Link(acc, a->provider, a->subject);
-        } else if (choice.rfind("replace_", 0) == 0) {
-          std::string previous = choice.substr(8);
-          auto v = attempts_.find(Field(body, "confirmation"));
-          if (v == attempts_.end() || v->second.purpose != "reauth" || v->second.state != "consumed" ||
-              v->second.signed_user != acc.user_id || v->second.provider != previous ||
-              !acc.identities.count(previous))
-            return {403, Error("reauth_required")};
-          std::map<std::string, std::string> remaining = acc.identities;
-          remaining.erase(previous);
-          remaining[a->provider] = a->subject;
-          if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
-          acc.identities.erase(previous);
-          acc.linked_by.erase(previous);
-          Link(acc, a->provider, a->subject);
-        } else {
-          return {400, Error("invalid_choice")};
-        }
-        acc.guest = false;
-        a->state = "consumed";
-        return {200, json{{"status", "verified"}}.dump()};
-      }
-      if (a->decision == "return" || a->decision == "recover") {
-        if (choice != a->decision) return {400, Error("invalid_choice")};
-        if (a->decision == "recover") {
-          Account& acc = accounts_.at(a->target_user);
-          if (acc.recovery_hash.empty() || !Same(acc.recovery_hash, Hash(Field(body, "code"))))
-            return {403, Error("invalid_recovery")};
-          // The picked identity takes the place of that provider's, the code is spent and every
-          // other device of the account is signed out.
-          Link(acc, a->provider, a->subject);
-          acc.recovery_hash.clear();
-          for (auto it = sessions_.begin(); it != sessions_.end();)
-            it = it->second.user_id == acc.user_id ? sessions_.erase(it) : std::next(it);
-        }
-      } else if (a->decision == "choice") {
-        if (choice != "new") return {400, Error("invalid_choice")};
-        if (!config_.allow_signup) return {403, Error("signup_closed")};
-        Account& acc = NewAccount(false);
-        Link(acc, a->provider, a->subject);
-        a->target_user = acc.user_id;
-      }
-      a->state = "ready";
-      a->redeem_code = Random43();
-      return {200, json{{"status", "ready"}, {"code", a->redeem_code}}.dump()};
-    }
-    return {404, Error("not_found")};
-  }
-  if (path == "sessions/refresh") {
-    std::string refresh = Field(body, "refresh_token");
-    if (!Secret(Field(body, "challenge"))) return {400, Error("invalid_request")};
-    for (auto& [id, s] : sessions_) {
-      if (!Same(s.refresh, refresh)) continue;
-      spent_refresh_hashes_.insert(Hash(refresh));
-      s.access = Random43();
-      s.refresh = Random43();
-      s.expires_at = Now() + config_.session_seconds;
-      rotations_.push_back({Hash(refresh), Field(body, "challenge"), s.refresh, s.id});
-      return SessionReply(s, true, s.id);
-    }
-    // A spent refresh token presented again means it leaked: end that session.
-    if (spent_refresh_hashes_.count(Hash(refresh))) {
-      for (const auto& r : rotations_)
-        if (r.old_refresh_hash == Hash(refresh)) DropSession(r.session_id);
-    }
+AccountService::Reply AccountService::Options(const Call&) {
+  json o{{"google", !config_.google_client.empty()},
+         {"kakao", !config_.kakao_client.empty()},
+         {"naver", !config_.naver_client.empty()},
+         {"allow_link", config_.allow_link},
+         {"allow_signup", config_.allow_signup}};
+  return {200, json{{"status", "ok"}, {"options", o}}.dump()};
+}
+
+AccountService::Reply AccountService::Me(const Call& call) {
+  return SessionReply(*call.bearer, false, call.bearer->id);
+}
+
+AccountService::Reply AccountService::NewAttempt(const Call& call) {
+  const json& body = call.body;
+  std::string purpose = Field(body, "purpose"), provider = Field(body, "provider");
+  static const std::set<std::string> kPurposes{"login", "link", "reauth", "recover"};
+  static const std::set<std::string> kProviders{"google", "kakao", "naver"};
+  if (!kPurposes.count(purpose) || !kProviders.count(provider) || !Secret(Field(body, "challenge")))
+    return {400, Error("invalid_request")};
+  bool needs = purpose == "link" || purpose == "reauth";
+  if (needs && !call.bearer) return {401, Error("authentication_required")};
+  if (!needs && call.bearer) return {409, Error("account_conflict")};
+  Attempt a;
+  a.id = "a" + std::to_string(next_id_++);
+  a.purpose = purpose;
+  a.provider = provider;
+  a.challenge = Field(body, "challenge");
+  a.device = Field(body, "device");
+  a.nonce = Random43();
+  a.signed_user = call.bearer ? call.bearer->user_id : "";
+  attempts_[a.id] = a;
+  json j{{"status", "created"}, {"attempt_id", a.id}, {"nonce", a.nonce}};
+  if (provider == "naver") j["authorization_url"] = NaverAuthorizationUrl(a.nonce);
+  return {200, j.dump()};
+}
+
+AccountService::Reply AccountService::AttemptStep(const Call& call) {
+  Reply failure{500, ""};
+  Attempt* a = Proven(Field(call.body, "attempt_id"), Field(call.body, "proof"), failure);
+  if (!a) return failure;
+  // An attempt is bound to who began it: signed attempts stay signed by the same user.
+  if (!a->signed_user.empty() && (!call.bearer || call.bearer->user_id != a->signed_user))
     return {401, Error("authentication_required")};
+  if (a->signed_user.empty() && call.bearer) return {409, Error("account_conflict")};
+  if (call.path == "attempts/cancel") {
+    if (a->state == "consumed" || a->state == "cancelled" || a->state == "expired")
+      return {410, Error("expired_or_used")};
+    a->state = "cancelled";
+    return {200, json{{"status", "cancelled"}}.dump()};
   }
-  if (path == "sessions/resolve") {
-    std::string proof = Field(body, "proof"), challenge = Field(body, "challenge");
-    for (auto it = rotations_.rbegin(); it != rotations_.rend(); ++it) {
-      if (Same(it->old_refresh_hash, challenge) && Secret(proof) && Same(it->challenge, Hash(proof))) {
-        auto s = sessions_.find(it->session_id);
-        if (s == sessions_.end() || !Same(s->second.refresh, it->new_refresh)) break;
-        return {200, json{{"status", "rotated"}, {"refresh_token", it->new_refresh}}.dump()};
-      }
+  if (call.path == "attempts/complete") return CompleteAttempt(*a, call.body);
+  if (call.path == "attempts/confirm") return ConfirmAttempt(*a, call.body);
+  return {404, Error("not_found")};
+}
+
+AccountService::Reply AccountService::CompleteAttempt(Attempt& a, const json& body) {
+  if (a.state != "created") return {410, Error("expired_or_used")};
+  if (Field(body, "provider") != a.provider) return {400, Error("invalid_request")};
+  std::string subject;
+  if (a.provider == "naver") {
+    std::string code = Field(body, "authorization_code");
+    auto it = naver_codes_.find(code);
+    if (it == naver_codes_.end() || !Same(Field(body, "state"), a.nonce))
+      return {403, Error("invalid_grant")};
+    subject = it->second;
+    naver_codes_.erase(it);
+  } else {
+    auto sub = VerifyIdToken(a.provider, Field(body, "id_token"), a.nonce);
+    if (!sub) return {403, Error("invalid_token")};
+    subject = *sub;
+  }
+  std::string owner;
+  if (Account* found = OwnerOf(a.provider, subject)) {
+    // A withdrawn account's identities are its own until its records are cleared.
+    if (ClearingWithdrawal(*found)) return {409, Error("deletion_pending")};
+    if (!found->withdrawn_at) owner = found->user_id;
+  }
+  a.subject = subject;
+  if (std::optional<Reply> refused = Decide(a, owner, body)) return *refused;
+  a.state = "completed";
+  json j{{"status", a.decision}, {"attempt_id", a.id}};
+  if (!a.target_user.empty()) j["player_ref"] = accounts_.at(a.target_user).player_ref;
+  return {200, j.dump()};
+}
+
+std::optional<AccountService::Reply> AccountService::Decide(Attempt& a, const std::string& owner,
+                                                            const json& body) {
+  if (a.purpose == "login") {
+    a.decision = owner.empty() ? "choice" : "return";
+    a.target_user = owner;
+  } else if (a.purpose == "link") {
+    if (!owner.empty()) return Reply{409, Error("account_conflict")};
+    a.decision = "link";
+    a.target_user = a.signed_user;
+  } else if (a.purpose == "reauth") {
+    if (owner != a.signed_user) return Reply{403, Error("identity_mismatch")};
+    a.decision = "reauth";
+    a.target_user = owner;
+  } else {
+    std::string code = Field(body, "code");
+    std::string found;
+    for (const auto& [id, acc] : accounts_)
+      if (!acc.withdrawn_at && !acc.recovery_hash.empty() && Secret(code) &&
+          Same(acc.recovery_hash, Hash(code)))
+        found = id;
+    if (found.empty()) return Reply{403, Error("invalid_recovery")};
+    // The identity picked must be free, or already the recovered account's own.
+    if (!owner.empty() && owner != found) return Reply{409, Error("account_conflict")};
+    a.decision = "recover";
+    a.target_user = found;
+  }
+  return std::nullopt;
+}
+
+AccountService::Reply AccountService::ConfirmAttempt(Attempt& a, const json& body) {
+  if (a.state != "completed") return {410, Error("expired_or_used")};
+  std::string choice = Field(body, "choice");
+  if (a.decision == "reauth") {
+    accounts_.at(a.signed_user).recent_auth = true;
+    a.state = "consumed";
+    return {200, json{{"status", "verified"}}.dump()};
+  }
+  if (a.decision == "link") return ConfirmLink(a, choice, body);
+  if (a.decision == "return" || a.decision == "recover") {
+    if (choice != a.decision) return {400, Error("invalid_choice")};
+    if (a.decision == "recover") {
+      Account& acc = accounts_.at(a.target_user);
+      if (acc.recovery_hash.empty() || !Same(acc.recovery_hash, Hash(Field(body, "code"))))
+        return {403, Error("invalid_recovery")};
+      // The picked identity takes the place of that provider's, the code is spent and every
+      // other device of the account is signed out.
+      Link(acc, a.provider, a.subject);
+      acc.recovery_hash.clear();
+      DropSessionsOf(acc.user_id);
     }
-    return {404, Error("not_found")};
+  } else if (a.decision == "choice") {
+    if (choice != "new") return {400, Error("invalid_choice")};
+    if (!config_.allow_signup) return {403, Error("signup_closed")};
+    Account& acc = NewAccount(false);
+    Link(acc, a.provider, a.subject);
+    a.target_user = acc.user_id;
   }
-  if (auto f = need_session()) return *f;
-  const std::string user = bearer->user_id;
-  if (path == "sessions/revoke") {
-    auto it = sessions_.find(Field(body, "session_id"));
-    if (it == sessions_.end() || it->second.user_id != user) return {404, Error("not_found")};
-    sessions_.erase(it);
-    return {200, json{{"status", "revoked"}}.dump()};
-  }
-  if (path == "sessions/logout") {
-    DropSession(bearer->id);
-    return {200, json{{"status", "logged_out"}}.dump()};
-  }
-  if (path == "sessions/logout-all") {
-    for (auto it = sessions_.begin(); it != sessions_.end();)
-      it = it->second.user_id == user ? sessions_.erase(it) : ++it;
-    return {200, json{{"status", "logged_out"}}.dump()};
-  }
-  if (path == "recovery/issue") {
-    std::string code = Random43();
-    accounts_.at(user).recovery_hash = Hash(code);
-    return {200, json{{"status", "issued"}, {"code", code}}.dump()};
-  }
-  if (path == "identities/unlink") {
-    Account& acc = accounts_.at(user);
-    std::string provider = Field(body, "provider");
-    if (!acc.identities.count(provider)) return {404, Error("not_found")};
-    if (acc.identities.size() == 1) return {409, Error("account_conflict")};
+  a.state = "ready";
+  a.redeem_code = Random43();
+  return {200, json{{"status", "ready"}, {"code", a.redeem_code}}.dump()};
+}
+
+AccountService::Reply AccountService::ConfirmLink(Attempt& a, const std::string& choice, const json& body) {
+  Account& acc = accounts_.at(a.signed_user);
+  if (choice == "link") {
+    Link(acc, a.provider, a.subject);
+  } else if (choice.rfind("replace_", 0) == 0) {
+    std::string previous = choice.substr(8);
+    auto v = attempts_.find(Field(body, "confirmation"));
+    if (v == attempts_.end() || v->second.purpose != "reauth" || v->second.state != "consumed" ||
+        v->second.signed_user != acc.user_id || v->second.provider != previous ||
+        !acc.identities.count(previous))
+      return {403, Error("reauth_required")};
     std::map<std::string, std::string> remaining = acc.identities;
-    remaining.erase(provider);
+    remaining.erase(previous);
+    remaining[a.provider] = a.subject;
     if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
-    acc.identities.erase(provider);
-    acc.linked_by.erase(provider);
-    return {200, json{{"status", "unlinked"}}.dump()};
+    acc.identities.erase(previous);
+    acc.linked_by.erase(previous);
+    Link(acc, a.provider, a.subject);
+  } else {
+    return {400, Error("invalid_choice")};
   }
-  if (path == "withdraw/game" || path == "withdraw/all") {
-    if (Field(body, "confirmation") != path) return {400, Error("confirmation_required")};
-    Account& acc = accounts_.at(user);
-    if (path == "withdraw/game") {
-      // The identities this game linked go with it: another game must keep one it takes.
-      std::map<std::string, std::string> remaining;
-      for (const auto& [provider, subject] : acc.identities)
-        if (acc.linked_by[provider] != config_.app) remaining[provider] = subject;
-      if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
-      acc.games.erase(config_.app);
-      if (!acc.games.empty()) {
-        acc.identities = remaining;
-        for (auto it = acc.linked_by.begin(); it != acc.linked_by.end();)
-          it = remaining.count(it->first) ? std::next(it) : acc.linked_by.erase(it);
-      }
-    } else {
-      acc.games.clear();
+  acc.guest = false;
+  a.state = "consumed";
+  return {200, json{{"status", "verified"}}.dump()};
+}
+
+AccountService::Reply AccountService::RefreshSession(const Call& call) {
+  std::string refresh = Field(call.body, "refresh_token");
+  if (!Secret(Field(call.body, "challenge"))) return {400, Error("invalid_request")};
+  for (auto& [id, s] : sessions_) {
+    if (!Same(s.refresh, refresh)) continue;
+    spent_refresh_hashes_.insert(Hash(refresh));
+    s.access = Random43();
+    s.refresh = Random43();
+    s.expires_at = Now() + config_.session_seconds;
+    rotations_.push_back({Hash(refresh), Field(call.body, "challenge"), s.refresh, s.id});
+    return SessionReply(s, true, s.id);
+  }
+  // A spent refresh token presented again means it leaked: end that session.
+  if (spent_refresh_hashes_.count(Hash(refresh))) {
+    for (const auto& r : rotations_)
+      if (r.old_refresh_hash == Hash(refresh)) DropSession(r.session_id);
+  }
+  return {401, Error("authentication_required")};
+}
+
+AccountService::Reply AccountService::ResolveRotation(const Call& call) {
+  std::string proof = Field(call.body, "proof"), challenge = Field(call.body, "challenge");
+  for (auto it = rotations_.rbegin(); it != rotations_.rend(); ++it) {
+    if (Same(it->old_refresh_hash, challenge) && Secret(proof) && Same(it->challenge, Hash(proof))) {
+      auto s = sessions_.find(it->session_id);
+      if (s == sessions_.end() || !Same(s->second.refresh, it->new_refresh)) break;
+      return {200, json{{"status", "rotated"}, {"refresh_token", it->new_refresh}}.dump()};
     }
-    for (auto it = sessions_.begin(); it != sessions_.end();)
-      it = it->second.user_id == user ? sessions_.erase(it) : ++it;
-    if (acc.games.empty()) acc.withdrawn_at = Now();
-    return {200, json{{"status", "withdrawn"}}.dump()};
   }
   return {404, Error("not_found")};
+}
+
+AccountService::Reply AccountService::RevokeSession(const Call& call) {
+  auto it = sessions_.find(Field(call.body, "session_id"));
+  if (it == sessions_.end() || it->second.user_id != call.bearer->user_id) return {404, Error("not_found")};
+  sessions_.erase(it);
+  return {200, json{{"status", "revoked"}}.dump()};
+}
+
+AccountService::Reply AccountService::Logout(const Call& call) {
+  DropSession(call.bearer->id);
+  return {200, json{{"status", "logged_out"}}.dump()};
+}
+
+AccountService::Reply AccountService::LogoutAll(const Call& call) {
+  DropSessionsOf(call.bearer->user_id);
+  return {200, json{{"status", "logged_out"}}.dump()};
+}
+
+AccountService::Reply AccountService::IssueRecovery(const Call& call) {
+  std::string code = Random43();
+  accounts_.at(call.bearer->user_id).recovery_hash = Hash(code);
+  return {200, json{{"status", "issued"}, {"code", code}}.dump()};
+}
+
+AccountService::Reply AccountService::Unlink(const Call& call) {
+  Account& acc = accounts_.at(call.bearer->user_id);
+  std::string provider = Field(call.body, "provider");
+  if (!acc.identities.count(provider)) return {404, Error("not_found")};
+  if (acc.identities.size() == 1) return {409, Error("account_conflict")};
+  std::map<std::string, std::string> remaining = acc.identities;
+  remaining.erase(provider);
+  if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
+  acc.identities.erase(provider);
+  acc.linked_by.erase(provider);
+  return {200, json{{"status", "unlinked"}}.dump()};
+}
+
+AccountService::Reply AccountService::Withdraw(const Call& call) {
+  if (Field(call.body, "confirmation") != call.path) return {400, Error("confirmation_required")};
+  Account& acc = accounts_.at(call.bearer->user_id);
+  if (call.path == "withdraw/game") {
+    // The identities this game linked go with it: another game must keep one it takes.
+    std::map<std::string, std::string> remaining;
+    for (const auto& [provider, subject] : acc.identities)
+      if (acc.linked_by[provider] != config_.app) remaining[provider] = subject;
+    if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
+    acc.games.erase(config_.app);
+    if (!acc.games.empty()) {
+      acc.identities = remaining;
+      for (auto it = acc.linked_by.begin(); it != acc.linked_by.end();)
+        it = remaining.count(it->first) ? std::next(it) : acc.linked_by.erase(it);
+    }
+  } else {
+    acc.games.clear();
+  }
+  DropSessionsOf(acc.user_id);
+  if (acc.games.empty()) acc.withdrawn_at = Now();
+  return {200, json{{"status", "withdrawn"}}.dump()};
 }
 
 AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRequest& request) {

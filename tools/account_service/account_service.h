@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "tools/loopback_https/https_server.h"
 
 namespace tmb::loopback {
@@ -130,7 +132,32 @@ class AccountService {
     std::string body;
   };
 
+  // One request to "/account/v1/...": its path below that, its body and the session that signed it.
+  struct Call {
+    const std::string& path;
+    const nlohmann::json& body;
+    Session* bearer;
+  };
+
   Reply Account_(const std::string& path, const HttpsRequest& request);
+  // The account requests, one each; those the route table marks signed get a bearer.
+  Reply Options(const Call& call);
+  Reply Me(const Call& call);
+  Reply NewAttempt(const Call& call);
+  Reply AttemptStep(const Call& call);
+  Reply CompleteAttempt(Attempt& attempt, const nlohmann::json& body);
+  // What a completed attempt leads to, or the refusal of it.
+  std::optional<Reply> Decide(Attempt& attempt, const std::string& owner, const nlohmann::json& body);
+  Reply ConfirmAttempt(Attempt& attempt, const nlohmann::json& body);
+  Reply ConfirmLink(Attempt& attempt, const std::string& choice, const nlohmann::json& body);
+  Reply RefreshSession(const Call& call);
+  Reply ResolveRotation(const Call& call);
+  Reply RevokeSession(const Call& call);
+  Reply Logout(const Call& call);
+  Reply LogoutAll(const Call& call);
+  Reply IssueRecovery(const Call& call);
+  Reply Unlink(const Call& call);
+  Reply Withdraw(const Call& call);
   Reply Relay(const std::string& operation, const HttpsRequest& request);
   Reply SessionReply(const Session& session, bool with_tokens, const std::string& current_id);
   Session& NewSession(const std::string& user_id, const std::string& device);
@@ -150,6 +177,7 @@ class AccountService {
   void Link(Account& account, const std::string& provider, const std::string& subject);
   int64_t Now() const;
   void DropSession(const std::string& id);
+  void DropSessionsOf(const std::string& user_id);
 
   Config config_;
   mutable std::mutex mutex_;
