@@ -144,473 +144,619 @@ class PortHold {
   std::vector<int> fds_;
 };
 
+using json = nlohmann::json;
+using tmb::loopback::GameFrame;
+using tmb::loopback::GameServer;
+
+// What the commands work on: the world, the server while it runs, and what a killed one starts again with.
+struct Serving {
+  tmb::loopback::SampleWorld world;
+  std::unique_ptr<GameServer> game;
+  std::optional<GameServer::Options> restart;
+  PortHold held;
+
+  void Start(GameServer::Options options) {
+    game = std::make_unique<GameServer>(std::move(options));
+    world.Install(*game);
+    Answer(json{{"tcp_port", game->TcpPort()}, {"endpoint", game->RequestEndpoint()}, {"pin", game->Pin()}});
+  }
+  void Push(const GameFrame& frame) {
+    if (game) game->Push(frame);
+  }
+  static void Answer(const json& answer) { std::cout << answer.dump() << std::endl; }
+  static void AnswerText(const std::string& text) { std::cout << text << std::endl; }
+};
+
+// A command's number, 0 when it is none.
+int32_t Int32(const std::string& text) {
+  try {
+    return std::stoi(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+int64_t Int64(const std::string& text) {
+  try {
+    return std::stoll(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+double Seconds(const std::string& text) {
+  try {
+    return std::stod(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// The answer of a command played through the server's own rules: the result of its reply.
+template <class Reply>
+void AnswerResult(Serving& s, const Reply& reply) {
+  s.Answer(json{{"result", static_cast<int32_t>(reply.Result())}});
+}
+
+// ---- the server itself ----
+
+void Relay(Serving& s, const std::string& args) {
+  const auto doc = json::parse(args, nullptr, false);
+  const bool ok = doc.is_object() && doc.value("origin", "") != "" && doc.value("key", "") != "";
+  if (ok) s.game->SetRelay({doc.value("origin", ""), doc.value("pin", ""), doc.value("key", "")});
+  s.Answer(json{{"relay", ok}});
+}
+
+void Kill(Serving& s, const std::string&) {
+  s.restart = s.game->RestartOptions();
+  s.game->Stop();
+  s.game.reset();
+  s.held.Take({s.restart->tcp ? s.restart->tcpPort : 0, s.restart->https ? s.restart->httpsPort : 0});
+  s.AnswerText(R"({"killed":true})");
+}
+
+void Restart(Serving& s, const std::string&) {
+  s.held.Release();
+  s.Start(std::move(*s.restart));
+  s.restart.reset();
+}
+
+// "reply-fault ID FIELD absent|VALUE": the replies of that id leave the field out or carry VALUE.
+void ReplyFault(Serving& s, const std::string& args) {
+  std::istringstream in(args);
+  int32_t id = 0, field = 0;
+  std::string what;
+  in >> id >> field >> what;
+  std::optional<int64_t> value;
+  bool ok = field > 0 && !what.empty();
+  if (ok && what != "absent") try {
+      value = std::stoll(what);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  if (ok) s.game->SetReplyFault(id, field, value);
+  s.Answer(json{{"fault", ok}});
+}
+
+void ClearReplyFaults(Serving& s, const std::string&) {
+  s.game->ClearReplyFaults();
+  s.AnswerText(R"({"cleared":true})");
+}
+
+void Drop(Serving& s, const std::string&) {
+  s.game->DropConnections();
+  s.AnswerText(R"({"dropped":true})");
+}
+
+void DupSession(Serving& s, const std::string&) {
+  s.Push(GameFrame::Of(*tmb::M_NtfServerMsg::CreateBuilder()
+                            .SetType(tmb::M_NtfServerMsg::Types::Type::TYPE_DUPSESSION)
+                            .Build()));
+  s.AnswerText(R"({"pushed":true})");
+}
+
+void Clock(Serving& s, const std::string& args) {
+  auto& world = s.world;
+  world.Farms()->Advance(Seconds(args));
+  // Seeds that grew or opened on the way are told to the client at once.
+  if (world.Garden()->Grow() && s.game) s.Push(GameFrame::Of(*world.Garden()->SeedPush()));
+  // So are the bistro's orders and acceptances whose time came.
+  if (s.game)
+    for (const auto& f : world.Bistro()->DuePushes()) s.Push(f);
+  // And the friends' feeds of the player's pig cat.
+  if (s.game)
+    for (const auto& f : world.PigCats()->DuePushes()) s.Push(f);
+  s.Answer(json{{"clock", world.Farms()->Now()}});
+}
+
+void Requests(Serving& s, const std::string& args) {
+  const int32_t id = Int32(args);
+  std::vector<json> bodies;
+  if (s.game)
+    for (const auto& r : s.game->Received())
+      if (r.id == id) bodies.push_back(r.body);
+  s.Answer(json{{"count", bodies.size()}, {"bodies", bodies}});
+}
+
+// ---- what the server holds ----
+
+void Farm(Serving& s, const std::string& args) {
+  json answer = json::object();
+  const int64_t guid = Int64(args);
+  const auto& rules = *s.world.Farms();
+  if (auto farm = rules.FarmNow(guid)) {
+    json slots = json::array();
+    for (const auto& slot : farm->slots) slots.push_back({{"item", slot.item}, {"cool_time", slot.coolTime}});
+    json buffs = json::array();
+    for (const auto& b : rules.BuffsOf(guid))
+      buffs.push_back({{"itemid", b.itemId}, {"bufftype", b.type}, {"expire_time", b.expireTime}});
+    answer = {{"lev", farm->lev},     {"slots", slots}, {"money", rules.Money()},
+              {"cash", rules.Cash()}, {"buffs", buffs}, {"now", rules.Now()}};
+  }
+  s.Answer(answer);
+}
+
+void Pile(Serving& s, const std::string& args) {
+  json answer = json::object();
+  if (auto pile = s.world.Farms()->PileOf(Int32(args))) answer = {{"iguid", pile->iguid}, {"cnt", pile->cnt}};
+  s.Answer(answer);
+}
+
+void Cat(Serving& s, const std::string& args) {
+  json answer = json::object();
+  const auto& cats = *s.world.Cats();
+  if (auto cat = cats.CatNow(Int64(args))) {
+    const auto player = cats.PlayerNow();
+    answer = {{"lev", cat->lev},
+              {"exp", cat->exp},
+              {"order", cat->orderId},
+              {"cool_time", cat->coolTime},
+              {"gift_expire_time", cat->giftExpireTime},
+              {"concert_expire_time", cat->concertExpireTime},
+              {"name", cat->name},
+              {"inven", cat->stored ? "Y" : "N"},
+              {"deco", cat->deco},
+              {"player",
+               {{"exp", player.exp},
+                {"money", cats.Farms().Money()},
+                {"cash", cats.Farms().Cash()},
+                {"heart", cats.Farms().Heart()}}}};
+  }
+  s.Answer(answer);
+}
+
+void House(Serving& s, const std::string&) {
+  s.AnswerText(s.world.HouseEdits()->Describe());
+}
+
+void Quests(Serving& s, const std::string&) {
+  s.AnswerText(s.world.Quests()->StateJson());
+}
+
+// The paid gifts sent to friends and the friends' gift boxes: {"sent", "boxes", "today"}.
+void PaidGifts(Serving& s, const std::string&) {
+  s.AnswerText(s.world.Shops()->GiftsJson());
+}
+
+void Bistro(Serving& s, const std::string&) {
+  s.AnswerText(s.world.Bistro()->StateJson());
+}
+
+void PigCat(Serving& s, const std::string&) {
+  s.AnswerText(s.world.PigCats()->StateJson());
+}
+
+void PigCatScene(Serving& s, const std::string& args) {
+  // The scripts are put again over the same rules, so that the rooms the scene adds are listed.
+  const bool set = s.world.SetPigCatScene(args);
+  if (set) s.world.Install(*s.game);
+  s.Answer(json{{"scene", set}});
+}
+
+void Visits(Serving& s, const std::string&) {
+  s.Answer(json{{"visits", s.world.Visits()->Visits()}});
+}
+
+void Profile(Serving& s, const std::string& args) {
+  s.AnswerText(s.world.Profiles()->ProfileJson(args));
+}
+
+void Picture(Serving& s, const std::string& args) {
+  s.AnswerText(s.world.Profiles()->FileJson(args));
+}
+
+void Garden(Serving& s, const std::string&) {
+  s.Answer(GardenJson(s.world));
+}
+
+void Book(Serving& s, const std::string& args) {
+  json entries = json::array();
+  for (const auto& e : s.world.Visits()->Book(args))
+    entries.push_back({{"vguid", e.vguid}, {"message", e.message}, {"from_kakaoid", e.fromKakaoid}});
+  s.Answer(json{{"book", entries}});
+}
+
+// ---- the player's world, set as if earlier sessions had made it so ----
+
+void NewPlayer(Serving& s, const std::string&) {
+  s.world.MakeNewPlayer();
+  if (s.game) s.world.Install(*s.game);
+  s.Answer(json{{"new_player", true}});
+}
+
+void HelpedHome(Serving& s, const std::string&) {
+  s.world.HelpedHome();
+  s.Answer(json{{"helped", true}});
+}
+
+void Helps(Serving& s, const std::string&) {
+  s.AnswerText(s.world.Helps()->StateJson());
+}
+
+// "help KAKAOID ITEMID HGUID": that friend helps the player's cat or farm, pushed as it happens.
+void Help(Serving& s, const std::string& args) {
+  std::istringstream in(args);
+  std::string from;
+  int32_t item = 0;
+  int64_t hguid = 0;
+  const bool read = static_cast<bool>(in >> from >> item >> hguid) && hguid > 0;
+  if (read && s.game) s.Push(s.world.Helps()->Notify({hguid, item, from, from, ""}));
+  s.Answer(json{{"pushed", read && s.game}});
+}
+
+void Friends(Serving& s, const std::string&) {
+  s.AnswerText(s.world.Friends()->StateJson());
+}
+
+void Follower(Serving& s, const std::string& args) {
+  const size_t space = args.find(' ');
+  const std::string id = args.substr(0, space);
+  const bool on = space != std::string::npos && args.substr(space + 1) == "on";
+  auto push = s.world.Friends()->FollowedBy(id, on);
+  if (push && s.game) s.Push(GameFrame::Of(*push));
+  s.Answer(json{{"pushed", push != nullptr}});
+}
+
+void Invitations(Serving& s, const std::string& args) {
+  auto& friends = *s.world.Friends();
+  friends.SetInvitationsToday(std::max(Int32(args), 0));
+  s.Answer(json{{"daily_invite_cnt", friends.InvitationCounts().daily}});
+}
+
+void FollowDelay(Serving& s, const std::string& args) {
+  auto& friends = *s.world.Friends();
+  friends.SetFollowReplyDelay(std::max(Seconds(args), 0.0));
+  s.Answer(json{{"follow_delay", friends.FollowReplyDelay()}});
+}
+
+void Comment(Serving& s, const std::string& args) {
+  const size_t space = args.find(' ');
+  const std::string from = args.substr(0, space);
+  const std::string text = space == std::string::npos ? std::string() : args.substr(space + 1);
+  const GameFrame frame = s.world.Visits()->Receive(from, text, s.world.Farms()->Now());
+  auto pushed = tmb::M_NtfRecvVisitorBook::ParseFrom(std::span<const uint8_t>(frame.body));
+  s.Push(frame);
+  s.Answer(json{{"vguid", pushed ? pushed->Visitorbook().Vguid() : 0}});
+}
+
+void Uncomment(Serving& s, const std::string& args) {
+  const auto frame = s.world.Visits()->Unwrite(Int64(args));
+  if (frame) s.Push(*frame);
+  s.Answer(json{{"pushed", frame.has_value()}});
+}
+
+tmb::loopback::MailRules::Letter NewLetter(const Serving& s) {
+  tmb::loopback::MailRules::Letter mail;
+  mail.state = "N";
+  mail.regTime = s.world.Farms()->Now();
+  return mail;
+}
+
+void Letter(Serving& s, const std::string& args) {
+  tmb::loopback::MailRules::Letter mail = NewLetter(s);
+  std::istringstream in(args);
+  in >> mail.fromKakaoid >> mail.fromNickname;
+  std::getline(in >> std::ws, mail.message);
+  const GameFrame frame = s.world.MailBox()->Deliver(mail);
+  s.Push(frame);
+  auto pushed = tmb::M_NtfRecvMail::ParseFrom(std::span<const uint8_t>(frame.body));
+  s.Answer(json{{"mguid", pushed ? pushed->Mail().Mguid() : 0}});
+}
+
+void MailNotice(Serving& s, const std::string& args) {
+  tmb::loopback::MailRules::Letter mail = NewLetter(s);
+  mail.fromKakaoid = "NOTICE";
+  mail.fromNickname = "운영자";
+  mail.message = args;
+  const GameFrame frame = s.world.MailBox()->DeliverNotice(mail);
+  s.Push(frame);
+  auto pushed = tmb::M_NtfRecvNotice::ParseFrom(std::span<const uint8_t>(frame.body));
+  s.Answer(json{{"mguid", pushed && pushed->NoticeCount() > 0 ? pushed->GetNotice(0).Mguid() : 0}});
+}
+
+void TakeAway(Serving& s, const std::string& args) {
+  const int32_t id = Int32(args);
+  const int removed = id != 0 ? s.world.TakeAwayFurniture(id) : 0;
+  // The lists answer from the world as installed: it is installed again as it now stands.
+  if (removed > 0 && s.game) s.world.Install(*s.game);
+  s.Answer(json{{"removed", removed}});
+}
+
+void Gift(Serving& s, const std::string& args) {
+  tmb::loopback::GiftRules::Held gift;
+  std::istringstream in(args);
+  in >> gift.fromKakaoid >> gift.fromNickname >> gift.money;
+  std::getline(in >> std::ws, gift.message);
+  const GameFrame frame = s.world.GiftBox()->Deliver(gift);
+  s.Push(frame);
+  auto pushed = tmb::M_NtfRecvGift::ParseFrom(std::span<const uint8_t>(frame.body));
+  s.Answer(json{{"gguid", pushed ? pushed->Gift().Gguid() : 0}});
+}
+
+void PaidGames(Serving& s, const std::string& args) {
+  s.world.CatPlay()->SetPaidGamesToday(Int32(args));
+  s.Answer(json{{"paid_games", s.world.CatPlay()->PaidGamesToday()}});
+}
+
+void LuckyDraw(Serving& s, const std::string& args) {
+  std::vector<size_t> draws;
+  std::istringstream in(args);
+  for (long long i = 0; in >> i;)
+    if (i >= 0) draws.push_back(static_cast<size_t>(i));
+  const size_t n = draws.size();
+  s.world.LuckyBoxes()->DrawNext(std::move(draws));
+  s.Answer(json{{"draws", n}});
+}
+
+void LuckySeed(Serving& s, const std::string& args) {
+  uint32_t seed = 0;
+  try {
+    seed = static_cast<uint32_t>(std::stoul(args));
+  } catch (const std::exception&) {
+    seed = 0;
+  }
+  s.world.LuckyBoxes()->Seed(seed);
+  s.Answer(json{{"seed", seed}});
+}
+
+void Hearts(Serving& s, const std::string& args) {
+  s.world.Garden()->SetHeartCount(Int32(args));
+  s.Answer(json{{"heart", s.world.Garden()->HeartsNow().heart}});
+}
+
+void Purse(Serving& s, const std::string& args) {
+  auto& world = s.world;
+  // As if the player had spent down to these balances before this log-in.
+  int32_t money = 0, cash = 0;
+  std::istringstream in(args);
+  in >> money >> cash;
+  world.player.money = world.checkedInfo.money = std::max(0, money);
+  world.player.cash = std::max(0, cash);
+  world.Farms()->SetPlayer(world.player.lev, world.player.money, world.player.cash);
+  // The balances are the log-in's as they are: no day's reward is still to come on top.
+  world.Screens()->SetDayReward(0);
+  world.Install(*s.game);
+  s.Answer(json{{"money", world.player.money}, {"cash", world.player.cash}});
+}
+
+void StartQuest(Serving& s, const std::string& args) {
+  // As if the player had taken the quest up in an earlier session.
+  const auto reply =
+      s.world.Quests()->Start(*tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(Int32(args)).Build());
+  AnswerResult(s, *reply);
+}
+
+void Order(Serving& s, const std::string& args) {
+  int64_t cguid = 0;
+  int32_t order = 0;
+  try {
+    const size_t space = args.find(' ');
+    cguid = std::stoll(args.substr(0, space));
+    order = space == std::string::npos ? 0 : std::stoi(args.substr(space + 1));
+  } catch (const std::exception&) {
+    cguid = 0;
+  }
+  // As if the player had sent the cat to work in an earlier session.
+  const auto reply =
+      s.world.Cats()->Order(*tmb::M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(order).Build());
+  AnswerResult(s, *reply);
+}
+
+void RewardCat(Serving& s, const std::string& args) {
+  // As if the player had collected what the cat's ended order brought in an earlier session.
+  const auto reply =
+      s.world.Cats()->Reward(*tmb::M_ReqRewardCat::CreateBuilder().SetCguid(Int64(args)).Build());
+  AnswerResult(s, *reply);
+}
+
+void Raise(Serving& s, const std::string& args) {
+  int64_t cguid = 0;
+  int32_t lev = 0;
+  double concertIn = 0;
+  std::istringstream in(args);
+  in >> cguid >> lev >> concertIn;
+  if (!in) cguid = 0;
+  // As if the cat had grown to that level in earlier sessions, its next concert due that many seconds
+  // from now (0 or less: due now).
+  const double now = s.world.Cats()->Farms().Now();
+  const bool raised = cguid != 0 && lev >= 1 && lev <= 10 && s.world.Cats()->Edit(cguid, [&](auto& c) {
+    c.lev = lev;
+    c.concertExpireTime = concertIn > 0 ? now + concertIn : 0;
+  });
+  s.Answer(json{{"raised", raised}});
+}
+
+void DoneQuest(Serving& s, const std::string& args) {
+  const int32_t id = Int32(args);
+  s.Answer(json{{"done", id != 0 && s.world.Quests()->HoldDone(id)}});
+}
+
+void ForgetQuest(Serving& s, const std::string& args) {
+  // As a player who has never taken the quest up.
+  s.Answer(json{{"forgotten", s.world.Quests()->Forget(Int32(args))}});
+}
+
+void Exp(Serving& s, const std::string& args) {
+  auto& screens = *s.world.Screens();
+  screens.GainExperience(Int32(args));
+  s.Answer(json{{"lev", screens.Level()}, {"exp", screens.Experience()}});
+}
+
+void Attendance(Serving& s, const std::string& args) {
+  const int32_t day = Int32(args);
+  s.world.Screens()->SetAttendanceDay(day);
+  s.Answer(json{{"attendance", day}});
+}
+
+void Flags(Serving& s, const std::string& args) {
+  // One character a flag; the scripts are put again over the same rules, so only the log-in changes.
+  std::string flags;
+  for (char c : args)
+    if (c >= 'A' && c <= 'Z') flags += c;
+  s.world.player.flags = flags;
+  s.world.Install(*s.game);
+  s.Answer(json{{"flags", flags}});
+}
+
+void Notice(Serving& s, const std::string& args) {
+  s.Push(GameFrame::Of(*tmb::loopback::ScreenRules::Notice(args)));
+  s.AnswerText(R"({"pushed":true})");
+}
+
+// A command line: the word alone, the word, a space and its arguments, or the word run on into them.
+enum class Form { kWord, kWithArgs, kPrefix };
+// What a command needs of the server; a command whose need is not met is ignored.
+enum class Needs { kNothing, kRunning, kKilled };
+
+struct Command {
+  const char* word;
+  Form form;
+  Needs needs;
+  void (*run)(Serving&, const std::string& args);
+};
+
+constexpr Command kCommands[] = {
+    {"relay", Form::kWithArgs, Needs::kRunning, Relay},
+    {"kill", Form::kWord, Needs::kRunning, Kill},
+    {"start", Form::kWord, Needs::kKilled, Restart},
+    {"reply-fault", Form::kWithArgs, Needs::kRunning, ReplyFault},
+    {"reply-faults clear", Form::kWord, Needs::kRunning, ClearReplyFaults},
+    {"drop", Form::kWord, Needs::kRunning, Drop},
+    {"dupsession", Form::kWord, Needs::kRunning, DupSession},
+    {"clock", Form::kWithArgs, Needs::kNothing, Clock},
+    {"farm", Form::kWithArgs, Needs::kNothing, Farm},
+    {"pile", Form::kWithArgs, Needs::kNothing, Pile},
+    {"requests", Form::kWithArgs, Needs::kNothing, Requests},
+    {"cat", Form::kWithArgs, Needs::kNothing, Cat},
+    {"house", Form::kWord, Needs::kNothing, House},
+    {"quests", Form::kWord, Needs::kNothing, Quests},
+    {"paid-gifts", Form::kWord, Needs::kNothing, PaidGifts},
+    {"bistro", Form::kWord, Needs::kNothing, Bistro},
+    {"pigcat", Form::kWord, Needs::kNothing, PigCat},
+    {"pigcat-scene", Form::kWithArgs, Needs::kRunning, PigCatScene},
+    {"visits", Form::kWord, Needs::kNothing, Visits},
+    {"profile", Form::kWithArgs, Needs::kNothing, Profile},
+    {"picture", Form::kWithArgs, Needs::kNothing, Picture},
+    {"new-player", Form::kWord, Needs::kNothing, NewPlayer},
+    {"helped-home", Form::kWord, Needs::kNothing, HelpedHome},
+    {"helps", Form::kWord, Needs::kNothing, Helps},
+    {"help", Form::kWithArgs, Needs::kNothing, Help},
+    {"friends", Form::kWord, Needs::kNothing, Friends},
+    {"follower", Form::kWithArgs, Needs::kNothing, Follower},
+    {"invitations", Form::kWithArgs, Needs::kNothing, Invitations},
+    {"follow-delay", Form::kWithArgs, Needs::kNothing, FollowDelay},
+    {"comment", Form::kWithArgs, Needs::kNothing, Comment},
+    {"uncomment", Form::kWithArgs, Needs::kNothing, Uncomment},
+    {"letter", Form::kWithArgs, Needs::kNothing, Letter},
+    {"mail-notice", Form::kWithArgs, Needs::kNothing, MailNotice},
+    {"take-away", Form::kWithArgs, Needs::kNothing, TakeAway},
+    {"gift", Form::kWithArgs, Needs::kNothing, Gift},
+    {"paid-games", Form::kWithArgs, Needs::kNothing, PaidGames},
+    {"book", Form::kWithArgs, Needs::kNothing, Book},
+    {"lucky-draw", Form::kPrefix, Needs::kNothing, LuckyDraw},
+    {"lucky-seed", Form::kWithArgs, Needs::kNothing, LuckySeed},
+    {"hearts", Form::kWithArgs, Needs::kNothing, Hearts},
+    {"purse", Form::kWithArgs, Needs::kRunning, Purse},
+    {"start-quest", Form::kWithArgs, Needs::kNothing, StartQuest},
+    {"order", Form::kWithArgs, Needs::kNothing, Order},
+    {"reward-cat", Form::kWithArgs, Needs::kNothing, RewardCat},
+    {"raise", Form::kWithArgs, Needs::kNothing, Raise},
+    {"done-quest", Form::kWithArgs, Needs::kNothing, DoneQuest},
+    {"forget-quest", Form::kWithArgs, Needs::kNothing, ForgetQuest},
+    {"garden", Form::kWord, Needs::kNothing, Garden},
+    {"exp", Form::kWithArgs, Needs::kNothing, Exp},
+    {"attendance", Form::kWithArgs, Needs::kNothing, Attendance},
+    {"flags", Form::kWithArgs, Needs::kRunning, Flags},
+    {"notice", Form::kWithArgs, Needs::kRunning, Notice},
+};
+
+// The arguments of `line` when it is that command, nothing when it is another.
+std::optional<std::string> ArgsOf(const Command& command, const std::string& line) {
+  const std::string word = command.word;
+  switch (command.form) {
+    case Form::kWord:
+      if (line == word) return std::string();
+      break;
+    case Form::kWithArgs:
+      if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
+      break;
+    case Form::kPrefix:
+      if (line.rfind(word, 0) == 0) return line.substr(word.size());
+      break;
+  }
+  return std::nullopt;
+}
+
+void Run(Serving& s, const std::string& line) {
+  for (const Command& command : kCommands) {
+    std::optional<std::string> args = ArgsOf(command, line);
+    if (!args) continue;
+    const bool met = command.needs == Needs::kNothing || (command.needs == Needs::kRunning && s.game) ||
+                     (command.needs == Needs::kKilled && !s.game && s.restart);
+    if (met) command.run(s, *args);
+    return;
+  }
+}
+
+// The ports come from below the range the kernel hands out to outgoing connections: between a "kill"
+// and the "start" that follows it, a busy machine's clients could otherwise be given one of them as
+// their own port, and the restarted server could not bind it again.
+void StartOnFreePorts(Serving& s) {
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<int> port(20000, 32000);
+  for (int attempt = 0;; ++attempt) {
+    GameServer::Options options;
+    options.tcpPort = port(pick);
+    options.httpsPort = port(pick);
+    try {
+      if (options.tcpPort != options.httpsPort) {
+        s.Start(std::move(options));
+        return;
+      }
+    } catch (const std::exception&) {
+      if (attempt >= 64) throw;  // the range is taken: not a loopback machine we can serve on
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using tmb::loopback::GameServer;
-  tmb::loopback::SampleWorld world;
+  Serving serving;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sample-data" && i + 1 < argc) {
-      world.dataFolder = argv[++i];
+      serving.world.dataFolder = argv[++i];
     } else {
       std::cerr << "usage: tamblet-game-server --sample-data DIR\n";
       return 2;
     }
   }
-  if (!std::filesystem::exists(world.dataFolder / "CheckData.json")) {
-    std::cerr << "tamblet-game-server: no sample data at " << world.dataFolder << "\n";
+  if (!std::filesystem::exists(serving.world.dataFolder / "CheckData.json")) {
+    std::cerr << "tamblet-game-server: no sample data at " << serving.world.dataFolder << "\n";
     return 2;
   }
-  std::unique_ptr<GameServer> game;
-  std::optional<GameServer::Options> restart;
-  PortHold held;
-  auto start = [&](GameServer::Options options) {
-    game = std::make_unique<GameServer>(std::move(options));
-    world.Install(*game);
-    std::cout << nlohmann::json{{"tcp_port", game->TcpPort()},
-                                {"endpoint", game->RequestEndpoint()},
-                                {"pin", game->Pin()}}
-                     .dump()
-              << std::endl;
-  };
-  // The ports come from below the range the kernel hands out to outgoing connections: between a "kill"
-  // and the "start" that follows it, a busy machine's clients could otherwise be given one of them as
-  // their own port, and the restarted server could not bind it again.
-  {
-    std::random_device seed;
-    std::mt19937 pick(seed());
-    std::uniform_int_distribution<int> port(20000, 32000);
-    for (int attempt = 0;; ++attempt) {
-      GameServer::Options options;
-      options.tcpPort = port(pick);
-      options.httpsPort = port(pick);
-      try {
-        if (options.tcpPort != options.httpsPort) {
-          start(std::move(options));
-          break;
-        }
-      } catch (const std::exception&) {
-        if (attempt >= 64) throw;  // the range is taken: not a loopback machine we can serve on
-      }
-    }
-  }
-  for (std::string line; std::getline(std::cin, line);) {
-    if (line.rfind("relay ", 0) == 0 && game) {
-      const auto doc = nlohmann::json::parse(line.substr(6), nullptr, false);
-      const bool ok = doc.is_object() && doc.value("origin", "") != "" && doc.value("key", "") != "";
-      if (ok) game->SetRelay({doc.value("origin", ""), doc.value("pin", ""), doc.value("key", "")});
-      std::cout << nlohmann::json{{"relay", ok}}.dump() << std::endl;
-    } else if (line == "kill" && game) {
-      restart = game->RestartOptions();
-      game->Stop();
-      game.reset();
-      held.Take({restart->tcp ? restart->tcpPort : 0, restart->https ? restart->httpsPort : 0});
-      std::cout << R"({"killed":true})" << std::endl;
-    } else if (line == "start" && !game && restart) {
-      held.Release();
-      start(std::move(*restart));
-      restart.reset();
-    } else if (line.rfind("reply-fault ", 0) == 0 && game) {
-      // "reply-fault ID FIELD absent|VALUE": the replies of that id leave the field out or carry VALUE.
-      std::istringstream in(line.substr(12));
-      int32_t id = 0, field = 0;
-      std::string what;
-      in >> id >> field >> what;
-      std::optional<int64_t> value;
-      bool ok = field > 0 && !what.empty();
-      if (ok && what != "absent") try {
-          value = std::stoll(what);
-        } catch (const std::exception&) {
-          ok = false;
-        }
-      if (ok) game->SetReplyFault(id, field, value);
-      std::cout << nlohmann::json{{"fault", ok}}.dump() << std::endl;
-    } else if (line == "reply-faults clear" && game) {
-      game->ClearReplyFaults();
-      std::cout << R"({"cleared":true})" << std::endl;
-    } else if (line == "drop" && game) {
-      game->DropConnections();
-      std::cout << R"({"dropped":true})" << std::endl;
-    } else if (line == "dupsession" && game) {
-      game->Push(tmb::loopback::GameFrame::Of(*tmb::M_NtfServerMsg::CreateBuilder()
-                                                   .SetType(tmb::M_NtfServerMsg::Types::Type::TYPE_DUPSESSION)
-                                                   .Build()));
-      std::cout << R"({"pushed":true})" << std::endl;
-    } else if (line.rfind("clock ", 0) == 0) {
-      double seconds = 0;
-      try {
-        seconds = std::stod(line.substr(6));
-      } catch (const std::exception&) {
-        seconds = 0;
-      }
-      world.Farms()->Advance(seconds);
-      // Seeds that grew or opened on the way are told to the client at once.
-      if (world.Garden()->Grow() && game)
-        game->Push(tmb::loopback::GameFrame::Of(*world.Garden()->SeedPush()));
-      // So are the bistro's orders and acceptances whose time came.
-      if (game)
-        for (const auto& f : world.Bistro()->DuePushes()) game->Push(f);
-      // And the friends' feeds of the player's pig cat.
-      if (game)
-        for (const auto& f : world.PigCats()->DuePushes()) game->Push(f);
-      std::cout << nlohmann::json{{"clock", world.Farms()->Now()}}.dump() << std::endl;
-    } else if (line.rfind("farm ", 0) == 0) {
-      nlohmann::json answer = nlohmann::json::object();
-      int64_t guid = 0;
-      try {
-        guid = std::stoll(line.substr(5));
-      } catch (const std::exception&) {
-        guid = 0;
-      }
-      const auto& rules = *world.Farms();
-      if (auto farm = rules.FarmNow(guid)) {
-        nlohmann::json slots = nlohmann::json::array();
-        for (const auto& s : farm->slots) slots.push_back({{"item", s.item}, {"cool_time", s.coolTime}});
-        nlohmann::json buffs = nlohmann::json::array();
-        for (const auto& b : rules.BuffsOf(guid))
-          buffs.push_back({{"itemid", b.itemId}, {"bufftype", b.type}, {"expire_time", b.expireTime}});
-        answer = {{"lev", farm->lev},     {"slots", slots}, {"money", rules.Money()},
-                  {"cash", rules.Cash()}, {"buffs", buffs}, {"now", rules.Now()}};
-      }
-      std::cout << answer.dump() << std::endl;
-    } else if (line.rfind("pile ", 0) == 0) {
-      nlohmann::json answer = nlohmann::json::object();
-      int32_t item = 0;
-      try {
-        item = std::stoi(line.substr(5));
-      } catch (const std::exception&) {
-        item = 0;
-      }
-      if (auto pile = world.Farms()->PileOf(item)) answer = {{"iguid", pile->iguid}, {"cnt", pile->cnt}};
-      std::cout << answer.dump() << std::endl;
-    } else if (line.rfind("requests ", 0) == 0) {
-      int32_t id = 0;
-      try {
-        id = std::stoi(line.substr(9));
-      } catch (const std::exception&) {
-        id = 0;
-      }
-      std::vector<nlohmann::json> bodies;
-      if (game)
-        for (const auto& r : game->Received())
-          if (r.id == id) bodies.push_back(r.body);
-      std::cout << nlohmann::json{{"count", bodies.size()}, {"bodies", bodies}}.dump() << std::endl;
-    } else if (line.rfind("cat ", 0) == 0) {
-      nlohmann::json answer = nlohmann::json::object();
-      int64_t guid = 0;
-      try {
-        guid = std::stoll(line.substr(4));
-      } catch (const std::exception&) {
-        guid = 0;
-      }
-      const auto& cats = *world.Cats();
-      if (auto cat = cats.CatNow(guid)) {
-        const auto player = cats.PlayerNow();
-        answer = {{"lev", cat->lev},
-                  {"exp", cat->exp},
-                  {"order", cat->orderId},
-                  {"cool_time", cat->coolTime},
-                  {"gift_expire_time", cat->giftExpireTime},
-                  {"concert_expire_time", cat->concertExpireTime},
-                  {"name", cat->name},
-                  {"inven", cat->stored ? "Y" : "N"},
-                  {"deco", cat->deco},
-                  {"player",
-                   {{"exp", player.exp},
-                    {"money", cats.Farms().Money()},
-                    {"cash", cats.Farms().Cash()},
-                    {"heart", cats.Farms().Heart()}}}};
-      }
-      std::cout << answer.dump() << std::endl;
-    } else if (line == "house") {
-      std::cout << world.HouseEdits()->Describe() << std::endl;
-    } else if (line == "quests") {
-      std::cout << world.Quests()->StateJson() << std::endl;
-    } else if (line == "paid-gifts") {
-      // The paid gifts sent to friends and the friends' gift boxes: {"sent", "boxes", "today"}.
-      std::cout << world.Shops()->GiftsJson() << std::endl;
-    } else if (line == "bistro") {
-      std::cout << world.Bistro()->StateJson() << std::endl;
-    } else if (line == "pigcat") {
-      std::cout << world.PigCats()->StateJson() << std::endl;
-    } else if (line.rfind("pigcat-scene ", 0) == 0 && game) {
-      // The scripts are put again over the same rules, so that the rooms the scene adds are listed.
-      const bool set = world.SetPigCatScene(line.substr(13));
-      if (set) world.Install(*game);
-      std::cout << nlohmann::json{{"scene", set}}.dump() << std::endl;
-    } else if (line == "visits") {
-      std::cout << nlohmann::json{{"visits", world.Visits()->Visits()}}.dump() << std::endl;
-    } else if (line.rfind("profile ", 0) == 0) {
-      std::cout << world.Profiles()->ProfileJson(line.substr(8)) << std::endl;
-    } else if (line.rfind("picture ", 0) == 0) {
-      std::cout << world.Profiles()->FileJson(line.substr(8)) << std::endl;
-    } else if (line == "new-player") {
-      world.MakeNewPlayer();
-      if (game) world.Install(*game);
-      std::cout << nlohmann::json{{"new_player", true}}.dump() << std::endl;
-    } else if (line == "helped-home") {
-      world.HelpedHome();
-      std::cout << nlohmann::json{{"helped", true}}.dump() << std::endl;
-    } else if (line == "helps") {
-      std::cout << world.Helps()->StateJson() << std::endl;
-    } else if (line.rfind("help ", 0) == 0) {
-      // "help KAKAOID ITEMID HGUID": that friend helps the player's cat or farm, pushed as it happens.
-      std::istringstream in(line.substr(5));
-      std::string from;
-      int32_t item = 0;
-      int64_t hguid = 0;
-      const bool read = static_cast<bool>(in >> from >> item >> hguid) && hguid > 0;
-      if (read && game) game->Push(world.Helps()->Notify({hguid, item, from, from, ""}));
-      std::cout << nlohmann::json{{"pushed", read && game}}.dump() << std::endl;
-    } else if (line == "friends") {
-      std::cout << world.Friends()->StateJson() << std::endl;
-    } else if (line.rfind("follower ", 0) == 0) {
-      const std::string rest = line.substr(9);
-      const size_t space = rest.find(' ');
-      const std::string id = rest.substr(0, space);
-      const bool on = space != std::string::npos && rest.substr(space + 1) == "on";
-      auto push = world.Friends()->FollowedBy(id, on);
-      if (push && game) game->Push(tmb::loopback::GameFrame::Of(*push));
-      std::cout << nlohmann::json{{"pushed", push != nullptr}}.dump() << std::endl;
-    } else if (line.rfind("invitations ", 0) == 0) {
-      int32_t n = 0;
-      try {
-        n = std::stoi(line.substr(12));
-      } catch (const std::exception&) {
-        n = 0;
-      }
-      world.Friends()->SetInvitationsToday(std::max(n, 0));
-      std::cout << nlohmann::json{{"daily_invite_cnt", world.Friends()->InvitationCounts().daily}}.dump()
-                << std::endl;
-    } else if (line.rfind("follow-delay ", 0) == 0) {
-      double seconds = 0;
-      try {
-        seconds = std::stod(line.substr(13));
-      } catch (const std::exception&) {
-        seconds = 0;
-      }
-      world.Friends()->SetFollowReplyDelay(std::max(seconds, 0.0));
-      std::cout << nlohmann::json{{"follow_delay", world.Friends()->FollowReplyDelay()}}.dump() << std::endl;
-    } else if (line.rfind("comment ", 0) == 0) {
-      const std::string rest = line.substr(8);
-      const size_t space = rest.find(' ');
-      const std::string from = rest.substr(0, space);
-      const std::string text = space == std::string::npos ? std::string() : rest.substr(space + 1);
-      const tmb::loopback::GameFrame frame = world.Visits()->Receive(from, text, world.Farms()->Now());
-      auto pushed = tmb::M_NtfRecvVisitorBook::ParseFrom(std::span<const uint8_t>(frame.body));
-      if (game) game->Push(frame);
-      std::cout << nlohmann::json{{"vguid", pushed ? pushed->Visitorbook().Vguid() : 0}}.dump() << std::endl;
-    } else if (line.rfind("uncomment ", 0) == 0) {
-      int64_t vguid = 0;
-      try {
-        vguid = std::stoll(line.substr(10));
-      } catch (const std::exception&) {
-        vguid = 0;
-      }
-      const auto frame = world.Visits()->Unwrite(vguid);
-      if (frame && game) game->Push(*frame);
-      std::cout << nlohmann::json{{"pushed", frame.has_value()}}.dump() << std::endl;
-    } else if (line.rfind("letter ", 0) == 0 || line.rfind("mail-notice ", 0) == 0) {
-      const bool letter = line[0] == 'l';
-      tmb::loopback::MailRules::Letter mail;
-      mail.state = "N";
-      mail.regTime = world.Farms()->Now();
-      if (letter) {
-        std::istringstream args(line.substr(7));
-        args >> mail.fromKakaoid >> mail.fromNickname;
-        std::getline(args >> std::ws, mail.message);
-      } else {
-        mail.fromKakaoid = "NOTICE";
-        mail.fromNickname = "운영자";
-        mail.message = line.substr(12);
-      }
-      const tmb::loopback::GameFrame frame =
-          letter ? world.MailBox()->Deliver(mail) : world.MailBox()->DeliverNotice(mail);
-      if (game) game->Push(frame);
-      int64_t mguid = 0;
-      if (letter) {
-        auto pushed = tmb::M_NtfRecvMail::ParseFrom(std::span<const uint8_t>(frame.body));
-        mguid = pushed ? pushed->Mail().Mguid() : 0;
-      } else {
-        auto pushed = tmb::M_NtfRecvNotice::ParseFrom(std::span<const uint8_t>(frame.body));
-        mguid = pushed && pushed->NoticeCount() > 0 ? pushed->GetNotice(0).Mguid() : 0;
-      }
-      std::cout << nlohmann::json{{"mguid", mguid}}.dump() << std::endl;
-    } else if (line.rfind("take-away ", 0) == 0) {
-      int32_t id = 0;
-      try {
-        id = std::stoi(line.substr(10));
-      } catch (const std::exception&) {
-        id = 0;
-      }
-      const int removed = id != 0 ? world.TakeAwayFurniture(id) : 0;
-      // The lists answer from the world as installed: it is installed again as it now stands.
-      if (removed > 0 && game) world.Install(*game);
-      std::cout << nlohmann::json{{"removed", removed}}.dump() << std::endl;
-    } else if (line.rfind("gift ", 0) == 0) {
-      tmb::loopback::GiftRules::Held gift;
-      std::istringstream args(line.substr(5));
-      args >> gift.fromKakaoid >> gift.fromNickname >> gift.money;
-      std::getline(args >> std::ws, gift.message);
-      const tmb::loopback::GameFrame frame = world.GiftBox()->Deliver(gift);
-      if (game) game->Push(frame);
-      auto pushed = tmb::M_NtfRecvGift::ParseFrom(std::span<const uint8_t>(frame.body));
-      std::cout << nlohmann::json{{"gguid", pushed ? pushed->Gift().Gguid() : 0}}.dump() << std::endl;
-    } else if (line.rfind("paid-games ", 0) == 0) {
-      int32_t n = 0;
-      try {
-        n = std::stoi(line.substr(11));
-      } catch (const std::exception&) {
-        n = 0;
-      }
-      world.CatPlay()->SetPaidGamesToday(n);
-      std::cout << nlohmann::json{{"paid_games", world.CatPlay()->PaidGamesToday()}}.dump() << std::endl;
-    } else if (line.rfind("book ", 0) == 0) {
-      nlohmann::json entries = nlohmann::json::array();
-      for (const auto& e : world.Visits()->Book(line.substr(5)))
-        entries.push_back({{"vguid", e.vguid}, {"message", e.message}, {"from_kakaoid", e.fromKakaoid}});
-      std::cout << nlohmann::json{{"book", entries}}.dump() << std::endl;
-    } else if (line.rfind("lucky-draw", 0) == 0) {
-      std::vector<size_t> draws;
-      std::istringstream in(line.substr(10));
-      for (long long i = 0; in >> i;)
-        if (i >= 0) draws.push_back(static_cast<size_t>(i));
-      const size_t n = draws.size();
-      world.LuckyBoxes()->DrawNext(std::move(draws));
-      std::cout << nlohmann::json{{"draws", n}}.dump() << std::endl;
-    } else if (line.rfind("lucky-seed ", 0) == 0) {
-      uint32_t seed = 0;
-      try {
-        seed = static_cast<uint32_t>(std::stoul(line.substr(11)));
-      } catch (const std::exception&) {
-        seed = 0;
-      }
-      world.LuckyBoxes()->Seed(seed);
-      std::cout << nlohmann::json{{"seed", seed}}.dump() << std::endl;
-    } else if (line.rfind("hearts ", 0) == 0) {
-      int32_t hearts = 0;
-      try {
-        hearts = std::stoi(line.substr(7));
-      } catch (const std::exception&) {
-        hearts = 0;
-      }
-      world.Garden()->SetHeartCount(hearts);
-      std::cout << nlohmann::json{{"heart", world.Garden()->HeartsNow().heart}}.dump() << std::endl;
-    } else if (line.rfind("purse ", 0) == 0 && game) {
-      // As if the player had spent down to these balances before this log-in.
-      int32_t money = 0, cash = 0;
-      std::istringstream in(line.substr(6));
-      in >> money >> cash;
-      world.player.money = world.checkedInfo.money = std::max(0, money);
-      world.player.cash = std::max(0, cash);
-      world.Farms()->SetPlayer(world.player.lev, world.player.money, world.player.cash);
-      // The balances are the log-in's as they are: no day's reward is still to come on top.
-      world.Screens()->SetDayReward(0);
-      world.Install(*game);
-      std::cout << nlohmann::json{{"money", world.player.money}, {"cash", world.player.cash}}.dump()
-                << std::endl;
-    } else if (line.rfind("start-quest ", 0) == 0) {
-      int32_t id = 0;
-      try {
-        id = std::stoi(line.substr(12));
-      } catch (const std::exception&) {
-        id = 0;
-      }
-      // As if the player had taken the quest up in an earlier session.
-      const auto reply = world.Quests()->Start(*tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(id).Build());
-      std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
-    } else if (line.rfind("order ", 0) == 0) {
-      int64_t cguid = 0;
-      int32_t order = 0;
-      try {
-        const std::string args = line.substr(6);
-        const size_t space = args.find(' ');
-        cguid = std::stoll(args.substr(0, space));
-        order = space == std::string::npos ? 0 : std::stoi(args.substr(space + 1));
-      } catch (const std::exception&) {
-        cguid = 0;
-      }
-      // As if the player had sent the cat to work in an earlier session.
-      const auto reply =
-          world.Cats()->Order(*tmb::M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(order).Build());
-      std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
-    } else if (line.rfind("reward-cat ", 0) == 0) {
-      int64_t cguid = 0;
-      try {
-        cguid = std::stoll(line.substr(11));
-      } catch (const std::exception&) {
-        cguid = 0;
-      }
-      // As if the player had collected what the cat's ended order brought in an earlier session.
-      const auto reply = world.Cats()->Reward(*tmb::M_ReqRewardCat::CreateBuilder().SetCguid(cguid).Build());
-      std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
-    } else if (line.rfind("raise ", 0) == 0) {
-      int64_t cguid = 0;
-      int32_t lev = 0;
-      double concertIn = 0;
-      std::istringstream args(line.substr(6));
-      args >> cguid >> lev >> concertIn;
-      if (!args) cguid = 0;
-      // As if the cat had grown to that level in earlier sessions, its next concert due that many seconds
-      // from now (0 or less: due now).
-      const double now = world.Cats()->Farms().Now();
-      const bool raised = cguid != 0 && lev >= 1 && lev <= 10 && world.Cats()->Edit(cguid, [&](auto& c) {
-        c.lev = lev;
-        c.concertExpireTime = concertIn > 0 ? now + concertIn : 0;
-      });
-      std::cout << nlohmann::json{{"raised", raised}}.dump() << std::endl;
-    } else if (line.rfind("done-quest ", 0) == 0) {
-      int32_t id = 0;
-      try {
-        id = std::stoi(line.substr(11));
-      } catch (const std::exception&) {
-        id = 0;
-      }
-      std::cout << nlohmann::json{{"done", id != 0 && world.Quests()->HoldDone(id)}}.dump() << std::endl;
-    } else if (line.rfind("forget-quest ", 0) == 0) {
-      int32_t id = 0;
-      try {
-        id = std::stoi(line.substr(13));
-      } catch (const std::exception&) {
-        id = 0;
-      }
-      // As a player who has never taken the quest up.
-      std::cout << nlohmann::json{{"forgotten", world.Quests()->Forget(id)}}.dump() << std::endl;
-    } else if (line == "garden") {
-      std::cout << GardenJson(world).dump() << std::endl;
-    } else if (line.rfind("exp ", 0) == 0 || line.rfind("attendance ", 0) == 0) {
-      const bool exp = line[0] == 'e';
-      int32_t n = 0;
-      try {
-        n = std::stoi(line.substr(line.find(' ') + 1));
-      } catch (const std::exception&) {
-        n = 0;
-      }
-      auto& screens = *world.Screens();
-      if (exp) {
-        screens.GainExperience(n);
-        std::cout << nlohmann::json{{"lev", screens.Level()}, {"exp", screens.Experience()}}.dump()
-                  << std::endl;
-      } else {
-        screens.SetAttendanceDay(n);
-        std::cout << nlohmann::json{{"attendance", n}}.dump() << std::endl;
-      }
-    } else if (line.rfind("flags ", 0) == 0 && game) {
-      // One character a flag; the scripts are put again over the same rules, so only the log-in changes.
-      std::string flags;
-      for (char c : line.substr(6))
-        if (c >= 'A' && c <= 'Z') flags += c;
-      world.player.flags = flags;
-      world.Install(*game);
-      std::cout << nlohmann::json{{"flags", flags}}.dump() << std::endl;
-    } else if (line.rfind("notice ", 0) == 0 && game) {
-      game->Push(tmb::loopback::GameFrame::Of(*tmb::loopback::ScreenRules::Notice(line.substr(7))));
-      std::cout << R"({"pushed":true})" << std::endl;
-    } else if (line == "quit") {
-      break;
-    }
-  }
-  if (game) game->Stop();
+  StartOnFreePorts(serving);
+  for (std::string line; std::getline(std::cin, line) && line != "quit";) Run(serving, line);
+  if (serving.game) serving.game->Stop();
   return 0;
 }
