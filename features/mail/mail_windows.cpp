@@ -10,6 +10,7 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/ok_procedure.h"
+#include "core/profile_picture.h"
 #include "core/text.h"
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
@@ -95,15 +96,8 @@ void TMBUIWindowMailRead::Set(const TMBWindowData& datas, engine::SceneObject* c
   const std::string url = TMBGlobalUtil::IsPopokiKakaoId(id)    ? "ADMIN"
                           : TMBGlobalUtil::IsMailManKakaoId(id) ? "U2U_GIFT"
                                                                 : mail_.fromURL;
-  engine::ObjectRef<ui::RawImage> target = portrait_;
   StopRoutine("LoadProfileImage");
-  StartRoutine("LoadProfileImage", TMBGlobalUtil::LoadProfileImage(
-                                       url,
-                                       [target](std::shared_ptr<engine::Texture> texture) {
-                                         if (ui::RawImage* image = target.get())
-                                           image->set_texture(std::move(texture));
-                                       },
-                                       {}, {}, true));
+  StartRoutine("LoadProfileImage", LoadProfilePicture(url, portrait_));
 }
 
 void TMBUIWindowMailRead::Confirm() {
@@ -215,15 +209,9 @@ void TMBUIWindowGiftMailRead::Set(const TMBWindowData& datas, engine::SceneObjec
   std::string text = TMBUIFSWindowMailBox::GiftMessage(*gift_);
   if (!master && IsPlayerSender(id) && text == gift_->message) text = TMBMarkup::Escape(text);
   if (ui::Text* t = message_.get()) t->set_text(text);
-  engine::ObjectRef<ui::RawImage> target = portrait_;
   StopRoutine("LoadProfileImage");
-  StartRoutine("LoadProfileImage", TMBGlobalUtil::LoadProfileImage(
-                                       master ? std::string("ADMIN") : gift_->from_url,
-                                       [target](std::shared_ptr<engine::Texture> texture) {
-                                         if (ui::RawImage* image = target.get())
-                                           image->set_texture(std::move(texture));
-                                       },
-                                       {}, {}, true));
+  StartRoutine("LoadProfileImage",
+               LoadProfilePicture(master ? std::string("ADMIN") : gift_->from_url, portrait_));
   RefreshReward();
 }
 
@@ -412,15 +400,8 @@ void TMBUIWindowMailWrite::RefreshRecipient() {
   if (chosen)
     if (const TMBGlobalUserInfo* info = GlobalUserInfo())
       if (TMBFriendPtr f = info->MyInfo.FindFriend(kakaoId)) url = f->kakaoProfilePictureUrl;
-  engine::ObjectRef<ui::RawImage> target = portrait_;
   StopRoutine("LoadProfileImage");
-  StartRoutine("LoadProfileImage", TMBGlobalUtil::LoadProfileImage(
-                                       url,
-                                       [target](std::shared_ptr<engine::Texture> texture) {
-                                         if (ui::RawImage* image = target.get())
-                                           image->set_texture(std::move(texture));
-                                       },
-                                       {}, {}, true));
+  StartRoutine("LoadProfileImage", LoadProfilePicture(url, portrait_));
 }
 
 void TMBUIWindowMailWrite::ChooseFriend() {

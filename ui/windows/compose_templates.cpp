@@ -1,6 +1,6 @@
 #include "ui/windows/compose_templates.h"
 
-#include "core/global_util.h"
+#include "core/profile_picture.h"
 #include "engine/scene_object.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
@@ -135,16 +135,9 @@ void TMBKilnUIFriendConfirm::SetFriend(const std::string& id, const std::string&
   friendId = id;
   controller = owner;
   if (friendName) friendName->set_text(nickname);
-  engine::ObjectRef<ui::RawImage> target = portrait;
   StopRoutine("LoadProfileImage");
   // The load runs on this window: it ends with it, and a late picture finds no image to fill.
-  StartRoutine("LoadProfileImage", TMBGlobalUtil::LoadProfileImage(
-                                       url,
-                                       [target](std::shared_ptr<engine::Texture> texture) {
-                                         if (ui::RawImage* image = target.get())
-                                           image->set_texture(std::move(texture));
-                                       },
-                                       {}, {}, true));
+  StartRoutine("LoadProfileImage", LoadProfilePicture(url, portrait));
 }
 
 void TMBKilnUIFriendConfirm::Confirm() {
