@@ -188,6 +188,9 @@ class AccountLoginPanel : public engine::ComponentOf<AccountLoginPanel> {
   engine::Task<void> OpenDevices();
   engine::Task<void> Withdraw(bool game_only);
   engine::Task<void> IssueCode();
+  // The code field as it shows a new code (plain, on several lines, not to be edited) or takes one in
+  // (hidden, one line).
+  void ShapeCodeField(bool showing);
   engine::Task<void> PasteCode();
   engine::Task<void> ContinueWithCode();
   engine::Task<void> RequireTerms(std::string action, Action next);

@@ -251,12 +251,15 @@ engine::Task<void> AccountLoginPanel::IssueCode() {
     co_return;
   }
   Navigate(Page::Code);
-  if (code_) {
-    code_->set_content_type(engine::ui::ContentType::kStandard);
-    code_->set_line_type(engine::ui::LineType::kMultiLineNewline);
-    code_->set_read_only(true);
-    code_->SetTextWithoutNotify(code);
-  }
+  ShapeCodeField(true);
+  if (code_) code_->SetTextWithoutNotify(code);
+}
+
+void AccountLoginPanel::ShapeCodeField(bool showing) {
+  if (!code_) return;
+  code_->set_content_type(showing ? engine::ui::ContentType::kStandard : engine::ui::ContentType::kPassword);
+  code_->set_line_type(showing ? engine::ui::LineType::kMultiLineNewline : engine::ui::LineType::kSingleLine);
+  code_->set_read_only(showing);
 }
 
 engine::Task<void> AccountLoginPanel::PasteCode() {

@@ -262,17 +262,8 @@ void AccountLoginPanel::RenderPlain() {
   }
   description_->set_text(text);
 
-  if (code_) {
-    code_->object().SetActive(!waiting && (onCode || recover));
-    code_->set_read_only(onCode);
-    if (onCode) {
-      code_->set_content_type(engine::ui::ContentType::kStandard);
-      code_->set_line_type(engine::ui::LineType::kMultiLineNewline);
-    } else {
-      code_->set_content_type(engine::ui::ContentType::kPassword);
-      code_->set_line_type(engine::ui::LineType::kSingleLine);
-    }
-  }
+  if (code_) code_->object().SetActive(!waiting && (onCode || recover));
+  ShapeCodeField(onCode);
 
   const bool linkedEnabled = std::any_of(providers_.begin(), providers_.end(),
                                          [this](const auto& id) { return Linked(id) && Enabled(id); });
@@ -460,11 +451,7 @@ engine::Task<void> AccountLoginPanel::PlainRecovery() {
     co_return;
   }
   Navigate(Page::Recover);
-  if (code_) {
-    code_->set_content_type(engine::ui::ContentType::kPassword);
-    code_->set_line_type(engine::ui::LineType::kSingleLine);
-    code_->set_read_only(false);
-  }
+  ShapeCodeField(false);
 }
 
 engine::Task<void> AccountLoginPanel::PlainCancel() {

@@ -582,18 +582,13 @@ void AccountLoginPanel::DetailView(bool sheet) {
         if (image->sprite() && image->sprite()->HasBorder()) image->set_type(engine::ui::ImageType::kSliced);
         image->set_color(t.tint);
       }
+      ShapeCodeField(code);
       if (code) {
-        code_->set_content_type(engine::ui::ContentType::kStandard);
-        code_->set_line_type(engine::ui::LineType::kMultiLineNewline);
-        code_->set_read_only(true);
         Place(code_->GetComponent<RectTransform>(), 0, y_, width_, 248);
         y_ += 286;
         Row(
             "Stored", "보관 완료", [this] { return Go(Page::Home); }, "Primary", 144);
       } else {
-        code_->set_content_type(engine::ui::ContentType::kPassword);
-        code_->set_line_type(engine::ui::LineType::kSingleLine);
-        code_->set_read_only(false);
         Place(code_->GetComponent<RectTransform>(), 0, y_, width_ - 236, 156);
         Tap(
             body_.get(), "Paste", "붙여넣기", width_ - 222, y_, 222, 156, [this] { return PasteCode(); },
