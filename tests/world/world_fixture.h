@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
@@ -19,6 +20,7 @@
 #include "engine/runtime.h"
 #include "tests/paths.h"
 #include "tests/support/tables.h"
+#include "world/base/cat_asset_caches.h"
 #include "world/base/touch.h"
 #include "world/component_types.h"
 #include "world/house/camera_controller.h"
@@ -91,6 +93,26 @@ class WorldTest : public ::testing::Test {
   std::vector<int32_t> sent_;
   RecordingFront* front_ = nullptr;
   std::optional<decltype(TMBGlobalBinder::network)::Override> networkSeam_;
+};
+
+// A world with the cats' tables and the start-up's cat caches (the common clips and the furniture
+// props come from them); the context's seams the caches fill are put back after each test.
+class CatWorldTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    savedContextSeams_.emplace("TMBGameContextBinder.");
+    InstallCatAssetCaches();
+    WorldTest::SetUp();
+    LoadCatTablesOnce();
+  }
+  void TearDown() override {
+    WorldTest::TearDown();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    savedContextSeams_.reset();
+  }
+
+  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 }  // namespace tmb::testing

@@ -28,15 +28,11 @@ struct UnloadCount : TMBSubscriber {
   void On() { ++n; }
 };
 
-class CatMergeTest : public testing::WorldTest {
+class CatMergeTest : public testing::CatWorldTest {
  protected:
   void SetUp() override {
-    TMBGameContextBinder::ResetSingletonForTesting();
     TMBCatDataArchive::ResetSingletonForTesting();
-    savedContextSeams_.emplace("TMBGameContextBinder.");
-    InstallCatAssetCaches();
-    WorldTest::SetUp();
-    testing::LoadCatTablesOnce();
+    CatWorldTest::SetUp();
     TMBClock::SetSystemTimeSource([] { return 1'000'000.0; });
     TMBClock::SetDeltaToServerTime(0);
     engine::Random::InitState(5);
@@ -52,10 +48,8 @@ class CatMergeTest : public testing::WorldTest {
     router_->evt_RequireUnloadUnusedAssets.UnRegister({&unloads_, &UnloadCount::On});
     TMBClock::Reset();
     TMBSeamRegistry::Clear("TMBStateWorldLinks.");
-    WorldTest::TearDown();
+    CatWorldTest::TearDown();
     TMBCatDataArchive::ResetSingletonForTesting();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.reset();
   }
   // A cat of the first kind wearing the given items, built and shown as the house builds it.
   TMBCatView* Cat(int64_t cuid, std::vector<std::pair<int32_t, int32_t>> worn) {
@@ -77,7 +71,6 @@ class CatMergeTest : public testing::WorldTest {
   TMBControllerCat* cats_ = nullptr;
   TMBGlobalCatContainer* container_ = nullptr;
   UnloadCount unloads_;
-  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(CatMergeTest, ADressedCatBecomesOneMeshWithItsAccessoriesOnTheirBones) {

@@ -24,14 +24,10 @@
 namespace tmb {
 namespace {
 
-class MakeupHandlerTest : public testing::WorldTest {
+class MakeupHandlerTest : public testing::CatWorldTest {
  protected:
   void SetUp() override {
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.emplace("TMBGameContextBinder.");
-    InstallCatAssetCaches();
-    WorldTest::SetUp();
-    testing::LoadCatTablesOnce();
+    CatWorldTest::SetUp();
     engine::Random::InitState(11);
     engine::RegisterMediaComponents();
     RegisterWorldSceneComponents();
@@ -47,11 +43,7 @@ class MakeupHandlerTest : public testing::WorldTest {
     loader.Load(anim, idle, nullptr);
     handler_ = figure_->AddComponent<TMBCatMakeupHandler>();
   }
-  void TearDown() override {
-    WorldTest::TearDown();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.reset();
-  }
+  void TearDown() override { CatWorldTest::TearDown(); }
   void Seconds(double s) {
     for (double t = 0; t < s; t += 0.1) rt_->StepFor(0.1);
   }
@@ -62,7 +54,6 @@ class MakeupHandlerTest : public testing::WorldTest {
   engine::SceneObject* figure_ = nullptr;
   TMBCatView* view_ = nullptr;
   TMBCatMakeupHandler* handler_ = nullptr;
-  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(MakeupHandlerTest, DecorationItemsGoOnAndOffTheFigureAndItsRecord) {

@@ -32,14 +32,10 @@ struct UsedFurniture : TMBSubscriber {
   void On(TMBFurnitureBase* f) { used.push_back(f); }
 };
 
-class MotionTesterTest : public testing::WorldTest {
+class MotionTesterTest : public testing::CatWorldTest {
  protected:
   void SetUp() override {
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.emplace("TMBGameContextBinder.");
-    InstallCatAssetCaches();
-    WorldTest::SetUp();
-    testing::LoadCatTablesOnce();
+    CatWorldTest::SetUp();
     engine::Random::InitState(3);
     router_->evt_FurnitureUsed.Register({&used_, &UsedFurniture::On});
     // The program's start registers the template's component kinds.
@@ -57,9 +53,7 @@ class MotionTesterTest : public testing::WorldTest {
   }
   void TearDown() override {
     router_->evt_FurnitureUsed.UnRegister({&used_, &UsedFurniture::On});
-    WorldTest::TearDown();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.reset();
+    CatWorldTest::TearDown();
   }
   void Frame() { rt_->StepFor(1.0 / 30); }
   engine::Animation* Anim() const { return cat_->GetComponent<engine::Animation>(); }
@@ -69,7 +63,6 @@ class MotionTesterTest : public testing::WorldTest {
   TMBCatView* view_ = nullptr;
   TMBCatMotonTester* tester_ = nullptr;
   UsedFurniture used_;
-  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(MotionTesterTest, TheTestCatHoldsTheCommonFurnitureAndIdleClipsButNoMiniGameClips) {

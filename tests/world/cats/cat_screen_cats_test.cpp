@@ -31,14 +31,10 @@
 namespace tmb {
 namespace {
 
-class ScreenCatsTest : public testing::WorldTest {
+class ScreenCatsTest : public testing::CatWorldTest {
  protected:
   void SetUp() override {
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.emplace("TMBGameContextBinder.");
-    InstallCatAssetCaches();
-    WorldTest::SetUp();
-    testing::LoadCatTablesOnce();
+    CatWorldTest::SetUp();
     engine::RegisterMediaComponents();
     RegisterWorldSceneComponents();
     TMBGameContextBinder::instance();  // the common clips' cache
@@ -50,9 +46,7 @@ class ScreenCatsTest : public testing::WorldTest {
       loads_.reset();
       loaded_.reset();
     }
-    WorldTest::TearDown();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.reset();
+    CatWorldTest::TearDown();
   }
   // A holder far below the house with a camera of its own among its children.
   engine::SceneObject* Holder() {
@@ -95,7 +89,6 @@ class ScreenCatsTest : public testing::WorldTest {
   std::optional<decltype(TMBAssetSources::loadBundle)::Override> loads_;
   std::optional<decltype(TMBAssetSources::loadedBundle)::Override> loaded_;
   bool bundlesDeferred_ = false;
-  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(ScreenCatsTest, TheRenderTextureCatStandsUnderTheHolderWithItsCameraAndClipsOnce) {

@@ -36,15 +36,10 @@ struct CatsCounter : TMBSubscriber {
   void On() { ++n; }
 };
 
-class CatsTest : public testing::WorldTest {
+class CatsTest : public testing::CatWorldTest {
  protected:
   void SetUp() override {
-    TMBGameContextBinder::ResetSingletonForTesting();
-    // The start-up's caches: the common clips and the furniture props come from them.
-    savedContextSeams_.emplace("TMBGameContextBinder.");
-    InstallCatAssetCaches();
-    WorldTest::SetUp();
-    testing::LoadCatTablesOnce();
+    CatWorldTest::SetUp();
     now_ = 1'000'000.0;
     TMBClock::SetSystemTimeSource([this] { return now_; });
     TMBClock::SetDeltaToServerTime(0);
@@ -59,9 +54,7 @@ class CatsTest : public testing::WorldTest {
     router_->evt_CatListLoadingEnded.UnRegister({&ended_, &CatsCounter::On});
     TMBClock::Reset();
     TMBSeamRegistry::Clear("TMBStateWorldLinks.");
-    WorldTest::TearDown();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_.reset();
+    CatWorldTest::TearDown();
   }
   // Three unlocked rooms (and the locked fourth); appliance 3000001 stands in room 1.
   void BuildHouse() {
@@ -114,7 +107,6 @@ class CatsTest : public testing::WorldTest {
   TMBGlobalCatContainer* container_ = nullptr;
   CatsCounter ended_;
   double now_ = 0;
-  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(CatsTest, RecordsBecomeCatsSpreadOverTheRoomsOnFreeWayPoints) {
