@@ -117,7 +117,7 @@ int Parse(int argc, char** argv, Options* o) {
       o->road.fps = n;
     } else if (arg == "--timeout") {
       if (!value(&v) || !ParseNumber(v, 86400, &n) || n < 1) return Usage("--timeout takes seconds");
-      o->road.timeout_seconds = n;
+      o->road.timeoutSeconds = n;
     } else if (arg == "--data") {
       if (!value(&v)) return Usage("--data takes a folder");
       o->road.data = v;
@@ -140,7 +140,7 @@ int Parse(int argc, char** argv, Options* o) {
         for (const auto& s : steps) names += (names.empty() ? "" : ", ") + s;
         return Usage(arg + " takes one of " + names);
       }
-      (end ? o->road.end_game_at : o->road.restart_game_at) = v;
+      (end ? o->road.endGameAt : o->road.restartGameAt) = v;
     } else if (arg == "--updates" || arg == "--updates-ca" || arg == "--updates-pin" ||
                arg == "--content-key" || arg == "--account" || arg == "--account-ca" ||
                arg == "--account-pin" || arg == "--game" || arg == "--game-endpoint" || arg == "--game-pin") {
@@ -167,73 +167,73 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   tmb::app::RoadOptions& r = o.road;
   if (peers) {
     const auto& a = peers->Addresses();
-    r.updates = a.updates, r.updates_ca = a.updates_ca, r.updates_pin = a.updates_pin;
+    r.updates = a.updates, r.updatesCa = a.updates_ca, r.updatesPin = a.updates_pin;
     r.modulus = a.modulus, r.exponent = a.exponent;
-    r.account = a.account, r.account_ca = a.account_ca, r.account_pin = a.account_pin;
-    r.game_host = a.game_host, r.game_port = a.game_tcp_port, r.game_endpoint = a.game_endpoint,
-    r.game_pin = a.game_pin;
+    r.account = a.account, r.accountCa = a.account_ca, r.accountPin = a.account_pin;
+    r.gameHost = a.game_host, r.gamePort = a.game_tcp_port, r.gameEndpoint = a.game_endpoint,
+    r.gamePin = a.game_pin;
   }
   // Each service has a pin of its own: the update server and the account relay may be different hosts.
   if (!o.updates.empty()) {
     r.updates = o.updates;
-    r.updates_ca.clear();
-    r.updates_pin = o.updatesPin;
+    r.updatesCa.clear();
+    r.updatesPin = o.updatesPin;
     // The content publisher's key (RSA modulus, exponent 65537) that the packs of that server carry.
     if (!o.contentKey.empty()) r.modulus = o.contentKey, r.exponent = "AQAB";
     if (!o.updatesCa.empty()) {
       auto pem = ReadFile(o.updatesCa);
       if (!pem) return Usage("cannot read " + o.updatesCa);
-      r.updates_ca = *pem;
+      r.updatesCa = *pem;
     }
   }
   if (!o.account.empty()) {
     r.account = o.account;
-    r.account_ca.clear();
-    r.account_pin = o.accountPin;
+    r.accountCa.clear();
+    r.accountPin = o.accountPin;
     if (!o.accountCa.empty()) {
       auto pem = ReadFile(o.accountCa);
       if (!pem) return Usage("cannot read " + o.accountCa);
-      r.account_ca = *pem;
+      r.accountCa = *pem;
     }
   }
   // A build that talks to an update server on this machine is a staging build (the content pack
   // allows a loopback origin to staging builds only), whether the server is ours or one's own.
   if (const auto u = tmb::UrlParts::Parse(r.updates); u && base::IsLoopbackHost(u->host)) {
     r.package = tmb::app::LocalPeers::kPackage;
-    r.version_code = tmb::app::LocalPeers::kVersionCode;
+    r.versionCode = tmb::app::LocalPeers::kVersionCode;
   }
   // A game server of one's own replaces the local one for both transports.
   if (!o.game.empty() || !o.gameEndpoint.empty()) {
-    r.game_host.clear();
-    r.game_port = 0;
-    r.game_endpoint.clear();
-    r.game_pin.clear();
+    r.gameHost.clear();
+    r.gamePort = 0;
+    r.gameEndpoint.clear();
+    r.gamePin.clear();
   }
   if (!o.game.empty()) {
     const auto colon = o.game.rfind(':');
     double port = 0;
     if (colon == std::string::npos || !ParseNumber(o.game.substr(colon + 1), 65535, &port) || port < 1)
       return Usage("--game takes HOST:PORT");
-    r.game_host = o.game.substr(0, colon);
-    r.game_port = static_cast<int>(port);
-    r.game_pin.clear();
+    r.gameHost = o.game.substr(0, colon);
+    r.gamePort = static_cast<int>(port);
+    r.gamePin.clear();
   }
   if (!o.gameEndpoint.empty()) {
     const auto u = tmb::UrlParts::Parse(o.gameEndpoint);
     if (!u || u->scheme != "https" || u->path != "/api/v1/game/request" || !u->query.empty())
       return Usage("--game-endpoint takes https://HOST[:PORT]/api/v1/game/request");
-    r.game_endpoint = o.gameEndpoint;
-    r.game_pin.clear();
+    r.gameEndpoint = o.gameEndpoint;
+    r.gamePin.clear();
   }
   if (!o.gamePin.empty()) {
     // A pin stands in for the certificate chain, which the client allows on loopback only.
-    const auto u = tmb::UrlParts::Parse(r.game_endpoint);
+    const auto u = tmb::UrlParts::Parse(r.gameEndpoint);
     if (r.https && (o.gamePin.size() != 64 || !u || !base::IsLoopbackHost(u->host)))
       return Usage("--game-pin takes 64 hex digits, for a loopback --game-endpoint only");
-    r.game_pin = o.gamePin;
+    r.gamePin = o.gamePin;
   }
-  if (r.https && r.game_endpoint.empty()) return Usage("HTTPS needs --game-endpoint");
-  if (!r.https && (r.game_host.empty() || r.game_port <= 0)) return Usage("TCP needs --game HOST:PORT");
+  if (r.https && r.gameEndpoint.empty()) return Usage("HTTPS needs --game-endpoint");
+  if (!r.https && (r.gameHost.empty() || r.gamePort <= 0)) return Usage("TCP needs --game HOST:PORT");
   return 0;
 }
 
@@ -292,9 +292,8 @@ int main(int argc, char** argv) {
   // copy.
   o.road.packaged = tmb::app::LocalPeers::ProgramFolder() / "content" / "packaged";
   if (peers && scratch.empty() && o.gameEndpoint.empty())
-    ForgetGuestOfGoneLocalServers(o.road.data, o.road.game_endpoint);
-  if (!o.road.restart_game_at.empty() && !peers)
-    return Usage("--restart-game-at needs the local game server");
+    ForgetGuestOfGoneLocalServers(o.road.data, o.road.gameEndpoint);
+  if (!o.road.restartGameAt.empty() && !peers) return Usage("--restart-game-at needs the local game server");
   if (o.newPlayer) {
     if (!peers) return Usage("--new-player needs the local game server");
     peers->MakeGamePlayerNew();
@@ -302,8 +301,7 @@ int main(int argc, char** argv) {
   }
 
   std::cout << "tamblet: " << (o.road.https ? "HTTPS" : "TCP") << " to "
-            << (o.road.https ? o.road.game_endpoint
-                             : o.road.game_host + ":" + std::to_string(o.road.game_port))
+            << (o.road.https ? o.road.gameEndpoint : o.road.gameHost + ":" + std::to_string(o.road.gamePort))
             << (peers ? " (local servers)" : "") << "\n";
   std::cout.flush();
   tmb::app::RoadReport report = tmb::app::RunRoad(o.road, peers.get(), [](const tmb::app::RoadStep& s) {
@@ -334,5 +332,5 @@ int main(int argc, char** argv) {
   if (!report.error.empty()) std::cout << "after the house: " << report.error << "\n";
   std::cout << tmb::app::HouseLine(report) << "\n";
   // An end drill ends the game at its step: a run that comes to its end instead checked nothing.
-  return o.road.end_game_at.empty() ? 0 : 1;
+  return o.road.endGameAt.empty() ? 0 : 1;
 }

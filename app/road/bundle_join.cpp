@@ -33,7 +33,7 @@ std::filesystem::path WritePackagedData(const RoadOptions& options) {
 
 void InstallBundleRoad(const RoadOptions& options) {
   InstallAssetBundles(
-      {options.assetBundles, WritePackagedData(options), options.updates, options.updates_pin});
+      {options.assetBundles, WritePackagedData(options), options.updates, options.updatesPin});
 }
 
 }  // namespace tmb::app

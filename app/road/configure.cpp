@@ -66,34 +66,34 @@ void ConfigureBuild(const RoadOptions& o) {
   upd::CbtSettings s = upd::CbtConfig::Get();
   s.package = o.package;
   s.updates = o.updates;
-  s.ca_pem = o.updates_ca;
+  s.ca_pem = o.updatesCa;
   s.modulus = o.modulus;
   s.exponent = o.exponent;
-  s.pin = o.updates_pin;
+  s.pin = o.updatesPin;
   // The account relay is on the game service's origin, the one the guest record's endpoint names;
   // a game server reached over TCP only leaves the account service's own relay.
   s.game = o.account;
-  s.game_pin = o.account_pin;
-  if (const auto game = UrlParts::Parse(o.game_endpoint)) {
+  s.game_pin = o.accountPin;
+  if (const auto game = UrlParts::Parse(o.gameEndpoint)) {
     s.game = "https://" + game->Authority();
-    s.game_pin = o.game_pin;
+    s.game_pin = o.gamePin;
   }
   upd::CbtConfig::Set(s);
-  upd::android::SetCurrentPackage({o.package, o.version_code, false});
+  upd::android::SetCurrentPackage({o.package, o.versionCode, false});
 
   // The account road: the shipped account settings with the run's own service and its trust.
-  AccountRoad::Install({o.account, o.account_ca, o.accountScreen});
+  AccountRoad::Install({o.account, o.accountCa, o.accountScreen});
   CbtAccount::SetIntroReveal([] { StartupDriver::RevealIntro(); });
 
   // The game connection.
-  NetworkService::RequestEndpoint() = o.https ? o.game_endpoint : std::string();
-  NetworkService::CertificatePin() = o.game_pin;
-  TMBNetwork::ConfiguredServerAddress() = o.game_host;
+  NetworkService::RequestEndpoint() = o.https ? o.gameEndpoint : std::string();
+  NetworkService::CertificatePin() = o.gamePin;
+  TMBNetwork::ConfiguredServerAddress() = o.gameHost;
   // Other players' pictures: the platform's trust everywhere, except that a run against the loopback
   // game server trusts that server's certificate for the pictures it serves from its own address.
   TMBGlobalUtil::ProfileImageFetchPolicy& pictures = TMBGlobalUtil::profileImageFetchPolicy();
-  const bool loopback = base::IsLoopbackHost(o.game_host) && !o.game_pin.empty();
-  pictures.trust = loopback ? std::make_shared<tmb::LoopbackCertificate>(o.game_pin) : nullptr;
+  const bool loopback = base::IsLoopbackHost(o.gameHost) && !o.gamePin.empty();
+  pictures.trust = loopback ? std::make_shared<tmb::LoopbackCertificate>(o.gamePin) : nullptr;
   pictures.allowLocalHosts = loopback;
 }
 

@@ -351,17 +351,17 @@ void RoadLoop::Arm() {
   // The log-in and the data sync are requests the front sends itself: the server goes down as the
   // request is handed to the connection.
   for (const RequestDrill& d : kRequestDrills) {
-    if (options_.restart_game_at != d.name) continue;
+    if (options_.restartGameAt != d.name) continue;
     log_.onSent = [this, d](int32_t id) {
       if (id != d.id) return;
       log_.Note(std::string("request ") + d.name + " leaving");
       Kill();
     };
   }
-  if (!options_.end_game_at.empty()) {
+  if (!options_.endGameAt.empty()) {
     log_.onPurchaseStep = [this](const std::string& step) {
       if (step == TMBBillingSteps().back()) drillPurchasing_ = false;
-      if (step != options_.end_game_at) return;
+      if (step != options_.endGameAt) return;
       // A receipt's cut that means anything comes once the server has it and before the game reads
       // its answer.
       if (step == "Receipt")
@@ -412,7 +412,7 @@ void RoadLoop::EndGame(const std::string& at) {
 // The main job makes no purchase of its own: with an end drill named, it buys a gem pack at the store
 // once the house stands, so that the drill has a purchase to cut (tests buy what they mean to cut).
 void RoadLoop::BuyForTheEndDrill() {
-  if (options_.end_game_at.empty() || options_.afterHouse || drillBought_ || framesAfter_ < 1) return;
+  if (options_.endGameAt.empty() || options_.afterHouse || drillBought_ || framesAfter_ < 1) return;
   TMBBilling* billing = TMBBilling::instance();
   if (!billing || !billing->IsAvailable()) return;
   drillBought_ = drillPurchasing_ = true;
@@ -426,7 +426,7 @@ void RoadLoop::WatchLoading() {
   if (!loading || loading->onAction) return;
   loading->onAction = [this](const std::string& action) {
     log_.Note("loading step " + action);
-    if (action == options_.restart_game_at) Kill();
+    if (action == options_.restartGameAt) Kill();
   };
 }
 
@@ -521,9 +521,9 @@ bool RoadLoop::Ended(RoadReport& report) {
     // The frames of the house wait for the end drill's purchase while it is under way.
     return true;
   }
-  if (log_.Seconds() > options_.timeout_seconds) {
+  if (log_.Seconds() > options_.timeoutSeconds) {
     auto steps = log_.Steps();
-    report.error = "timed out after " + std::to_string(static_cast<int>(options_.timeout_seconds)) +
+    report.error = "timed out after " + std::to_string(static_cast<int>(options_.timeoutSeconds)) +
                    " s, at: " + (steps.empty() ? std::string("the start") : steps.back().name);
     return true;
   }
@@ -551,10 +551,10 @@ void RoadLoop::Run(RoadReport& report) {
                                       : log_.OnlyTheScreenWaits() ? 0.004
                                                                   : kLoadingFrameSeconds);
   }
-  if (!options_.restart_game_at.empty() && !killed_ && report.error.empty())
-    report.error = "the restart drill found no step " + options_.restart_game_at;
-  if (!options_.end_game_at.empty() && report.error.empty())
-    report.error = "the end drill found no step " + options_.end_game_at;
+  if (!options_.restartGameAt.empty() && !killed_ && report.error.empty())
+    report.error = "the restart drill found no step " + options_.restartGameAt;
+  if (!options_.endGameAt.empty() && report.error.empty())
+    report.error = "the end drill found no step " + options_.endGameAt;
 }
 
 // Boots the game in a runtime of its own and runs it to the end; the report takes what the run saw.
@@ -572,8 +572,8 @@ void RunGame(const RoadOptions& options, LocalPeers* peers, RoadLog& log, RoadRe
     report.error = "the game's services did not start";
     return;
   }
-  front->SERVER_ADDR = options.game_host;
-  front->SERVER_PORTS = {options.game_port};
+  front->SERVER_ADDR = options.gameHost;
+  front->SERVER_PORTS = {options.gamePort};
   log.Follow(*binder->router());
   RoadLoop loop(options, peers, log, rt, *front);
   loop.Arm();
@@ -616,13 +616,13 @@ RoadReport RunRoad(const RoadOptions& given, LocalPeers* peers,
 RoadOptions LocalRoadOptions(const LocalPeers& peers) {
   RoadOptions r;
   const PeerAddresses& a = peers.Addresses();
-  r.updates = a.updates, r.updates_ca = a.updates_ca, r.updates_pin = a.updates_pin;
+  r.updates = a.updates, r.updatesCa = a.updates_ca, r.updatesPin = a.updates_pin;
   r.modulus = a.modulus, r.exponent = a.exponent;
-  r.account = a.account, r.account_ca = a.account_ca, r.account_pin = a.account_pin;
-  r.game_host = a.game_host, r.game_port = a.game_tcp_port, r.game_endpoint = a.game_endpoint;
-  r.game_pin = a.game_pin;
+  r.account = a.account, r.accountCa = a.account_ca, r.accountPin = a.account_pin;
+  r.gameHost = a.game_host, r.gamePort = a.game_tcp_port, r.gameEndpoint = a.game_endpoint;
+  r.gamePin = a.game_pin;
   r.package = LocalPeers::kPackage;
-  r.version_code = LocalPeers::kVersionCode;
+  r.versionCode = LocalPeers::kVersionCode;
   if (!peers.Content().empty()) r.packaged = peers.Content() / "packaged";
   return r;
 }

@@ -55,13 +55,13 @@ class LocalPeers;
 struct RoadOptions {
   bool https = true;  // false: framed TCP
   // Where the servers are. Filled from the local peers when the run starts them.
-  std::string updates, updates_ca, updates_pin, modulus, exponent;
-  std::string account, account_ca, account_pin;
-  std::string game_host = "127.0.0.1";
-  int game_port = 0;
-  std::string game_endpoint, game_pin;
+  std::string updates, updatesCa, updatesPin, modulus, exponent;
+  std::string account, accountCa, accountPin;
+  std::string gameHost = "127.0.0.1";
+  int gamePort = 0;
+  std::string gameEndpoint, gamePin;
   std::string package = "com.tamblet.zurove.cbt";
-  int version_code = 57;
+  int versionCode = 57;
 
   std::filesystem::path resources;  // the client's resources root
   std::filesystem::path data;       // the player's device folder (settings, data files, records)
@@ -77,7 +77,7 @@ struct RoadOptions {
   // run so). Network and process deadlines stay on the system's clock either way.
   std::shared_ptr<engine::Clock> clock;
   double frameSeconds = 1.0 / 60;
-  double timeout_seconds = 180;
+  double timeoutSeconds = 180;
   bool verbose = false;
   // "themed" or "plain": the full account screen opens once the boot has made the account client,
   // and its Play goes on into the house; empty: the game's own start.
@@ -96,11 +96,11 @@ struct RoadOptions {
   std::function<bool()> eachFrame;
   // A step name at which the local game server is killed and started again (tests and drills): one
   // of DrillSteps().
-  std::string restart_game_at;
+  std::string restartGameAt;
   // A store purchase's step (one of EndDrillSteps()) right after which the game ends at once, as a
   // killed game ends: nothing more runs, nothing is saved, and the process exits with
   // kEndDrillExitStatus. After "Receipt" it ends as the server's reply arrives, before it is read.
-  std::string end_game_at;
+  std::string endGameAt;
   // Tests: told once a frame after the house is built (from 0), while the client runs; answering false
   // ends the run. When set, it decides the run's end in place of `frames`.
   std::function<bool(int frame)> afterHouse;

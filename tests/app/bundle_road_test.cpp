@@ -98,7 +98,7 @@ TEST_F(BundleRoad, AFirstStartOffWifiAsksThenFetchesEveryBundleAndTheHouseIsBuil
 
 TEST_F(BundleRoad, NoOnTheAskPatchQuitsBeforeAnyBundleOrLogIn) {
   RoadOptions o = BundleOptions();
-  o.timeout_seconds = 60;
+  o.timeoutSeconds = 60;
   o.eachFrame = [&] {
     engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
     if (TMBUIWindowAskPatch* w = AskPatch(); w && w->CancelControl()) w->CancelControl()->Press();
@@ -179,7 +179,7 @@ TEST_F(BundleRoad, ABundleMissingFromTheServerShowsTheFailureAndItsOKQuits) {
   ASSERT_TRUE(peers_->SetBundleRevision(gone, 2));
   ASSERT_TRUE(peers_->RemoveBundle(gone));
   RoadOptions o = BundleOptions();
-  o.timeout_seconds = 60;
+  o.timeoutSeconds = 60;
   const RoadReport report = RunRoad(o, peers_.get());
   EXPECT_FALSE(report.houseBuilt);
   ASSERT_EQ(report.popups.size(), 1u) << report.error << "\n" << Steps(report);

@@ -11,7 +11,7 @@ TEST_F(RunningClient, AFailedPatchQuitsThroughItsPopup) {
   // Assets from bundles, but this build carries no content settings: the patch cannot start.
   o.assetBundles = true;
   o.packaged.clear();
-  o.timeout_seconds = 60;
+  o.timeoutSeconds = 60;
   const RoadReport report = RunRoad(o, peers_.get());
   EXPECT_FALSE(report.houseBuilt);
   ASSERT_EQ(report.popups.size(), 1u) << report.error << "\n" << Steps(report);

@@ -46,7 +46,7 @@ class RunningClient : public ::testing::Test {
     o.https = https;
     o.resources = TMB_SOURCE_DIR "/app/resources";
     o.data = dir_;
-    o.timeout_seconds = 150;
+    o.timeoutSeconds = 150;
     // Game time goes with the frames, whatever the machine's load: the device's calendar time stays the
     // system's, as the servers' does.
     o.clock = std::make_shared<engine::ManualClock>(

@@ -312,7 +312,7 @@ class ACutPurchase : public RunningStore, public ::testing::WithParamInterface<C
     run.Add("the game ends at the step", [](int) { return false; });
     RoadOptions o = Options();
     o.playerReadsPopups = true;
-    o.end_game_at = step;
+    o.endGameAt = step;
     o.afterHouse = [&run](int frame) { return run.Frame(frame); };
     const RoadReport report = RunRoad(o, peers_.get());
     {
