@@ -61,8 +61,15 @@
 // {"origin", "pin", "key"}" puts the account relay on the game server's origin, passing on to that account
 // service (answered {"relay":true}); "reply-fault ID FIELD absent|VALUE" makes every reply of that id
 // leave out field number FIELD, or carry the integer VALUE in it, a fault for the client to weather
-// (answered {"fault"}), and "reply-faults clear" ends them (answered {"cleared":true}); "quit", or the end
-// of input, ends it.
+// (answered {"fault"}), and "reply-faults clear" ends them (answered {"cleared":true}); "house" tells the
+// house as the server holds it with the change requests received; "paid-gifts" tells the paid gifts sent
+// to friends and the friends' gift boxes ({"sent", "boxes", "today"}); "bistro" and "pigcat" tell those
+// as the server keeps them; "pigcat-scene NAME" sets the player's pig cat as that named scene
+// (SampleWorld::SetPigCatScene; answered {"scene": true or false}); "start-quest ID" takes that quest up
+// as if in an earlier session (answered {"result"}); "quit", or the end of input, ends it.
+//
+// Each command is a small function below, listed in `kCommands` with the form of its line and what it
+// needs of the server; a line that names no command, or one whose need is not met, is not answered.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
