@@ -723,58 +723,64 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
     if (it == game_tokens_.end()) return {401, Error("authentication_required")};
     game_player = it->second;
   }
-  if (op == "guest") {
-    std::string proof = Field(body, "proof");
-    if (!Secret(proof)) return {400, Error("invalid_request")};
-    std::string challenge = Hash(proof);
-    for (auto& [id, acc] : accounts_) {
-      if (acc.guest && !acc.withdrawn_at && Same(acc.guest_challenge, challenge)) {
-        Session& s = NewSession(id, Field(body, "device"));
-        return SessionReply(s, true, s.id);
-      }
-    }
-    Account& acc = NewAccount(true);
-    acc.guest_challenge = challenge;
-    if (!game_player.empty()) acc.player_ref = game_player;
-    Session& s = NewSession(acc.user_id, Field(body, "device"));
-    return SessionReply(s, true, s.id);
-  }
-  if (op == "status" || op == "redeem") {
-    Reply failure{500, ""};
-    Attempt* a = Proven(Field(body, "attempt_id"), Field(body, "proof"), failure);
-    if (!a) return failure;
-    if (op == "status") {
-      std::string word = a->state == "completed" ? a->decision : a->state;
-      return {200, json{{"status", word}}.dump()};
-    }
-    if (a->state != "ready") return {410, Error("expired_or_used")};
-    if (!Same(Field(body, "code"), a->redeem_code)) return {403, Error("invalid_code")};
-    a->state = "consumed";
-    Account& acc = accounts_.at(a->target_user);
-    acc.recent_auth = true;
-    Session& s = NewSession(acc.user_id, a->device);
-    return SessionReply(s, true, s.id);
-  }
-  if (op == "enter" || op == "chat") {
-    Session* s = ByAccess(Field(body, "session_token"));
-    if (!s) return {401, Error("authentication_required")};
-    Account& acc = accounts_.at(s->user_id);
-    if (op == "chat") return {200, json{{"access_token", Random43()}}.dump()};
-    // A guest account enters as the game player it stands for, as a member does.
-    std::string token = Random43();
-    game_tokens_[token] = acc.player_ref;
-    return {200, json{{"status", "active"},
-                      {"guest", acc.player_ref},
-                      {"token", token},
-                      {"expires_at", Now() + config_.session_seconds}}
-                     .dump()};
-  }
+  if (op == "guest") return RelayGuest(body, game_player);
+  if (op == "status" || op == "redeem") return RelayAttempt(op, body);
+  if (op == "enter" || op == "chat") return RelayEnter(op, body);
   if (op == "logout") {
     if (game_player.empty()) return {401, Error("authentication_required")};
     game_tokens_.erase(game_token);
     return {200, "{}"};
   }
   return {404, Error("unsupported_operation")};
+}
+
+AccountService::Reply AccountService::RelayGuest(const json& body, const std::string& game_player) {
+  std::string proof = Field(body, "proof");
+  if (!Secret(proof)) return {400, Error("invalid_request")};
+  std::string challenge = Hash(proof);
+  for (auto& [id, acc] : accounts_) {
+    if (acc.guest && !acc.withdrawn_at && Same(acc.guest_challenge, challenge)) {
+      Session& s = NewSession(id, Field(body, "device"));
+      return SessionReply(s, true, s.id);
+    }
+  }
+  Account& acc = NewAccount(true);
+  acc.guest_challenge = challenge;
+  if (!game_player.empty()) acc.player_ref = game_player;
+  Session& s = NewSession(acc.user_id, Field(body, "device"));
+  return SessionReply(s, true, s.id);
+}
+
+AccountService::Reply AccountService::RelayAttempt(const std::string& op, const json& body) {
+  Reply failure{500, ""};
+  Attempt* a = Proven(Field(body, "attempt_id"), Field(body, "proof"), failure);
+  if (!a) return failure;
+  if (op == "status") {
+    std::string word = a->state == "completed" ? a->decision : a->state;
+    return {200, json{{"status", word}}.dump()};
+  }
+  if (a->state != "ready") return {410, Error("expired_or_used")};
+  if (!Same(Field(body, "code"), a->redeem_code)) return {403, Error("invalid_code")};
+  a->state = "consumed";
+  Account& acc = accounts_.at(a->target_user);
+  acc.recent_auth = true;
+  Session& s = NewSession(acc.user_id, a->device);
+  return SessionReply(s, true, s.id);
+}
+
+AccountService::Reply AccountService::RelayEnter(const std::string& op, const json& body) {
+  Session* s = ByAccess(Field(body, "session_token"));
+  if (!s) return {401, Error("authentication_required")};
+  Account& acc = accounts_.at(s->user_id);
+  if (op == "chat") return {200, json{{"access_token", Random43()}}.dump()};
+  // A guest account enters as the game player it stands for, as a member does.
+  std::string token = Random43();
+  game_tokens_[token] = acc.player_ref;
+  return {200, json{{"status", "active"},
+                    {"guest", acc.player_ref},
+                    {"token", token},
+                    {"expires_at", Now() + config_.session_seconds}}
+                   .dump()};
 }
 
 }  // namespace tmb::loopback

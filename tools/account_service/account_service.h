@@ -159,6 +159,11 @@ class AccountService {
   Reply Unlink(const Call& call);
   Reply Withdraw(const Call& call);
   Reply Relay(const std::string& operation, const HttpsRequest& request);
+  // The relay's operations past its checks: a guest's session, an attempt's status or redemption, and
+  // the entry into the game or its chat.
+  Reply RelayGuest(const nlohmann::json& body, const std::string& game_player);
+  Reply RelayAttempt(const std::string& op, const nlohmann::json& body);
+  Reply RelayEnter(const std::string& op, const nlohmann::json& body);
   Reply SessionReply(const Session& session, bool with_tokens, const std::string& current_id);
   Session& NewSession(const std::string& user_id, const std::string& device);
   Session* Bearer(const HttpsRequest& request);
