@@ -58,7 +58,7 @@ struct RuntimeOptions {
   // nullptr: `clock`. The game runs both on the system's. A test that steps the game's clock with the
   // frames keeps deadlines on the real one, so that a reply a loaded machine is slow to bring is not
   // taken for a lost one.
-  std::shared_ptr<Clock> deadline_clock;
+  std::shared_ptr<Clock> deadline_clock = nullptr;
 };
 
 class Runtime {

@@ -474,12 +474,12 @@ namespace {
 bool FillPlaced(TMBDecorationMetaData& row, const TMBTableRow& element,
                 const TMBColumnPlan<ItemColumn>& plan) {
   int32_t id = row.itemId, pile = row.pileCntMax, size = row.size, part = 0, point = 0, price = 0, set = 0;
-  const bool shortNumbers = ShortOrAbsent(plan.Of(element, ItemColumn::kId), id) &
-                            ShortOrAbsent(plan.Of(element, ItemColumn::kPileCntMax), pile) &
-                            ShortOrAbsent(plan.Of(element, ItemColumn::kSize), size) &
-                            ShortOrAbsent(plan.Of(element, ItemColumn::kRoomPart), part) &
-                            ShortOrAbsent(plan.Of(element, ItemColumn::kDecoPoint), point) &
-                            ShortOrAbsent(plan.Of(element, ItemColumn::kSellPrice), price) &
+  const bool shortNumbers = ShortOrAbsent(plan.Of(element, ItemColumn::kId), id) &&
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kPileCntMax), pile) &&
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kSize), size) &&
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kRoomPart), part) &&
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kDecoPoint), point) &&
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kSellPrice), price) &&
                             ShortOrAbsent(plan.Of(element, ItemColumn::kSetId), set);
   if (!shortNumbers) return false;
   row.itemId = id;

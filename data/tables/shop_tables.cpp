@@ -104,12 +104,12 @@ bool FillPlaced(TMBShopData& row, const TMBTableRow& element, const TMBColumnPla
   int32_t shopId = row.shop_id, item = row.itemid, type = row.buy_type, level = row.buy_level,
           price = row.buy_price, pile = row.pile_cnt_max, fresh = row.isNew ? 1 : 0;
   const TMBTableAttribute isNew = plan.Of(element, ShopColumn::kNew);
-  const bool shortNumbers = ShortOrAbsent(plan.Of(element, ShopColumn::kShopId), shopId) &
-                            ShortOrAbsent(plan.Of(element, ShopColumn::kItemId), item) &
-                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyType), type) &
-                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyLevel), level) &
-                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyPrice), price) &
-                            ShortOrAbsent(plan.Of(element, ShopColumn::kPileCntMax), pile) &
+  const bool shortNumbers = ShortOrAbsent(plan.Of(element, ShopColumn::kShopId), shopId) &&
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kItemId), item) &&
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyType), type) &&
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyLevel), level) &&
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyPrice), price) &&
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kPileCntMax), pile) &&
                             ShortOrAbsent(isNew, fresh);
   if (!shortNumbers) return false;
   TMBTableDateTime startTime = row.startTime, endTime = row.endTime;
@@ -248,11 +248,13 @@ void TMBGlobalShopItemContainer::_makeItemDatasBySetId() {
   // at once rather than by a cast that walks the classes for each of the many rows; read in place, not
   // from a copy of the list.
   for (const auto& row : items_->Rows(ITEM_TYPE_DECORATION)) {
-    if (typeid(*row) == typeid(TMBDecorationMetaData))
+    const auto& read = *row;
+    if (typeid(read) == typeid(TMBDecorationMetaData))
       _itemsDataBySetId[static_cast<const TMBDecorationMetaData*>(row.get())->set_id].push_back(row.get());
   }
   for (const auto& row : items_->Rows(ITEM_TYPE_ROOM)) {
-    if (typeid(*row) == typeid(TMBRoomThemeMetaData))
+    const auto& read = *row;
+    if (typeid(read) == typeid(TMBRoomThemeMetaData))
       _itemsDataBySetId[static_cast<const TMBRoomThemeMetaData*>(row.get())->set_id].push_back(row.get());
   }
 }
