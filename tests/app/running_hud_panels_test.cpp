@@ -89,13 +89,22 @@ TEST_F(RunningClient, EachShopButtonOfTheStatusBarOpensTheExchangeCenterOnItsCur
   }
   // The camera buttons beside them: the tree's foot, then its top.
   float footY = 0, topY = 0;
+  // Settled: unmoved over ten frames in which game time went on (it stands still while a reply is
+  // awaited, and a camera then stands still too, on its way).
   float lastY = 0;
-  auto settledAt = [&lastY](float* out) {
+  double lastTime = -1;
+  int stillFrames = 0;
+  auto settledAt = [&](float* out) {
     const float y = engine::Camera::Main()->transform().position().y;
-    const bool still = std::fabs(y - lastY) < 1e-4f;
+    const double now = engine::Runtime::Current()->time().unscaled_time_double();
+    if (now == lastTime) return false;
+    lastTime = now;
+    stillFrames = std::fabs(y - lastY) < 1e-4f ? stillFrames + 1 : 0;
     lastY = y;
-    if (still) *out = y;
-    return still;
+    if (stillFrames < 10) return false;
+    *out = y;
+    stillFrames = 0;
+    return true;
   };
   run.Add("the camera's foot button", [&](int frame) {
     return run.Since(frame) > 2 && NothingOpen() && PressButton(StatusButton("CameraBottomButton"));
