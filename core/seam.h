@@ -13,8 +13,8 @@
 //   TMBControllerInput::blocksInput.Fill([] { return TMBKilnUI::BlocksZuroveInput(); });
 //
 // A seam whose filler is not built yet is marked open with the reason, and answers its fallback:
-//   static inline TMBSeam<bool()> tutorialExists{"TMBControllerInput.tutorialExists", false,
-//                                                 TMBOpen{"the tutorial controller is not built yet"}};
+//   static inline TMBSeam<bool()> revocationChecked{"TMBHttpsSession.revocationChecked", false,
+//                                                   TMBOpen{"no revocation source is reachable"}};
 // The start-up check fails on a seam neither filled nor marked open, and on one marked open that is
 // filled after all (the mark is out of date).
 //
@@ -36,9 +36,6 @@ namespace tmb {
 struct TMBOpen {
   const char* reason = "";
 };
-
-// The marks that many seams share.
-inline constexpr TMBOpen kTMBTutorialOpen{"the tutorial controller is not built yet"};
 
 template <class Signature>
 class TMBSeam;

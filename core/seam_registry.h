@@ -59,14 +59,3 @@ struct TMBSeamRegistration {
 };
 
 }  // namespace tmb
-
-namespace tmb {
-
-// "Filled" for a member of a seams struct reached through its accessor, e.g.
-// TMBSeamIsSet(&TMBNetwork::DefaultHooks, &TMBNetworkHooks::accessToken).
-template <class S, class M>
-std::function<bool()> TMBSeamIsSet(S& (*seams)(), M S::*member) {
-  return [seams, member] { return static_cast<bool>(seams().*member); };
-}
-
-}  // namespace tmb

@@ -21,7 +21,7 @@ struct Probe {
 
 TEST(SeamRegistry, ReportsWhatIsLeftEmptyAndStaleOpenMarks) {
   Probe::Get().hook = nullptr;
-  TMBSeamRegistry::Add({"test.probe", TMBSeamIsSet(&Probe::Get, &Probe::hook), ""});
+  TMBSeamRegistry::Add({"test.probe", [] { return static_cast<bool>(Probe::Get().hook); }, ""});
   TMBSeamRegistry::Add({"test.open", [] { return false; }, "built later"});
   TMBSeamRegistry::Add({"test.openButFilled", [] { return true; }, "built later"});
   TMBSeamRegistry::Add({"test.noProbe", nullptr, ""});
