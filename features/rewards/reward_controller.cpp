@@ -38,6 +38,9 @@ using Clip = TMBControllerSound::ClipTypes;
 
 constexpr int32_t kFarmWorkRequest = 741;  // never held back by the one-pending-request rule
 constexpr float kFollowDelay = 0.1f;
+// One icon a unit, up to this many a reward: the count is the server's to trust for the inventory, not
+// for how many icons fly.
+constexpr int32_t kMostItemIcons = 20;
 
 TMBGlobalUserInfo* UserInfo() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
@@ -157,7 +160,7 @@ TMBControllerReward::Option& TMBControllerReward::Create(RewardEffect type, engi
   const engine::Vector3 fromPos = from ? from->transform().position() : engine::Vector3{};
   const engine::Vector3 toPos = to ? to->transform().position() : engine::Vector3{};
   auto option = std::make_shared<Option>(type, count, fromPos, toPos, OnUILayer(from), OnUILayer(to));
-  pending_.push_back(option);
+  pending_.insert(option);
   StartRoutine(DelayedCreate(option));
   return *option;
 }
@@ -167,7 +170,7 @@ engine::Routine TMBControllerReward::DelayedCreate(OptionPtr option) {
   co_await engine::WaitNextFrame{};
   if (const float* delay = option->Get<float>("delay"); delay && *delay > 0)
     co_await engine::WaitSeconds{*delay};
-  std::erase(pending_, option);
+  pending_.erase(option);
   CreateRewardEffect(*option);
 }
 
@@ -287,10 +290,11 @@ void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
     int32_t index = 0;
     for (const TMBItemRecord& item : info.items) {
       const TMBInventoryItem* held = inventory->GetItem(item.iguid);
-      const int32_t shown = item.cnt - (held ? held->cnt : 0);
+      const int32_t shown = TMBBalanceChange(item.cnt, held ? held->cnt : 0);
       inventory->UpdateItem(item.iguid, item.itemid, item.cnt, ItemEvent::DailyGift);
-      for (int32_t i = 0; i < shown; ++i) CreateItem(from, item.itemid, index + i).Delay(kFollowDelay);
-      if (shown > 0) index += shown;
+      const int32_t icons = std::clamp(shown, 0, kMostItemIcons - index);
+      for (int32_t i = 0; i < icons; ++i) CreateItem(from, item.itemid, index + i).Delay(kFollowDelay);
+      index += icons;
     }
   }
   // A decoration the reward gave joins the player's furniture, in the inventory.

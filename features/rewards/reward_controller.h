@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/event.h"
@@ -217,7 +218,8 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void SubscribeFarmFlows(bool on);
   void CollectFarm(int64_t fguid, const std::vector<int32_t>& products);
   TMBGlobalEventRouter* router_ = nullptr;
-  std::vector<OptionPtr> pending_;
+  // The options whose icons are not made yet, kept for their callers' chained settings.
+  std::unordered_set<OptionPtr> pending_;
   std::vector<Bonus> bonuses_;
   static inline engine::ObjectRef<TMBControllerReward> _instance;
   TMBSubscriptions subscriptions_;

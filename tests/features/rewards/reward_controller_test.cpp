@@ -254,6 +254,25 @@ TEST_F(RewardTest, ACatRewardShowsItsDeltasAndOnlyTheNewItems) {
   EXPECT_EQ(cat_->property->Exp(), 16);
 }
 
+// However many units a reward brings, a handful of icons fly; the inventory holds the server's count.
+TEST_F(RewardTest, AHugeItemCountFliesAHandfulOfIconsAndTheInventoryHoldsItAll) {
+  TMBGlobalInventory* inv = context_->inventory();
+  inv->UpdateItem(500, 2000001, 2, ItemEvent::GetItemList);
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::DailyGift;
+  info->items = {{500, 2000001, std::numeric_limits<int32_t>::max()}, {501, 2000002, 3}};
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  rt_->Step();
+  rt_->Step();
+  clock_->Advance(0.2);
+  rt_->Step();
+  rt_->Step();
+  EXPECT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), 20u);
+  EXPECT_EQ(inv->GetItem(500)->cnt, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(inv->GetItem(501)->cnt, 3);
+  Fly();
+}
+
 TEST_F(RewardTest, ACatRewardWaitsForTheCatsBarAndThenFrees) {
   My().SetMoney(10);
   TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(catObject_);
