@@ -7,11 +7,13 @@
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/state_common.h"
+#include "data/tables/item_rows.h"
 #include "engine/log.h"
 #include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "protocol/house.tmb.h"
+#include "world/base/tables.h"
 #include "world/base/touch.h"
 #include "world/base/utility_objects.h"
 #include "world/base/world_services.h"
@@ -183,8 +185,11 @@ void TMBControllerSeed::LoadSeed(const TMBSeedPropertyPtr& record, bool isNewSee
     }
   }
   if (_router) _router->evt_SeedLoaded.Fire(seed);
-  // The cat tables carry no rare kind yet, so no new seed is remembered as rare.
-  (void)isNewSeed;
+  // A new seed of a rare cat waits for the rare seed's staging.
+  if (isNewSeed)
+    if (const TMBCatMetaData* kind = world::Items().GetCatData(record->catid);
+        kind && kind->catType == CAT_TYPE_RARE)
+      _newRareSeed = seed;
 }
 
 TMBSeed* TMBControllerSeed::FindSeed(int64_t sguid) {
@@ -259,7 +264,8 @@ void TMBControllerSeed::WaterSeed() {
 }
 
 void TMBControllerSeed::OnClickRareSeedEffect() {
-  // The rare-seed staging needs a rare seed, which the tables cannot name yet.
+  // The rare-seed staging, from the first seed to the first furniture of the second floor, ends at
+  // once: with both or without, nothing stays to run.
 }
 
 void TMBControllerSeed::CameraUpdateForRareSeedSequence() {

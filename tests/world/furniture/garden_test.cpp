@@ -48,8 +48,9 @@ class GardenTest : public WorldTest {
     WorldTest::TearDown();
     savedSeams_.reset();
   }
-  TMBSeedPropertyPtr SeedRecord(int64_t sguid, int32_t genPoint, int32_t lev) {
-    auto seed = Seed::CreateBuilder().SetSguid(sguid).SetGenPoint(genPoint).SetLev(lev).SetCatid(4).Build();
+  TMBSeedPropertyPtr SeedRecord(int64_t sguid, int32_t genPoint, int32_t lev, int32_t catId = 4) {
+    auto seed =
+        Seed::CreateBuilder().SetSguid(sguid).SetGenPoint(genPoint).SetLev(lev).SetCatid(catId).Build();
     return TMBGlobalFactory::CreateSeedProperty(*seed);
   }
   std::optional<TMBSeamSnapshot> savedSeams_;
@@ -125,6 +126,26 @@ TEST_F(GardenTest, ASeedTheServerNoLongerNamesIsOpenedAndTheNewOneTakesItsSlot) 
   ASSERT_NE(TMBControllerSeed::FindSeed(3), nullptr);
   EXPECT_EQ(tree_->seeds.at(0).get(), TMBControllerSeed::FindSeed(3));
   EXPECT_EQ(TMBControllerSeed::FindSeed(2)->ShownLevel(), 2);
+}
+
+// The new seed a harvest brings into a free slot is remembered when its cat is of the rare kind (코코,
+// 4, in the sample tables); an ordinary cat's is not, nor is a seed put back on a rebuilt tree. The
+// slot is the seed's gen point modulo 5.
+TEST_F(GardenTest, AHarvestsNewSeedOfARareCatIsRemembered) {
+  constexpr int32_t kOrdinary = 1, kRare = 4;
+  seeds_->LoadSeed(SeedRecord(1, 0, 5, kOrdinary), false);
+  EXPECT_EQ(seeds_->newRareSeed(), nullptr);
+  seeds_->OnSeedsReceived({SeedRecord(1, 0, 5, kOrdinary), SeedRecord(2, 1, 0, kOrdinary)});
+  ASSERT_NE(TMBControllerSeed::FindSeed(2), nullptr) << "the harvest's new seed took its slot";
+  EXPECT_EQ(seeds_->newRareSeed(), nullptr) << "an ordinary cat";
+  seeds_->OnSeedsReceived(
+      {SeedRecord(1, 0, 5, kOrdinary), SeedRecord(2, 1, 0, kOrdinary), SeedRecord(3, 2, 0, kRare)});
+  ASSERT_NE(TMBControllerSeed::FindSeed(3), nullptr);
+  EXPECT_EQ(seeds_->newRareSeed(), TMBControllerSeed::FindSeed(3));
+  seeds_->DestroySeeds([](TMBSeed*) { return true; });
+  seeds_->LoadSeed(SeedRecord(4, 3, 0, kRare), false);
+  ASSERT_NE(TMBControllerSeed::FindSeed(4), nullptr);
+  EXPECT_NE(seeds_->newRareSeed(), TMBControllerSeed::FindSeed(4)) << "not new: put back on the tree";
 }
 
 TEST_F(GardenTest, TheRefillAddsAtMostOneHeartAndOnlyWithATimeAndRoom) {
