@@ -86,13 +86,8 @@ bool TMBNetwork::ReqCheckSendGift(int32_t cashshopid, const std::string& kakaoid
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpySellItem>& msg) {
-  using Result = M_RpySellItem::Types::Result;
-  if (msg->Result() != Result::RESULT_SUCCESS) {
-    // The player pressed sell and must hear why nothing happened.
-    showErrorMessage(TMBLocalization::Get("@CommonFail2"), msgid::M_RpySellItem,
-                     static_cast<int32_t>(msg->Result()));
-    return;
-  }
+  // A refused sale changes nothing, silently: the pieces stay in the inventory as they were.
+  if (msg->Result() != M_RpySellItem::Types::Result::RESULT_SUCCESS) return;
   // Totals the reply leaves out keep the client's values. Money, gems and bells are written here
   // too, so that a reward effect lost to a scene change cannot leave the old totals standing.
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);

@@ -1,8 +1,8 @@
 // The inventory through the running client against the loopback game server, as the player uses it:
 // opened from the bottom menu, it sells two potatoes of a stack of twelve with the slider and two
-// of three stored decorations, shows the server's refusal of a sale, and puts a stored appliance back
-// into the house. The shortcuts open it (and the interior shop) on a tab and at an item. In the sell
-// window of a product 나비's skill shows: a tap on its icon opens the tooltip over the window.
+// of three stored decorations, takes the server's refusal of a sale silently, and puts a stored
+// appliance back into the house. The shortcuts open it (and the interior shop) on a tab and at an item. In
+// the sell window of a product 나비's skill shows: a tap on its icon opens the tooltip over the window.
 
 #include <string>
 #include <vector>
@@ -80,7 +80,8 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
   bool openedOnProducts = false, openedAtAll = false, sentBeforeConfirm = true;
   int32_t productCardCount = 0, stackRows = 0;
   int decorationMost = 0, minusPresses = 0;  // the decorations' window opens at its most
-  std::string refusal;
+  bool refusedSilently = false;
+  int refusedAt = -1;
   int32_t clientMoney = -1, serverMoney = -2, clientBell = -1, serverBell = -2;
   nlohmann::json pile;
   bool closedForPlacement = false, placing = false;
@@ -150,11 +151,12 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
     return PressShown(window->ConfirmControl());
   });
   run.Add("one decoration stays stored", [&](int) { return StoredCount(kStoredDecoration) == 1; });
-  run.Add("a sale of a piece the server no longer holds is refused and told", [&](int frame) {
-    if (auto* notice = NoticeShown()) {
-      refusal = std::string(notice->Heading() ? notice->Heading()->text() : "") + " / " +
-                (notice->Body() ? notice->Body()->text() : "");
-      return PressShown(notice->ConfirmControl());
+  run.Add("a sale of a piece the server no longer holds is refused, silently", [&](int frame) {
+    // Half a second after the refusal came: no notice, and the piece still stored.
+    if (Sales(*peers_).size() == 3 && !ActiveModal<TMBUIWindowSellItem>()) {
+      if (refusedAt < 0) refusedAt = frame;
+      refusedSilently = !NoticeShown() && StoredCount(kStoredDecoration) == 1;
+      return !refusedSilently || frame - refusedAt > 30;
     }
     if (run.Since(frame) != 1) {
       if (auto* w = ActiveModal<TMBUIWindowSellItem>(); w && w->SellCnt() == 1)
@@ -184,8 +186,7 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
-  ASSERT_EQ(report.popups.size(), 1u) << "the refusal alone is told";
-  EXPECT_NE(report.popups[0].find("605"), std::string::npos) << report.popups[0];
+  EXPECT_TRUE(report.popups.empty()) << report.popups.front();
   EXPECT_TRUE(openedOnProducts);
   EXPECT_EQ(productCardCount, 5) << "one row per product held";
   EXPECT_EQ(stackRows, 12);
@@ -206,8 +207,7 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
   ASSERT_EQ(sales[1]->DecorationCount(), 2) << "the first two guids, each with count 1";
   EXPECT_EQ(sales[1]->DecorationList()[0]->Dguid(), 629);
   EXPECT_EQ(sales[1]->DecorationList()[1]->Dguid(), 630);
-  EXPECT_NE(refusal.find("605"), std::string::npos) << refusal;
-  EXPECT_NE(refusal.find(" 3)"), std::string::npos) << "the server's code: " << refusal;
+  EXPECT_TRUE(refusedSilently) << "a refused sale changes nothing and tells nothing";
   EXPECT_TRUE(closedForPlacement) << "the inventory closes for the placement";
   EXPECT_TRUE(placing) << "the appliance is placed";
 }
