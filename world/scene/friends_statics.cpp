@@ -107,15 +107,15 @@ void TMBControllerFriendsStatics::UpdateBistroLocked() {
   ShowBistroLook();
 }
 
-// Open exactly when the friend opens the bistro to visitors; a house of someone not among the
-// player's friends, by its owner's bistro flag ("R").
+// Open exactly when the friend opens the bistro to visitors; the house of someone not among the
+// player's friends keeps the look it has.
 void TMBControllerFriendsStatics::ShowBistroLook() {
   TMBGlobalUserInfo* u = StaticsUserInfo();
   if (!u) return;
   TMBFriendPtr f = u->MyInfo.FindFriend(u->SceneInfo.KakaoId());
-  const bool open = f ? f->isBistroOpen : u->SceneInfo.Flags().find('R') != std::string::npos;
-  ShowLook(bistro, open);
-  ShowLook(bistroLocked, !open);
+  if (!f) return;
+  ShowLook(bistro, f->isBistroOpen);
+  ShowLook(bistroLocked, !f->isBistroOpen);
 }
 
 void TMBControllerFriendsStatics::Symbol(BistroSymbolType t, bool on) {

@@ -140,14 +140,22 @@ TEST_F(BuildingViewsTest, AHouseLoadedWithItsFlagsShowsEachBuildingAtOnce) {
     bool open;
   } cases[] = {
       {Types::BeautyShop, "TSRB", true}, {Types::BeautyShop, "TSR", false},
-      {Types::Bistro, "TR", true},       {Types::Bistro, "TB", false},
+      {Types::Bistro, "TB", true},       {Types::Bistro, "TR", false},
       {Types::InteriorShop, "S", true},  {Types::InteriorShop, "RB", false},
       {Types::Inventory, "", true},      {Types::Inventory, "SRB", true},
   };
+  // The bistro follows the friend's record rather than the flags.
+  TMBFriendRecord record;
+  record.kakaoid = "friend";
+  record.lev = 1;
+  user_->MyInfo.AddFriend(record);
+  TMBFriendPtr f = user_->MyInfo.FindFriend("friend");
+  ASSERT_NE(f, nullptr);
   user_->SceneInfo.SetKakaoId("friend");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("type ") + std::to_string(static_cast<int>(c.type)) + " flags " + c.flags);
     user_->SceneInfo.SetFlags(c.flags);
+    f->isBistroOpen = c.open;
     TMBViewBaseBuilding* v = Building(c.type);
     HouseShown();
     EXPECT_TRUE(v->Available());
@@ -371,6 +379,20 @@ TEST_F(BuildingViewsTest, AFriendsShopsAndBistroSignsAreTheStaticsToShow) {
   EXPECT_EQ(signs(), (std::vector<int>{2}));
   router_->evt_ReconnectDone.Fire(true);
   EXPECT_EQ(signs(), (std::vector<int>{0, 1}));
+
+  // The house of someone not among the player's friends keeps its bistro look, whatever its flags.
+  user_->SceneInfo.SetKakaoId("stranger");
+  for (bool open : {true, false}) {
+    building->Normal()->SetActive(open);
+    building->Locked()->SetActive(!open);
+    for (const char* flags : {"R", ""}) {
+      SCOPED_TRACE(std::string(open ? "shown open" : "shown locked") + " with flags \"" + flags + "\"");
+      user_->SceneInfo.SetFlags(flags);
+      HouseShown();
+      EXPECT_EQ(Shown(building->Normal()), open);
+      EXPECT_EQ(Shown(building->Locked()), !open);
+    }
+  }
 
   // Home: the player's bistro with menu 1 on and one order waiting; the statics leave the view's signs.
   // The own flags set while away open the own shops with the own house.
