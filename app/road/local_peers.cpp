@@ -212,6 +212,12 @@ void LocalPeers::DropGameConnections() {
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+void LocalPeers::DropGameConnectionOn(int32_t requestId, bool handled) {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, (handled ? "drop-after " : "drop-before ") + std::to_string(requestId));
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::PushDuplicateSession() {
   if (gameDown_ || game_.pid < 0) return;
   Command(game_, "dupsession");

@@ -51,6 +51,9 @@ class LocalPeers {
   void StartGameAgain();
   // Closes every connection to the game server, which stays up: the client sees its connection drop.
   void DropGameConnections();
+  // The next request of `requestId` the game server receives drops its connection unanswered: handled
+  // by its rules first (the reply was lost on its way) or not (the connection dropped as it came).
+  void DropGameConnectionOn(int32_t requestId, bool handled);
   // Every reply of `replyId` from now on leaves out field number `field`, or carries `value` in it (an
   // integer field): a faulty server for the client to weather. ClearGameReplyFaults ends them.
   void SetGameReplyFault(int32_t replyId, int32_t field, std::optional<int64_t> value);

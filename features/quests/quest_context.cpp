@@ -59,8 +59,9 @@ TMBQuestContext::TMBQuestContext(TMBGlobalEventRouter* router, TMBGlobalPacketFi
   if (filter_)
     for (int32_t id : kConcurrentRequests) filter_->AddExceptList(id);
   if (router_) {
-    subscriptions_.On(router_->evt_ReconnectDone, this, &TMBQuestContext::OnReconnectDone);
     subscriptions_.On(router_->evt_NetworkPacketReceived, this, &TMBQuestContext::OnPacketReceived);
+    subscriptions_.On(router_->evt_SessionRestored, this, &TMBQuestContext::OnSessionRestored);
+    subscriptions_.On(router_->evt_QuestListLoadingEnded, this, &TMBQuestContext::OnQuestListLoadingEnded);
   }
 }
 
@@ -406,9 +407,18 @@ void TMBQuestContext::OnPacketReceived(int32_t replyId) {
   }
 }
 
-void TMBQuestContext::OnReconnectDone(bool succeeded) {
-  // After a failed attempt nothing can be asked yet, and the next attempt's success clears them.
-  if (succeeded) ClearRequestMarks();
+void TMBQuestContext::OnSessionRestored() {
+  // The restore keeps the quests as held. A request unanswered across the cut may have been done on the
+  // server or never seen: only the server's list tells, and asking it clears the marks.
+  const bool unanswered = !_requestedQuestComponentsByQGuid.empty() || !_requestedTriggerQuests.empty() ||
+                          !_requestedCompleteQuests.empty() || !_requestedFinishNowComponents.empty() ||
+                          !_requestedCompleteComponents.empty();
+  if (unanswered)
+    if (TMBNetwork* n = Network()) n->ReqGetQuestList();
+}
+
+void TMBQuestContext::OnQuestListLoadingEnded() {
+  _listAwaited = false;
 }
 
 void TMBQuestContext::ClearRequestMarks() {

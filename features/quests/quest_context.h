@@ -54,7 +54,10 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   TMBQuestContext& operator=(const TMBQuestContext&) = delete;
 
   // ---- from the network front ----
-  void _onQuestListRequested() override { ClearAllQuestContext(); }
+  void _onQuestListRequested() override {
+    ClearAllQuestContext();
+    _listAwaited = true;
+  }
   void _addCompleted(const MsgPtr<Quest>& q) override;
   void _addNowDoing(const MsgPtr<Quest>& q) override;
   void _addCompleted(const MsgPtr<TimeQuest>& q) override;
@@ -71,8 +74,10 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   // A reply has been handled. A step's report or a completion that the handler did not apply was
   // refused: what waited for it waits no longer.
   void OnPacketReceived(int32_t replyId);
-  // The connection came back: no reply of what was asked before will come.
-  void OnReconnectDone(bool succeeded);
+  // A reconnect keeps the marks of the requests awaiting their replies: what was asked before the cut
+  // may have been done on the server. Once the session is back, the server's quest list is asked for.
+  void OnSessionRestored();
+  void OnQuestListLoadingEnded();
   // Forgets every request awaiting its reply, so that the next check asks again.
   void ClearRequestMarks();
 
@@ -156,6 +161,9 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   std::set<int32_t> _requestedTriggerQuests;
   std::set<int32_t> _requestedCompleteQuests;
   bool _requestedWeeklyAchievements = false;
+  // Between asking the server's quest list and its end: what is held is not what the server holds, so
+  // no quest is started on it.
+  bool _listAwaited = false;
   std::vector<TMBWeeklyQuestComponentInfo> _weeklyComponents;
   float lastQuestPacketSentTime = -1000.0f;
   bool replyApplied_ = false;  // the reply being handled reached the context

@@ -85,6 +85,7 @@ void QuestPickFarmItems(std::vector<std::pair<int32_t, int32_t>>& items,
 }  // namespace
 
 void TMBQuestContext::CheckTriggers() {
+  if (_listAwaited) return;
   TMBQuestVariables* vars = Variables();
   if (!vars || !vars->UpdateGlobalVars()) return;
   const TMBQuestCollection* collection = TMBQuestCollection::instance();

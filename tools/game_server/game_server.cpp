@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
+#include <set>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -234,6 +236,8 @@ struct GameServer::Impl {
     std::optional<int64_t> value;
   };
   std::multimap<int32_t, Fault> faults;
+  // The requests whose connection drops on their coming: handled first or not.
+  std::multimap<int32_t, bool> drops;
   FileHandler files;
   std::vector<GameRequest> received;
   std::vector<std::thread> connections;
@@ -259,6 +263,14 @@ struct GameServer::Impl {
     for (GameFrame& f : a.frames)
       for (auto [it, end] = faults.equal_range(f.id); it != end; ++it)
         f.body = RewriteField(f.body, it->second.field, it->second.value);
+  }
+  std::optional<bool> TakeDrop(int32_t id) {
+    std::lock_guard lock(mutex);
+    auto it = drops.find(id);
+    if (it == drops.end()) return std::nullopt;
+    const bool handled = it->second;
+    drops.erase(it);
+    return handled;
   }
   void Record(const GameRequest& r) {
     {
@@ -362,8 +374,10 @@ struct GameServer::Impl {
 
   // Runs the scripted exchange; `deliver` sends the frames and answers whether to go on.
   bool Answer(const GameRequest& r, const std::function<bool(const GameAnswer&)>& deliver) {
+    const std::optional<bool> drop = TakeDrop(r.id);
+    if (drop && !*drop) return false;
     GameHandler h = HandlerFor(r.id);
-    if (!h) return true;
+    if (!h) return !drop;
     GameAnswer a;
     try {
       a = h(r);
@@ -378,7 +392,7 @@ struct GameServer::Impl {
       while (!stopping && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (a.dropConnection) return false;
+    if (a.dropConnection || drop) return false;
     if (a.silent) return true;
     ApplyFaults(a);
     return deliver(a);
@@ -802,6 +816,11 @@ void GameServer::SetReplyFault(int32_t replyId, int32_t field, std::optional<int
 void GameServer::ClearReplyFaults() {
   std::lock_guard lock(impl_->mutex);
   impl_->faults.clear();
+}
+
+void GameServer::DropOnRequest(int32_t requestId, bool handled) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->drops.emplace(requestId, handled);
 }
 
 void GameServer::DropConnections() {

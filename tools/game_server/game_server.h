@@ -123,6 +123,10 @@ class GameServer {
   // weather. ClearReplyFaults ends them.
   void SetReplyFault(int32_t replyId, int32_t field, std::optional<int64_t> value);
   void ClearReplyFaults();
+  // Tests: the next request of `requestId` closes its connection without a reply, handled by its rules
+  // first (the connection dropped while the reply was on its way) or not (it dropped as the request
+  // came).
+  void DropOnRequest(int32_t requestId, bool handled);
   // Closes every connection and both listening ports; the server cannot start again.
   void Stop();
 

@@ -7,7 +7,9 @@
 // then takes commands, one a line, on standard input: "kill" drops every connection and stops
 // listening on both ports, which it keeps bound (answered {"killed":true}); "start" brings it back on the
 // same ports with the same certificate and sessions (answered with the addresses again); "drop" closes every
-// client connection while the server stays up (answered {"dropped":true}); "dupsession" tells every client
+// client connection while the server stays up (answered {"dropped":true}); "drop-after ID" handles the next
+// request of that id by its rules and then closes its connection instead of answering, "drop-before ID"
+// closes it without handling the request (each answered {"armed":true}); "dupsession" tells every client
 // that its account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock
 // on (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
 // {"lev", "slots": [{"item", "cool_time"}], "money", "cash", "buffs": [{"itemid", "bufftype",
@@ -251,6 +253,27 @@ void ClearReplyFaults(Serving& s, const std::string&) {
 void Drop(Serving& s, const std::string&) {
   s.game->DropConnections();
   s.AnswerText(R"({"dropped":true})");
+}
+
+// "drop-after ID" / "drop-before ID": the next request of that id closes its connection unanswered,
+// handled first or not.
+void DropOn(Serving& s, const std::string& args, bool handled) {
+  int32_t id = 0;
+  try {
+    id = std::stoi(args);
+  } catch (const std::exception&) {
+    id = 0;
+  }
+  if (id > 0) s.game->DropOnRequest(id, handled);
+  s.Answer(json{{"armed", id > 0}});
+}
+
+void DropAfter(Serving& s, const std::string& args) {
+  DropOn(s, args, true);
+}
+
+void DropBefore(Serving& s, const std::string& args) {
+  DropOn(s, args, false);
 }
 
 void DupSession(Serving& s, const std::string&) {
@@ -647,6 +670,8 @@ constexpr Command kCommands[] = {
     {"reply-fault", Form::kWithArgs, Needs::kRunning, ReplyFault},
     {"reply-faults clear", Form::kWord, Needs::kRunning, ClearReplyFaults},
     {"drop", Form::kWord, Needs::kRunning, Drop},
+    {"drop-after", Form::kWithArgs, Needs::kRunning, DropAfter},
+    {"drop-before", Form::kWithArgs, Needs::kRunning, DropBefore},
     {"dupsession", Form::kWord, Needs::kRunning, DupSession},
     {"clock", Form::kWithArgs, Needs::kNothing, Clock},
     {"farm", Form::kWithArgs, Needs::kNothing, Farm},

@@ -187,10 +187,17 @@ TEST_F(QuestContextTest, ARefusedOrLostRequestIsAskedAgainNotHeldForEver) {
   binder_->router()->evt_NetworkPacketReceived.Fire(793);
   context_->CheckCompletes();
   EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 2u);
-  // A reconnect loses the reply of what was in flight: asked again too.
+  // A reconnect loses the reply of what was in flight, which the server may have done: nothing is
+  // asked until the quest list the restore asks for tells what the server holds.
   binder_->router()->evt_ReconnectDone.Fire(true);
   context_->CheckCompletes();
-  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 3u);
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 2u);
+  binder_->router()->evt_SessionRestored.Fire();
+  EXPECT_EQ(front_.All<M_ReqGetQuestlist>(msgid::M_ReqGetQuestlist).size(), 1u)
+      << "the server's list is asked";
+  context_->_onQuestListRequested();
+  context_->_onStart(QuestOf(11, 2000001), {Step(21, 11, 2000001, "Y", 1)});
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 3u) << "still open on the server: asked again";
 
   // A step's report refused, then a finish-now answered: neither stays marked.
   context_->_onStart(QuestOf(13, 2000003), {Step(23, 13, 2000003, "N", 0)});
