@@ -17,6 +17,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/hud/navigation.h"
@@ -281,13 +282,9 @@ void TMBUIAchievementNotification::OnCloseAnimationFinished() {
 }
 
 void TMBUIAchievementNotification::OnClickContent() {
-  // The achievement's row in its window, as the achievement shortcut leads there.
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  if (!windows) return;
-  windows->Open(TMBControllerFullScreenWindow::Types::Achievement);
-  SceneObject* w = windows->ActiveWindow();
-  auto* window = w ? w->GetComponent<TMBUIFSWindowQuestAchievement>() : nullptr;
-  if (window && window->SelectAchievementTab(_questGid)) window->LocateAchievement(_questGid);
+  // The achievement shortcut opens the window on the group's row and points at it.
+  if (TMBUIShortCut* shortcut = TMBUIShortCut::instance())
+    shortcut->Execute(TMBShortCut::Types::Achievement, std::to_string(_questGid));
 }
 
 }  // namespace tmb

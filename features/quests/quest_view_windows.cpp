@@ -29,6 +29,7 @@
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
 #include "features/quests/shortcut.h"
+#include "features/quests/tutorial_controller.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/full_screen_window.h"
@@ -585,6 +586,8 @@ void TMBUIQuestViewDescLoader::Confirm() {
   }
   if (!CanConfirm()) return;
   c->ReqCompleteQuest(qguid_);
+  if (TMBControllerTutorial* tutorial = TMBControllerTutorial::instance())
+    tutorial->OnMessageDialogConfirmed(*this);
   OnClickClose();
 }
 

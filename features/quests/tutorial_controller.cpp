@@ -16,6 +16,7 @@
 #include "data/state/user_info.h"
 #include "engine/base/text.h"
 #include "engine/camera.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -40,6 +41,7 @@
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/window_base.h"
 #include "world/base/touch.h"
 #include "world/base/utility_objects.h"
 #include "world/cats/cat_candidate.h"
@@ -219,6 +221,7 @@ void TMBControllerTutorial::Awake() {
   if (!router_) return;
   TMBGlobalEventRouter& r = *router_;
   using T = TMBControllerTutorial;
+  subscriptions_.On(r.evt_SceneLoadingEnded, this, &T::PrepareFirstTutorial);
   subscriptions_.On(r.evt_SceneLoadingAnimationFinished, this, &T::OnSceneLoadingAnimationFinished);
   subscriptions_.On(r.evt_QuestRewardPopUpClose, this, &T::OnQuestRewardPopUpClose);
   subscriptions_.On(r.evt_PopupEventStarted, this, &T::OnPopupEventStarted);
@@ -227,6 +230,8 @@ void TMBControllerTutorial::Awake() {
   subscriptions_.On(r.evt_QuestComplete, this, &T::OnQuestComplete);
   subscriptions_.On(r.evt_QuestStartRefused, this, &T::OnQuestStartRefused);
   subscriptions_.On(r.evt_QuestListLoadingEnded, this, &T::OnQuestListLoadingEnded);
+  subscriptions_.On(r.evt_ReconnectStarted, this, &T::OnReconnectStarted);
+  subscriptions_.On(r.evt_SessionRestored, this, &T::OnSessionRestored);
   subscriptions_.On(r.evt_GameObjectTouched, this, &T::OnGameObjectTouched);
   subscriptions_.On(r.evt_TutorialUIButtonClicked, this, &T::OnUIButtonClick);
   subscriptions_.On(r.evt_RewardWorkDone, this, &T::OnRewardWorkDone);
@@ -384,6 +389,23 @@ void TMBControllerTutorial::OnDestroy() {
 
 // ---- scene start ----
 
+void TMBControllerTutorial::PrepareFirstTutorial() {
+  TMBQuestContext* quests = TutorialQuests();
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (!quests || (info && !info->IsMyScene())) return;
+  // Loaded in the background while the house opens, so that the first showing does not wait on disk.
+  std::vector<std::string> paths;
+  if (!quests->IsNowDoing(FIRST_TUTORIAL_ID) && !quests->IsCompleted(FIRST_TUTORIAL_ID)) {
+    paths = {stillCutPrefabPath};
+  } else {
+    const std::vector<int32_t> doing = quests->NowDoing();
+    if (std::any_of(doing.begin(), doing.end(), [](int32_t id) { return TutorialQuestType(id); }))
+      paths = {tutorialViewPrefabPath, tutorialIndicatorPrefabPath};
+  }
+  for (const std::string& path : paths)
+    preloads_.push_back(engine::Resources::LoadAsync(path, engine::AssetType::kObjectTemplate));
+}
+
 void TMBControllerTutorial::OnSceneLoadingAnimationFinished() {
   TMBQuestContext* quests = TutorialQuests();
   const TMBGlobalUserInfo* info = GlobalUserInfo();
@@ -497,7 +519,50 @@ void TMBControllerTutorial::OnQuestStartRefused(int32_t) {
   }
 }
 
+void TMBControllerTutorial::OnReconnectStarted() {
+  // The starts on their way when the connection went are never answered; the marks stay, so that
+  // nothing asks again before the server's quest list says what it holds.
+  _startsBeforeCut.insert(_requestedStarts.begin(), _requestedStarts.end());
+}
+
+void TMBControllerTutorial::OnSessionRestored() {
+  if (_startsBeforeCut.empty() || _finished) return;
+  // The restore keeps the quests as held: the server's list tells whether each start went through.
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBNetwork* network = b ? b->Network() : nullptr) {
+    _awaitingCutRelist = true;
+    network->ReqGetQuestList();
+  }
+}
+
+void TMBControllerTutorial::_settleStartsBeforeCut() {
+  const std::set<int32_t> cut = std::exchange(_startsBeforeCut, {});
+  TMBQuestContext* quests = TutorialQuests();
+  if (!quests) return;
+  // A start the server took whose reply was lost goes on as its reply would have; one it never saw is
+  // asked again.
+  MsgPtr<Quest> started;
+  for (int32_t id : cut) {
+    if (!_requestedStarts.erase(id)) continue;
+    if (MsgPtr<Quest> q = quests->IsNowDoing(id) ? quests->FindQuestByQuestId(id) : nullptr; q && !started)
+      started = q;
+  }
+  if (started) {
+    OnQuestStarted(started.get(), {});
+    return;
+  }
+  if (_checkAllComplete(false)) return;
+  _checkTriggers();
+  StartNowDoingTutorial();
+}
+
 void TMBControllerTutorial::OnQuestListLoadingEnded() {
+  if (_awaitingCutRelist && !_finished) {
+    _awaitingCutRelist = false;
+    _awaitingRelist = false;
+    _settleStartsBeforeCut();
+    return;
+  }
   if (!_awaitingRelist || _finished) return;
   _awaitingRelist = false;
   if (_checkAllComplete(false)) return;
@@ -598,10 +663,15 @@ void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
     OnDeploymentStarted();
     return;
   }
-  if (IsRecruitmentIntroStep() && GetOpenRecruitmentWindow()) {
-    recruitmentGuidePressed = false;
-    _achive(TutoKey("Delay4"), true);
-    return;
+  if (IsRecruitmentStep()) {
+    if (!GetOpenRecruitmentWindow()) {
+      // The offer may have been lost with a restart (it lived in the popup queue): asked for again.
+      TMBCatCandidate::EnsureTutorialRecruitment(REQUIRE_CAT_ID);
+    } else if (IsRecruitmentIntroStep()) {
+      recruitmentGuidePressed = false;
+      _achive(TutoKey("Delay4"), true);
+      return;
+    }
   }
   _presentStepText(no);
   _begunQuest = questId;
@@ -1035,6 +1105,15 @@ void TMBControllerTutorial::OnModalWindowOpened(engine::SceneObject* window) {
   if (IsRecruitmentStep() &&
       window == (GetOpenRecruitmentWindow() ? &GetOpenRecruitmentWindow()->object() : nullptr))
     _startCurrentTutorial();
+  // The reconnect and notice windows stay usable above the tutorial's shade.
+  if (!window->GetComponent<TMBKilnUIMessageWindow>())
+    if (const auto* base = window->GetComponent<TMBUIWindowBase>();
+        base && (base->Identifier() == "Reconnect" || base->Identifier() == "Notify") &&
+        _layerUITutorial >= 0) {
+      auto* setter = window->AddComponent<TMBTemporaryLayerSetter>();
+      setter->layer = _layerUITutorial;
+      setter->Apply();
+    }
   // A dialog that shows its own pointer has the player's eye.
   if (auto* dialog = window->GetComponent<TMBKilnUIMessageWindow>(); dialog && dialog->ShowsTutorialPointer())
     _hidePointer();

@@ -27,6 +27,10 @@
 #include "engine/physics.h"
 #include "engine/scene_object.h"
 
+namespace engine {
+class ResourceRequest;
+}  // namespace engine
+
 namespace tmb {
 
 class TMBGlobalEventRouter;
@@ -127,6 +131,10 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   bool ForceSkipped() const { return _forceSkip; }
 
   // ---- the player's road through the steps ----
+  // Preloads, in the own house, what the first tutorial showing needs: the story for a player who has
+  // not begun, else the talk box and the pointer while a tutorial quest is under way.
+  void PrepareFirstTutorial();
+  const std::vector<std::shared_ptr<engine::ResourceRequest>>& Preloads() const { return preloads_; }
   void OnSceneLoadingAnimationFinished();
   // Sent by name by the still cut when it is over.
   void OnStillCutFinished();
@@ -137,6 +145,9 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void OnQuestComplete(const Quest* quest);
   void OnQuestStartRefused(int32_t result);
   void OnQuestListLoadingEnded();
+  void OnReconnectStarted();
+  void OnSessionRestored();
+  void _settleStartsBeforeCut();
   // Asks for every tutorial quest that is free and whose trigger holds; true when it asked for any.
   bool _checkTriggers();
   // Plays the current quest, or the first tutorial quest in progress.
@@ -324,8 +335,13 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   // Start requests sent and not yet answered: the packet filter lets starts through, so this is what
   // keeps a player's repeated taps from asking twice.
   std::set<int32_t> _requestedStarts;
+  // The starts unanswered when the connection dropped, settled by the server's quest list once the
+  // session is back.
+  std::set<int32_t> _startsBeforeCut;
+  bool _awaitingCutRelist = false;
   // A refused start asks the server's quest list once until a start goes through.
   bool _relistedAfterRefusal = false, _awaitingRelist = false;
+  std::vector<std::shared_ptr<engine::ResourceRequest>> preloads_;
 };
 
 }  // namespace tmb

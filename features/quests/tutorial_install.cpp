@@ -54,6 +54,10 @@ void InstallTutorialHud() {
     const Tutorial* t = Tutorial::instance();
     return t && t->IsTutorialInputControl(o);
   });
+  N::isTutorialHudHighlight.Fill([](const engine::SceneObject* o) {
+    const Tutorial* t = Tutorial::instance();
+    return t && t->IsTutorialHudHighlight(o);
+  });
   N::allowsFarmControl.Fill([](const engine::SceneObject* o) {
     const Tutorial* t = Tutorial::instance();
     return !t || t->AllowsFarmControl(o);

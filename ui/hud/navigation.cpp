@@ -421,15 +421,8 @@ bool TMBKilnUINavigation::OnTutorialLayer(const engine::SceneObject* o) {
 
 namespace {
 
-// Highlighted for the tutorial: on one of the layers it lifts above the dimmed HUD.
 bool TutorialHighlighted(const engine::SceneObject* o) {
-  if (!o) return false;
-  static const int layers[] = {
-      engine::LayerMask::NameToLayer("UITutorial"), engine::LayerMask::NameToLayer("UITutorialDisplayOnly"),
-      engine::LayerMask::NameToLayer("UIEffect"), engine::LayerMask::NameToLayer("UIEvent")};
-  for (int l : layers)
-    if (l >= 0 && o->layer() == l) return true;
-  return false;
+  return o && TMBKilnUINavigation::isTutorialHudHighlight(o);
 }
 
 bool TutorialInputControl(const engine::SceneObject* o) {

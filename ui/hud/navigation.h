@@ -237,6 +237,9 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
   static bool OnTutorialLayer(const engine::SceneObject* o);
   static inline TMBSeam<bool(const engine::SceneObject*)> isTutorialInputControl{
       "TMBKilnUINavigation.isTutorialInputControl", &OnTutorialLayer};
+  // A control the tutorial lifts above the dimmed HUD (the tutorial answers).
+  static inline TMBSeam<bool(const engine::SceneObject*)> isTutorialHudHighlight{
+      "TMBKilnUINavigation.isTutorialHudHighlight"};
   static inline TMBSeam<bool(const engine::SceneObject*)> allowsFarmControl{
       "TMBKilnUINavigation.allowsFarmControl"};
   static inline TMBSeam<bool(const engine::SceneObject*)> isHighlightedFarmControl{

@@ -52,6 +52,9 @@ class Overlay : public HudTest {
 TEST_F(Overlay, TheTutorialRestrictionDimsWhatItDoesNotHighlightAndLightsItAgainAfter) {
   bool restrict = true;
   TMBKilnUINavigation::shouldRestrictHud.Fill([&] { return restrict; });
+  // The tutorial lifts what it highlights onto its layer.
+  TMBKilnUINavigation::isTutorialHudHighlight.Fill(
+      [](const SceneObject* o) { return o->layer() == engine::LayerMask::NameToLayer("UITutorial"); });
   TMBKilnUINavigation* nav = Nav("Bottom");
   nav->isBottomMenu = true;
   SceneObject* plain = Under(&nav->object(), "Plain", {0, 0, 0});
