@@ -4,7 +4,9 @@
 // text), and both sides must give the same bytes or the benchmark stops.
 //   FromJson             JSON text to message bytes, what every reply goes through: ours in one pass
 //                        (EncodeText) beside simdjson's on-demand parser filling libprotobuf's message
-//                        (reused) by reflection, then written
+//                        (reused) by reflection, then written; the lists also at 10 and 100 times their
+//                        size (`scale`), and each with the keys of every object in document order and
+//                        in reverse (`reversed`)
 //   FromJsonTree         the same peer beside our tree way (nlohmann's parse, then the codec's step), the
 //                        way every reply went before
 //   FromJsonLibprotobuf  ours in one pass beside libprotobuf's JsonStringToMessage, then written
@@ -38,9 +40,26 @@ std::span<const uint8_t> Span(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// The server's JSON of the message, with room after it as a reply body read from the network has.
-std::string JsonOf(int32_t tag, const std::string& bytes) {
+// Every object's members in the opposite order, at every depth.
+Json Reversed(const Json& v) {
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const Json& e : v) out.push_back(Reversed(e));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  Json out = Json::object();
+  std::vector<std::pair<std::string, const Json*>> members;
+  for (const auto& [key, value] : v.items()) members.emplace_back(key, &value);
+  for (auto it = members.rbegin(); it != members.rend(); ++it) out[it->first] = Reversed(*it->second);
+  return out;
+}
+
+// The server's JSON of the message, with room after it as a reply body read from the network has; with
+// `reversed` its keys in the opposite order to the declared one, which a writer may give them in.
+std::string JsonOf(int32_t tag, const std::string& bytes, bool reversed = false) {
   std::string text = Codec().DecodeText(tag, Span(bytes));
+  if (reversed) text = Reversed(Json::parse(text)).dump();
   text.reserve(text.size() + 64);
   return text;
 }
@@ -51,14 +70,22 @@ google::protobuf::util::JsonPrintOptions PrintOptions() {
   return o;
 }
 
+// Keys in another order give the fields in that order: such bytes must read back as the same message.
 template <class P>
-void FromJson(benchmark::State& state, int32_t tag, const std::string& bytes, int per_turn, bool tree) {
+bool SameMessage(const std::vector<uint8_t>& ours, const std::string& bytes, bool reordered) {
+  if (!reordered) return std::string(ours.begin(), ours.end()) == bytes;
+  P back;
+  return back.ParseFromArray(ours.data(), static_cast<int>(ours.size())) && back.SerializeAsString() == bytes;
+}
+
+template <class P>
+void FromJson(benchmark::State& state, int32_t tag, const std::string& bytes, int per_turn, bool tree,
+              bool reversed = false) {
   const std::string& name = Codec().MessageName(tag);
-  const std::string json = JsonOf(tag, bytes);
+  const std::string json = JsonOf(tag, bytes, reversed);
   P peer;
-  if (auto ours = Codec().EncodeText(name, json); !bench_peer::FillFromJson(json, peer) ||
-                                                  std::string(ours.begin(), ours.end()) != bytes ||
-                                                  peer.SerializeAsString() != bytes) {
+  if (!SameMessage<P>(Codec().EncodeText(name, json), bytes, reversed) ||
+      !bench_peer::FillFromJson(json, peer) || peer.SerializeAsString() != bytes) {
     state.SkipWithError("the two sides give other bytes");
     return;
   }
@@ -131,14 +158,28 @@ void ToJson(benchmark::State& state, int32_t tag, const std::string& bytes, int 
       });
 }
 
+// The arguments: the list's size as a multiple of the benchmark's (200 rooms, 1,000 cats), and 1 for the
+// keys in reverse order.
+int Scale(const benchmark::State& s) {
+  return static_cast<int>(s.range(0));
+}
+bool ReverseKeys(const benchmark::State& s) {
+  return s.range(1) != 0;
+}
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"scale", "reversed"});
+  for (int scale : {1, 10, 100})
+    for (int reversed : {0, 1}) b->Args({scale, reversed});
+}
+
 void BM_LoginReply_FromJson(benchmark::State& s) {
-  FromJson<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16, false);
+  FromJson<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16, false, s.range(0) != 0);
 }
-void BM_RoomList200_FromJson(benchmark::State& s) {
-  FromJson<tmb_pb::M_RpyGetRoomlist>(s, 522, RoomBytes(), 1, false);
+void BM_RoomList_FromJson(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyGetRoomlist>(s, 522, RoomBytes(Scale(s)), 1, false, ReverseKeys(s));
 }
-void BM_CatList1000_FromJson(benchmark::State& s) {
-  FromJson<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(), 1, false);
+void BM_CatList_FromJson(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(Scale(s)), 1, false, ReverseKeys(s));
 }
 void BM_LoginReply_FromJsonTree(benchmark::State& s) {
   FromJson<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16, true);
@@ -168,9 +209,9 @@ void BM_CatList1000_ToJson(benchmark::State& s) {
   ToJson<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(), 1);
 }
 
-BENCHMARK(BM_LoginReply_FromJson);
-BENCHMARK(BM_RoomList200_FromJson);
-BENCHMARK(BM_CatList1000_FromJson);
+BENCHMARK(BM_LoginReply_FromJson)->ArgName("reversed")->Arg(0)->Arg(1);
+BENCHMARK(BM_RoomList_FromJson)->Apply(Shapes);
+BENCHMARK(BM_CatList_FromJson)->Apply(Shapes);
 BENCHMARK(BM_LoginReply_FromJsonTree);
 BENCHMARK(BM_RoomList200_FromJsonTree);
 BENCHMARK(BM_CatList1000_FromJsonTree);

@@ -1,7 +1,7 @@
 #pragma once
 // Both sides of a comparison in every iteration, in turns, each timed alone around its own work, so that
 // a busy machine slows both alike. The counter `peer_over_ours` is the peer's time over ours (above 1 we
-// are faster).
+// are faster); `ours_us` and `peer_us` are each side's time a turn.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,10 @@ void InTurns(benchmark::State& state, Ours&& ours, Peer&& peer) {
   }
   state.counters["peer_over_ours"] = std::chrono::duration<double>(peer_time).count() /
                                      std::max(1e-12, std::chrono::duration<double>(ours_time).count());
+  // Each side's time a turn.
+  const double turns = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours_time).count() / turns;
+  state.counters["peer_us"] = std::chrono::duration<double, std::micro>(peer_time).count() / turns;
 }
 
 // Times `work` run `times` times.

@@ -1,17 +1,18 @@
 // Parse and write of the log-in reply, a 200-record list reply and a 1,000-cat list (records holding texts
-// and lists of records): our generated classes beside the classes libprotobuf's protoc generates from the
-// same schema files, on the same bytes.
+// and lists of records), the two lists also at 10 and 100 times those sizes (`scale`): our generated
+// classes beside the classes libprotobuf's protoc generates from the same schema files, on the same bytes.
 //   fresh   a new message per parse on both sides
 //   reused  one message parsed into again and again on both sides (our builder, their message)
 //   write   both sides write messages parsed beforehand, a batch at a time (256 log-in replies, 4
-//           lists) with the timer paused while the batch is parsed, so neither side writes a message
-//           whose size it already knows; each batch is parsed into new messages on both sides, so
-//           neither writes from memory its last batch already warmed
+//           room lists at the smallest size, else one list) with the timer paused while the batch is parsed,
+//           so neither side writes a message whose size it already knows; each batch is parsed into new
+//           messages on both sides, so neither writes from memory its last batch already warmed
 //   arena   fresh on our side; the peer's messages made on one libprotobuf arena, reset after each parse
 // The log-in reply and room list rows are measured twice: as two benchmarks, ours and the peer's, and as
 // one (`InTurns`, in_turns.h) that runs both sides in every iteration, in turns, each timed alone around
 // its own work, so that a busy machine slows both alike; its counter `peer_over_ours` is the peer's time
-// over ours (above 1 we are faster). The cat list and the arena rows are measured in turns only.
+// over ours (above 1 we are faster). The cat list, the larger lists and the arena rows are measured in
+// turns only.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
 
@@ -194,10 +195,10 @@ void ParseArenaInTurns(benchmark::State& state, const std::string& bytes, int pe
 }
 
 // Each turn parses a new batch untimed, as the write benchmarks above do, then times its writing.
-template <class M, class P, int kBatch>
-void WriteInTurns(benchmark::State& state, const std::string& bytes) {
-  std::vector<MsgPtr<M>> ours(kBatch);
-  std::vector<P> peers(kBatch);
+template <class M, class P>
+void WriteInTurns(benchmark::State& state, const std::string& bytes, int batch) {
+  std::vector<MsgPtr<M>> ours(static_cast<size_t>(batch));
+  std::vector<P> peers(static_cast<size_t>(batch));
   if (P probe; M::ParseFrom(std::string_view(bytes))->ToByteString() != bytes ||
                !probe.ParseFromString(bytes) || probe.SerializeAsString() != bytes) {
     state.SkipWithError("the two sides write other bytes");
@@ -235,35 +236,45 @@ void BM_LoginReply_ParseReused_InTurns(benchmark::State& s) {
   ParseReusedInTurns<M_RpyLogin, tmb_pb::M_RpyLogin>(s, LoginBytes(), 32);
 }
 void BM_LoginReply_Write_InTurns(benchmark::State& s) {
-  WriteInTurns<M_RpyLogin, tmb_pb::M_RpyLogin, 256>(s, LoginBytes());
-}
-void BM_RoomList200_Parse_InTurns(benchmark::State& s) {
-  ParseInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(), 2);
-}
-void BM_RoomList200_ParseReused_InTurns(benchmark::State& s) {
-  ParseReusedInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(), 2);
-}
-void BM_RoomList200_Write_InTurns(benchmark::State& s) {
-  WriteInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist, 4>(s, RoomBytes());
-}
-
-void BM_CatList1000_Parse_InTurns(benchmark::State& s) {
-  ParseInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(), 1);
-}
-void BM_CatList1000_ParseReused_InTurns(benchmark::State& s) {
-  ParseReusedInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(), 1);
-}
-void BM_CatList1000_Write_InTurns(benchmark::State& s) {
-  WriteInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist, 1>(s, CatBytes());
+  WriteInTurns<M_RpyLogin, tmb_pb::M_RpyLogin>(s, LoginBytes(), 256);
 }
 void BM_LoginReply_ParseArena_InTurns(benchmark::State& s) {
   ParseArenaInTurns<M_RpyLogin, tmb_pb::M_RpyLogin>(s, LoginBytes(), 32);
 }
-void BM_RoomList200_ParseArena_InTurns(benchmark::State& s) {
-  ParseArenaInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(), 2);
+
+// The lists at `scale` (the benchmark's argument) times their size: 200 rooms and 1,000 cats at 1. The
+// smallest take two parses a turn (four writes for the rooms), so that a turn is not all clock.
+int Scale(const benchmark::State& s) {
+  return static_cast<int>(s.range(0));
 }
-void BM_CatList1000_ParseArena_InTurns(benchmark::State& s) {
-  ParseArenaInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(), 1);
+void Scales(benchmark::internal::Benchmark* b) {
+  b->ArgName("scale")->Arg(1)->Arg(10)->Arg(100);
+}
+void BM_RoomList_Parse_InTurns(benchmark::State& s) {
+  ParseInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(Scale(s)), Scale(s) == 1 ? 2 : 1);
+}
+void BM_RoomList_ParseReused_InTurns(benchmark::State& s) {
+  ParseReusedInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(Scale(s)),
+                                                                 Scale(s) == 1 ? 2 : 1);
+}
+void BM_RoomList_Write_InTurns(benchmark::State& s) {
+  WriteInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(Scale(s)), Scale(s) == 1 ? 4 : 1);
+}
+void BM_RoomList_ParseArena_InTurns(benchmark::State& s) {
+  ParseArenaInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(Scale(s)),
+                                                                Scale(s) == 1 ? 2 : 1);
+}
+void BM_CatList_Parse_InTurns(benchmark::State& s) {
+  ParseInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(Scale(s)), 1);
+}
+void BM_CatList_ParseReused_InTurns(benchmark::State& s) {
+  ParseReusedInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(Scale(s)), 1);
+}
+void BM_CatList_Write_InTurns(benchmark::State& s) {
+  WriteInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(Scale(s)), 1);
+}
+void BM_CatList_ParseArena_InTurns(benchmark::State& s) {
+  ParseArenaInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(Scale(s)), 1);
 }
 
 void BM_LoginReply_Parse_Ours(benchmark::State& s) {
@@ -319,14 +330,14 @@ BENCHMARK(BM_RoomList200_Write_Libprotobuf);
 BENCHMARK(BM_LoginReply_Parse_InTurns);
 BENCHMARK(BM_LoginReply_ParseReused_InTurns);
 BENCHMARK(BM_LoginReply_Write_InTurns);
-BENCHMARK(BM_RoomList200_Parse_InTurns);
-BENCHMARK(BM_RoomList200_ParseReused_InTurns);
-BENCHMARK(BM_RoomList200_Write_InTurns);
-BENCHMARK(BM_CatList1000_Parse_InTurns);
-BENCHMARK(BM_CatList1000_ParseReused_InTurns);
-BENCHMARK(BM_CatList1000_Write_InTurns);
 BENCHMARK(BM_LoginReply_ParseArena_InTurns);
-BENCHMARK(BM_RoomList200_ParseArena_InTurns);
-BENCHMARK(BM_CatList1000_ParseArena_InTurns);
+BENCHMARK(BM_RoomList_Parse_InTurns)->Apply(Scales);
+BENCHMARK(BM_RoomList_ParseReused_InTurns)->Apply(Scales);
+BENCHMARK(BM_RoomList_Write_InTurns)->Apply(Scales);
+BENCHMARK(BM_RoomList_ParseArena_InTurns)->Apply(Scales);
+BENCHMARK(BM_CatList_Parse_InTurns)->Apply(Scales);
+BENCHMARK(BM_CatList_ParseReused_InTurns)->Apply(Scales);
+BENCHMARK(BM_CatList_Write_InTurns)->Apply(Scales);
+BENCHMARK(BM_CatList_ParseArena_InTurns)->Apply(Scales);
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "net/message.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -15,7 +17,11 @@
 namespace tmb {
 
 std::vector<uint8_t> Message::ToByteArray() const {
-  if (std::span<const uint8_t> once; _WriteOnePass(once)) return {once.begin(), once.end()};
+  if (std::span<const uint8_t> once; _WriteOnePass(once)) {
+    std::vector<uint8_t> bytes(once.begin(), once.end());
+    internal::WroteOnePass(bytes.size());
+    return bytes;
+  }
   std::vector<uint8_t> bytes(static_cast<size_t>(SerializedSize()));
   WireWriter writer(bytes.data(), bytes.size());
   WriteTo(writer);
@@ -24,7 +30,9 @@ std::vector<uint8_t> Message::ToByteArray() const {
 
 std::string Message::ToByteString() const {
   if (std::span<const uint8_t> once; _WriteOnePass(once)) {
-    return {reinterpret_cast<const char*>(once.data()), once.size()};
+    std::string bytes(reinterpret_cast<const char*>(once.data()), once.size());
+    internal::WroteOnePass(bytes.size());
+    return bytes;
   }
   std::string bytes(static_cast<size_t>(SerializedSize()), '\0');
   WireWriter writer(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
@@ -67,57 +75,115 @@ namespace {
 #define TMB_MESSAGE_BLOCK_CACHE 1
 #endif
 
-// Sizes in steps of 16 bytes up to 512; larger blocks go to the general allocator. Each size keeps at
-// most 128 KiB of freed blocks per thread. The sanitizer build passes every block through, so that a use
-// after free is still caught.
+// Blocks of up to 1 KiB are carved one after another out of chunks of 32 KiB, as an arena carves them: a
+// list's records lie side by side in the order they were read, where the processor's prefetch finds them,
+// and taking a block is a bump of a pointer. Each block is preceded by the chunk it came from, and a chunk
+// goes back once every block of it was given back, from whichever thread. (Chunks placed at multiples of
+// their size, found from a block's address without the header, measured slower: their blocks compete for
+// the same lines of the caches.) Larger blocks go to the general allocator. The sanitizer build passes
+// every block through, so that a use after free is still caught.
 constexpr size_t kBlockStep = 16;
-constexpr size_t kBlockSizes = 32;
-constexpr size_t kKeptBytesPerSize = 128u << 10;
+constexpr size_t kLargestCarved = 1024;
+constexpr size_t kChunkBytes = 32u << 10;
+constexpr size_t kHeader = 16;  // the chunk's address, in the block's alignment
+// Counted into a chunk while a thread carves from it, so that frees meanwhile never bring it to zero.
+constexpr int64_t kOpen = int64_t{1} << 40;
 
-struct FreeBlock {
-  FreeBlock* next;
+struct Chunk {
+  // Blocks handed out and not yet given back (plus kOpen while carved from).
+  std::atomic<int64_t> outstanding{kOpen};
 };
+constexpr size_t kChunkStart = (sizeof(Chunk) + kBlockStep - 1) / kBlockStep * kBlockStep;
 
-class MessageBlockCache {
+std::atomic<size_t> chunksInUse{0};
+
+// Emptied chunks kept for the next ones, so that a list freed and read again takes none from the heap.
+class ChunkStash {
  public:
-  ~MessageBlockCache() {
-    gone_ = true;
-    for (FreeBlock*& head : heads_) {
-      while (head != nullptr) {
-        FreeBlock* next = head->next;
-        ::operator delete(head);
-        head = next;
+  static ChunkStash& Instance() {
+    static ChunkStash* stash = new ChunkStash;  // never destroyed: blocks may be given back at exit
+    return *stash;
+  }
+  void* Take() {
+    chunksInUse.fetch_add(1, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ != 0) return kept_[--count_];
+    }
+    return ::operator new(kChunkBytes);
+  }
+  void GiveBack(void* chunk) noexcept {
+    chunksInUse.fetch_sub(1, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ < kKept) {
+        kept_[count_++] = chunk;
+        return;
       }
     }
-  }
-  static MessageBlockCache* ForThread() {
-    if (gone_) return nullptr;
-    thread_local MessageBlockCache cache;
-    return &cache;
-  }
-  void* Take(size_t index) {
-    FreeBlock* block = heads_[index];
-    if (block == nullptr) return nullptr;
-    heads_[index] = block->next;
-    --counts_[index];
-    return block;
-  }
-  bool Keep(void* block, size_t index) {
-    if (counts_[index] >= kKeptBytesPerSize / ((index + 1) * kBlockStep)) return false;
-    auto* free = static_cast<FreeBlock*>(block);
-    free->next = heads_[index];
-    heads_[index] = free;
-    ++counts_[index];
-    return true;
+    ::operator delete(chunk);
   }
 
  private:
-  // Set once the thread's cache is destroyed: blocks freed later in the thread's exit pass through.
-  static thread_local bool gone_;
-  FreeBlock* heads_[kBlockSizes] = {};
-  uint32_t counts_[kBlockSizes] = {};
+  static constexpr size_t kKept = 32;
+  std::mutex mutex_;
+  void* kept_[kKept] = {};
+  size_t count_ = 0;
 };
-thread_local bool MessageBlockCache::gone_ = false;
+
+void Outstanding(Chunk* chunk, int64_t change) noexcept {
+  if (chunk->outstanding.fetch_add(change, std::memory_order_acq_rel) + change == 0) {
+    chunk->~Chunk();
+    ChunkStash::Instance().GiveBack(chunk);
+  }
+}
+
+// The chunk a thread carves from.
+class Carver {
+ public:
+  ~Carver() {
+    Retire();
+    gone_ = true;
+  }
+  static Carver* ForThread() {
+    if (gone_) return nullptr;
+    thread_local Carver carver;
+    return &carver;
+  }
+  void* Take(size_t size) {
+    if (static_cast<size_t>(end_ - next_) < kHeader + size) Refill();
+    uint8_t* const at = next_;
+    next_ += kHeader + size;
+    ++handed_;
+    *reinterpret_cast<Chunk**>(at) = chunk_;
+    return at + kHeader;
+  }
+
+ private:
+  void Refill() {
+    Retire();
+    auto* base = static_cast<uint8_t*>(ChunkStash::Instance().Take());
+    chunk_ = new (base) Chunk;
+    next_ = base + kChunkStart;
+    end_ = base + kChunkBytes;
+  }
+  // The blocks handed out replace the bias: the chunk goes back with the last of them.
+  void Retire() noexcept {
+    if (chunk_ == nullptr) return;
+    Outstanding(chunk_, handed_ - kOpen);
+    chunk_ = nullptr;
+    next_ = end_ = nullptr;
+    handed_ = 0;
+  }
+
+  // Set once the thread's carver is destroyed: blocks taken later in the thread's exit come alone.
+  static thread_local bool gone_;
+  Chunk* chunk_ = nullptr;
+  uint8_t* next_ = nullptr;
+  uint8_t* end_ = nullptr;
+  int64_t handed_ = 0;
+};
+thread_local bool Carver::gone_ = false;
 
 }  // namespace
 
@@ -144,42 +210,91 @@ uint8_t* WidenRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end) {
   return length_at + wide + n;
 }
 
-bool WriteOnePass(std::span<const uint8_t>& bytes, size_t bound, const void* message, FieldWriter write) {
-  // Larger messages take the two passes rather than leave a buffer that large with the thread.
-  constexpr size_t kMostKept = 256u << 10;
-  if (bound > kMostKept) return false;
-  thread_local std::unique_ptr<uint8_t[]> buffer;
-  thread_local size_t capacity = 0;
-  if (capacity < bound || capacity == 0) {
-    const size_t grown = std::max<size_t>({bound, capacity * 2, 4096});
-    buffer = std::make_unique_for_overwrite<uint8_t[]>(grown);
-    capacity = grown;
+namespace {
+// The buffer one-pass writes go into, kept by the thread: it grows to whatever a write takes and is made
+// small again after the first small write that follows, so that a run of large lists is written into
+// room made once, and the thread does not keep that room after them.
+constexpr size_t kKeptAfterSmall = 256u << 10;
+struct WriteBuffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t capacity = 0;
+};
+thread_local WriteBuffer writeBuffer;
+
+// The buffer with room for `capacity` bytes, the `used` ones it holds kept. It is not zero-filled: a page
+// is touched only once written.
+uint8_t* WriteBufferOf(size_t capacity, size_t used) {
+  WriteBuffer& b = writeBuffer;
+  if (b.capacity < capacity || b.capacity == 0) {
+    const size_t grown = std::max<size_t>({capacity, b.capacity + b.capacity / 2, 4096});
+    std::unique_ptr<uint8_t[]> to = std::make_unique_for_overwrite<uint8_t[]>(grown);
+    if (used != 0) std::memcpy(to.get(), b.bytes.get(), used);
+    b.bytes = std::move(to);
+    b.capacity = grown;
   }
+  return b.bytes.get();
+}
+}  // namespace
+
+OnePassBuffer::OnePassBuffer(size_t room) {
+  begin_ = WriteBufferOf(room, 0);
+  end_ = begin_ + writeBuffer.capacity;
+}
+
+uint8_t* OnePassBuffer::Grow(uint8_t* p, size_t room, size_t done, size_t count, size_t list_start,
+                             uint8_t*& end) {
+  const size_t used = static_cast<size_t>(p - begin_);
+  // What the rest of the list will take: what its records took so far, an eighth more; before any was
+  // written, room for a first few.
+  const size_t expect = done == 0 ? room * std::min<size_t>(count, 64)
+                                  : (used - list_start) / done * (count - done) / 8 * 9 + room;
+  begin_ = WriteBufferOf(std::max(used + room, used + expect), used);
+  end_ = begin_ + writeBuffer.capacity;
+  end = end_;
+  return begin_ + used;
+}
+
+void WroteOnePass(size_t size) noexcept {
+  WriteBuffer& b = writeBuffer;
+  if (size <= kKeptAfterSmall / 4 && b.capacity > kKeptAfterSmall) {
+    b.bytes.reset();
+    b.capacity = 0;
+  }
+}
+
+bool WriteOnePass(std::span<const uint8_t>& bytes, size_t bound, const void* message, FieldWriter write) {
+  OnePassBuffer out(bound);
   // The bound leaves room for every field at its longest, so the checks in `write` never fail short.
-  uint8_t* const begin = buffer ? buffer.get() : nullptr;
-  uint8_t* const end = write(message, begin, begin + bound);
-  bytes = {begin, static_cast<size_t>(end - begin)};
+  bytes = out.Bytes(write(message, out.Begin(), out.Begin() + bound));
   return true;
 }
 
+size_t MessageChunksInUse() {
+  return chunksInUse.load(std::memory_order_relaxed);
+}
+
 void* TakeMessageBlock(size_t size) {
-  const size_t index = (size - 1) / kBlockStep;
-  if (TMB_MESSAGE_BLOCK_CACHE && index < kBlockSizes) {
-    if (MessageBlockCache* cache = MessageBlockCache::ForThread()) {
-      if (void* block = cache->Take(index)) return block;
-    }
-    return ::operator new((index + 1) * kBlockStep);
-  }
-  return ::operator new(size);
+  const size_t rounded = (size + kBlockStep - 1) / kBlockStep * kBlockStep;
+  if (!TMB_MESSAGE_BLOCK_CACHE || rounded > kLargestCarved) return ::operator new(size);
+  if (Carver* carver = Carver::ForThread()) return carver->Take(rounded);
+  // A block of its own, after a header that names no chunk.
+  auto* at = static_cast<uint8_t*>(::operator new(kHeader + rounded));
+  *reinterpret_cast<Chunk**>(at) = nullptr;
+  return at + kHeader;
 }
 
 void GiveBackMessageBlock(void* block, size_t size) noexcept {
-  const size_t index = (size - 1) / kBlockStep;
-  if (TMB_MESSAGE_BLOCK_CACHE && index < kBlockSizes) {
-    MessageBlockCache* cache = MessageBlockCache::ForThread();
-    if (cache != nullptr && cache->Keep(block, index)) return;
+  const size_t rounded = (size + kBlockStep - 1) / kBlockStep * kBlockStep;
+  if (!TMB_MESSAGE_BLOCK_CACHE || rounded > kLargestCarved) {
+    ::operator delete(block);
+    return;
   }
-  ::operator delete(block);
+  uint8_t* const at = static_cast<uint8_t*>(block) - kHeader;
+  if (Chunk* chunk = *reinterpret_cast<Chunk**>(at)) {
+    Outstanding(chunk, -1);
+  } else {
+    ::operator delete(at);
+  }
 }
 
 namespace {

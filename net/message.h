@@ -51,13 +51,42 @@ struct IsSharedPtr : std::false_type {};
 template <class T>
 struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
+namespace internal {
+
+// The blocks that hold built messages (each with its share count) are carved one after another out of
+// chunks the thread fills, as an arena does: a list of records takes and frees hundreds of them at a
+// time, which the general allocator answers slowly and scatters over the heap.
+void* TakeMessageBlock(size_t size);
+void GiveBackMessageBlock(void* block, size_t size) noexcept;
+// The chunks that hold message blocks now, of every thread (0 where blocks are not carved).
+size_t MessageChunksInUse();
+
+template <class T>
+struct MessageAllocator {
+  using value_type = T;
+  MessageAllocator() = default;
+  template <class U>
+  MessageAllocator(const MessageAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(TakeMessageBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { GiveBackMessageBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const MessageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace internal
+
 // The list of a repeated field: writable while its message is being built, frozen in place
 // once built. Record elements are shared, never copied.
 template <class T>
 class FrozenList {
  public:
   using value_type = T;
-  using const_iterator = typename std::vector<T>::const_iterator;
+  // A list of records keeps its elements in message blocks too, beside the records it holds.
+  using Storage = std::conditional_t<IsSharedPtr<T>::value, std::vector<T, internal::MessageAllocator<T>>,
+                                     std::vector<T>>;
+  using const_iterator = typename Storage::const_iterator;
 
   size_t size() const { return items_.size(); }
   int Count() const { return static_cast<int>(items_.size()); }
@@ -65,13 +94,13 @@ class FrozenList {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
   // The vector's own reference type: a list of bools hands out values, not references to temporaries.
-  using const_reference = typename std::vector<T>::const_reference;
+  using const_reference = typename Storage::const_reference;
   const_reference operator[](size_t i) const { return items_[i]; }
   const_reference at(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= items_.size()) internal::ThrowIndexOutOfRange();
     return items_[static_cast<size_t>(index)];
   }
-  const std::vector<T>& Items() const { return items_; }
+  const Storage& Items() const { return items_; }
 
   bool IsReadOnly() const { return frozen_; }
   void MakeReadOnly() { frozen_ = true; }
@@ -156,7 +185,7 @@ class FrozenList {
   static constexpr bool kKeepsSpares = std::is_class_v<T>;
   struct NoSpares {};
   struct Spares {
-    std::vector<T> items;
+    Storage items;
     size_t next = 0;  // the first not yet handed out
   };
   void CheckWritable() const {
@@ -168,7 +197,7 @@ class FrozenList {
     }
   }
 
-  std::vector<T> items_;
+  Storage items_;
   [[no_unique_address]] std::conditional_t<kKeepsSpares, Spares, NoSpares> spares_;
   bool frozen_ = false;
 };
@@ -195,7 +224,8 @@ class Message : public std::enable_shared_from_this<Message> {
   virtual std::span<const uint32_t> FieldTags() const = 0;
   // Writes the whole message in one pass, without working out its size first, when a bound on that size
   // is cheap (no record inside needs its own size before its fields): `bytes` then views them in a
-  // buffer of the thread's, valid until its next write. False when the class has no such bound.
+  // buffer of the thread's, valid until its next write (internal::OnePassBuffer). False when the class has
+  // no such bound.
   virtual bool _WriteOnePass(std::span<const uint8_t>& bytes) const {
     (void)bytes;
     return false;
@@ -288,26 +318,6 @@ class BuilderCore : public MessageBuilder {
 
 namespace internal {
 
-// The blocks that hold built messages (each with its share count) come from a cache of freed blocks
-// kept per thread and per size: a list of records frees and takes hundreds of them at a time, which the
-// general allocator answers slowly once it starts merging free chunks.
-void* TakeMessageBlock(size_t size);
-void GiveBackMessageBlock(void* block, size_t size) noexcept;
-
-template <class T>
-struct MessageAllocator {
-  using value_type = T;
-  MessageAllocator() = default;
-  template <class U>
-  MessageAllocator(const MessageAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(TakeMessageBlock(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { GiveBackMessageBlock(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const MessageAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
 // For generated code: ends a record whose fields were written behind a one-byte length at `length_at`
 // and end at `fields_end`; a record longer than that length can say moves up to make room for its own.
 uint8_t* WidenRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end);
@@ -320,8 +330,29 @@ uint8_t* WidenRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end);
   return WidenRecord(length_at, fields_end, end);
 }
 
-// Writes a message's fields with `write` into the thread's write buffer, made at least `bound` bytes; false
-// when the bound is too large for the buffer to be kept.
+// The buffer a one-pass write goes into, the thread's own, kept for its next write. Writers that know
+// their bound make it with room for all of it; a list's writer makes it room as it goes (Grow), so that its
+// records are walked once, not once for the bound and again for the bytes.
+class OnePassBuffer {
+ public:
+  explicit OnePassBuffer(size_t room);
+  uint8_t* Begin() const { return begin_; }
+  uint8_t* End() const { return end_; }
+  // Makes room for at least `room` bytes after `p`, and returns where the bytes up to `p` end in the buffer
+  // grown; `end` becomes its end. `done` of the `count` records of the list being written, which began at
+  // `list_start`, are written: the rest is guessed from them.
+  uint8_t* Grow(uint8_t* p, size_t room, size_t done, size_t count, size_t list_start, uint8_t*& end);
+  std::span<const uint8_t> Bytes(const uint8_t* p) const { return {begin_, static_cast<size_t>(p - begin_)}; }
+
+ private:
+  uint8_t* begin_;
+  uint8_t* end_;
+};
+// Told the size of each one-pass write once its bytes were copied out: a small one after a large one lets
+// the large room go.
+void WroteOnePass(size_t size) noexcept;
+
+// Writes a message's fields with `write` into a one-pass buffer of `bound` bytes.
 using FieldWriter = uint8_t* (*)(const void* message, uint8_t* p, uint8_t* end);
 bool WriteOnePass(std::span<const uint8_t>& bytes, size_t bound, const void* message, FieldWriter write);
 

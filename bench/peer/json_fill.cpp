@@ -6,6 +6,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace bench_peer {
 
@@ -91,15 +95,55 @@ bool Put(pb::Message& m, const pb::FieldDescriptor* fd, od::value v, bool add) {
   return false;
 }
 
+// A message type's fields for the key look-up, made once per type: in declaration order, where the
+// server writes them, and by name for any other order.
+struct Fields {
+  std::vector<const pb::FieldDescriptor*> inOrder;
+  std::unordered_map<std::string_view, int> byName;  // views of the descriptors' own names
+};
+
+const Fields& FieldsOf(const pb::Descriptor* d) {
+  thread_local std::unordered_map<const pb::Descriptor*, Fields> made;
+  auto [it, fresh] = made.try_emplace(d);
+  if (fresh) {
+    for (int i = 0; i < d->field_count(); ++i) {
+      it->second.inOrder.push_back(d->field(i));
+      it->second.byName.emplace(d->field(i)->name(), i);
+    }
+  }
+  return it->second;
+}
+
+// The field of `key`: the keys are compared raw first (no copy, as simdjson advises for speed) with the
+// field after the last one and the one before it, which any key order written from the declaration takes
+// (forwards or backwards); else the key is unescaped and looked up by name.
+const pb::FieldDescriptor* FieldOf(const Fields& fields, od::field& field, int& last) {
+  const od::raw_json_string raw = field.key();
+  const int count = static_cast<int>(fields.inOrder.size());
+  for (int guess : {last + 1, last - 1}) {
+    if (guess < 0 || guess >= count) continue;
+    if (raw.unsafe_is_equal(fields.inOrder[static_cast<size_t>(guess)]->name())) {
+      last = guess;
+      return fields.inOrder[static_cast<size_t>(guess)];
+    }
+  }
+  std::string_view key;
+  if (field.unescaped_key().get(key)) return nullptr;
+  auto it = fields.byName.find(key);
+  if (it == fields.byName.end()) return nullptr;
+  last = it->second;
+  return fields.inOrder[static_cast<size_t>(it->second)];
+}
+
 bool Fill(od::object object, pb::Message& m) {
-  const pb::Descriptor* d = m.GetDescriptor();
-  for (auto field : object) {
-    std::string_view key;
-    if (field.unescaped_key().get(key)) return false;
-    const pb::FieldDescriptor* fd = d->FindFieldByName(std::string(key));
+  const Fields& fields = FieldsOf(m.GetDescriptor());
+  int last = -1;
+  for (auto result : object) {
+    od::field field;
+    if (std::move(result).get(field)) return false;
+    const pb::FieldDescriptor* fd = FieldOf(fields, field, last);
     if (!fd) return false;
-    od::value v;
-    if (field.value().get(v)) return false;
+    od::value v = field.value();
     if (!fd->is_repeated()) {
       if (!Put(m, fd, v, false)) return false;
       continue;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "net/datacheck.tmb.h"
@@ -82,6 +84,30 @@ TEST(MessageFamily, ListsFreezeWhenBuilt) {
   EXPECT_THROW(built->GetData(2), std::out_of_range);
   EXPECT_THROW(M_ReqGetData::DefaultInstance().GetData(0), std::out_of_range);
   EXPECT_THROW(M_ReqGetData::CreateBuilder().SetData(0, Data("x", 0)), std::out_of_range);
+}
+
+// The blocks of built messages are carved out of chunks one after another: a list's chunks go back once
+// its records are let go, on another thread than the one that parsed them and after that thread ended,
+// and a record kept from the list keeps only its own chunk.
+TEST(MessageBlocks, AListsChunksGoBackOnceItsRecordsAreLetGoOnAnyThread) {
+  std::string bytes;
+  {
+    M_ReqGetData::Builder b;
+    for (int i = 0; i < 5000; ++i) b.AddData(Data(("file-" + std::to_string(i) + ".xml").c_str(), i));
+    bytes = b.Build()->ToByteString();
+  }
+  const size_t before = internal::MessageChunksInUse();
+  MsgPtr<M_ReqGetData> parsed;
+  std::thread([&] { parsed = M_ReqGetData::ParseFrom(bytes); }).join();
+  ASSERT_EQ(parsed->DataCount(), 5000);
+  if (internal::MessageChunksInUse() == before) GTEST_SKIP() << "this build does not carve message blocks";
+  EXPECT_GT(internal::MessageChunksInUse(), before + 5);
+  MsgPtr<CheckData> kept = parsed->DataList()[2500];
+  parsed.reset();
+  EXPECT_EQ(kept->Filename(), "file-2500.xml");
+  EXPECT_EQ(internal::MessageChunksInUse(), before + 1) << "only the kept record's chunk";
+  kept.reset();
+  EXPECT_EQ(internal::MessageChunksInUse(), before);
 }
 
 TEST(MessageFamily, MissingValuesAreRefusedByName) {

@@ -63,7 +63,6 @@ TEST(OnePassWrite, GivesTheBytesOfTheTwoPassesForEveryKindAndLength) {
     const char* what;
     std::function<void(Flat::Builder&)> set;
     Bytes head;  // the first bytes the message must write, when they say something
-    bool one_pass = true;
   };
   const std::string text127(127, 'a');
   const std::string text128(128, 'b');
@@ -121,17 +120,22 @@ TEST(OnePassWrite, GivesTheBytesOfTheTwoPassesForEveryKindAndLength) {
       {"tags of two and three bytes",
        [](auto& b) { b.SetFar(1).SetFarther(2); },
        {0xF8, 0x7F, 0x01, 0x80, 0x80, 0x01, 0x02}},
-      {"larger than the write buffer kept per thread: two passes again",
+      {"larger than the write buffer kept per thread: one pass into a buffer of its own",
        [](auto& b) { b.SetFBytes(std::string(300u << 10, 'd')).AddRInt32(-5); },
-       {0x62, 0x80, 0xE0, 0x12, 'd'},
-       false},
+       {0x62, 0x80, 0xE0, 0x12, 'd'}},
+      {"a list of records past that buffer",
+       [](auto& b) {
+         for (int i = 0; i < 30000; ++i)
+           b.AddRWide(i % 7 == 0 ? LongestWideMessage() : Wide::CreateBuilder().SetA(i).SetL(-i).Build());
+       },
+       {0x92, 0x01, 0x7F}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Flat::Builder b;
     c.set(b);
     const MsgPtr<Flat> m = b.Build();
-    EXPECT_EQ(WritesInOnePass(*m), c.one_pass);
+    EXPECT_TRUE(WritesInOnePass(*m));
     const std::string bytes = m->ToByteString();
     EXPECT_EQ(bytes, TwoPassBytes(*m));
     EXPECT_EQ(bytes.size(), static_cast<size_t>(m->SerializedSize()));

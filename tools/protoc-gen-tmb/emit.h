@@ -48,8 +48,9 @@ void EmitParser(std::ostringstream& c, const ClassModel& m);
 // write.cpp: SerializedSize, WriteTo, the bound and the write in one pass, and _WriteFields.
 void EmitWriters(std::ostringstream& c, const ClassModel& m);
 // The body of a class's bound on its written size, which leaves room for every field at its longest
-// (records inside by their own bounds), as `size_t bound`.
-std::string OnePassBound(const ClassModel& m);
+// (records inside by their own bounds), as `size_t bound`; without the lists of records unless
+// `lists_of_records`.
+std::string OnePassBound(const ClassModel& m, bool lists_of_records);
 
 // class_source.cpp
 void EmitEnumDefs(std::ostringstream& c, const EnumDescriptor* e);

@@ -105,13 +105,74 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
   return c.str();
 }
 
+// One field at the cursor `p`, never past `end`.
+std::string WriteField(const Field& f) {
+  const FieldDescriptor* fd = f.fd;
+  const uint32_t tag = WireTag(fd);
+  std::ostringstream c;
+  if (f.repeated && fd->is_packed()) {
+    const uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
+    const std::string each = SizeOfValue(fd, "v");
+    c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
+    if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
+      c << "    data = " << each << "u * " << f.member << ".size();\n";
+    } else {
+      c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
+    }
+    c << "    ::tmb::wire::CheckRoom(p, end, " << TagSize(packed)
+      << " + ::tmb::wire::VarintSize64(data) + data);\n";
+    c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutVarint64(p, data);\n";
+    c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v") << "\n  }\n";
+    return c.str();
+  }
+  if (f.repeated) {
+    c << "  for (const auto& v : " << f.member << ") {\n";
+  } else {
+    c << "  if (" << f.has << ") {\n";
+  }
+  c << WriteOneField(fd, tag, f.repeated ? "v" : f.member) << "  }\n";
+  return c.str();
+}
+
+// The one pass of a class with lists of records: room is made as the lists are written, each record
+// asking for its own bound just before it is written, so that the records are walked once (a bound worked
+// out first walks them all, and a large list no longer in the caches costs that walk twice). Room for the
+// other fields is kept free ahead of every record.
+void EmitGrowingOnePass(std::ostringstream& c, const ClassModel& m) {
+  const std::string& X = m.name;
+  c << "bool " << X << "::_WriteOnePass(std::span<const uint8_t>& bytes) const {\n";
+  c << OnePassBound(m, false) << "  const size_t reserve = bound;\n";
+  c << "  ::tmb::internal::OnePassBuffer out(reserve);\n";
+  c << "  uint8_t* p = out.Begin();\n  uint8_t* end = out.End();\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    if (!f.repeated || !IsMessage(fd)) {
+      c << WriteField(f);
+      continue;
+    }
+    const uint32_t tag = WireTag(fd);
+    const int most = ScalarRecordMax(fd->message_type());
+    const std::string each = most >= 0 && most < 0x80
+                                 ? std::to_string(TagSize(tag) + 1 + most) + "u"
+                                 : std::to_string(TagSize(tag) + 5) + "u + v->_WriteBound()";
+    c << "  for (size_t i = 0, count = " << f.member
+      << ".size(), from = static_cast<size_t>(p - out.Begin()); i < count; ++i) {\n";
+    c << "    const auto& v = " << f.member << "[i];\n";
+    c << "    const size_t need = reserve + " << each << ";\n";
+    c << "    if (static_cast<size_t>(end - p) < need) p = out.Grow(p, need, i, count, from, end);\n";
+    c << WriteOneField(fd, tag, "v") << "  }\n";
+  }
+  c << "  bytes = out.Bytes(p);\n  return true;\n}\n\n";
+}
+
 }  // namespace
 
-std::string OnePassBound(const ClassModel& m) {
+std::string OnePassBound(const ClassModel& m, bool lists_of_records) {
   int fixed = 0;
   std::ostringstream c;
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
+    if (!lists_of_records && f.repeated && IsMessage(fd)) continue;
     const int tag_size = TagSize(WireTag(fd));
     if (IsMessage(fd)) {
       const int most = ScalarRecordMax(fd->message_type());
@@ -187,11 +248,17 @@ void EmitWriters(std::ostringstream& c, const ClassModel& m) {
   // WriteTo: the cursor stays in a register; each field checks its room once, exactly only near the end.
   c << "void " << X << "::WriteTo(::tmb::WireWriter& output) const {\n  SerializedSize();\n";
   c << "  output.SetCursor(_WriteFields(output.Cursor(), output.End()));\n}\n\n";
-  c << "size_t " << X << "::_WriteBound() const {\n" << OnePassBound(m) << "  return bound;\n}\n\n";
-  c << "bool " << X << "::_WriteOnePass(std::span<const uint8_t>& bytes) const {\n";
-  c << "  return ::tmb::internal::WriteOnePass(bytes, _WriteBound(), this, [](const void* m, uint8_t* p, "
-       "uint8_t* end) {\n    return static_cast<const "
-    << X << "*>(m)->_WriteFields(p, end);\n  });\n}\n\n";
+  c << "size_t " << X << "::_WriteBound() const {\n" << OnePassBound(m, true) << "  return bound;\n}\n\n";
+  bool lists_of_records = false;
+  for (const Field& f : m.fields) lists_of_records = lists_of_records || (f.repeated && IsMessage(f.fd));
+  if (lists_of_records) {
+    EmitGrowingOnePass(c, m);
+  } else {
+    c << "bool " << X << "::_WriteOnePass(std::span<const uint8_t>& bytes) const {\n";
+    c << "  return ::tmb::internal::WriteOnePass(bytes, _WriteBound(), this, [](const void* m, uint8_t* p, "
+         "uint8_t* end) {\n    return static_cast<const "
+      << X << "*>(m)->_WriteFields(p, end);\n  });\n}\n\n";
+  }
   const int scalar_most = ScalarRecordMax(m.d);
   if (scalar_most > 0 && scalar_most <= kScalarRecordWriteLimit) {
     // Scalars alone: one check for the lot; near the end the fields go through a scratch buffer first.
@@ -208,33 +275,7 @@ void EmitWriters(std::ostringstream& c, const ClassModel& m) {
     c << "  ::tmb::wire::CheckRoom(out, end, n);\n  return ::tmb::wire::PutRaw(out, scratch, n);\n}\n\n";
   } else {
     c << "uint8_t* " << X << "::_WriteFields(uint8_t* p, [[maybe_unused]] uint8_t* end) const {\n";
-    for (const Field& f : m.fields) {
-      const FieldDescriptor* fd = f.fd;
-      const uint32_t tag = WireTag(fd);
-      if (f.repeated && fd->is_packed()) {
-        const uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        const std::string each = SizeOfValue(fd, "v");
-        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
-        if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
-          c << "    data = " << each << "u * " << f.member << ".size();\n";
-        } else {
-          c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
-        }
-        c << "    ::tmb::wire::CheckRoom(p, end, " << TagSize(packed)
-          << " + ::tmb::wire::VarintSize64(data) + data);\n";
-        c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutVarint64(p, data);\n";
-        c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v") << "\n  }\n";
-        continue;
-      }
-      const std::string v = f.repeated ? "v" : f.member;
-      if (f.repeated) {
-        c << "  for (const auto& v : " << f.member << ") {\n";
-      } else {
-        c << "  if (" << f.has << ") {\n";
-      }
-      c << WriteOneField(fd, tag, v);
-      c << "  }\n";
-    }
+    for (const Field& f : m.fields) c << WriteField(f);
     c << "  return p;\n}\n\n";
   }
 }
