@@ -1,5 +1,5 @@
-// Building a 20-room house with 200 furniture items, and one frame of the built house with 0, 50 and 200
-// living cats (the goals: 150 us with 50 cats, 500 us with 200, on one core in the optimised build). The
+// Building a 20-room house with 200 furniture items, and one frame of the built house with 0, 50, 200 and
+// 800 living cats (the goals: 150 us with 50 cats, 500 us with 200, on one core in the optimised build). The
 // house without cats runs first; the others print the cats' share of their frame beside it
 // (`cats_share_us`, and `per_cat_us`, which stays about the same when the cost is linear in the cats).
 
@@ -135,6 +135,12 @@ void BM_FrameOfTheHouse(benchmark::State& state) {
     state.counters["per_cat_us"] = (us - frameWithoutCatsUs) / cats;
   }
 }
-BENCHMARK(BM_FrameOfTheHouse)->ArgName("cats")->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfTheHouse)
+    ->ArgName("cats")
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

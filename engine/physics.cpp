@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_map>
 
 #include "engine/component_registry.h"
@@ -16,6 +15,19 @@ constexpr float kHugeExtent = 1e18f;  // stands for an infinite box side in over
 
 class PhysicsScene;
 
+// The axis-aligned bounds of a box in the world.
+Bounds BoundsOfBox(const OrientedBox& box) {
+  Vector3 half;
+  for (int i = 0; i < 3; ++i) {
+    Vector3 a = box.axis[i] * box.extent[i];
+    half += Vector3(std::fabs(a.x), std::fabs(a.y), std::fabs(a.z));
+  }
+  Bounds b;
+  b.center = box.center;
+  b.extents = half;
+  return b;
+}
+
 struct PhysicsGlobals {
   std::unordered_map<const Runtime*, PhysicsScene*> scenes;
   bool queries_hit_triggers = true;
@@ -28,7 +40,16 @@ PhysicsGlobals& PhysicsGlobalsOf() {
 
 struct Contact {
   ObjectRef<Collider> a, b;
-  bool seen = false;
+  uint64_t seen = 0;  // the step that last found the pair overlapping
+};
+
+// Pairs of instance ids, the lower first.
+struct PairHash {
+  size_t operator()(const std::pair<int64_t, int64_t>& k) const noexcept {
+    const uint64_t h =
+        static_cast<uint64_t>(k.first) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(k.second);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
 };
 
 struct ReceiverList;
@@ -105,7 +126,17 @@ class PhysicsScene {
     return i == s.chain.size();
   }
   static void Refresh(const Collider& c, Slab* s, Source* from) {
-    const Bounds b = c.bounds();
+    // A collider's kind never changes; a box's bounds come from its world box, worked out once.
+    if (!from->known) from->box = dynamic_cast<const BoxCollider*>(&c);
+    Bounds b;
+    if (from->box) {
+      from->center = from->box->center();
+      from->size = from->box->size();
+      from->world_box = from->box->WorldBox();
+      b = BoundsOfBox(from->world_box);
+    } else {
+      b = c.bounds();
+    }
     const float cs[3] = {b.center.x, b.center.y, b.center.z}, es[3] = {b.extents.x, b.extents.y, b.extents.z};
     s->sure = true;
     for (int i = 0; i < 3; ++i) {
@@ -114,13 +145,7 @@ class PhysicsScene {
       s->hi[i] = cs[i] + std::fabs(es[i]) + margin;
       s->sure = s->sure && std::isfinite(s->lo[i]) && std::isfinite(s->hi[i]);
     }
-    from->box = dynamic_cast<const BoxCollider*>(&c);
     from->bounds = b;
-    if (from->box) {
-      from->center = from->box->center();
-      from->size = from->box->size();
-      from->world_box = from->box->WorldBox();
-    }
     from->chain.clear();
     for (const Transform* t = &c.transform(); t; t = t->parent())
       from->chain.push_back({t, t->local_position(), t->local_scale(), t->local_rotation()});
@@ -130,10 +155,12 @@ class PhysicsScene {
   std::vector<Collider*> colliders_;  // enabled, on active objects, in the order they were enabled
   std::vector<Slab> slabs_;           // beside colliders_
   std::vector<Source> sources_;       // beside colliders_
-  std::map<std::pair<int64_t, int64_t>, Contact> contacts_;
+  std::unordered_map<std::pair<int64_t, int64_t>, Contact, PairHash> contacts_;
   std::unordered_map<const SceneObject*, ReceiverList> receivers_;  // of objects in contact
   uint64_t slabs_epoch_ = 0;
+  uint64_t step_ = 0;
   bool unknown_ = true;
+  bool delivering_ = false;
 };
 
 // The scene's owner lives on an object in the runtime's template storage, so the scene goes with the
@@ -187,14 +214,13 @@ struct ReceiverList {
   uint64_t epoch = 0;
   std::shared_ptr<const std::vector<Entry>> entries;
 };
-using ReceiverLists = std::unordered_map<const SceneObject*, ReceiverList>;
 
-void Deliver(ReceiverLists& lists, TriggerKind kind, const ObjectRef<Collider>& self,
+// Tells the components of `self`'s object (in `list`, the object's list) of `other`.
+void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& self,
              const ObjectRef<Collider>& other) {
   static const char* const kNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
   if (!self || !other) return;
   const SceneObject& object = self->object();
-  ReceiverList& list = lists[&object];
   if (const uint64_t epoch = object.runtime().structure_epoch(); !list.entries || list.epoch != epoch) {
     auto entries = std::make_shared<std::vector<ReceiverList::Entry>>();
     for (const auto& c : object.components())
@@ -229,6 +255,9 @@ void Deliver(ReceiverLists& lists, TriggerKind kind, const ObjectRef<Collider>& 
 }
 
 void PhysicsScene::Step() {
+  // A notice that asks for a step while the notices of one are given changes nothing: the contacts the
+  // notices come from are this step's.
+  if (delivering_) return;
   // Boxes of this step; only box colliders exist so far. What the pair test reads first is kept in the
   // entry itself, so that pairs ruled out by their bounds touch no collider.
   struct Entry {
@@ -271,10 +300,12 @@ void PhysicsScene::Step() {
   }
   std::sort(entries.begin(), entries.end(),
             [axis](const Entry& x, const Entry& y) { return x.lo[axis] < y.lo[axis]; });
-  for (auto& [key, contact] : contacts_) contact.seen = false;
+  const uint64_t step = ++step_;
+  // Enters and stays in pair order, each naming its contact, whose nodes stay where they are while the
+  // notices are given (nothing is taken out of the contacts meanwhile).
   struct Event {
     TriggerKind kind;
-    ObjectRef<Collider> a, b;
+    Contact* contact;
   };
   std::vector<Event> events;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -291,32 +322,46 @@ void PhysicsScene::Step() {
       Collider* a = x.collider;
       Collider* b = y.collider;
       if (a->instance_id() > b->instance_id()) std::swap(a, b);
-      auto key = std::make_pair(a->instance_id(), b->instance_id());
-      auto [it, added] = contacts_.try_emplace(key, Contact{a, b, true});
-      it->second.seen = true;
-      events.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, a, b});
+      auto [it, added] = contacts_.try_emplace(std::make_pair(a->instance_id(), b->instance_id()));
+      if (added) {
+        it->second.a = a;
+        it->second.b = b;
+      }
+      it->second.seen = step;
+      events.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, &it->second});
     }
   }
-  // Pairs that came apart (or where one side left physics) get Exit while both still exist.
+  // Pairs that came apart (or where one side left physics) get Exit while both still exist, after the
+  // others, in the order of their ids; stable so a run repeats exactly.
+  struct Gone {
+    std::pair<int64_t, int64_t> key;
+    ObjectRef<Collider> a, b;
+  };
+  std::vector<Gone> gone;
   for (auto it = contacts_.begin(); it != contacts_.end();) {
-    if (it->second.seen) {
+    if (it->second.seen == step) {
       ++it;
       continue;
     }
-    if (it->second.a && it->second.b) events.push_back({TriggerKind::kExit, it->second.a, it->second.b});
+    if (it->second.a && it->second.b)
+      gone.push_back({it->first, std::move(it->second.a), std::move(it->second.b)});
     it = contacts_.erase(it);
   }
-  // Enter and stay in pair order, exits last; stable so a run repeats exactly.
-  std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
-    return (x.kind == TriggerKind::kExit) < (y.kind == TriggerKind::kExit);
-  });
+  std::sort(gone.begin(), gone.end(), [](const Gone& x, const Gone& y) { return x.key < y.key; });
   // Lists of objects long gone are dropped now and then; one whose address came back is rebuilt, the
   // structure having changed since.
   if (receivers_.size() > 4 * colliders_.size() + 64) receivers_.clear();
-  for (const auto& e : events) {
-    Deliver(receivers_, e.kind, e.a, e.b);
-    Deliver(receivers_, e.kind, e.b, e.a);
-  }
+  auto deliver = [this](TriggerKind kind, const ObjectRef<Collider>& a, const ObjectRef<Collider>& b) {
+    if (a && b) Deliver(receivers_[&a->object()], kind, a, b);
+    if (a && b) Deliver(receivers_[&b->object()], kind, b, a);
+  };
+  delivering_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{delivering_};
+  for (const Event& e : events) deliver(e.kind, e.contact->a, e.contact->b);
+  for (const Gone& g : gone) deliver(TriggerKind::kExit, g.a, g.b);
 }
 
 bool SlabTest(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float* t_enter, int* axis, float* sign) {
@@ -459,16 +504,7 @@ OrientedBox BoxCollider::WorldBox() const {
 }
 
 Bounds BoxCollider::bounds() const {
-  OrientedBox box = WorldBox();
-  Vector3 half;
-  for (int i = 0; i < 3; ++i) {
-    Vector3 a = box.axis[i] * box.extent[i];
-    half += Vector3(std::fabs(a.x), std::fabs(a.y), std::fabs(a.z));
-  }
-  Bounds b;
-  b.center = box.center;
-  b.extents = half;
-  return b;
+  return BoundsOfBox(WorldBox());
 }
 
 bool BoxCollider::Raycast(const Ray& ray, RaycastHit* hit, float max_distance) const {

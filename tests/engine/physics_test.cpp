@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,132 @@ TEST_F(PhysicsTest, TriggerNoticesFollowTheObjectsAsTheyChange) {
   cat->transform().set_position({10.5f, 0, 0});
   Physics::Simulate(rt_);
   EXPECT_EQ(log, (std::vector<std::string>{"Cat:enter:Zone"}));
+}
+
+// The trigger notices of a crowd that moves, turns, leaves and comes back are those of every pair of its
+// boxes tested in the order of their lower bounds along the axis they spread most on: the enters and
+// stays of the pairs that overlap in that order (for each, the side of the lower instance id first), then
+// the exits of the pairs that came apart, by their ids.
+TEST_F(PhysicsTest, ACrowdsTriggerNoticesAreThoseOfEveryPairInOrder) {
+  Random random(11);
+  auto next = [&](float lo, float hi) { return random.NextFloat(lo, hi); };
+  std::vector<std::string> log;
+  std::vector<BoxCollider*> boxes;
+  SceneObject* holder = rt_.CreateObject("Holder");
+  auto add = [&](int i, SceneObject* parent) {
+    BoxCollider* c = Box(("B" + std::to_string(i)).c_str(), {next(-6, 6), next(-1, 1), next(-6, 6)},
+                         {next(0.3f, 1.5f), next(0.3f, 1.5f), next(0.3f, 1.5f)}, 0, parent);
+    c->set_trigger(i % 2 == 0);
+    if (i % 5 == 0) c->transform().set_local_rotation(Quaternion::Euler(0, next(0, 360), 0));
+    if (i % 17 == 0) c->transform().set_local_rotation(Quaternion::Euler(next(0, 360), next(0, 360), 0));
+    c->object().AddComponent<TriggerLog>()->out = &log;
+    boxes.push_back(c);
+    return c;
+  };
+  for (int i = 0; i < 120; ++i) add(i, i % 7 == 0 ? holder : nullptr);
+  // Two colliders on one object, which never meet each other, and a box without end along one axis.
+  for (int i = 0; i < 6; ++i) {
+    auto* second = boxes[static_cast<size_t>(i * 11)]->object().AddComponent<BoxCollider>();
+    second->set_size({next(0.5f, 2), 1, next(0.5f, 2)});
+    second->set_center({next(-1, 1), 0, next(-1, 1)});
+    second->set_trigger(true);
+    boxes.push_back(second);
+  }
+  add(500, nullptr)->set_size({1, std::numeric_limits<float>::infinity(), 1});
+
+  std::set<std::pair<int64_t, int64_t>> contacts;
+  auto expected = [&] {
+    struct Entry {
+      BoxCollider* c;
+      Bounds bounds;
+    };
+    std::vector<Entry> entries;
+    double sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};
+    for (BoxCollider* c : boxes) {
+      if (c == nullptr || !c->enabled() || !c->object().active_in_hierarchy()) continue;
+      entries.push_back({c, c->bounds()});
+      const float centre[3] = {entries.back().bounds.center.x, entries.back().bounds.center.y,
+                               entries.back().bounds.center.z};
+      for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(centre[k])) continue;
+        sum[k] += centre[k];
+        squares[k] += static_cast<double>(centre[k]) * centre[k];
+      }
+    }
+    int axis = 0;
+    double widest = -1;
+    for (int k = 0; k < 3; ++k) {
+      const double n = static_cast<double>(std::max<size_t>(1, entries.size()));
+      const double spread = squares[k] / n - (sum[k] / n) * (sum[k] / n);
+      if (spread > widest) widest = spread, axis = k;
+    }
+    auto lo = [&](const Entry& e, int k) {
+      const Vector3 m = e.bounds.min();
+      return k == 0 ? m.x : k == 1 ? m.y : m.z;
+    };
+    std::sort(entries.begin(), entries.end(),
+              [&](const Entry& x, const Entry& y) { return lo(x, axis) < lo(y, axis); });
+    std::vector<std::string> lines;
+    std::set<std::pair<int64_t, int64_t>> now;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      for (size_t j = i + 1; j < entries.size(); ++j) {
+        BoxCollider* a = entries[i].c;
+        BoxCollider* b = entries[j].c;
+        if (!a->is_trigger() && !b->is_trigger()) continue;
+        if (&a->object() == &b->object() || !entries[i].bounds.Intersects(entries[j].bounds)) continue;
+        if (!OrientedBoxesOverlap(a->WorldBox(), b->WorldBox())) continue;
+        if (a->instance_id() > b->instance_id()) std::swap(a, b);
+        const auto key = std::make_pair(a->instance_id(), b->instance_id());
+        const char* kind = contacts.count(key) ? ":stay:" : ":enter:";
+        lines.push_back(a->object().name() + kind + b->object().name());
+        lines.push_back(b->object().name() + kind + a->object().name());
+        now.insert(key);
+      }
+    }
+    for (const auto& key : contacts) {
+      if (now.count(key)) continue;
+      BoxCollider* a = nullptr;
+      BoxCollider* b = nullptr;
+      for (BoxCollider* c : boxes) {
+        if (c && c->instance_id() == key.first) a = c;
+        if (c && c->instance_id() == key.second) b = c;
+      }
+      if (a == nullptr || b == nullptr) continue;
+      lines.push_back(a->object().name() + ":exit:" + b->object().name());
+      lines.push_back(b->object().name() + ":exit:" + a->object().name());
+    }
+    contacts = now;
+    return lines;
+  };
+
+  size_t overlapping = 0;
+  for (int step = 0; step < 30; ++step) {
+    for (int k = 0; k < 25; ++k) {
+      BoxCollider* c = boxes[static_cast<size_t>(random.NextInt(0, static_cast<int>(boxes.size())))];
+      if (c == nullptr) continue;
+      const Vector3 at = c->transform().position();
+      c->transform().set_position({at.x + next(-0.5f, 0.5f), at.y, at.z + next(-0.5f, 0.5f)});
+    }
+    if (step % 4 == 1) holder->transform().set_local_rotation(Quaternion::Euler(0, next(0, 360), 0));
+    if (step == 8)
+      for (size_t i = 3; i < 30; i += 9) boxes[i]->set_enabled(false);
+    if (step == 12)
+      for (size_t i = 3; i < 30; i += 9) boxes[i]->set_enabled(true);
+    if (step == 10) boxes[40]->object().SetActive(false);
+    if (step == 14) boxes[40]->object().SetActive(true);
+    if (step == 16) {
+      rt_.DestroyImmediate(&boxes[50]->object());
+      boxes[50] = nullptr;
+    }
+    if (step == 20)
+      for (int i = 600; i < 606; ++i) add(i, holder);
+    log.clear();
+    const std::vector<std::string> want = expected();
+    Physics::Simulate(rt_);
+    ASSERT_EQ(log, want) << "step " << step;
+    overlapping += contacts.size();
+  }
+  EXPECT_GT(overlapping, 30u * 40) << "a crowd: most steps hold many contacts";
 }
 
 TEST_F(PhysicsTest, TriggersRunInTheFixedStepOfTheFrame) {
