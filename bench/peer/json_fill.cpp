@@ -26,10 +26,11 @@ bool TextNumber(od::value v, T& out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool Fill(od::object object, pb::Message& m);
+struct Fields;
+bool Fill(od::object object, pb::Message& m, const Fields& fields);
 
-// One value of `fd`: set, or added to its list when `add`.
-bool Put(pb::Message& m, const pb::FieldDescriptor* fd, od::value v, bool add) {
+// One value of `fd` (of the record fields `record` when a record): set, or added to its list when `add`.
+bool Put(pb::Message& m, const pb::FieldDescriptor* fd, const Fields* record, od::value v, bool add) {
   const pb::Reflection* r = m.GetReflection();
   switch (fd->cpp_type()) {
     case pb::FieldDescriptor::CPPTYPE_INT32: {
@@ -89,70 +90,75 @@ bool Put(pb::Message& m, const pb::FieldDescriptor* fd, od::value v, bool add) {
     case pb::FieldDescriptor::CPPTYPE_MESSAGE: {
       od::object o;
       if (v.get_object().get(o)) return false;
-      return Fill(o, add ? *r->AddMessage(&m, fd) : *r->MutableMessage(&m, fd));
+      return Fill(o, add ? *r->AddMessage(&m, fd) : *r->MutableMessage(&m, fd), *record);
     }
   }
   return false;
 }
 
 // A message type's fields for the key look-up, made once per type: in declaration order, where the
-// server writes them, and by name for any other order.
+// server writes them, and by name for any other order, with the fields of each record field's type.
 struct Fields {
   std::vector<const pb::FieldDescriptor*> inOrder;
   std::unordered_map<std::string_view, int> byName;  // views of the descriptors' own names
+  mutable std::vector<const Fields*> records;        // by field, made on first use
 };
 
+// The benchmark reads on one thread.
 const Fields& FieldsOf(const pb::Descriptor* d) {
-  thread_local std::unordered_map<const pb::Descriptor*, Fields> made;
+  static std::unordered_map<const pb::Descriptor*, Fields> made;
   auto [it, fresh] = made.try_emplace(d);
   if (fresh) {
     for (int i = 0; i < d->field_count(); ++i) {
       it->second.inOrder.push_back(d->field(i));
       it->second.byName.emplace(d->field(i)->name(), i);
     }
+    it->second.records.resize(static_cast<size_t>(d->field_count()));
   }
   return it->second;
 }
 
 // The field of `key`: the keys are compared raw first (no copy, as simdjson advises for speed) with the
-// field after the last one and the one before it, which any key order written from the declaration takes
-// (forwards or backwards); else the key is unescaped and looked up by name.
-const pb::FieldDescriptor* FieldOf(const Fields& fields, od::field& field, int& last) {
+// few fields declared just after the last one and just before it, which the orders writers give take
+// (forwards or backwards, skipping unset fields); else the key is unescaped and looked up by name.
+int FieldOf(const Fields& fields, od::field& field, int last) {
+  constexpr int kNear = 4;
   const od::raw_json_string raw = field.key();
   const int count = static_cast<int>(fields.inOrder.size());
-  for (int guess : {last + 1, last - 1}) {
-    if (guess < 0 || guess >= count) continue;
-    if (raw.unsafe_is_equal(fields.inOrder[static_cast<size_t>(guess)]->name())) {
-      last = guess;
-      return fields.inOrder[static_cast<size_t>(guess)];
-    }
-  }
+  for (int i = last + 1; i < count && i <= last + kNear; ++i)
+    if (raw.unsafe_is_equal(fields.inOrder[static_cast<size_t>(i)]->name())) return i;
+  for (int i = last - 1; i >= 0 && i >= last - kNear; --i)
+    if (raw.unsafe_is_equal(fields.inOrder[static_cast<size_t>(i)]->name())) return i;
   std::string_view key;
-  if (field.unescaped_key().get(key)) return nullptr;
+  if (field.unescaped_key().get(key)) return -1;
   auto it = fields.byName.find(key);
-  if (it == fields.byName.end()) return nullptr;
-  last = it->second;
-  return fields.inOrder[static_cast<size_t>(it->second)];
+  return it == fields.byName.end() ? -1 : it->second;
 }
 
-bool Fill(od::object object, pb::Message& m) {
-  const Fields& fields = FieldsOf(m.GetDescriptor());
+bool Fill(od::object object, pb::Message& m, const Fields& fields) {
   int last = -1;
   for (auto result : object) {
     od::field field;
     if (std::move(result).get(field)) return false;
-    const pb::FieldDescriptor* fd = FieldOf(fields, field, last);
-    if (!fd) return false;
+    last = FieldOf(fields, field, last);
+    if (last < 0) return false;
+    const pb::FieldDescriptor* fd = fields.inOrder[static_cast<size_t>(last)];
+    const Fields* record = nullptr;
+    if (fd->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+      const Fields*& of = fields.records[static_cast<size_t>(last)];
+      if (of == nullptr) of = &FieldsOf(fd->message_type());
+      record = of;
+    }
     od::value v = field.value();
     if (!fd->is_repeated()) {
-      if (!Put(m, fd, v, false)) return false;
+      if (!Put(m, fd, record, v, false)) return false;
       continue;
     }
     od::array list;
     if (v.get_array().get(list)) return false;
     for (auto e : list) {
       od::value element;
-      if (e.get(element) || !Put(m, fd, element, true)) return false;
+      if (e.get(element) || !Put(m, fd, record, element, true)) return false;
     }
   }
   return true;
@@ -168,7 +174,7 @@ bool FillFromJson(const std::string& text, pb::Message& message) {
     return false;
   od::object object;
   if (doc.get_object().get(object)) return false;
-  return Fill(object, message);
+  return Fill(object, message, FieldsOf(message.GetDescriptor()));
 }
 
 std::string_view OnDemandKernel() {

@@ -862,6 +862,23 @@ struct OnePassReader {
     return ok;
   }
 
+  // The field of `key` among the few declared just after and just before `last`, the field of the key
+  // before (-1 before the first key): writers give the keys in declaration order or in reverse, skipping
+  // fields that are unset, so that the field is mostly there and the look-up by name is spared.
+  static const FieldShape* NearField(const MessageShape& shape, std::string_view key, ptrdiff_t last) {
+    constexpr ptrdiff_t kNear = 4;
+    const auto count = static_cast<ptrdiff_t>(shape.InOrder.size());
+    auto named = [&](ptrdiff_t i) {
+      const std::string& name = shape.InOrder[static_cast<size_t>(i)]->Name;
+      return name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0;
+    };
+    for (ptrdiff_t i = last + 1; i < count && i <= last + kNear; ++i)
+      if (named(i)) return shape.InOrder[static_cast<size_t>(i)];
+    for (ptrdiff_t i = last - 1; i >= 0 && i >= last - kNear; --i)
+      if (named(i)) return shape.InOrder[static_cast<size_t>(i)];
+    return nullptr;
+  }
+
   // `peek` (at the top only) collects the members named in `peekKeys`.
   bool Object(const MessageShape& shape, simdjson::dom::object object, int depth, std::vector<uint8_t>& out,
               Json* peek, std::span<const std::string_view> peekKeys) const {
@@ -870,17 +887,15 @@ struct OnePassReader {
     const size_t count = shape.InOrder.size();
     if (count > kTracked) return false;
     uint64_t seen[kTracked / 64] = {};
-    size_t next = 0;  // writers give the keys in declaration order: that field is tried first
+    ptrdiff_t last = -1;
     for (auto [key, value] : object) {
-      const FieldShape* f = nullptr;
-      if (next < count && shape.InOrder[next]->Name == key) {
-        f = shape.InOrder[next];
-      } else if (auto it = shape.ByName.find(key); it != shape.ByName.end()) {
+      const FieldShape* f = NearField(shape, key, last);
+      if (f == nullptr) {
+        auto it = shape.ByName.find(key);
+        if (it == shape.ByName.end()) return false;
         f = it->second;
-      } else {
-        return false;
       }
-      next = static_cast<size_t>(f->Index) + 1;
+      last = f->Index;
       uint64_t& word = seen[f->Index >> 6];
       const uint64_t bit = uint64_t{1} << (f->Index & 63);
       if (word & bit) return false;
@@ -946,16 +961,20 @@ struct OnePassReader {
 
 namespace {
 
-// The parser of this thread, kept for its room; a document far larger than usual gets one of its own.
+// The parser of this thread, kept for its room. A text beyond 1 MiB goes to a second parser whose room is
+// kept while such texts keep coming and let go of at the first smaller one, so that a run of large lists
+// is read in room made once, and the thread does not keep that room after them.
 template <typename Read>
 bool ParseInOnePass(const std::string& text, Read&& read) {
   constexpr size_t kKeptCapacity = 1u << 20;
   thread_local simdjson::dom::parser kept;
-  std::unique_ptr<simdjson::dom::parser> own;
+  thread_local std::unique_ptr<simdjson::dom::parser> large;
   simdjson::dom::parser* parser = &kept;
   if (text.size() > kKeptCapacity) {
-    own = std::make_unique<simdjson::dom::parser>();
-    parser = own.get();
+    if (!large) large = std::make_unique<simdjson::dom::parser>();
+    parser = large.get();
+  } else {
+    large.reset();
   }
   // The parser reads a little past the end: a text whose buffer has that room is read in place.
   simdjson::dom::element root;
