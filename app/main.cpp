@@ -7,7 +7,7 @@
 //           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
 //           [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]
 //           [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]
-//           [--new-player]
+//           [--new-player] [--world sample|large]
 //
 // The last line begins "house built:" when the house was built, "house not built:" otherwise; the
 // exit status is 0 only in the first case.
@@ -47,6 +47,8 @@ struct Options {
   // The local game server makes the world a brand-new account's: the run plays it as a new player,
   // who chooses kNewPlayerNickname on the first-time profile.
   bool newPlayer = false;
+  // The world the local game server serves: the sample world, or its large house of 20 rooms.
+  std::string world = "sample";
   std::filesystem::path sampleData;
   std::string updates, updatesCa, updatesPin, contentKey, account, accountCa, accountPin, game, gameEndpoint,
       gamePin;
@@ -78,7 +80,7 @@ constexpr const char* kUsage =
     "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
     "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
     "               [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]\n"
-    "               [--new-player]\n";
+    "               [--new-player] [--world sample|large]\n";
 
 int Usage(const std::string& why) {
   std::cerr << "tamblet: " << why << "\n" << kUsage;
@@ -100,6 +102,9 @@ int Parse(int argc, char** argv, Options* o) {
       return -1;
     } else if (arg == "--new-player") {
       o->newPlayer = true;
+    } else if (arg == "--world") {
+      if (!value(&v) || (v != "sample" && v != "large")) return Usage("--world takes sample or large");
+      o->world = v;
     } else if (arg == "--verbose") {
       o->road.verbose = true;
     } else if (arg == "--timing") {
@@ -281,7 +286,7 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(o.sampleData / "CheckData.json"))
       return Usage("no sample data at " + o.sampleData.string());
     try {
-      peers = std::make_unique<tmb::app::LocalPeers>(o.sampleData);
+      peers = std::make_unique<tmb::app::LocalPeers>(o.sampleData, std::filesystem::path(), o.world);
     } catch (const std::exception& e) {
       std::cout << "house not built: the local servers did not start: " << e.what() << "\n";
       return 1;
@@ -294,6 +299,7 @@ int main(int argc, char** argv) {
   if (peers && scratch.empty() && o.gameEndpoint.empty())
     ForgetGuestOfGoneLocalServers(o.road.data, o.road.gameEndpoint);
   if (!o.road.restartGameAt.empty() && !peers) return Usage("--restart-game-at needs the local game server");
+  if (o.world != "sample" && !peers) return Usage("--world needs the local game server");
   if (o.newPlayer) {
     if (!peers) return Usage("--new-player needs the local game server");
     peers->MakeGamePlayerNew();

@@ -127,7 +127,8 @@ void LocalPeers::End(Process& p) {
   p = Process{};
 }
 
-LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path programs) {
+LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path programs,
+                       const std::string& world) {
   if (programs.empty()) programs = ProgramFolder();
   // A peer that went away must not end the client with SIGPIPE when it is told to stop.
   ::signal(SIGPIPE, SIG_IGN);
@@ -142,7 +143,7 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path p
     }
     updates_ = Spawn(programs / "tamblet-update-server", updateArgs);
     accounts_ = Spawn(programs / "tamblet-account-service", {});
-    game_ = Spawn(programs / "tamblet-game-server", {"--sample-data", sampleData.string()});
+    game_ = Spawn(programs / "tamblet-game-server", {"--sample-data", sampleData.string(), "--world", world});
 
     auto updates = nlohmann::json::parse(ReadAnswer(updates_, "the local update server", kStartSeconds));
     addresses_.updates = Text(updates, "origin");

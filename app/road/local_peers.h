@@ -38,8 +38,11 @@ class LocalPeers {
   static constexpr int kVersionCode = 57;
 
   // Starts the three servers from the executables in `programs` (by default the client's own folder)
-  // and waits until each has told its addresses; throws std::runtime_error when one does not.
-  explicit LocalPeers(std::filesystem::path sampleData, std::filesystem::path programs = {});
+  // and waits until each has told its addresses; throws std::runtime_error when one does not. The game
+  // server serves `world`: "sample", or "large" for the sample world with a house of 20 rooms and 200
+  // pieces of furniture.
+  explicit LocalPeers(std::filesystem::path sampleData, std::filesystem::path programs = {},
+                      const std::string& world = "sample");
   ~LocalPeers();
   LocalPeers(const LocalPeers&) = delete;
   LocalPeers& operator=(const LocalPeers&) = delete;

@@ -360,11 +360,33 @@ TEST(MainJobNewPlayer, ARunAsANewPlayerEndsOnTheTutorialsStory) {
   EXPECT_EQ(h.stored, loopback::SampleWorld{}.Expect().storedFurniture + 1) << "the cat house waits there";
 }
 
+// The second sample world: the run builds a house of 20 rooms and 200 pieces over either transport, and
+// its last line tells the rooms, pieces and items the large world's rows hold.
+TEST(MainJobLargeWorld, ARunOfTheLargeWorldBuildsItsTwentyRooms) {
+  loopback::SampleWorld world;
+  world.dataFolder = TMB_SOURCE_DIR "/tools/sample_data";
+  world.MakeLargeHouse();
+  const loopback::SampleWorld::Expected want = world.Expect();
+  ASSERT_EQ(want.rooms, loopback::SampleWorld::kLargeHouseRooms);
+  for (const char* transport : {"tcp", "https"}) {
+    SCOPED_TRACE(transport);
+    const RunOutput run = Tamblet(std::string("--world large --frames 3 --transport ") + transport);
+    ASSERT_EQ(run.status, 0) << run.All();
+    House h;
+    ASSERT_TRUE(ParseHouse(run.lines.back(), &h)) << run.lines.back();
+    EXPECT_EQ(h.rooms, want.rooms);
+    EXPECT_EQ(h.furniture, want.placedFurniture);
+    EXPECT_EQ(h.stored, want.storedFurniture);
+    EXPECT_EQ(h.items, want.items);
+    EXPECT_EQ(h.cats, want.houseCatNames.size());
+  }
+}
+
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
   for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at",
                            "--restart-game-at ReqGetPigCatComponentlist", "--restart-game-at ReqGetCatlist",
                            "--end-game-at", "--end-game-at ReqGetCatList", "--end-game-at purchase",
-                           "--game-endpoint https://[::1]:x/api/v1/game/request",
+                           "--world huge", "--game-endpoint https://[::1]:x/api/v1/game/request",
                            "--game-endpoint https://[::1]:99999999999/api/v1/game/request",
                            "--game-endpoint https://[::1]:-5/api/v1/game/request",
                            "--game-endpoint https://127.0.0.1:8443/other",

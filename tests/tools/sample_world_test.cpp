@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -96,38 +97,31 @@ TEST_F(ToolsSampleWorld, PlayerLevelHoldsTheRoomsAndCats) {
   EXPECT_LE(static_cast<int32_t>(inHouse), tables.constTableMetaData().GetConstantInt("CAT_MAX_COUNT_TREE"));
 }
 
-// The log-in's decoration points are the house's own, counted as the client counts them, and they
-// reach what the last room asked for.
-TEST_F(ToolsSampleWorld, DecorationPointsAreTheHousesSum) {
+// The house's decoration points as the client counts them: the placed decorations, the rooms' themes
+// and the tree.
+int32_t HouseDecoPoints(const SampleWorld& world, const TMBGlobalItemMetaData& items) {
   int32_t sum = 0;
-  for (const auto& f : world_.furniture)
-    if (const TMBDecorationMetaData* deco = Items().GetDecorationData(f.furnitureId); deco && f.map != 0)
+  for (const auto& f : world.furniture)
+    if (const TMBDecorationMetaData* deco = items.GetDecorationData(f.furnitureId); deco && f.map != 0)
       sum += deco->decoPoint;
-  for (const auto& r : world_.rooms)
+  for (const auto& r : world.rooms)
     for (int32_t id : {r.roof, r.wall, r.floor})
-      if (const TMBRoomThemeMetaData* theme = Items().GetRoomThemeData(id)) sum += theme->deco_point;
-  const TMBTreeMetaData* tree = Items().GetTreeData(world_.tree.theme);
-  ASSERT_NE(tree, nullptr);
-  sum += tree->deco_point;
-  // No cat's skill changes the sum.
-  for (const auto& c : world_.cats) {
-    const TMBCatMetaData* cat = Items().GetCatData(c.catId);
-    ASSERT_NE(cat, nullptr);
-    EXPECT_NE(cat->passiveType, PASSIVE_DECO_POINT);
-    EXPECT_NE(cat->passiveTypeMaxLevel, PASSIVE_DECO_POINT);
-  }
-  EXPECT_EQ(world_.player.decoPoint, sum);
+      if (const TMBRoomThemeMetaData* theme = items.GetRoomThemeData(id)) sum += theme->deco_point;
+  if (const TMBTreeMetaData* tree = items.GetTreeData(world.tree.theme)) sum += tree->deco_point;
+  return sum;
 }
 
-TEST_F(ToolsSampleWorld, FurnitureIsOfItsRecordAndStandsOnFreeTiles) {
+// Every piece is of its record's kind, every farm holds the slots of its level with products of its own,
+// and every placed piece stands on free tiles of its room's surface.
+void ExpectFurnitureOfItsRecordOnFreeTiles(const SampleWorld& world, const TMBGlobalItemMetaData& items) {
   using Record = SampleWorld::Record;
   std::set<int64_t> guids;
   // (room, surface) -> tiles taken
   std::map<std::pair<int32_t, int>, std::vector<bool>> taken;
-  for (const auto& f : world_.furniture) {
+  for (const auto& f : world.furniture) {
     SCOPED_TRACE(f.guid);
     EXPECT_TRUE(guids.insert(f.guid).second);
-    const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(Items().GetData(f.furnitureId));
+    const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(items.GetData(f.furnitureId));
     ASSERT_NE(base, nullptr) << f.furnitureId;
     const ItemType type = TMBGlobalItemMetaData::GetItemType(f.furnitureId);
     switch (f.record) {
@@ -144,15 +138,15 @@ TEST_F(ToolsSampleWorld, FurnitureIsOfItsRecordAndStandsOnFreeTiles) {
         EXPECT_EQ(type, ITEM_TYPE_UTILITY);
         break;
     }
-    if (const TMBFarmMetaData* farm = Items().GetFarmData(f.furnitureId)) {
+    if (const TMBFarmMetaData* farm = items.GetFarmData(f.furnitureId)) {
       EXPECT_EQ(static_cast<int32_t>(f.slots.size()),
                 farm->defaultSlotCount + (f.lev - 1) * farm->upgradeIncrease);
       for (const auto& s : f.slots) {
         if (!s.item) continue;
-        const TMBProductMetaData* product = Items().GetProductData(s.item);
+        const TMBProductMetaData* product = items.GetProductData(s.item);
         ASSERT_NE(product, nullptr) << s.item;
         EXPECT_EQ(product->farm, f.furnitureId) << s.item;
-        EXPECT_LE(product->limitLevel, world_.player.lev);
+        EXPECT_LE(product->limitLevel, world.player.lev);
       }
     } else {
       EXPECT_TRUE(f.slots.empty());
@@ -160,7 +154,7 @@ TEST_F(ToolsSampleWorld, FurnitureIsOfItsRecordAndStandsOnFreeTiles) {
     if (f.map == 0) continue;
     const int32_t room = f.map / 100, first = f.map % 100;
     EXPECT_GE(room, 1);
-    EXPECT_LE(room, static_cast<int32_t>(world_.rooms.size()));
+    EXPECT_LE(room, static_cast<int32_t>(world.rooms.size()));
     const auto* deco = dynamic_cast<const TMBDecorationMetaData*>(base);
     const RoomPartType surface = deco ? deco->roomPart : ROOM_PARTTYPE_FLOOR;
     const int width = surface == ROOM_PARTTYPE_ROOF ? 8 : 14;
@@ -173,6 +167,65 @@ TEST_F(ToolsSampleWorld, FurnitureIsOfItsRecordAndStandsOnFreeTiles) {
       tiles[static_cast<size_t>(t)] = true;
     }
   }
+}
+
+// The log-in's decoration points are the house's own, counted as the client counts them, and they
+// reach what the last room asked for.
+TEST_F(ToolsSampleWorld, DecorationPointsAreTheHousesSum) {
+  ASSERT_NE(Items().GetTreeData(world_.tree.theme), nullptr);
+  // No cat's skill changes the sum.
+  for (const auto& c : world_.cats) {
+    const TMBCatMetaData* cat = Items().GetCatData(c.catId);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_NE(cat->passiveType, PASSIVE_DECO_POINT);
+    EXPECT_NE(cat->passiveTypeMaxLevel, PASSIVE_DECO_POINT);
+  }
+  EXPECT_EQ(world_.player.decoPoint, HouseDecoPoints(world_, Items()));
+}
+
+TEST_F(ToolsSampleWorld, FurnitureIsOfItsRecordAndStandsOnFreeTiles) {
+  ExpectFurnitureOfItsRecordOnFreeTiles(world_, Items());
+}
+
+// The large house: the sample house's rooms and pieces, and more rooms dressed in themes of their parts
+// up to 20, with decorations on free tiles up to 200 pieces; the decoration points are its own, and its
+// item list holds each room's three theme piles, no pile's guid twice.
+TEST_F(ToolsSampleWorld, TheLargeHouseHoldsTwentyRoomsAndTwoHundredPiecesOnFreeTiles) {
+  const SampleWorld sample;
+  world_.MakeLargeHouse();
+  ASSERT_EQ(world_.rooms.size(), SampleWorld::kLargeHouseRooms);
+  ASSERT_EQ(world_.furniture.size(), SampleWorld::kLargeHouseFurniture);
+  for (size_t i = 0; i < sample.furniture.size(); ++i)
+    EXPECT_EQ(world_.furniture[i].guid, sample.furniture[i].guid);
+  std::set<int64_t> rguids;
+  for (size_t i = 0; i < world_.rooms.size(); ++i) {
+    const auto& r = world_.rooms[i];
+    EXPECT_EQ(r.roomNo, static_cast<int32_t>(i + 1));
+    EXPECT_TRUE(rguids.insert(r.rguid).second);
+    if (i > 0) {
+      EXPECT_GT(r.rguid, world_.rooms[i - 1].rguid) << "numbered by ascending rguid";
+    }
+    const std::pair<int32_t, RoomThemePartType> parts[] = {{r.roof, ROOMTheme_PARTTYPE_ROOF},
+                                                           {r.wall, ROOMTheme_PARTTYPE_WALL},
+                                                           {r.floor, ROOMTheme_PARTTYPE_TILE}};
+    for (const auto& [id, part] : parts) {
+      EXPECT_NE(Items().GetRoomThemeData(id), nullptr) << id;
+      EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(id), part) << id;
+    }
+  }
+  ExpectFurnitureOfItsRecordOnFreeTiles(world_, Items());
+  EXPECT_EQ(world_.player.decoPoint, HouseDecoPoints(world_, Items()));
+  const std::vector<SampleWorld::ItemRow> themes = world_.ThemePieces();
+  EXPECT_EQ(themes.size(), 3 * SampleWorld::kLargeHouseRooms);
+  std::set<int64_t> piles;
+  for (const auto& list : {world_.goods, themes})
+    for (const auto& pile : list) EXPECT_TRUE(piles.insert(pile.iguid).second) << pile.iguid;
+  // The lists the server answers are read from the one inventory, the new rooms' piles and pieces in it.
+  EXPECT_EQ(world_.ItemList()->ItemCount(), static_cast<int32_t>(world_.goods.size() + themes.size()));
+  const auto furniture = world_.FurnitureList();
+  EXPECT_EQ(static_cast<size_t>(furniture->ApplianceCount() + furniture->FarmCount() +
+                                furniture->DecorationCount() + furniture->UtilityCount()),
+            SampleWorld::kLargeHouseFurniture);
 }
 
 TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {

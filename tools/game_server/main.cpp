@@ -1,7 +1,10 @@
 // The loopback game server as a process of its own, for the run command: TCP and HTTPS on 127.0.0.1
 // serving the sample world, with a certificate of its own.
 //
-//   tamblet-game-server --sample-data DIR
+//   tamblet-game-server --sample-data DIR [--world sample|large]
+//
+// "--world large" serves the sample world with a house of 20 rooms and 200 pieces of furniture
+// (SampleWorld::MakeLargeHouse) in place of the sample house.
 //
 // It writes its addresses as one JSON line on standard output ({"tcp_port", "endpoint", "pin"}),
 // then takes commands, one a line, on standard input: "kill" drops every connection and stops
@@ -774,15 +777,20 @@ void StartOnFreePorts(Serving& s) {
 
 int main(int argc, char** argv) {
   Serving serving;
+  bool large = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sample-data" && i + 1 < argc) {
       serving.world.dataFolder = argv[++i];
+    } else if (arg == "--world" && i + 1 < argc &&
+               (std::string(argv[i + 1]) == "sample" || std::string(argv[i + 1]) == "large")) {
+      large = std::string(argv[++i]) == "large";
     } else {
-      std::cerr << "usage: tamblet-game-server --sample-data DIR\n";
+      std::cerr << "usage: tamblet-game-server --sample-data DIR [--world sample|large]\n";
       return 2;
     }
   }
+  if (large) serving.world.MakeLargeHouse();
   if (!std::filesystem::exists(serving.world.dataFolder / "CheckData.json")) {
     std::cerr << "tamblet-game-server: no sample data at " << serving.world.dataFolder << "\n";
     return 2;

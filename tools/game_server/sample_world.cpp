@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
@@ -35,6 +37,25 @@ namespace {
 using World = std::shared_ptr<const SampleWorld>;
 
 constexpr int64_t kFirstThemePiece = 711;
+// The goods' piles begin at 751: the theme piles of rooms from the fourteenth on begin here instead.
+constexpr size_t kThemeRoomsBelowGoods = 13;
+constexpr int64_t kMoreThemePieces = 40001;
+constexpr int64_t kFirstRoomGuid = 801;
+constexpr int64_t kLargeHouseFurnitureGuid = 50001;
+
+// The first of the three theme piles (roof, wall, floor) of the room at `index` of the house's rooms.
+int64_t ThemePile(size_t index) {
+  return index < kThemeRoomsBelowGoods
+             ? kFirstThemePiece + 3 * static_cast<int64_t>(index)
+             : kMoreThemePieces + 3 * static_cast<int64_t>(index - kThemeRoomsBelowGoods);
+}
+
+template <class F>
+void EachTableRow(const std::filesystem::path& file, F&& f) {
+  pugi::xml_document doc;
+  if (!doc.load_file(file.c_str())) return;
+  for (const pugi::xml_node& e : doc.document_element().children("Element")) f(e);
+}
 
 template <class M>
 GameAnswer Reply(const M& message) {
@@ -263,9 +284,10 @@ PigCatRules::Visit PigCatVisit(const std::string& state, double expireTime, int3
 
 std::vector<SampleWorld::ItemRow> SampleWorld::ThemePieces() const {
   std::vector<ItemRow> out;
-  int64_t next = kFirstThemePiece;
-  for (const RoomRow& r : rooms)
-    for (int32_t id : {r.roof, r.wall, r.floor}) out.push_back(ItemRow{next++, id, 1});
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    int64_t next = ThemePile(i);
+    for (int32_t id : {rooms[i].roof, rooms[i].wall, rooms[i].floor}) out.push_back(ItemRow{next++, id, 1});
+  }
   return out;
 }
 
@@ -676,11 +698,10 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
                                                        : Kind::Appliance;
     houseEdits_->AddPiece({f.guid, f.furnitureId, kind, f.map});
   }
-  // Each room wears its own three theme piles, in the order ThemePieces made them.
-  int64_t pile = kFirstThemePiece;
-  for (const RoomRow& r : rooms) {
-    houseEdits_->AddRoom({r.rguid, r.roomNo, pile, pile + 1, pile + 2});
-    pile += 3;
+  // Each room wears its own three theme piles, as ThemePieces made them.
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    const int64_t pile = ThemePile(i);
+    houseEdits_->AddRoom({rooms[i].rguid, rooms[i].roomNo, pile, pile + 1, pile + 2});
   }
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   houseEdits_->SetCats(Cats());
@@ -920,6 +941,11 @@ void SampleWorld::MakeNewPlayer() {
   player.exp = checkedInfo.exp = 0;
   // Every rule the rows seeded starts again from them; the profiles with them, where a newcomer is no
   // longer the sample player.
+  ForgetRules();
+  newPlayer_ = true;
+}
+
+void SampleWorld::ForgetRules() {
   farms_.reset();
   cats_.reset();
   houseEdits_.reset();
@@ -940,7 +966,42 @@ void SampleWorld::MakeNewPlayer() {
   profiles_.reset();
   pigCats_.reset();
   helps_.reset();
-  newPlayer_ = true;
+}
+
+void SampleWorld::MakeLargeHouse() {
+  // Each new room wears the dress of a row of RoomTable.xml, the rows taken in turn.
+  std::vector<RoomRow> dress;
+  EachTableRow(dataFolder / "RoomTable.xml", [&](const pugi::xml_node& e) {
+    dress.push_back(
+        {0, 0, e.attribute("roof").as_int(), e.attribute("wall").as_int(), e.attribute("floor").as_int()});
+  });
+  std::map<int32_t, int32_t> points;
+  for (const char* table : {"Decoration.xml", "RoomTheme.xml"})
+    EachTableRow(dataFolder / table, [&](const pugi::xml_node& e) {
+      points[e.attribute("ID").as_int()] = e.attribute("deco_point").as_int();
+    });
+  // A room's floor holds fourteen tiles and its ceiling as many: four decorations of one tile and three
+  // of two on the floor, three of one and one of two on the ceiling (a part's tiles counted apart).
+  struct Piece {
+    int32_t id, tile;
+  };
+  static constexpr Piece kPieces[] = {{5000004, 0}, {5000010, 1}, {5000016, 2}, {5020002, 3},
+                                      {5000001, 4}, {5000007, 6}, {5000013, 8}, {5000002, 0},
+                                      {5000008, 1}, {5000014, 2}, {5000005, 3}};
+  int64_t guid = kLargeHouseFurnitureGuid;
+  for (size_t n = rooms.size() + 1; n <= kLargeHouseRooms && !dress.empty(); ++n) {
+    RoomRow room = dress[(n - 1) % dress.size()];
+    room.rguid = kFirstRoomGuid + static_cast<int64_t>(n) - 1;
+    room.roomNo = static_cast<int32_t>(n);
+    rooms.push_back(room);
+    for (int32_t id : {room.roof, room.wall, room.floor}) player.decoPoint += points[id];
+    for (const Piece& piece : kPieces) {
+      if (furniture.size() == kLargeHouseFurniture) break;
+      furniture.push_back({guid++, piece.id, Record::Decoration, room.roomNo * 100 + piece.tile, 1, {}});
+      player.decoPoint += points[piece.id];
+    }
+  }
+  ForgetRules();
 }
 
 bool SampleWorld::SetPigCatScene(const std::string& name) {
@@ -985,7 +1046,7 @@ bool SampleWorld::SetPigCatScene(const std::string& name) {
   // The pig cat comes to a tree of five rooms: the fifth, as unlocked in an earlier session.
   if (name != "unavailable" && rooms.size() < 5) {
     const RoomRow fifth{805, 5, 7000003, 7010017, 7020003};
-    const int64_t firstPiece = kFirstThemePiece + static_cast<int64_t>(rooms.size()) * 3;
+    const int64_t firstPiece = ThemePile(rooms.size());
     rooms.push_back(fifth);
     HouseEdits()->AddRoom({fifth.rguid, fifth.roomNo, firstPiece, firstPiece + 1, firstPiece + 2});
     int64_t pile = firstPiece;

@@ -562,6 +562,17 @@ struct SampleWorld {
   static constexpr int64_t kCatHouseGuid = 6953;
   static constexpr int32_t kTutorialPatchId = 4000002;
 
+  // ---- a large house ----
+  // The world's house becomes one of 20 rooms and 200 pieces of furniture, for the runs and benchmarks
+  // that ask for it (the game server's "--world large"): the sample house's four rooms as they are, and
+  // sixteen more dressed as RoomTable.xml dresses its rooms in turn, each with decorations of the sample
+  // tables on free floor and ceiling tiles. The item list carries the new rooms' theme piles, and the
+  // player's decoration points count the new pieces. The rules are made again from the rows, so Install
+  // must follow.
+  void MakeLargeHouse();
+  static constexpr size_t kLargeHouseRooms = 20;
+  static constexpr size_t kLargeHouseFurniture = 200;
+
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 20 pieces placed, 5 stored (three of one decoration); cats
   // 나비, 치즈, 모모, 루루 in the house and 두리 and 호두 in storage; 26 item piles (14 goods, one of them a
@@ -677,6 +688,8 @@ struct SampleWorld {
   mutable std::shared_ptr<ProfileRules> profiles_;
   mutable std::shared_ptr<PigCatRules> pigCats_;
   mutable std::shared_ptr<HelpRules> helps_;
+  // The rules made from the rows let go of, to be made again from them.
+  void ForgetRules();
   bool newPlayer_ = false;  // MakeNewPlayer ran
 };
 
