@@ -4,7 +4,6 @@
 #include <google/protobuf/reflection.h>
 #include <simdjson.h>
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -17,14 +16,6 @@ namespace {
 
 namespace od = simdjson::ondemand;
 namespace pb = google::protobuf;
-
-template <typename T>
-bool TextNumber(od::value v, T& out) {
-  std::string_view s;
-  if (v.get_string().get(s)) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
-}
 
 struct Fields;
 bool Fill(od::object object, pb::Message& m, const Fields& fields);
@@ -46,14 +37,14 @@ bool Put(pb::Message& m, const pb::FieldDescriptor* fd, const Fields* record, od
       return true;
     }
     case pb::FieldDescriptor::CPPTYPE_INT64: {
-      int64_t x;
-      if (!TextNumber(v, x)) return false;
+      int64_t x;  // written as text, read in place by simdjson's own reader of numbers in strings
+      if (v.get_int64_in_string().get(x)) return false;
       add ? r->AddInt64(&m, fd, x) : r->SetInt64(&m, fd, x);
       return true;
     }
     case pb::FieldDescriptor::CPPTYPE_UINT64: {
       uint64_t x;
-      if (!TextNumber(v, x)) return false;
+      if (v.get_uint64_in_string().get(x)) return false;
       add ? r->AddUInt64(&m, fd, x) : r->SetUInt64(&m, fd, x);
       return true;
     }
