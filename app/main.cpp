@@ -256,9 +256,9 @@ void ForgetGuestOfGoneLocalServers(const std::filesystem::path& data, const std:
   std::cout << "tamblet: the guest kept from earlier local servers is not kept: those servers are gone\n";
 }
 
-std::string Seconds(double s) {
+std::string Seconds(double s, int decimals = 3) {
   char text[32];
-  std::snprintf(text, sizeof text, "%7.3f s", s);
+  std::snprintf(text, sizeof text, "%*.*f s", decimals + 4, decimals, s);
   return text;
 }
 
@@ -310,10 +310,13 @@ int main(int argc, char** argv) {
             << (o.road.https ? o.road.gameEndpoint : o.road.gameHost + ":" + std::to_string(o.road.gamePort))
             << (peers ? " (local servers)" : "") << "\n";
   std::cout.flush();
-  tmb::app::RoadReport report = tmb::app::RunRoad(o.road, peers.get(), [](const tmb::app::RoadStep& s) {
-    std::cout << Seconds(s.at) << "  " << s.name << "\n";
-    std::cout.flush();
-  });
+  // Timed runs tell their steps to a tenth of a millisecond, which a loading step's time needs.
+  const int decimals = o.timing ? 4 : 3;
+  tmb::app::RoadReport report =
+      tmb::app::RunRoad(o.road, peers.get(), [decimals](const tmb::app::RoadStep& s) {
+        std::cout << Seconds(s.at, decimals) << "  " << s.name << "\n";
+        std::cout.flush();
+      });
   if (peers) peers->Stop();
   if (!scratch.empty()) {
     std::error_code ec;
