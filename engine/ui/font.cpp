@@ -188,6 +188,16 @@ std::shared_ptr<Font> Font::FromFiles(const std::string& regular_path, const std
   return f;
 }
 
+size_t Font::TryAddCharacters(std::string_view utf8) {
+  size_t added = 0;
+  for (char32_t c : Utf8ToUtf32(utf8)) {
+    if (!prepared_.insert(c).second) continue;
+    Advance(c, false);
+    ++added;
+  }
+  return added;
+}
+
 std::shared_ptr<Material> Font::CreateLabelMaterial() {
   // A label font's material carries the outline and underlay features, switched off.
   auto m = std::make_shared<Material>(Shader::Find("UI/Default"));

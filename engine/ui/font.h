@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,11 @@ class Font {
     return face_info().descent_line * face_info().scale * size / face_info().point_size;
   }
 
+  // Readies the glyphs of `utf8` before a label first draws them, as a dynamic font's atlas takes them
+  // in ahead; returns how many characters were new to the font.
+  size_t TryAddCharacters(std::string_view utf8);
+  bool IsCharacterPrepared(char32_t c) const { return prepared_.count(c) != 0; }
+
   // Label fonts keep a material (outline, underlay); a dynamic font asset starts with its own copy.
   const std::shared_ptr<Material>& material() const { return material_; }
   void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
@@ -73,6 +79,7 @@ class Font {
 
  private:
   std::shared_ptr<Material> material_;
+  std::set<char32_t> prepared_;
 };
 
 // A font with fixed advances, for tests that want arithmetic they can do by hand: every character

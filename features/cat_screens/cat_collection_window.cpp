@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
@@ -17,12 +19,17 @@
 #include "engine/object_template.h"
 #include "engine/resources.h"
 #include "engine/scene_object.h"
+#include "engine/ui/font.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/cat_screens/cat_collection_card.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/quests/quest_context.h"
+#include "protocol/friends_help.tmb.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_frame.h"
@@ -39,6 +46,7 @@ namespace cs = cat_screens;
 using engine::SceneObject;
 
 int TMBUIFSWindowCatCollection::lastTab = 0;
+float TMBUIFSWindowCatCollection::lastTabScroll = 0;
 bool TMBUIFSWindowCatCollection::firstPagePrepared = false;
 
 namespace {
@@ -221,7 +229,20 @@ void TMBUIFSWindowCatCollection::Build() {
   }
   const std::shared_ptr<ui::Font> font = PageFont();
   engine::ObjectRef<TMBUIFSWindowCatCollection> self(this);
-  if (SceneObject* strip = nav->FindChild("Tabs")) {
+  if (SceneObject* viewport = nav->FindChild("Tabs")) {
+    // The strip is wider than the page: the player scrolls it sideways.
+    SceneObject* strip = viewport->FindChild("Content");
+    if (!strip) strip = viewport;
+    if (strip != viewport) {
+      if (!viewport->GetComponent<ui::RectMask2D>()) viewport->AddComponent<ui::RectMask2D>();
+      auto* list = viewport->AddComponent<ui::ScrollRect>();
+      list->set_viewport(ui::RectTransform::Of(*viewport));
+      list->set_content(ui::RectTransform::Of(*strip));
+      list->set_horizontal(true);
+      list->set_vertical(false);
+      list->set_movement_type(ui::MovementType::kClamped);
+      tabScroll_ = list;
+    }
     SceneObject* tabTemplate = strip->FindChild("TabTemplate");
     for (int j = 0; j < TabCount && tabTemplate; ++j) {
       SceneObject* tab = j < TabCount - 1 ? runtime().Instantiate(*tabTemplate, strip) : tabTemplate;
@@ -288,16 +309,27 @@ void TMBUIFSWindowCatCollection::Build() {
         .On(r->evt_QuestComplete, this, &W::OnQuestComplete)
         .On(r->evt_ModalWindowClosed, this, &W::OnModalWindowClosed)
         .On(r->evt_GetCatSucceeded, this, &W::OnGetCatSucceeded)
-        .On(r->evt_UICatShortcut, this, &W::OnCatShortcut);
+        .On(r->evt_UICatShortcut, this, &W::OnCatShortcut)
+        .On(r->evt_LuckyBoxTransactionEnded, this, &W::OnLuckyBoxTransactionEnded);
   }
 }
 
 void TMBUIFSWindowCatCollection::OnOpen() {
   if (TMBGlobalEventRouter* r = cs::Router()) r->evt_WantToHideCurrentUI.Fire();
   SelectTab(lastTab);
+  ui::ScrollRect* strip = tabScroll_.get();
+  if (strip && lastTabScroll != 0) {
+    if (ui::RectTransform* content = strip->content())
+      ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*content);
+    strip->set_horizontal_normalized_position(lastTabScroll);
+  }
 }
 
 void TMBUIFSWindowCatCollection::OnClickClose() {
+  if (ui::ScrollRect* strip = tabScroll_.get()) {
+    strip->StopMovement();
+    lastTabScroll = strip->horizontal_normalized_position();
+  }
   lastTab = selectedTab_;
   TMBKilnUIFullScreenWindow::OnClickClose();
 }
@@ -462,12 +494,62 @@ engine::Routine PrepareFirstPageOn(engine::ObjectRef<TMBControllerFullScreenWind
   co_await PreparePreviews(PageRecords(kinds, 0), true);
 }
 
-// The templates the first opening instantiates; the loading screen stops this when it has hidden.
+// The text a label of a template is authored with, "" when it has none.
+std::string AuthoredText(const engine::ObjectTemplate* t, const std::string& path) {
+  const engine::TemplateNode* node = t ? &t->root() : nullptr;
+  size_t from = 0;
+  while (node && from <= path.size()) {
+    const size_t slash = path.find('/', from);
+    const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    const engine::TemplateNode* next = nullptr;
+    for (const engine::TemplateNode& c : node->children)
+      if (c.name == name) next = &c;
+    node = next;
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  if (!node) return "";
+  for (const engine::TemplateComponent& c : node->components)
+    if (c.type == "Text" && c.fields && c.fields->is_object())
+      if (auto it = c.fields->find("text"); it != c.fields->end() && it->is_string())
+        return TMBLocalization::Get(it->get<std::string>());
+  return "";
+}
+
+// The templates the first opening instantiates, and the glyphs its first page draws, one cat's name a
+// frame; the loading screen stops this when it has hidden.
 engine::Routine WarmTemplates(std::string windowPath) {
   co_await engine::WaitNextFrame{};
-  for (const std::string& path : {windowPath, std::string(TMBUIFSWindowCatCollection::CardPath),
-                                  std::string(TMBUIFSWindowCatCollection::NavigationPath)})
-    co_await engine::WaitFor(engine::Resources::LoadAsync(path, engine::AssetType::kObjectTemplate));
+  auto window = engine::Resources::LoadAsync(windowPath, engine::AssetType::kObjectTemplate);
+  auto card =
+      engine::Resources::LoadAsync(TMBUIFSWindowCatCollection::CardPath, engine::AssetType::kObjectTemplate);
+  auto nav = engine::Resources::LoadAsync(TMBUIFSWindowCatCollection::NavigationPath,
+                                          engine::AssetType::kObjectTemplate);
+  co_await engine::WaitFor(window);
+  const auto windowTemplate = window->Get<engine::ObjectTemplate>();
+  // The book's labels take the kit's font: its template names none of its own.
+  const std::shared_ptr<ui::Font> font = TMBKilnUI::ResolveFont(ui::Font::Default());
+  if (!windowTemplate || !font) co_return;
+  Kinds kinds;
+  TMBUIFSWindowCatCollection::CollectCats(TMBUIFSWindowCatCollection::lastTab, kinds, nullptr);
+  TMBUIFSWindowCatCollection::SortCats(kinds);
+  const std::vector<std::shared_ptr<TMBCatProperty>> page = PageRecords(kinds, 0);
+  co_await engine::WaitNextFrame{};
+  font->TryAddCharacters(TMBLocalization::Get("@Collection_Cash") + "Lv.012345");
+  for (const std::shared_ptr<TMBCatProperty>& cat : page) {
+    font->TryAddCharacters(cat->Name());
+    co_await engine::WaitNextFrame{};
+  }
+  co_await engine::WaitFor(card);
+  const auto cardTemplate = card->Get<engine::ObjectTemplate>();
+  if (!cardTemplate) co_return;
+  const std::string store = AuthoredText(cardTemplate.get(), "StoreButton/Label");
+  const std::string back = AuthoredText(cardTemplate.get(), "ReturnButton/Label");
+  co_await engine::WaitNextFrame{};
+  font->TryAddCharacters(store);
+  co_await engine::WaitNextFrame{};
+  font->TryAddCharacters(back + "0123456789 /");
+  co_await engine::WaitFor(nav);
 }
 }  // namespace
 
@@ -503,6 +585,11 @@ void TMBUIFSWindowCatCollection::OnGetCatSucceeded(TMBCatProperty*) {
 
 void TMBUIFSWindowCatCollection::OnCatShortcut(int64_t) {
   if (is_active_and_enabled()) OnClickClose();
+}
+
+// A cat won from a lucky box joins the book.
+void TMBUIFSWindowCatCollection::OnLuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply) {
+  if (reply && reply->HasCat()) Refresh();
 }
 
 // ---- what the player sees ----

@@ -47,6 +47,7 @@ class TMBUIFSWindowCatCollection
                                                            "_Angry", "_Happy",    "_Sad"};
   // Kept for the whole run, across openings.
   static int lastTab;
+  static float lastTabScroll;
   static bool firstPagePrepared;
 
   // The kinds of a tab, in table order (unsorted); `badges`, when given, learns which tabs hold a
@@ -91,6 +92,7 @@ class TMBUIFSWindowCatCollection
   int PageIndex() const { return pageIndex_; }
   const std::vector<const TMBCatMetaData*>& Cats() const { return cats_; }
   engine::ui::Button* Tab(int i) const;
+  engine::ui::ScrollRect* TabStrip() const { return tabScroll_.get(); }
   // The art a tab shows: 1 open, 2 reached, 3 locked; and its new and ready marks.
   int TabStyle(int i) const;
   bool TabHasNew(int i) const;
@@ -116,7 +118,9 @@ class TMBUIFSWindowCatCollection
   void OnModalWindowClosed(TMBControllerModalWindow_Types type);
   void OnGetCatSucceeded(TMBCatProperty*);
   void OnCatShortcut(int64_t);
+  void OnLuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply);
 
+  engine::ObjectRef<engine::ui::ScrollRect> tabScroll_;
   std::array<engine::ObjectRef<engine::ui::Button>, TabCount> tabs_;
   std::array<engine::ObjectRef<engine::SceneObject>, TabCount> tabNormal_, tabSelected_;
   std::array<int, TabCount> tabStyles_{};
