@@ -23,8 +23,10 @@
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_components.h"
+#include "world/base/cat_view.h"
 
 namespace tmb {
 
@@ -118,6 +120,8 @@ void AddCollectionBadge(TMBSceneBuild& b) {
 }  // namespace
 
 void InstallCatScreens() {
+  TMBUICatDialog::convertMarkup.Fill(
+      [](const std::string& text) { return TMBKilnUIMessageWindow::ConvertMarkup(text); });
   TMBControllerTutorial::recruitmentCatOf.Fill([](const TMBKilnUIMessageWindow& w) {
     auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&w);
     return recruit ? recruit->catId : 0;

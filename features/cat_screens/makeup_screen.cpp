@@ -29,6 +29,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/native_atlas.h"
+#include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 #include "world/base/render_texture_cat.h"
 #include "world/house/cats.h"
@@ -292,6 +293,15 @@ void TMBUIMakeup::Awake() {
   };
   leftBtn = MakeupButton(root, "Left", {-280, 220}, {60, 80}, "<", call(&TMBUIMakeup::SelectLeftCat));
   rightBtn = MakeupButton(root, "Right", {40, 220}, {60, 80}, ">", call(&TMBUIMakeup::SelectRightCat));
+  // Held down, these turn the preview; the drag across it does the same by hand.
+  for (UICatRotateType turn : {UICatRotateType::Left, UICatRotateType::Right}) {
+    const bool left = turn == UICatRotateType::Left;
+    ui::Button* b = MakeupButton(root, left ? "RotateLeft" : "RotateRight", {left ? -280.0f : 40.0f, 90},
+                                 {60, 50}, left ? "<<" : ">>", nullptr);
+    auto* turner = b->object().AddComponent<TMBUICatRotator>();
+    turner->rotateType = turn;
+    rotateButtons[left ? 0 : 1] = turner;
+  }
   applyBtn = MakeupButton(root, "Apply", {120, -440}, {160, 64}, TMBLocalization::Get("@BtnText_OK"),
                           call(&TMBUIMakeup::OnApply));
   rollbackBtn = MakeupButton(root, "Reset", {-120, -440}, {160, 64}, TMBLocalization::Get("@BtnText_Cancel"),
@@ -313,9 +323,30 @@ void TMBUIMakeup::OnDestroy() {
   if (current_.get() == this) current_ = nullptr;
 }
 
+void TMBUIMakeup::OnEnable() {
+  StartRoutine(kIdleRoutine, IdleMotion(idleDelay));
+}
+
 void TMBUIMakeup::OnDisable() {
+  StopRoutine(kIdleRoutine);
   TMBKilnUI::EndModal(&object());
 }
+
+// The routine starts its next run and returns; clang takes the coroutine's call to itself for endless
+// recursion.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
+engine::Routine TMBUIMakeup::IdleMotion(float wait) {
+  co_await engine::WaitSeconds{wait};
+  if (TMBCatMakeupHandler* makeup = Makeup()) makeup->PlayWearMotion();
+  idleDelay = engine::Random::Range(TMBCatMakeupHandler::kMinIdleWait, TMBCatMakeupHandler::kMaxIdleWait);
+  StartRoutine(kIdleRoutine, IdleMotion(idleDelay));
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 engine::SceneObject* TMBUIMakeup::PreviewObject() const {
   TMBUIRenderTextureCat* cat = TMBUIRenderTextureCat::Instance();
@@ -330,9 +361,14 @@ const TMBCatProperty* TMBUIMakeup::PreviewRecord() const {
   return view ? view->property.get() : nullptr;
 }
 
+TMBCatMakeupHandler* TMBUIMakeup::Makeup() const {
+  TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
+  return preview ? preview->Makeup() : nullptr;
+}
+
 bool TMBUIMakeup::PreviewDiffers() const {
-  const TMBCatProperty* preview = PreviewRecord();
-  return selectedCatProperty && preview && !preview->IsEqualDecoProperty(*selectedCatProperty);
+  TMBCatMakeupHandler* makeup = Makeup();
+  return selectedCatProperty && makeup && makeup->IsChanged(*selectedCatProperty);
 }
 
 TMBUIMakeupItemList* TMBUIMakeup::List(int32_t part) const {
@@ -354,6 +390,11 @@ void TMBUIMakeup::Open() {
     r->targetObj = PreviewObject();
     r->ResetPosition();
   }
+  for (const auto& turner : rotateButtons)
+    if (TMBUICatRotator* t = turner.get()) {
+      t->RotateStop();
+      t->targetObj = PreviewObject();
+    }
   HideBalloons();
   selectedCatIndex = static_cast<int32_t>(cats.size());
   for (size_t i = 0; i < cats.size(); ++i)
@@ -412,14 +453,16 @@ void TMBUIMakeup::Refresh() {
         e.guids.push_back(item->guid);
         e.cnt += item->cnt;
       }
-  // What the other cats wear is not here to wear; what the chosen cat wears stays offered.
-  for (TMBCatAI* other : MakeupCats()) {
-    if (!other || !other->property || other->property == selectedCatProperty) continue;
-    for (int32_t part = 0; part < TMBCatProperty::DECO_PART_COUNT; ++part)
-      if (const int32_t worn = other->property->GetDecoItemId(part); worn != 0)
-        for (TMBInventoryViewData& e : inventoryViewDatas)
-          if (e.itemId == worn) --e.cnt;
-  }
+  // What the player's other cats wear, stored ones too, is not here to wear (the server counts them
+  // all); what the chosen cat wears stays offered.
+  if (TMBGlobalCatContainer* container = cs::Cats())
+    for (const TMBCatPropertyPtr& other : container->CatProperties()) {
+      if (!other || other == selectedCatProperty || other->cuid == selectedCatProperty->cuid) continue;
+      for (int32_t part = 0; part < TMBCatProperty::DECO_PART_COUNT; ++part)
+        if (const int32_t worn = other->GetDecoItemId(part); worn != 0)
+          for (TMBInventoryViewData& e : inventoryViewDatas)
+            if (e.itemId == worn) --e.cnt;
+    }
   // Other cats may wear more copies than the piles hold: such rows are not offered either.
   std::erase_if(inventoryViewDatas, [](const TMBInventoryViewData& e) { return e.cnt <= 0; });
   for (int32_t part = 0; part < 4; ++part)
@@ -435,18 +478,18 @@ void TMBUIMakeup::UpdateButtons() {
 }
 
 void TMBUIMakeup::Evt_EquipPreviewItem(int32_t itemId) {
-  TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
-  if (!opened || !preview) return;
-  preview->Equip(itemId);
+  TMBCatMakeupHandler* makeup = Makeup();
+  if (!opened || !makeup) return;
+  makeup->Equip(itemId);
   UpdateButtons();
   for (const auto& l : lists)
     if (TMBUIMakeupItemList* list = l.get()) list->Select(itemId, true);
 }
 
 void TMBUIMakeup::Evt_UnequipPreviewItem(int32_t itemId) {
-  TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
-  if (!opened || !preview) return;
-  preview->Unequip(itemId);
+  TMBCatMakeupHandler* makeup = Makeup();
+  if (!opened || !makeup) return;
+  makeup->Unequip(itemId);
   UpdateButtons();
   for (const auto& l : lists)
     if (TMBUIMakeupItemList* list = l.get()) list->Select(itemId, false);
@@ -522,7 +565,13 @@ void TMBUIMakeup::OnClickClose() {
 void TMBUIMakeup::OnClose() {
   if (!opened) return;
   opened = false;
+  StopRoutine(kIdleRoutine);
   if (TMBUICatDragRotator* r = rotator.get()) r->targetObj = nullptr;
+  for (const auto& turner : rotateButtons)
+    if (TMBUICatRotator* t = turner.get()) {
+      t->RotateStop();
+      t->targetObj = nullptr;
+    }
   if (engine::SceneObject* p = PreviewObject()) p->transform().set_local_euler_angles({0, 0, 0});
   if (TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance()) preview->Enable(false);
   TMBKilnUI::EndModal(&object());

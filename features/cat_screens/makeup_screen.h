@@ -25,9 +25,11 @@ class Sprite;
 
 namespace tmb {
 
+class TMBCatMakeupHandler;
 class TMBCatProperty;
 class TMBGlobalEventRouter;
 class TMBUICatDragRotator;
+class TMBUICatRotator;
 
 class TMBUIMakeupItem : public engine::ComponentOf<TMBUIMakeupItem> {
  public:
@@ -91,8 +93,11 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   static TMBUIMakeup* Create();
   static TMBUIMakeup* Current() { return current_.get(); }
 
+  static constexpr const char* kIdleRoutine = "IdleMotion";
+
   void Awake() override;
   void OnDestroy() override;
+  void OnEnable() override;
   void OnDisable() override;
 
   void Open();
@@ -117,6 +122,10 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   engine::ui::Text* Balloon() const { return balloonText.get(); }
   engine::ui::RawImage* CatTexture() const { return catTexture.get(); }
   TMBUICatDragRotator* Rotator() const { return rotator.get(); }
+  // The buttons that turn the preview while held: 0 to the left, 1 to the right.
+  TMBUICatRotator* RotateButton(int side) const {
+    return side == 0 || side == 1 ? rotateButtons[static_cast<size_t>(side)].get() : nullptr;
+  }
 
  private:
   void ChangeCat();
@@ -125,7 +134,11 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   void ShowLine();
   void HideBalloons();
   engine::SceneObject* PreviewObject() const;
+  TMBCatMakeupHandler* Makeup() const;
   engine::Routine HideBalloonsLater();
+  // Now and then the preview shows off what it wears: at once when the screen shows, then every 10 to
+  // 30 s.
+  engine::Routine IdleMotion(float wait);
   void Evt_InventoryUpdated();
   void Evt_EquipPreviewItem(int32_t itemId);
   void Evt_UnequipPreviewItem(int32_t itemId);
@@ -135,6 +148,8 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   engine::ObjectRef<engine::ui::RawImage> catTexture;
   std::array<engine::ObjectRef<TMBUIMakeupItemList>, 4> lists;
   engine::ObjectRef<TMBUICatDragRotator> rotator;
+  std::array<engine::ObjectRef<TMBUICatRotator>, 2> rotateButtons;
+  float idleDelay = 0;
   engine::ObjectRef<engine::SceneObject> balloon;
   engine::ObjectRef<engine::ui::Button> applyBtn, rollbackBtn, leftBtn, rightBtn, closeBtn;
   TMBGlobalEventRouter* router = nullptr;

@@ -33,6 +33,7 @@
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/price_rows.h"
+#include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 #include "world/base/render_texture_cat.h"
 #include "world/base/tables.h"
@@ -45,7 +46,7 @@ namespace ui = engine::ui;
 
 namespace {
 
-constexpr float kBeautyIdleMin = 10, kBeautyIdleMax = 30, kBeautyCrossFade = 0.3f;
+constexpr float kBeautyIdleMin = 10, kBeautyIdleMax = 30;
 constexpr float kBasketTop = 65, kBasketStep = 43;
 
 void BeautyShow(SceneObject* root, std::string_view path, bool on) {
@@ -230,8 +231,9 @@ const TMBCatProperty* TMBUIFSWindowBeautyShop::PreviewRecord() const {
 }
 
 bool TMBUIFSWindowBeautyShop::PreviewDiffers() const {
-  const TMBCatProperty* preview = PreviewRecord();
-  return _selectedCatProperty && preview && !preview->IsEqualDecoProperty(*_selectedCatProperty);
+  TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
+  TMBCatMakeupHandler* makeup = preview ? preview->Makeup() : nullptr;
+  return _selectedCatProperty && makeup && makeup->IsChanged(*_selectedCatProperty);
 }
 
 ui::Button* TMBUIFSWindowBeautyShop::TabButton(int tab) const {
@@ -323,11 +325,9 @@ void TMBUIFSWindowBeautyShop::Update() {
 #endif
 engine::Routine TMBUIFSWindowBeautyShop::IdleMotion(float wait) {
   co_await engine::WaitSeconds{wait};
-  SceneObject* preview = PreviewObject();
-  engine::Animation* anim = preview ? preview->GetComponentInChildren<engine::Animation>(true) : nullptr;
-  if (!anim || !is_active_and_enabled()) co_return;
-  anim->CrossFade("I_Wear", kBeautyCrossFade);
-  anim->CrossFadeQueued("S_Stand", kBeautyCrossFade);
+  TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
+  TMBCatMakeupHandler* makeup = preview ? preview->Makeup() : nullptr;
+  if (!makeup || !is_active_and_enabled() || !makeup->PlayWearMotion()) co_return;
   StartRoutine("IdleMotion", IdleMotion(engine::Random::Range(kBeautyIdleMin, kBeautyIdleMax)));
 }
 #if defined(__clang__)
@@ -348,7 +348,8 @@ void TMBUIFSWindowBeautyShop::ChangeCat(int step) {
   _selectedCatProperty = cats[static_cast<size_t>(_selectedCatIndex)]->property;
   preview->Set(_selectedCatProperty.get());
   // The planned purchase moves to the new cat.
-  for (const TMBShopData& row : _wishList) preview->Equip(row.itemid);
+  if (TMBCatMakeupHandler* makeup = preview->Makeup())
+    for (const TMBShopData& row : _wishList) makeup->Equip(row.itemid);
   Refresh();
 }
 
@@ -522,23 +523,30 @@ void TMBUIFSWindowBeautyShop::UpdateTotalLabels() {
   TMBUIPriceRows::Recolour(totalMoney.get(), totalCash.get(), _totalGameMoney, _totalCash);
 }
 
-void TMBUIFSWindowBeautyShop::Equip(int32_t itemId) {
+namespace {
+TMBCatMakeupHandler* BeautyMakeup() {
   TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
-  if (!is_active_and_enabled() || !_selectedCatProperty || !preview) return;
-  preview->Equip(itemId);
+  return preview ? preview->Makeup() : nullptr;
+}
+}  // namespace
+
+void TMBUIFSWindowBeautyShop::Equip(int32_t itemId) {
+  TMBCatMakeupHandler* makeup = BeautyMakeup();
+  if (!is_active_and_enabled() || !_selectedCatProperty || !makeup) return;
+  makeup->Equip(itemId);
   if (const TMBCatDecoMetaData* deco = BeautyDeco(itemId))
     TurnPreview(deco->decoPart == CATDECO_PARTTYPE_BACK);
   Refresh();
 }
 
 void TMBUIFSWindowBeautyShop::Unequip(int32_t itemId) {
-  TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
-  if (!is_active_and_enabled() || !_selectedCatProperty || !preview) return;
+  TMBCatMakeupHandler* makeup = BeautyMakeup();
+  if (!is_active_and_enabled() || !_selectedCatProperty || !makeup) return;
   const TMBCatDecoMetaData* deco = BeautyDeco(itemId);
   if (!deco) return;
-  preview->Unequip(itemId);
+  makeup->Unequip(itemId);
   // The cat's own item of that part goes back on.
-  if (const int32_t own = _selectedCatProperty->GetDecoItemId(deco->decoPart); own != 0) preview->Equip(own);
+  if (const int32_t own = _selectedCatProperty->GetDecoItemId(deco->decoPart); own != 0) makeup->Equip(own);
   Refresh();
 }
 

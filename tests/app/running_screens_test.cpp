@@ -28,6 +28,7 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 #include "world/base/render_texture_cat.h"
 
@@ -219,7 +220,7 @@ TEST_F(RunningClient, ThePreviewCatShowsAPlayersCatInItsOwnTexture) {
     engine::RenderCamera(*preview->camera);
     const auto& seen = preview->PreviewTexture()->last_visible();
     drawn = std::find(seen.begin(), seen.end(), view->object().name()) != seen.end();
-    preview->Equip(1000009);
+    preview->Makeup()->Equip(1000009);
     triedOn = view->property->GetDecoItemId(0);
     catKeeps = cat->GetDecoItemId(0);
     return false;

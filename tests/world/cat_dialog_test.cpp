@@ -1,12 +1,18 @@
 // The speech balloon over a cat: a line shown for a time hides itself once the time is up; one shown
-// for no time stays until it is hidden.
+// for no time stays until it is hidden; a line's colour markup goes through the interface's
+// conversion. The emotion bubble: its icon's height and bubble by the kind of emotion, the count only
+// when there is one, the billboard that keeps it over the cat, and its place far below while hidden.
 
 #include <gtest/gtest.h>
 
+#include "core/scene_components.h"
+#include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
 #include "tests/world/world_fixture.h"
 #include "world/base/cat_view.h"
+#include "world/component_types.h"
 
 namespace tmb {
 namespace {
@@ -37,6 +43,58 @@ TEST_F(CatDialogTest, ALineShownForATimeHidesItselfAndOneShownForNoTimeStays) {
     EXPECT_FALSE(dialog_->IsShown());
     EXPECT_FALSE(dialog_->object().active_self());
   }
+}
+
+TEST_F(CatDialogTest, ALinesColourMarkupGoesThroughTheInterfacesConversion) {
+  auto converted = TMBUICatDialog::convertMarkup.Replace([](const std::string& t) { return "<" + t + ">"; });
+  dialog_->Show(owner_, "[FF0000]안녕[-]", 0);
+  EXPECT_EQ(dialog_->text, "<[FF0000]안녕[-]>");
+  dialog_->Hide();
+  EXPECT_EQ(dialog_->transform().local_position(), TMBUICatDialog::hideLocalPosition);
+}
+
+TEST_F(CatDialogTest, TheEmotionBubbleShowsItsIconByTheKindOfEmotion) {
+  RegisterSceneComponents();
+  RegisterWorldSceneComponents();
+  engine::SceneObject* o = engine::ObjectTemplate::Instantiate("Prefabs/UI/Cat/TMBUICatEmotionIcon");
+  ASSERT_NE(o, nullptr);
+  auto* bubble = o->GetComponent<TMBUICatEmotion>();
+  auto* billboard = o->GetComponent<TMBBillboard>();
+  ASSERT_NE(bubble, nullptr);
+  ASSERT_NE(billboard, nullptr);
+  EXPECT_FALSE(bubble->IsShown()) << "made hidden";
+  billboard->SetTarget(&owner_->transform());
+  owner_->transform().set_position({3, 4, 0});
+  bubble->Show(TMBCat::EmotionType::Normal, "Emo_New");
+  rt_->StepFor(1.0 / 30);
+  EXPECT_EQ(o->transform().local_scale(), engine::Vector3::one() * TMBUICatEmotion::bubbleScale);
+  struct Case {
+    TMBCat::EmotionType type;
+    std::string count;
+    float iconY;
+    const char* background;
+    bool description;
+  } cases[] = {
+      {TMBCat::EmotionType::Interaction, "", 14, "Interaction_Bubble", true},
+      {TMBCat::EmotionType::Concert, "3", 6, "", false},
+      {TMBCat::EmotionType::Hobby, "", 6, "TalkBubble", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    bubble->Show(c.type, "Emo_New", 0.65f, c.count);
+    EXPECT_TRUE(bubble->IsShown());
+    EXPECT_TRUE(billboard->enabled());
+    EXPECT_FLOAT_EQ(o->FindChild("Icon")->transform().local_position().y, c.iconY);
+    EXPECT_FLOAT_EQ(o->FindChild("Icon")->transform().local_scale().x, 0.65f);
+    EXPECT_EQ(bubble->background, c.background);
+    EXPECT_EQ(o->FindChild("Description")->active_self(), c.description);
+    EXPECT_EQ(o->FindChild("CountLabel")->active_self(), !c.count.empty());
+    EXPECT_FLOAT_EQ(o->transform().position().x, 3) << "snapped over the cat at once";
+  }
+  bubble->Hide();
+  EXPECT_FALSE(bubble->IsShown());
+  EXPECT_FALSE(billboard->enabled());
+  EXPECT_EQ(o->transform().position(), TMBUICatEmotion::hidePosition);
 }
 
 }  // namespace

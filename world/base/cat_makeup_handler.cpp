@@ -57,6 +57,15 @@ bool TMBCatMakeupHandler::IsChanged(const TMBCatProperty& property) const {
   return false;
 }
 
+bool TMBCatMakeupHandler::PlayWearMotion() {
+  auto* anim = object().GetComponent<engine::Animation>();
+  if (!anim) return false;
+  anim->CrossFade("I_Wear", kCrossFade);
+  anim->CrossFadeQueued("S_Stand", kCrossFade);
+  ++_idleMotionCount;
+  return true;
+}
+
 // The routine starts its next run and returns; clang takes the coroutine's call to itself for endless
 // recursion.
 #if defined(__clang__)
@@ -65,11 +74,7 @@ bool TMBCatMakeupHandler::IsChanged(const TMBCatProperty& property) const {
 #endif
 engine::Routine TMBCatMakeupHandler::PlayIdleMotion() {
   co_await engine::WaitSeconds{engine::Random::Range(kMinIdleWait, kMaxIdleWait)};
-  if (auto* anim = object().GetComponent<engine::Animation>()) {
-    anim->CrossFade("I_Wear", kCrossFade);
-    anim->CrossFadeQueued("S_Stand", kCrossFade);
-    ++_idleMotionCount;
-  }
+  PlayWearMotion();
   // A fresh run, so that stopping the routine by its name stops whichever run waits.
   StartRoutine(kIdleRoutine, PlayIdleMotion());
 }

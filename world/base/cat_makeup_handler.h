@@ -35,6 +35,9 @@ class TMBCatMakeupHandler : public engine::ComponentOf<TMBCatMakeupHandler> {
   void Unequip(int32_t itemId);
   // Whether `property` wears other items than the figure's record on any of the four parts.
   bool IsChanged(const TMBCatProperty& property) const;
+  // The pair of clips in which the figure shows off what it wears, at once; the dress-up screens play
+  // it too. False when the figure has no animation.
+  bool PlayWearMotion();
   // How many times the figure has shown off what it wears.
   int32_t IdleMotionCount() const { return _idleMotionCount; }
 

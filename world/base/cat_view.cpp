@@ -67,30 +67,56 @@ const TMBCatMetaData* CatKindOf(const std::shared_ptr<TMBCatProperty>& p) {
 
 // ---- bubble and balloon ----
 
+void TMBUICatEmotion::Awake() {
+  _billboard = GetComponent<TMBBillboard>();
+  Hide();
+}
+
+void TMBUICatEmotion::Start() {
+  transform().set_local_scale(engine::Vector3::one() * bubbleScale);
+  if (const int layer = engine::LayerMask::NameToLayer(Layer); layer >= 0) object().set_layer(layer);
+}
+
 void TMBUICatEmotion::Show(TMBCat::EmotionType type, const std::string& icon, float size,
                            const std::string& count) {
+  const bool interaction = type == TMBCat::EmotionType::Interaction;
   emotionType = type;
   iconName = icon;
   iconSize = size;
   countText = count;
-  background = type == TMBCat::EmotionType::Concert       ? std::string()
-               : type == TMBCat::EmotionType::Interaction ? std::string("Interaction_Bubble")
-                                                          : std::string("TalkBubble");
+  background = type == TMBCat::EmotionType::Concert ? std::string()
+               : interaction                        ? std::string("Interaction_Bubble")
+                                                    : std::string("TalkBubble");
+  if (SceneObject* i = object().FindChild("Icon")) {
+    engine::Transform& t = i->transform();
+    const engine::Vector3 at = t.local_position();
+    t.set_local_position({at.x, interaction ? interactionIconPos_Y : defalutIconPos_Y, at.z});
+    t.set_local_scale({size, size, 1});
+  }
+  if (SceneObject* c = object().FindChild("CountLabel")) c->SetActive(!count.empty());
+  if (SceneObject* d = object().FindChild("Description")) d->SetActive(interaction);
+  if (TMBBillboard* b = _billboard.get()) {
+    b->set_enabled(true);
+    b->SnapToTarget();
+  }
   object().SetActive(true);
 }
 
 void TMBUICatEmotion::Hide() {
   emotionType = TMBCat::EmotionType::Normal;
+  if (TMBBillboard* b = _billboard.get()) b->set_enabled(false);
+  transform().set_position(hidePosition);
   object().SetActive(false);
 }
 
 bool TMBUICatEmotion::IsShown() const {
-  return object().active_self();
+  const TMBBillboard* b = _billboard.get();
+  return b ? b->enabled() && object().active_self() : object().active_self();
 }
 
 void TMBUICatDialog::Show(SceneObject* ownerObject, const std::string& shownText, float seconds) {
   owner = ownerObject;
-  text = shownText;
+  text = convertMarkup(shownText);
   remaining = seconds;
   object().SetActive(true);
 }
@@ -99,6 +125,7 @@ void TMBUICatDialog::Hide() {
   owner = nullptr;
   text.clear();
   remaining = 0;
+  transform().set_local_position(hideLocalPosition);
   object().SetActive(false);
 }
 
@@ -348,6 +375,9 @@ void TMBCatView::AttachItem(int32_t partType, int32_t itemId, std::function<void
       m->SetFloat(OutlineWidth, self->outlineWidth_Default);
       m->SetColor(OutlineColor, self->outlineColor);
     }
+    if (self->_catDecoShader)
+      if (auto* r = acc->GetComponent<engine::MeshRenderer>())
+        if (auto m = CatMaterialOf(r)) m->set_shader(self->_catDecoShader);
     if (onLoadComplete) onLoadComplete();
     acc->set_layer(self->object().layer());
   });
@@ -365,6 +395,7 @@ void TMBCatView::SetOnAccessories(const std::function<void(engine::Renderer&)>& 
 }
 
 void TMBCatView::SetCatDecoShader(const std::shared_ptr<engine::Shader>& shader) {
+  _catDecoShader = shader;
   for (auto& ref : catDecoObjects)
     if (SceneObject* o = ref.get())
       if (auto* r = o->GetComponent<engine::MeshRenderer>())

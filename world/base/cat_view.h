@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "data/tables/cat_tables.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -28,26 +29,42 @@ class Transform;
 
 namespace tmb {
 
+class TMBBillboard;
 class TMBCatProperty;
 class TMBGlobalEventRouter;
 
-// The emotion bubble over a cat.
+// The emotion bubble over a cat: an icon in a talk or interaction bubble, with an optional count,
+// kept over the cat and facing the camera by its billboard, in the world's interface layer.
 class TMBUICatEmotion : public engine::ComponentOf<TMBUICatEmotion> {
  public:
+  static constexpr float defalutIconPos_Y = 6, interactionIconPos_Y = 14, bubbleScale = 0.014f;
+  static constexpr const char* Layer = "InGameUI";
+  static inline const engine::Vector3 hidePosition{0, -1000, 0};
+
   TMBCat::EmotionType emotionType = TMBCat::EmotionType::Normal;
   std::string iconName, countText, background;
   float iconSize = 1;
 
   std::string TypeName() const override { return "TMBUICatEmotion"; }
+  void Awake() override;
+  void Start() override;
   void Show(TMBCat::EmotionType type, const std::string& icon, float size = 1, const std::string& count = {});
   void Hide();
   bool IsShown() const;
+
+ private:
+  engine::ObjectRef<TMBBillboard> _billboard;
 };
 
 // The speech balloon over a cat; hides itself when its time has run out, and one shown for no time
-// stays until it is hidden.
+// stays until it is hidden. A line's colour markup becomes the label's colours.
 class TMBUICatDialog : public engine::ComponentOf<TMBUICatDialog> {
  public:
+  static inline const engine::Vector3 hideLocalPosition{0, -1000, 0};
+  // The interface's conversion of a line's colour markup; the screens' install gives it.
+  static inline TMBSeam<std::string(const std::string&)> convertMarkup{
+      "TMBUICatDialog.convertMarkup", [](const std::string& text) { return text; }};
+
   engine::ObjectRef<engine::SceneObject> owner;
   std::string text;
   float remaining = 0;
@@ -117,6 +134,8 @@ class TMBCatView : public engine::ComponentOf<TMBCatView> {
   void AttachItem(int32_t partType, int32_t itemId, std::function<void()> onLoadComplete);
   void DetachItem(int32_t partType);
   void OnAttachItem(bool isCombineMesh);
+  // Puts the shader on the accessories worn, and on those attached later: a screen's preview keeps
+  // its look whatever is tried on it.
   void SetCatDecoShader(const std::shared_ptr<engine::Shader>& shader);
 
   // ---- props and effects of a motion ----
@@ -160,6 +179,8 @@ class TMBCatView : public engine::ComponentOf<TMBCatView> {
   void SetOnAccessories(const std::function<void(engine::Renderer&)>& apply);
 
   std::shared_ptr<engine::Shader> _defaultShader, _defaultAccShader, _selectedShader, _selectedAccShader;
+  // Set by SetCatDecoShader; none leaves the accessories' own.
+  std::shared_ptr<engine::Shader> _catDecoShader;
   engine::ObjectRef<engine::Renderer> _mainMesh;
   std::array<engine::ObjectRef<engine::SceneObject>, 6> _bones;
   bool _isSelected = false;

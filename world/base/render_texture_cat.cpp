@@ -10,6 +10,7 @@
 #include "engine/resources.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
+#include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 
 namespace tmb {
@@ -26,6 +27,7 @@ void TMBUIRenderTextureCat::_findParts() {
   if (!catView) catView = object().GetComponentInChildren<TMBCatView>(true);
   if (!catAnimationRoot && catView && catView->object().transform().parent())
     catAnimationRoot = &catView->object().transform().parent()->object();
+  if (!catMakeup) catMakeup = object().GetComponentInChildren<TMBCatMakeupHandler>(true);
 }
 
 void TMBUIRenderTextureCat::Start() {
@@ -78,36 +80,16 @@ void TMBUIRenderTextureCat::_loaded(uint64_t generation, bool skin) {
   if (generation != _generation) return;
   (skin ? _isSkinLoaded : _isAccLoaded) = true;
   if (!_isSkinLoaded || !_isAccLoaded) return;
-  if (TMBCatView* view = catView.get()) {
-    view->object().SetActive(true);
-    // Accessories that arrived after the switch above wear the interface shader too.
-    view->SetCatDecoShader(engine::Shader::Register(AccessoryShader));
-  }
+  if (TMBCatView* view = catView.get()) view->object().SetActive(true);
   // Run once: a later load of the same cat (an equip) does not run it again.
   std::function<void()> done = std::move(_onComplete);
   _onComplete = nullptr;
   if (done) done();
 }
 
-void TMBUIRenderTextureCat::Equip(int32_t itemId) {
-  const TMBCatDecoMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetCatDecoData(itemId);
-  TMBCatView* view = catView.get();
-  if (!row || !view || !view->property) return;
-  const int32_t part = static_cast<int32_t>(row->decoPart);
-  view->property->SetDecoItemId(part, itemId);
-  engine::ObjectRef<TMBCatView> alive(view);
-  view->AttachItem(part, itemId, [alive] {
-    if (TMBCatView* v = alive.get()) v->SetCatDecoShader(engine::Shader::Register(AccessoryShader));
-  });
-}
-
-void TMBUIRenderTextureCat::Unequip(int32_t itemId) {
-  const TMBCatDecoMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetCatDecoData(itemId);
-  TMBCatView* view = catView.get();
-  if (!row || !view || !view->property) return;
-  const int32_t part = static_cast<int32_t>(row->decoPart);
-  view->DetachItem(part);
-  view->property->SetDecoItemId(part, 0);
+TMBCatMakeupHandler* TMBUIRenderTextureCat::Makeup() {
+  _findParts();
+  return catMakeup.get();
 }
 
 void TMBUIRenderTextureCat::Enable(bool on) {

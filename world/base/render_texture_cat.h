@@ -2,8 +2,9 @@
 
 // The one live cat the screens show in their layouts (the beauty shop, the dress-up screen, the cat
 // level-up and new-cat windows): a camera of its own looks at a private cat view and draws it into an
-// off-screen texture that the screens put into a raw image. The cat is dressed from a cat record,
-// tries decorations on and off, and is shown once its textures and accessories have loaded.
+// off-screen texture that the screens put into a raw image. The cat is dressed from a cat record and
+// shown once its textures and accessories have loaded; the screens try decorations on and off through
+// the dress-up handler on its rig.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@ class SceneObject;
 
 namespace tmb {
 
+class TMBCatMakeupHandler;
 class TMBCatProperty;
 class TMBCatView;
 
@@ -35,6 +37,8 @@ class TMBUIRenderTextureCat : public engine::ComponentOf<TMBUIRenderTextureCat> 
   // The object of the cat's animation rig.
   engine::ObjectRef<engine::SceneObject> catAnimationRoot;
   engine::ObjectRef<TMBCatView> catView;
+  // On the rig: what puts items on the preview and tells whether it differs from a cat.
+  engine::ObjectRef<TMBCatMakeupHandler> catMakeup;
 
   // The first preview made; later ones do not replace it.
   static TMBUIRenderTextureCat* Instance() { return _instance.get(); }
@@ -49,9 +53,8 @@ class TMBUIRenderTextureCat : public engine::ComponentOf<TMBUIRenderTextureCat> 
   // default ones. An absent record leaves the preview empty and keeps no completion.
   void Set(const TMBCatProperty* record) { Set(record, nullptr); }
   void Set(const TMBCatProperty* record, std::function<void()> onComplete);
-  // Only cat decorations count; other items are ignored.
-  void Equip(int32_t itemId);
-  void Unequip(int32_t itemId);
+  // The dress-up handler of the preview; none when the stage has no rig.
+  TMBCatMakeupHandler* Makeup();
   // The camera and the cat together: screens switch the preview on when they open, off when they close.
   void Enable(bool on);
   // Shows the texture in the image, the camera's aspect following the image so the cat is not stretched.

@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/world/world_fixture.h"
+#include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 #include "world/component_types.h"
 
@@ -93,7 +94,7 @@ TEST_F(PreviewCat, AnOwnedCatWearsItsOwnDecorationsAnotherItsKindsDefaults) {
       EXPECT_EQ(r->material()->shader()->shader_name(), TMBUIRenderTextureCat::AccessoryShader);
     }
     // Trying a decoration on later does not run the completion again.
-    preview_->Equip(1000009);
+    preview_->Makeup()->Equip(1000009);
     EXPECT_EQ(done, 1);
   }
 }
@@ -117,15 +118,24 @@ TEST_F(PreviewCat, OnlyCatDecorationsAreTriedOnAndOff) {
   cat.catId = 1;
   cat.SetDecoItemId(3, 1000004);
   preview_->Set(&cat);
-  preview_->Equip(1);  // a cat, not a decoration
+  // The screens try items on through the dress-up handler on the preview's rig.
+  TMBCatMakeupHandler* makeup = preview_->Makeup();
+  ASSERT_NE(makeup, nullptr);
+  EXPECT_EQ(makeup->catView.get(), View());
+  makeup->Equip(1);  // a cat, not a decoration
   for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(Part(p), p == 3 ? 1000004 : 0);
-  preview_->Equip(1000006);  // the face part
+  makeup->Equip(1000006);  // the face part
   EXPECT_EQ(Part(1), 1000006);
-  EXPECT_NE(View()->catDecoObjects[1].get(), nullptr);
-  preview_->Unequip(1000004);
+  ASSERT_NE(View()->catDecoObjects[1].get(), nullptr);
+  // A decoration tried on wears the interface's shader as the ones the cat came in.
+  auto* tried = View()->catDecoObjects[1]->GetComponent<engine::MeshRenderer>();
+  ASSERT_NE(tried, nullptr);
+  EXPECT_EQ(tried->material()->shader()->shader_name(), TMBUIRenderTextureCat::AccessoryShader);
+  EXPECT_TRUE(makeup->IsChanged(cat));
+  makeup->Unequip(1000004);
   EXPECT_EQ(Part(3), 0);
   EXPECT_EQ(View()->catDecoObjects[3].get(), nullptr);
-  preview_->Unequip(2);  // not a decoration: nothing changes
+  makeup->Unequip(2);  // not a decoration: nothing changes
   EXPECT_EQ(Part(1), 1000006);
   EXPECT_EQ(cat.GetDecoItemId(1), 0) << "the cat's own record is not touched";
 }
