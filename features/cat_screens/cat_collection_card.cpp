@@ -133,9 +133,9 @@ void TMBUICatCollectionItem::Initialize(std::shared_ptr<ui::Font> messageFont,
   storeButton_ = CardButton(root, "StoreButton", on(&TMBUICatCollectionItem::OnClickStore), messageFont);
   returnButton_ = CardButton(root, "ReturnButton", on(&TMBUICatCollectionItem::OnClickReturn), messageFont);
   getButton_ = CardButton(root, "GetButton", on(&TMBUICatCollectionItem::OnClickGet), messageFont);
-  // Buying a cat and the lucky box come with the shops; the buttons stand for their layout.
-  buyButton_ = CardButton(root, "BuyButton", nullptr, messageFont);
-  luckyBoxButton_ = CardButton(root, "LuckyBoxButton", nullptr, messageFont);
+  buyButton_ = CardButton(root, "BuyButton", on(&TMBUICatCollectionItem::OnClickBuy), messageFont);
+  luckyBoxButton_ =
+      CardButton(root, "LuckyBoxButton", on(&TMBUICatCollectionItem::OnClickLuckyBox), messageFont);
   rewardButton_ = CardButton(root, "RewardButton", on(&TMBUICatCollectionItem::OnClickReward), messageFont);
   if (SceneObject* g = getButton_ ? getButton_->object().FindChild("Label") : nullptr)
     frame_parts::LabelOf(g, "")->set_text(TMBLocalization::Get("@Collection_DetailInfo_Get"));
@@ -245,10 +245,13 @@ void TMBUICatCollectionItem::ShowLocked() {
   if (!kind) return;
   Show(visitIcon_, TMBCatCandidate::Contains(cat_->catId));
   if (kind->catType == CAT_TYPE_CASH_RARE) {
-    // What the shop sells and the lucky box holds is bought with the shops: no action yet.
-    if (const TMBShopData* entry =
-            TMBMetaDataBinder::instance().shopItemContainer().GetUsingItemId(kind->itemId))
+    if (const TMBShopData* entry = cs::ShopEntryOf(kind->itemId)) {
       if (ui::Text* p = price_.get()) p->set_text(std::to_string(entry->buy_price));
+      ShowPart(buyButton_, true);
+    } else if (cs::LuckyPrizeOf(kind->itemId)) {
+      ShowPart(luckyBoxButton_, true);
+      Clickable(luckyBoxButton_, cs::OwnsLuckyCat());
+    }
     return;
   }
   Show(eventIcon_, kind->catType == CAT_TYPE_EVENT_RARE);
@@ -367,6 +370,11 @@ std::string TMBUICatCollectionItem::ShownName() const {
   return t ? t->text() : "";
 }
 
+std::string TMBUICatCollectionItem::PriceText() const {
+  const ui::Text* t = price_.get();
+  return t ? t->text() : "";
+}
+
 std::string TMBUICatCollectionItem::RewardText() const {
   const ui::Text* t = rewardLabel_.get();
   return t ? t->text() : "";
@@ -460,6 +468,16 @@ void TMBUICatCollectionItem::OnClickGet() {
     if (quests) quests->ReqCompleteQuest(quests->FindQGuid(GetQuestId(catId)));
   });
   queue->AddEvent(TMBPopupEvent(TMBPopupEvent::Type::GetCatWindow, {std::any(catId), std::any(recruit)}));
+}
+
+void TMBUICatCollectionItem::OnClickBuy() {
+  if (!cat_ || cat_->cuid != 0) return;
+  cs::BuyCat(cat_->catId, cat_->Name());
+}
+
+void TMBUICatCollectionItem::OnClickLuckyBox() {
+  if (!cat_ || cat_->cuid != 0) return;
+  cs::GoToLuckyBox(cat_->catId);
 }
 
 void TMBUICatCollectionItem::OnClickReward() {

@@ -3,9 +3,8 @@
 // One card of the cat collection book, and the badge of the global menu's collection button.
 //
 // A card shows a kind of cat (owned or not), a tab's collection reward, or nothing, and carries what a
-// player does to a cat from the book: store it away, bring it back, recruit it, open its details,
-// claim the tab's reward. A cat bought in the shop or won from the lucky box comes with the shops:
-// until then those buttons stay hidden.
+// player does to a cat from the book: store it away, bring it back, recruit it, buy a paid one the
+// shop sells, go to the lucky box that holds one, open its details, claim the tab's reward.
 //
 // The badge lights when a collection reward waits to be claimed or a collectable kind is new.
 
@@ -60,6 +59,8 @@ class TMBUICatCollectionItem : public engine::ComponentOf<TMBUICatCollectionItem
   void OnClickStore();
   void OnClickReturn();
   void OnClickGet();
+  void OnClickBuy();
+  void OnClickLuckyBox();
   void OnClickReward();
 
   // ---- what the player sees ----
@@ -78,6 +79,7 @@ class TMBUICatCollectionItem : public engine::ComponentOf<TMBUICatCollectionItem
   engine::ui::Button* BuyButton() const { return buyButton_.get(); }
   engine::ui::Button* LuckyBoxButton() const { return luckyBoxButton_.get(); }
   engine::ui::Button* RewardButton() const { return rewardButton_.get(); }
+  std::string PriceText() const;
   bool RewardClaimed() const;
   TMBCatCollection* Stage() const { return collection_.get(); }
   bool OwnsPreview() const;

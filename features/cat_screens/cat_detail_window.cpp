@@ -14,6 +14,7 @@
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
 #include "engine/base/text.h"
 #include "engine/camera.h"
@@ -24,6 +25,7 @@
 #include "engine/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/cat_screens/cat_collection_card.h"
@@ -39,6 +41,7 @@
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/native_atlas.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/cats/cat_showcase.h"
 
@@ -131,6 +134,11 @@ void TMBUIWindowCatDetailInfo::Awake() {
     editName_->on_click().AddListener([self] {
       if (self) self->EditName();
     });
+  }
+  // The purchase holder shows only for a cat the shop sells.
+  if (SceneObject* holder = layout->FindChild("BuyButton")) {
+    buyButton_ = holder;
+    holder->SetActive(false);
   }
   if (SceneObject* preview = layout->FindChild("CatPreview")) {
     auto* raw = preview->GetComponent<ui::RawImage>();
@@ -255,24 +263,25 @@ void TMBUIWindowCatDetailInfo::Set(const TMBWindowData& datas, SceneObject* call
     }
   RefreshConditions();
   std::string caption;
+  const TMBShopData* entry = owned ? nullptr : cs::ShopEntryOf(kind->itemId);
+  canBuy_ = false;
   if (owned) {
     caption = "@Collection_DetailInfo_Shortcut";
     TMBGlobalCatContainer* cats = cs::Cats();
     canAct_ = cats && cats->GetCat(cat_->cuid) != nullptr;
-  } else if (kind->catType == CAT_TYPE_CASH_RARE &&
-             tables.shopItemContainer().GetUsingItemId(kind->itemId) != nullptr) {
-    // Buying comes with the shops.
+  } else if (entry && kind->catType == CAT_TYPE_CASH_RARE) {
+    canBuy_ = true;
     caption = "@Collection_DetailInfo_Buy";
-    canAct_ = false;
-  } else if (tables.luckyBoxMetaData().GetLuckBoxItemData(kind->itemId)) {
-    // The lucky box comes with the shops.
+    ShowPurchase(entry->buy_price, caption);
+    canAct_ = cs::PlayerLevel() >= entry->buy_level;
+  } else if (cs::LuckyPrizeOf(kind->itemId)) {
     caption = "@Collection_DetailInfo_LuckyBox";
-    canAct_ = false;
+    canAct_ = cs::OwnsLuckyCat();
   } else {
     caption = "@Collection_DetailInfo_Get";
     canAct_ = quest_ && cs::QuestReady(kind->getQuestId);
   }
-  if (ui::Button* confirm = ConfirmControl()) {
+  if (ui::Button* confirm = ConfirmControl(); confirm && !canBuy_) {
     if (SceneObject* l = confirm->object().FindChild("Label"))
       if (auto* t = l->GetComponent<ui::Text>()) t->set_text(TMBLocalization::Get(caption));
   }
@@ -283,6 +292,38 @@ void TMBUIWindowCatDetailInfo::Set(const TMBWindowData& datas, SceneObject* call
     engine::Settings::Game().Save();
   }
   if (TMBGlobalEventRouter* r = cs::Router()) r->evt_CatDetailInfoOpened.Fire(cat_.get());
+}
+
+void TMBUIWindowCatDetailInfo::ShowPurchase(int32_t price, const std::string& caption) {
+  SceneObject* holder = buyButton_.get();
+  ui::Button* confirm = ConfirmControl();
+  if (!holder || !confirm) return;
+  confirm->object().SetParent(holder, false);
+  confirm->object().SetSiblingIndex(0);
+  TMBKilnUI::Stretch(ui::RectTransform::Of(confirm->object()));
+  if (SceneObject* own = confirm->object().FindChild("Label")) own->SetActive(false);
+  auto art = [](const char* name) { return TMBNativeAtlas::CreateSprite("TMB_Collection", name, false); };
+  TMBKilnUI::ApplyButtonSprites(confirm, art("PopUp_Btn03_normal"), art("PopUp_Btn03_touch"),
+                                art("PopUp_Btn03_disable"));
+  if (ui::Text* cash = LayoutLabel(holder, "Cash")) {
+    TMBKilnUI::ApplyFont(cash, MessageFont());
+    TMBKilnUI::ApplyTextOutline(cash, purchasePriceOutline, purchaseOutlineWidth);
+    cash->set_text(std::to_string(price));
+    cash->set_raycast_target(false);
+  }
+  if (ui::Text* label = LayoutLabel(holder, "Label")) {
+    TMBKilnUI::ApplyFont(label, MessageFont());
+    label->set_text(TMBLocalization::Get(caption));
+    label->set_raycast_target(false);
+  }
+  holder->SetActive(true);
+}
+
+std::string TMBUIWindowCatDetailInfo::PriceText() const {
+  SceneObject* holder = buyButton_.get();
+  if (!holder || !holder->active_in_hierarchy()) return "";
+  ui::Text* cash = LayoutLabel(holder, "Cash");
+  return cash ? cash->text() : "";
 }
 
 void TMBUIWindowCatDetailInfo::SelectTab(int index, bool playSound) {
@@ -368,7 +409,12 @@ void TMBUIWindowCatDetailInfo::Update() {
 void TMBUIWindowCatDetailInfo::Confirm() {
   if (!canAct_ || !cat_) return;
   const std::shared_ptr<TMBCatProperty> cat = cat_;
+  const bool buy = canBuy_;
   OnClickClose();
+  if (buy) {
+    cs::BuyCat(cat->catId, cat->Name());
+    return;
+  }
   if (cat->cuid != 0) {
     // To the cat in the house: the book closes first.
     TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
@@ -376,6 +422,10 @@ void TMBUIWindowCatDetailInfo::Confirm() {
         windows->ActiveWindowInfo()->type == TMBControllerFullScreenWindow::Types::CatCollection)
       if (SceneObject* w = windows->ActiveWindow()) w->SendMessage("OnClickClose");
     if (TMBGlobalEventRouter* r = cs::Router()) r->evt_UICatShortcut.Fire(cat->cuid);
+    return;
+  }
+  if (cs::LuckyPrizeOf(cat->catId)) {
+    cs::GoToLuckyBox(cat->catId);
     return;
   }
   const TMBCatMetaData* kind = cs::Kind(cat->catId);
@@ -411,6 +461,8 @@ void TMBUIWindowCatDetailInfo::OnClickClose() {
   cs::DetailOpenReserved() = false;
   if (TMBCatDetailInfo* s = stage_.get()) s->Reset();
   TMBKilnUIMessageWindow::OnClickClose();
+  // What the preview loaded stays usable; the bundles themselves may go.
+  for (const char* bundle : StageBundles) TMBAssetSources::unloadBundle(bundle, false);
 }
 
 // ---- the name ----

@@ -3,7 +3,8 @@
 // The window of one cat in full: its preview at its hobby, its name (the player renames an owned
 // cat here), level, hobby and experience, and three pages: the conditions to recruit it, its skills
 // and its story. Its confirm button carries the cat's main action: to the cat in the house for an
-// owned one, recruiting for one not owned (buying a paid one and the lucky box come with the shops).
+// owned one; for one not owned, buying a paid one the shop sells (the button then shows the price),
+// going to the lucky box that holds it, or recruiting it.
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,12 @@ class TMBUIWindowCatDetailInfo
   static constexpr const char* detailInfoCatPrefabPath = "Prefabs/Cat/Cat/DetailInfoCat";
   static constexpr const char* LayoutPath = "Prefabs/UI/KilnUI/CatDetailLayout";
   static constexpr int RowCount = 4;
+  // Let go of when the window closes: the preview's hobby setting loaded them.
+  static constexpr std::array<const char*, 2> StageBundles{"Prefabs_Cat_BG_Acc", "Prefabs_Furniture"};
+
+  // Set on the template: the price's outline on the purchase button.
+  engine::Color purchasePriceOutline{0.306f, 0.047f, 0.047f, 1};
+  float purchaseOutlineWidth = 0.2f;
 
   std::string TypeName() const override { return "TMBUIWindowCatDetailInfo"; }
   TMBControllerModalWindow::Types WindowType() const override {
@@ -82,10 +89,16 @@ class TMBUIWindowCatDetailInfo
   engine::ui::Button* EditButton() const { return editName_.get(); }
   engine::ui::InputField* NameInput() const { return nameInput_.get(); }
   engine::ui::Button* TabButton(int i) const;
+  // The confirm action buys the cat.
+  bool Buys() const { return canBuy_; }
+  // The price on the purchase button, "" while it does not show.
+  std::string PriceText() const;
   TMBCatDetailInfo* Stage() const { return stage_.get(); }
 
  private:
   void DrawCondition(int row, const TMBQuestConditionElement& element, int64_t qcguid);
+  // The confirm button moves into the purchase holder and shows the price and the caption.
+  void ShowPurchase(int32_t price, const std::string& caption);
   void ResetName();
   void OnCatNameChanged(TMBCatProperty* cat);
 
@@ -103,10 +116,12 @@ class TMBUIWindowCatDetailInfo
   engine::ObjectRef<engine::ui::RawImage> portrait_;
   engine::ObjectRef<engine::ui::Image> experienceBar_;
   engine::ObjectRef<engine::ui::Button> editName_;
+  engine::ObjectRef<engine::SceneObject> buyButton_;
   engine::ObjectRef<TMBCatDetailInfo> stage_;
   std::shared_ptr<engine::RenderTexture> renderTexture_;
   std::shared_ptr<TMBCatProperty> cat_;
   bool canAct_ = false;
+  bool canBuy_ = false;
   const TMBQuestItem* quest_ = nullptr;
   int64_t questComponentId_ = -1;
   float nextConditionUpdate_ = 0;

@@ -4,17 +4,24 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/house_records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
+#include "features/quests/shortcut.h"
+#include "protocol/front/network.h"
 #include "ui/windows/standard_dialogs.h"
+#include "world/house/house_checks.h"
 
 namespace tmb::cat_screens {
 
@@ -81,6 +88,52 @@ std::string NameWithParticle(const std::string& name, std::string (*particle)(st
 bool& DetailOpenReserved() {
   static bool reserved = false;
   return reserved;
+}
+
+namespace {
+constexpr int32_t kLuckyCatFigure = 10000002;
+}  // namespace
+
+const TMBShopData* ShopEntryOf(int32_t catId) {
+  return catId > 0 ? TMBMetaDataBinder::instance().shopItemContainer().GetUsingItemId(catId) : nullptr;
+}
+
+const TMBLuckyBoxItemTableData* LuckyPrizeOf(int32_t catId) {
+  return catId > 0 ? TMBMetaDataBinder::instance().luckyBoxMetaData().GetLuckBoxItemData(catId) : nullptr;
+}
+
+bool OwnsLuckyCat() {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  TMBGlobalFurnitureContainer* furniture = ctx ? ctx->furnitureContainer() : nullptr;
+  return furniture &&
+         !furniture->GetFurniturePropertiesByFurnitureId(kLuckyCatFigure, FURNITURE_TYPE_UTILITY).empty();
+}
+
+void BuyCat(int32_t catId, const std::string& name) {
+  const TMBShopData* entry = ShopEntryOf(catId);
+  if (!entry) return;
+  if (PlayerLevel() < entry->buy_level) {
+    Notice("@GlobalPopupTitle", TMBLocalizedFormat("@Collection_Message_Notice3", entry->buy_level), false);
+    return;
+  }
+  if (house::GotoExchangeBoothWhenCantBuyIt(*entry)) return;
+  if (TMBGlobalCatContainer* cats = Cats(); cats && cats->IsMaxCatCount()) {
+    Notice("@GlobalPopupTitle", TMBLocalizedFormat("@Collection_Message_Notice2", cats->MaxCatCount()), true);
+    return;
+  }
+  const int32_t shopId = entry->shop_id;
+  Ask("@CatBuyConfirm",
+      TMBLocalizedFormat("@Collection_Message_Buy", NameWithParticle(name, &TMBGlobalUtil::AddKoreanEULREUL)),
+      [shopId] {
+        if (TMBNetwork* network = Network()) network->ReqBuyItem(shopId);
+      });
+}
+
+void GoToLuckyBox(int32_t catId) {
+  const TMBLuckyBoxItemTableData* prize = LuckyPrizeOf(catId);
+  if (!prize || !TMBMetaDataBinder::instance().luckyBoxMetaData().GetLuckBoxData(prize->box_id)) return;
+  if (TMBUIShortCut* shortcut = TMBUIShortCut::instance())
+    shortcut->Execute(TMBUIShortCut::Types::LuckyCatBoxDetail, std::to_string(prize->box_id));
 }
 
 }  // namespace tmb::cat_screens

@@ -12,6 +12,8 @@ namespace tmb {
 
 class TMBCatMetaData;
 class TMBGlobalCatContainer;
+class TMBLuckyBoxItemTableData;
+class TMBShopData;
 class TMBGlobalEventRouter;
 class TMBGlobalUserInfo;
 class TMBNetwork;
@@ -41,6 +43,21 @@ std::string NameWithParticle(const std::string& name, std::string (*particle)(st
 
 // Set while a cat's detail window is asked for and not yet closed, so that quick taps ask once.
 bool& DetailOpenReserved();
+
+// ---- a kind not owned: bought in the shop or won from a lucky box ----
+
+// The shop's entry selling the kind, none when the shop does not sell it.
+const TMBShopData* ShopEntryOf(int32_t catId);
+// The lucky-box prize entry holding the kind, none when no box holds it.
+const TMBLuckyBoxItemTableData* LuckyPrizeOf(int32_t catId);
+// Whether the player keeps a lucky cat figure, which opens the lucky boxes.
+bool OwnsLuckyCat();
+// The purchase of a kind the shop sells, as the book and the detail window ask it: a player below
+// the entry's level is told so, one short of the price is offered the exchange center, a full house
+// is told so; otherwise the player is asked, and OK sends the purchase.
+void BuyCat(int32_t catId, const std::string& name);
+// To the lucky box holding the kind, when the box exists.
+void GoToLuckyBox(int32_t catId);
 
 }  // namespace cat_screens
 }  // namespace tmb

@@ -17,6 +17,7 @@
 #include "data/tables/item_rows.h"
 #include "engine/input.h"
 #include "engine/scene_object.h"
+#include "engine/ui/font.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -109,7 +110,7 @@ TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBr
   RunningDriver run(60 * kFramesASecond);
   Finger finger;
   TMBUICatCollectionMenu* badge = nullptr;
-  bool badgeLit = false, buttonAllowed = false;
+  bool badgeLit = false, buttonAllowed = false, glyphsReady = false;
   std::string population, population0, pageText, pageTextAfter;
   std::vector<int> styles;
   std::vector<bool> readies, news;
@@ -146,6 +147,13 @@ TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBr
            (Book() ? std::to_string(Book()->SelectedTabIndex()) + "/" + std::to_string(Book()->PageIndex())
                    : "no");
   };
+  run.Add("the book's first page is ready to draw", [&](int) {
+    // The first tab's captions, names and page numbers are in the font before the first opening.
+    glyphsReady = true;
+    for (char32_t c : engine::ui::Utf8ToUtf32("스페셜Lv.012345레인저까미보리별이0123456789 /"))
+      glyphsReady = glyphsReady && engine::ui::Font::Default()->IsCharacterPrepared(c);
+    return true;
+  });
   run.Add("the house's cats are there and the menu's collection badge is known", [&](int) {
     TMBGlobalCatContainer* cats = TMBGameContextBinder::instance()->catContainer();
     TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Collection);
@@ -281,13 +289,14 @@ TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBr
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_TRUE(run.Done()) << report.error;
 
+  EXPECT_TRUE(glyphsReady);
   EXPECT_TRUE(buttonAllowed) << "the tutorial is done";
   EXPECT_TRUE(badgeLit) << "a reward waits and kinds are new";
   // Four cats live in the house (두리 is stored) of the house's limit.
   EXPECT_EQ(population0.substr(0, 2), "4/");
   EXPECT_EQ(population, population0);
-  // The special tab holds the event cat and the two paid ones the shop sells.
-  EXPECT_EQ(firstTab, (std::vector<std::string>{"레인저", "까미", "보리"}));
+  // The special tab holds the event cat, the two paid ones the shop sells and the one a lucky box gives.
+  EXPECT_EQ(firstTab, (std::vector<std::string>{"레인저", "까미", "보리", "별이"}));
   EXPECT_EQ(levelTab, (std::vector<std::string>{"루루", "코코", "모모", "치즈", "나비", "콩이", "두리"}));
   // A level-10 player: Lv.1 reached with its reward ready, Lv.10 open, the rest locked.
   EXPECT_EQ(styles, (std::vector<int>{1, 2, 1, 3, 3, 3, 3}));

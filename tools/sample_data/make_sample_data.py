@@ -44,16 +44,20 @@ CATS = [
     (6850, "호두", 0, 3000003, [105], "PASSIVE_UPGRADE_FARM_MONEY_PER", "10"),
     # More money for a farm helped in a friend's house: 2 a level, and at the top level 50 per cent more.
     (6851, "보보", 0, 3000004, [107], "PASSIVE_HELP_MONEY", "2"),
+    # A paid kind the shop does not sell: only a lucky box gives it.
+    (11, "별이", 2, 3000004, [107], "PASSIVE_GEM_DAILY", "2"),
 ]
 # Kinds whose top level brings a skill other than their own: the skill and its value.
 CAT_TOP_PASSIVE = {6851: ("PASSIVE_HELP_MONEY_PER", "50")}
 # The kinds that came later fill the first level tab of the collection to seven cats: their limit
 # levels, collection places (after the first five of that tab) and "new" marks.
-CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0), 6851: (10, 0, 0)}
+CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0), 6851: (10, 0, 0), 11: (17, 35, 0)}
 # Kinds the sample player has kept from the start, which no quest brings.
 CAT_KEPT = {6850, 6851}
 # Kept kinds that are no kind of the collection.
 CAT_UNCOLLECTED = {6851}
+# Kinds only a lucky box gives, which no quest brings either.
+CAT_PRIZES = {11}
 # The tutorial's cat: a new player's first, asked in by the tutorial through its own quest, which the
 # first tutorial quest's end takes up and which is done once its entrance is. Its furniture is the cat
 # house, which comes out of the inventory into the edit mode when it arrives. It is no kind of the
@@ -78,7 +82,7 @@ for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS + [T
          ("hobby_name", "취미%d" % cid)]
     for n, o in enumerate(orders):
         r.append(("order%d" % (n + 1), o))
-    quest_id = TUTORIAL_CAT_QUEST if tutorial else 0 if cid in CAT_KEPT else 100 + cid
+    quest_id = TUTORIAL_CAT_QUEST if tutorial else 0 if cid in CAT_KEPT | CAT_PRIZES else 100 + cid
     r += [("present", 2000001 + cid % 6), ("get_quest_id", quest_id)]
     for lv in range(1, 10):
         r.append(("lv%d_exp" % lv, 20 * lv * lv))
@@ -403,6 +407,9 @@ rows.append([("box_id", 2), ("reward_type", "cash"), ("itemid", 0), ("name", "�
 # finds it full.
 for cat in (4, 9):
     rows.append([("box_id", 1), ("reward_type", "item"), ("itemid", cat), ("name", dict((c[0], c[1]) for c in CATS)[cat]), ("prob", 2), ("cnt", 1), ("overlap", 0)])
+# The paid kind no shop sells, a prize of the same box drawn only when the server is told to, so that
+# the other draws stay as they were.
+rows.append([("box_id", 1), ("reward_type", "item"), ("itemid", 11), ("name", "별이"), ("prob", 0), ("cnt", 1), ("overlap", 0)])
 table("LuckyBoxItemTable.xml", rows)
 
 # --- small tables -------------------------------------------------------------------------------
@@ -1053,7 +1060,9 @@ TEXTS.update({
     "FarmNotOpened": "{1}이(가) 아직 없어요. {0}층에서 만날 수 있어요.",
     "FarmNotOpenedNoFloor": "{1}이(가) 아직 없어요.",
     "ProductList_Title": "생산품",
-    "ProductList_Owned": "보유 {0}",
+    "ProductCost": "판매가",
+    "ProductOwnCount": "보유 {0}",
+    "LevelLimitRequired": "[E12C4F]Lv.{0}[-]부터 만들 수 있어요",
 })
 # The inventory and selling from it.
 TEXTS.update({
@@ -1339,7 +1348,7 @@ QUESTS.append(quest(TUTORIAL_CAT_QUEST, "{CatNameEULREUL#%d} 데려오기" % TUT
                     rewards=[("reward_item", TUTORIAL_CAT[0])]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
-    if cid in CAT_KEPT:
+    if cid in CAT_KEPT | CAT_PRIZES:
         continue
     level = cat_limit_level(i, cid)
     components = [(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),), (q_leaf("ge", "CatCount", 3 + i),)]
