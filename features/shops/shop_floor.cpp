@@ -222,8 +222,10 @@ void TMBKilnUIShopFloor::Layout() {
   const int rows = ItemCount();
   // Inventory cards shrink to a narrow page, never grow.
   const bool inventory = IsInventory();
+  const bool production = kind_ == Kind::Production;
   const float scale = inventory && templateSize.x >= 1 ? std::min(1.0f, W / templateSize.x) : 1.0f;
-  rowHeight = templateSize.y * scale;
+  rowHeight = production ? recipeRowHeight : templateSize.y * scale;
+  if (rowHeight < 1) return;
   const int lines = (rows + columns - 1) / columns;
   c->set_size_delta({c->size_delta().x, std::max(H, rowHeight * static_cast<float>(lines))});
   const int poolSize = std::min(rows, (static_cast<int>(std::ceil(H / rowHeight)) + 2) * columns);
@@ -241,7 +243,8 @@ void TMBKilnUIShopFloor::Layout() {
     SetShown(&r->object(), active);
     if (!active) continue;
     const float x = margin + columnWidth * (static_cast<float>(idx % columns) + 0.5f) - W / 2;
-    const float y = -rowHeight * static_cast<float>(idx / columns) - rowHeight / 2;
+    const float half = production ? templateSize.y / 2 : rowHeight / 2;
+    const float y = -rowHeight * static_cast<float>(idx / columns) - half;
     if (inventory) {
       r->set_anchored_position({x, y});
       r->transform().set_local_scale({scale, scale, 1});
@@ -276,7 +279,9 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
     bind(card.action.get(), 1);
     return card;
   }
-  card.button = frame_parts::ButtonOf(o, setCard ? "ViewDetail" : "Background");
+  const bool production = kind_ == Kind::Production;
+  card.button = production ? frame_parts::ButtonOf(o, "")
+                           : frame_parts::ButtonOf(o, setCard ? "ViewDetail" : "Background");
   card.icon = Picture(o, "Icon");
   if (ui::Image* i = card.icon.get()) {
     card.authoredIconPosition = ui::RectTransform::Of(i->object())->anchored_position();
@@ -289,11 +294,15 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
   if (setCard)
     if (ui::Text* l = Label(o, "ViewDetail/Label", font)) l->set_text("자세히 보기");
   card.title = Label(o, "Title", font);
-  card.details = Label(o, "Details", font);
+  if (production) {
+    MakeProductionParts(card, o);
+  } else {
+    card.details = Label(o, "Details", font);
+  }
   card.shopNew = o->FindChild("New");
   card.shopDeadlinePlate = o->FindChild("EndTimePlate");
   card.shopDeadline = Label(o, "EndTime", font);
-  if (!setCard) {
+  if (!setCard && !production) {
     card.time = Label(o, "Price", font);
     card.owned = Label(o, "Eco", font);
     card.costIcon = Picture(o, "Currency");

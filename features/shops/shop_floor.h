@@ -5,6 +5,7 @@
 // sprite made once and kept for the floor's lifetime. A window adds one floor to its object and
 // keeps it; the floor shows one catalogue at a time.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "engine/ui/forward.h"
 
 namespace engine {
+class ObjectTemplate;
 class SceneObject;
 class Sprite;
 }  // namespace engine
@@ -40,6 +42,9 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   static constexpr const char* InventoryProductTemplate = "Prefabs/UI/Inventory/TMBUIInventoryProduct";
   static constexpr const char* InventoryFurnitureTemplate = "Prefabs/UI/Inventory/TMBUIInventoryFurniture";
   static constexpr const char* InventorySpecialTemplate = "Prefabs/UI/Inventory/TMBUIInventorySpecial";
+  static constexpr const char* ProductionCardTemplate = "Prefabs/UI/KilnUI/ProductionCard";
+  static constexpr const char* ProductionRequirementsTemplate = "Prefabs/UI/KilnUI/ProductionRequirements";
+  static constexpr int RecipeCostSlots = 3;
   static constexpr const char* NoSetsText = "판매 중인 세트가 없습니다.";
   static constexpr int32_t ShopTutorialItem = 5020002;
   // The child of a production card where the tutorial's pointer stands.
@@ -62,6 +67,17 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
     engine::ObjectRef<engine::ui::Image> tutorialPointer;
     engine::ObjectRef<engine::ui::Image> productBackground, productBonusIcon;
     engine::ObjectRef<engine::ui::Text> productBonus;
+    // Production cards: the level a locked recipe waits for, the strip of what it costs, where the
+    // sale price stands with and without that strip, the price's caption and the lock.
+    engine::ObjectRef<engine::ui::Text> requirements, priceLabel;
+    engine::ObjectRef<engine::SceneObject> recipeRequirements, salePrice, priceWithRequirements,
+        priceWithoutRequirements;
+    struct Cost {
+      engine::ObjectRef<engine::ui::Image> icon;
+      engine::ObjectRef<engine::ui::Text> label;
+    };
+    std::array<Cost, RecipeCostSlots> recipeCosts;
+    engine::ObjectRef<engine::ui::Image> lockIcon;
     engine::Vector2 authoredIconPosition;
     std::string atlas, sprite;
     float shopIconScale = 1;
@@ -128,6 +144,9 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   void BindItem(Card& card, const TMBShopData& row);
   void BindSet(Card& card, const TMBShopSetItemData& row);
   void BindProduct(Card& card, const TMBProductMetaData& product);
+  void MakeProductionParts(Card& card, engine::SceneObject* o);
+  // Loads the strip of a production card's costs and reads the card's row height from its layout.
+  bool PrepareProduction();
   void ChooseProduct(const Card& card);
   void MakeInventoryParts(Card& card, engine::SceneObject* o);
   void BindInventoryFurniture(Card& card, const TMBInventoryViewData& row);
@@ -154,12 +173,15 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   int inventoryTab = 0;
   std::function<void(int32_t)> openSet;
   std::vector<const TMBProductMetaData*> products;
+  engine::ObjectRef<TMBFurnitureFarm> recipeFarm;
   std::function<void(const TMBProductMetaData*)> selectProduct;
   int32_t productionLevel = 0;
   bool restrictProduction = false;
   bool restrictShopSelection = false;
   int32_t indicatedItem = 0;
   engine::ObjectRef<engine::SceneObject> cardPrefab;
+  std::shared_ptr<engine::ObjectTemplate> recipeRequirementsPrefab;
+  float recipeRowHeight = 0;
   std::string cardPath_;
   engine::ObjectRef<engine::ui::ScrollRect> scroll;
   engine::ObjectRef<engine::ui::Text> emptyLabel;

@@ -20,6 +20,7 @@
 #include "features/shops/purchase_confirm_windows.h"
 #include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
+#include "features/shops/shop_floor_companions.h"
 #include "features/shops/special_item_controllers.h"
 #include "features/shops/special_item_windows.h"
 #include "features/shops/starter_pack_windows.h"
@@ -45,6 +46,10 @@ void RegisterShopComponents() {
         return SetKilnFullScreenWindowField(w, f, v);
       });
   registry.Register<TMBKilnUIShopFloor>("TMBKilnUIShopFloor");
+  registry.Register<TMBKilnUIShopQuantityPreview>("TMBKilnUIShopQuantityPreview",
+                                                  &TMBKilnUIShopQuantityPreview::SetField);
+  registry.Register<TMBKilnUIPreviewArt>("TMBKilnUIPreviewArt", &TMBKilnUIPreviewArt::SetField);
+  registry.Register<TMBKilnUIPreviewTabs>("TMBKilnUIPreviewTabs", &TMBKilnUIPreviewTabs::SetField);
   registry.Register<TMBUIFSWindowBeautyShop>(
       "TMBUIFSWindowBeautyShop", [](TMBUIFSWindowBeautyShop& w, std::string_view f, const nlohmann::json& v) {
         return SetKilnFullScreenWindowField(w, f, v);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -115,6 +116,65 @@ TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutL
   EXPECT_TRUE(listClosedByShortcut);
   EXPECT_TRUE(orchardMenuShown) << "the strawberries grow in the orchard";
   EXPECT_EQ(workRequests, 0u) << "nothing was started";
+}
+
+// What the orchard's cards show as the player reads them: the apple's work time shortened by the
+// boost working on the orchard, its price and how many are held; the fruit tart's ingredient and
+// money, both more than the player has, in the colour of a shortage, its sale price above the strip.
+TEST_F(RunningShops, TheOrchardsProductCardsShowTheBoostedTimeAndWhatThePlayerLacks) {
+  RunningDriver run;
+  TMBFurnitureFarm* farm = nullptr;
+  std::string appleTime, applePriceCaption, applePrice, appleOwned, tartIngredient, tartMoney, appleMoney;
+  engine::Color tartIngredientColor, tartMoneyColor, appleMoneyColor;
+  bool appleStripShown = false, tartStripShown = false, appleOnTop = false, tartOnTop = true;
+  AddHarvestThenMenu(run, farm, kListOrchard);
+  run.Add("the first slot opens the product list", [&](int frame) {
+    TMBUIFarmSlotButton* slot = ListSlotButton(ShownFarmMenu(), 0);
+    if (!slot || run.Since(frame) < 3) return false;
+    return PressButton(slot->SlotButton.get());
+  });
+  run.Add("the player reads the apple's and the tart's cards", [&](int) {
+    TMBUIFSWindowProductList* list = ShownProductList();
+    TMBKilnUIShopFloor* floor = list ? list->Catalog() : nullptr;
+    const TMBKilnUIShopFloor::Card* apple = floor ? floor->CardOfProduct(kListApple) : nullptr;
+    const TMBKilnUIShopFloor::Card* tart = floor ? floor->CardOfProduct(kFruitTart) : nullptr;
+    if (!apple || !tart) return false;
+    auto text = [](const engine::ObjectRef<engine::ui::Text>& t) { return t ? t->text() : std::string("?"); };
+    appleTime = text(apple->time);
+    applePriceCaption = text(apple->priceLabel);
+    applePrice = text(apple->details);
+    appleOwned = text(apple->owned);
+    appleMoney = text(apple->recipeCosts[0].label);
+    appleMoneyColor = apple->recipeCosts[0].label->color();
+    appleStripShown = apple->recipeRequirements->active_self();
+    appleOnTop = apple->salePrice->parent() == apple->priceWithoutRequirements.get();
+    tartIngredient = text(tart->recipeCosts[0].label);
+    tartIngredientColor = tart->recipeCosts[0].label->color();
+    tartMoney = text(tart->recipeCosts[1].label);
+    tartMoneyColor = tart->recipeCosts[1].label->color();
+    tartStripShown = tart->recipeRequirements->active_self();
+    tartOnTop = tart->salePrice->parent() == tart->priceWithoutRequirements.get();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  // The orchard's magic gear takes 25.5% off the apple's minute: 44 seconds.
+  EXPECT_EQ(appleTime, TMBGlobalUtil::MakeTimeString(44));
+  EXPECT_NE(appleTime, TMBGlobalUtil::MakeTimeString(60));
+  EXPECT_EQ(applePriceCaption, "판매가");
+  EXPECT_EQ(applePrice, "15 골드");
+  EXPECT_EQ(appleOwned, "보유 4") << "three held and the one just harvested";
+  EXPECT_EQ(appleMoney, "10 골드");
+  EXPECT_EQ(appleMoneyColor, TMBGlobalUtil::DefaultLabelColor) << "the player has the apple's price";
+  EXPECT_TRUE(appleStripShown);
+  EXPECT_TRUE(appleOnTop) << "no ingredient: the sale price stands where the strip would";
+  EXPECT_EQ(tartIngredient, "딸기");
+  EXPECT_EQ(tartIngredientColor, TMBGlobalUtil::LimitLabelColor) << "no strawberries are held";
+  EXPECT_EQ(tartMoney, "5,000 골드");
+  EXPECT_EQ(tartMoneyColor, TMBGlobalUtil::LimitLabelColor) << "the purse holds 3,100";
+  EXPECT_TRUE(tartStripShown);
+  EXPECT_FALSE(tartOnTop);
 }
 
 }  // namespace

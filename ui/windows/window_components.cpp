@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/component_registry.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/windows/attendance_window.h"
 #include "ui/windows/full_screen_frame.h"
@@ -163,6 +164,18 @@ void RegisterWindowComponents() {
   auto& registry = engine::ComponentRegistry::Default();
   if (!registry.Has("RectTransform"))
     registry.Register<engine::ui::RectTransform>("RectTransform", SetRectField);
+  // Rows whose height the template authors (the production cards) say it on a layout element.
+  if (!registry.Has("LayoutElement"))
+    registry.Register<engine::ui::LayoutElement>(
+        "LayoutElement", [](engine::ui::LayoutElement& e, std::string_view f, const nlohmann::json& v) {
+          if (!v.is_number()) return false;
+          const float n = v.get<float>();
+          if (f == "preferredHeight") return (e.set_preferred_height(n), true);
+          if (f == "preferredWidth") return (e.set_preferred_width(n), true);
+          if (f == "minHeight") return (e.set_min_height(n), true);
+          if (f == "minWidth") return (e.set_min_width(n), true);
+          return false;
+        });
   registry.Register<TMBFullScreenFrame>(
       "TMBFullScreenFrame", [](TMBFullScreenFrame& c, std::string_view f, const nlohmann::json& v) {
         if (!v.is_number()) return false;

@@ -80,5 +80,30 @@ TEST_F(ProductionFloorTest, TheTutorialsRestrictionHoldsFromTheMomentItTurnsOn) 
   EXPECT_TRUE(floor_->List()->vertical());
 }
 
+// A product above the unlocking level shows its lock and the level it waits for, no costs, the sale
+// price where the strip would be, and takes no tap; one unlocked shows its costs in the strip.
+TEST_F(ProductionFloorTest, ALockedProductShowsItsLevelAndNoCosts) {
+  products_[1].limitLevel = 5;
+  products_[1].cost = 30;
+  products_[0].cost = 10;
+  ASSERT_TRUE(floor_->ShowProduction(page_, nullptr, farm_, 1, nullptr));
+  const TMBKilnUIShopFloor::Card* open = CardOfRow(0);
+  const TMBKilnUIShopFloor::Card* locked = CardOfRow(1);
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(locked, nullptr);
+  EXPECT_TRUE(locked->lockIcon->object().active_self());
+  EXPECT_TRUE(locked->requirements->object().active_self());
+  EXPECT_FALSE(locked->recipeRequirements->active_self()) << "no cost slots for a locked product";
+  EXPECT_EQ(locked->salePrice->parent(), locked->priceWithRequirements.get());
+  EXPECT_FALSE(locked->button->interactable());
+  EXPECT_FALSE(open->lockIcon->object().active_self());
+  EXPECT_FALSE(open->requirements->object().active_self());
+  EXPECT_TRUE(open->recipeRequirements->active_self()) << "its price in money";
+  EXPECT_TRUE(open->recipeCosts[0].label->object().parent()->active_self());
+  EXPECT_FALSE(open->recipeCosts[1].label->object().parent()->active_self());
+  EXPECT_EQ(open->salePrice->parent(), open->priceWithoutRequirements.get()) << "no ingredient";
+  EXPECT_TRUE(open->button->interactable());
+}
+
 }  // namespace
 }  // namespace tmb::windows_test
