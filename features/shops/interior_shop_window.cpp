@@ -12,12 +12,14 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "features/shops/shop_floor.h"
 #include "ui/startup/sound_controller.h"
+#include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
@@ -56,6 +58,7 @@ TMBUIFSWindowInteriorShop::TMBUIFSWindowInteriorShop() {
 
 // A copy answers what its original answers; its parts are its own, made when it wakes.
 TMBUIFSWindowInteriorShop::TMBUIFSWindowInteriorShop(const TMBUIFSWindowInteriorShop& o) : ComponentOf(o) {}
+TMBUIFSWindowInteriorShop::~TMBUIFSWindowInteriorShop() = default;
 
 void TMBUIFSWindowInteriorShop::Awake() {
   TMBKilnUIFullScreenWindow::Awake();
@@ -67,6 +70,9 @@ void TMBUIFSWindowInteriorShop::Build() {
   // The frame and its page come with the base window's first opening.
   if (built_ || !Page()) return;
   built_ = true;
+  // The guide's shade over the frame, leaving the guided card a little inside its edge.
+  if (Overlay())
+    spotlight = std::make_unique<TMBCatalogSpotlight>(ui::RectTransform::Of(Overlay()->object()), 2.5f);
   TMBCatalogPageControls* controls = TMBCatalogPageControls::Load(Page(), PageControls, messageFont);
   SceneObject* root = controls ? &controls->object() : nullptr;
   if (!root && Page())
@@ -135,7 +141,9 @@ void TMBUIFSWindowInteriorShop::LateUpdate() {
   const bool restrict = isInteriorShopGuide();
   if (restrict != tutorialInput) ApplyGuide(restrict);
   TMBKilnUIShopFloor* floor = catalog.get();
-  presentShopTutorial(restrict && floor ? floor->InteriorShopTutorialTarget() : nullptr);
+  ui::RectTransform* target = restrict && floor ? floor->InteriorShopTutorialTarget() : nullptr;
+  if (spotlight) spotlight->Show(target);
+  presentShopTutorial(target);
 }
 
 void TMBUIFSWindowInteriorShop::ApplyGuide(bool restrict) {

@@ -28,6 +28,7 @@ class Sprite;
 
 namespace tmb {
 
+class TMBCatalogSpotlight;
 class TMBKilnUIShopFloor;
 
 class TMBUIFSWindowInteriorShop
@@ -44,6 +45,7 @@ class TMBUIFSWindowInteriorShop
 
   TMBUIFSWindowInteriorShop();
   TMBUIFSWindowInteriorShop(const TMBUIFSWindowInteriorShop& o);
+  ~TMBUIFSWindowInteriorShop() override;
   std::string TypeName() const override { return Identifier; }
   std::string TitleAtlas() const override { return "TMB_Shop"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
@@ -77,6 +79,8 @@ class TMBUIFSWindowInteriorShop
   const std::vector<engine::ObjectRef<engine::ui::Button>>& Categories() const { return categories; }
   int ActiveTab() const { return activeTab; }
   bool TabBadge(int tab) const;
+  // The guide's shade; none before the window is built.
+  TMBCatalogSpotlight* Spotlight() const { return spotlight.get(); }
 
  private:
   void Build();
@@ -95,6 +99,7 @@ class TMBUIFSWindowInteriorShop
   std::array<engine::ObjectRef<engine::ui::RectTransform>, 3> catalogHosts;
   engine::ObjectRef<TMBKilnUIShopFloor> catalog;
   engine::ObjectRef<engine::ui::ScrollRect> subscroll;
+  std::unique_ptr<TMBCatalogSpotlight> spotlight;
   int activeTab = -1;
   bool tutorialInput = false;
   bool built_ = false;

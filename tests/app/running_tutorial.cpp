@@ -321,6 +321,20 @@ struct PotMissedTap {
   }
 };
 
+// Whether the shade shows with its opening on `card`: the left band ends, and the right band begins,
+// the shade's inset inside the card's edges.
+bool ShadeFrames(const TMBCatalogSpotlight* shade, engine::ui::RectTransform& card) {
+  engine::ui::RectTransform* root = shade ? shade->Root() : nullptr;
+  if (!root || !root->object().active_self()) return false;
+  engine::Vector3 corners[4];
+  card.GetWorldCorners(corners);
+  const engine::Rect area = root->rect();
+  const float left = root->transform().InverseTransformPoint(corners[0]).x - area.x + shade->EdgeInset();
+  const float right = root->transform().InverseTransformPoint(corners[2]).x - area.x - shade->EdgeInset();
+  return shade->EdgeInset() == 2.5f && std::abs(shade->Band(2)->size_delta().x - left) < 0.01f &&
+         std::abs(shade->Band(3)->anchored_position().x - right) < 0.01f;
+}
+
 }  // namespace
 
 std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPeers& peers) {
@@ -351,6 +365,7 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
   auto missed = std::make_shared<PotMissedTap>();
   run.Add("a tap on another card does nothing", [&run, play, missed, potCard, shop](int frame) {
     const TMBKilnUIShopFloor::Card* card = potCard();
+    if (card && shop()) play->shadeFramedThePot |= ShadeFrames(shop()->Spotlight(), *card->rect.get());
     engine::SceneObject* other = nullptr;
     if (card && shop())
       for (const auto& c : shop()->Catalog()->Cards())

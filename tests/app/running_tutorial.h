@@ -109,6 +109,8 @@ struct FlowerPotPlay {
   // A tap on another card, on the purchase menu's cancel and beside the save left the step where it
   // was and the screen as it was.
   bool otherCardIgnored = false, cancelIgnored = false, besideSaveIgnored = false;
+  // The shop's shade left the pot's card uncovered, a little inside its edge, and nothing else.
+  bool shadeFramedThePot = false;
   // The purchase asked the server for the pot's shop row.
   bool boughtThePot = false;
   // At the quest's end the save had closed the edit mode; where the client holds the pots placed.

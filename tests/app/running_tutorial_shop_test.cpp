@@ -335,6 +335,7 @@ TEST_F(RunningShops, ANewPlayerBuysTheFlowerPotInTheShopAndSavesItsPlacement) {
 
   EXPECT_TRUE(pot->cardPointed) << "the pointer stands on the pot's card";
   EXPECT_TRUE(pot->otherCardIgnored);
+  EXPECT_TRUE(pot->shadeFramedThePot) << "the shop's shade leaves the pot's card open";
   EXPECT_TRUE(pot->confirmPointed) << "the pointer stands on the purchase's confirm";
   EXPECT_TRUE(pot->cancelIgnored);
   EXPECT_TRUE(pot->savePointed) << "the pointer stands on the edit bar's save";
