@@ -15,7 +15,6 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "protocol/front/network.h"
-#include "protocol/front/network_controllers.h"
 #include "world/base/tables.h"
 #include "world/base/touch.h"
 #include "world/cats/cat_controller.h"
@@ -84,14 +83,7 @@ std::shared_ptr<TMBNetworkState> MakeHouseState() {
 }
 
 void BuildHouseFromRoomList(int32_t roomCountExceptLock) {
-  TMBControllerTreeLoad* loader = nullptr;
-  if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) {
-    // The reference the game's entry point handed over; a scene without one is looked at directly.
-    if (TMBNetworkControllers* refs = NetworkControllers(b->Network()))
-      loader = dynamic_cast<TMBControllerTreeLoad*>(refs->controllerTreeLoad.get());
-    if (engine::SceneObject* c = loader ? nullptr : b->Controller())
-      loader = c->GetComponent<TMBControllerTreeLoad>();
-  }
+  auto* loader = house::SceneController<TMBControllerTreeLoad>();
   TMBGlobalTreeContainer* trees = house::Trees();
   if (!loader || !trees) {
     engine::Log::Error("No house builder on the controllers object for the room list");

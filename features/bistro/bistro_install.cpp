@@ -8,7 +8,9 @@
 #include "features/bistro/bistro_controller.h"
 #include "features/bistro/bistro_order_windows.h"
 #include "features/bistro/bistro_windows.h"
+#include "protocol/front/network.h"
 #include "ui/windows/window_components.h"
+#include "world/house/house_state.h"
 
 namespace tmb {
 
@@ -37,10 +39,12 @@ void RegisterBistroComponents() {
 
 void InstallBistro() {
   RegisterBistroComponents();
-  // Among the world's controllers: the game's entry point, made in the session stage, hands it to the
-  // network front as it wakes, and the front passes it the orders the server accepted and refused.
+  // Among the world's controllers; the network front passes it the orders the server accepted and
+  // refused.
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "bistro",
                      [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerBistro>(); });
+  TMBNetwork::bistroOrderTaker.Fill(
+      []() -> TMBBistroOrderTaker* { return house::SceneController<TMBControllerBistro>(); });
 }
 
 }  // namespace tmb

@@ -2,7 +2,7 @@
 
 // What the network front hands the bistro controller itself rather than by an event: an order of the
 // own bistro that the server has accepted or refused at the player's word. The controller implements
-// it; the front reaches it through its controllerBistro reference.
+// it; the front reaches it through TMBNetwork::bistroOrderTaker, which the bistro's install fills.
 
 #include "data/state/records.h"
 

@@ -42,10 +42,6 @@ std::vector<TMBBistroOrderRecord> KnownOrders(const TMBNetworkState& state, cons
   return out;
 }
 
-TMBBistroOrderTaker* OrderTaker(TMBNetworkControllers& controllers) {
-  return dynamic_cast<TMBBistroOrderTaker*>(controllers.controllerBistro.get());
-}
-
 void LackingOrder(int32_t replyId) {
   engine::Log::Warning("Reply " + std::to_string(replyId) + " reports success without its order; ignored");
 }
@@ -188,8 +184,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyAcceptOrder>& msg) {
   }
   state->UpdateItems(KnownItemRecords(*state, msg->ItemList(), id),
                      static_cast<int32_t>(ItemEvent::FinishBistroOrder));
-  if (TMBBistroOrderTaker* taker = OrderTaker(controllers))
-    taker->AcceptBistroOrder(OrderRecord(msg->Order()));
+  if (TMBBistroOrderTaker* taker = bistroOrderTaker()) taker->AcceptBistroOrder(OrderRecord(msg->Order()));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfOrderItem>& msg) {
@@ -216,8 +211,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRefuseOrder>& msg) {
     LackingOrder(id);
     return;
   }
-  if (TMBBistroOrderTaker* taker = OrderTaker(controllers))
-    taker->RefuseBistroOrder(OrderRecord(msg->Order()));
+  if (TMBBistroOrderTaker* taker = bistroOrderTaker()) taker->RefuseBistroOrder(OrderRecord(msg->Order()));
 }
 
 }  // namespace tmb

@@ -257,33 +257,4 @@ void TMBNetwork::SetUpdatingMap(bool on) {
   if (b && b->State()) b->State()->IsUpdatingMap = on;
 }
 
-namespace {
-
-template <class M>
-TMBSeamRegistration FrontController(const char* name, M TMBNetworkControllers::*ref,
-                                    std::string openReason = {}) {
-  return TMBSeamRegistration(
-      std::string("TMBNetwork.controllers.") + name,
-      [ref] {
-        TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
-        return b && b->Network() && static_cast<bool>(b->Network()->controllers.*ref);
-      },
-      std::move(openReason));
-}
-
-const TMBSeamRegistration kFrontControllers[] = {
-    FrontController("controllerTreeLoad", &TMBNetworkControllers::controllerTreeLoad),
-    FrontController("controllerCat", &TMBNetworkControllers::controllerCat),
-    FrontController("controllerFurniture", &TMBNetworkControllers::controllerFurniture),
-    FrontController("controllerSeed", &TMBNetworkControllers::controllerSeed),
-    FrontController("controllerBistro", &TMBNetworkControllers::controllerBistro),
-    FrontController("controllerVisitFriend", &TMBNetworkControllers::controllerVisitFriend),
-};
-
-}  // namespace
-
-TMBNetworkControllers* NetworkControllers(TMBNetwork* network) {
-  return network ? &network->controllers : nullptr;
-}
-
 }  // namespace tmb

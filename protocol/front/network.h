@@ -16,10 +16,10 @@
 #include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/external_data.h"
+#include "core/seam.h"
 #include "engine/handle.h"
 #include "net/front/network_service.h"
 #include "protocol/front/billing_result.h"
-#include "protocol/front/network_controllers.h"
 #include "protocol/front/network_hooks.h"
 #include "protocol/front/quest_port.h"
 #include "protocol/front/state_port.h"
@@ -29,6 +29,7 @@ namespace tmb {
 
 class TMBNetwork;
 class TMBGlobalBinder;
+class TMBBistroOrderTaker;
 struct TMBPigCatComponentEntryReq;
 
 enum class ContentState : int32_t {
@@ -84,8 +85,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   std::shared_ptr<TMBNetworkState> state;
   // The quest context the quest replies go to; replies are dropped while there is none.
   std::weak_ptr<TMBQuestPort> quests;
-  // The game scene's controllers that replies go to (NetworkControllers).
-  TMBNetworkControllers controllers;
+  // The game scene's bistro, which takes the own orders the server accepted or refused; none while
+  // the scene carries none.
+  static inline TMBSeam<TMBBistroOrderTaker*()> bistroOrderTaker{"TMBNetwork.bistroOrderTaker"};
 
   // ---- identity ----
   static std::string SavedUserId();

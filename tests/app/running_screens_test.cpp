@@ -21,7 +21,6 @@
 #include "engine/ui/text.h"
 #include "net/login.tmb.h"
 #include "protocol/front/network.h"
-#include "protocol/front/network_controllers.h"
 #include "tests/app/running_client.h"
 #include "ui/startup/intro.h"
 #include "ui/startup/loading_screens.h"
@@ -31,6 +30,8 @@
 #include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 #include "world/base/render_texture_cat.h"
+#include "world/cats/cat_controller.h"
+#include "world/scene/tree_load.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -76,9 +77,9 @@ TEST_F(RunningClient, TheGameSceneCarriesItsWindowsAndAFailedReconnectAsksThePla
       fullScreen = TMBControllerFullScreenWindow::instance() != nullptr;
       entry = rt->FindObjectOfType<TMBGameEntryPoint>() != nullptr;
       fps = rt->time().target_frame_rate();
-      TMBNetworkControllers* refs = NetworkControllers(TMBGlobalBinder::instance()->Network());
-      treeLoad = refs && refs->controllerTreeLoad;
-      cats = refs && refs->controllerCat;
+      engine::SceneObject* handed = TMBGameContextBinder::instance()->controllers.get();
+      treeLoad = handed && handed->GetComponent<TMBControllerTreeLoad>();
+      cats = handed && handed->GetComponent<TMBControllerCat>();
       router->evt_ReconnectDone.Fire(false);
       return true;
     }

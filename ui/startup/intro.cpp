@@ -9,13 +9,9 @@
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
-#include "protocol/front/network_controllers.h"
 #include "ui/startup/intro_view.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/patch_controller.h"
-#include "world/cats/cat_controller.h"
-#include "world/house/cats.h"
-#include "world/scene/tree_load.h"
 
 namespace tmb {
 
@@ -111,30 +107,10 @@ void TMBGameEntryPoint::Awake() {
   RegisterControllersForNetwork();
 }
 
-namespace {
-
-engine::Component* ComponentNamed(engine::SceneObject* object, std::string_view type) {
-  if (!object) return nullptr;
-  for (engine::Component* c : object->GetComponents<engine::Component>())
-    if (c->TypeName() == type) return c;
-  return nullptr;
-}
-
-}  // namespace
-
 void TMBGameEntryPoint::RegisterControllersForNetwork() {
-  engine::SceneObject* c = controllers.get();
-  if (TMBGameContextBinder* context = TMBGameContextBinder::instance()) context->controllers = c;
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  TMBNetworkControllers* network = NetworkControllers(binder ? binder->Network() : nullptr);
-  if (!network) return;
-  // Replies reach these controllers through the references; a kind this scene does not carry stays none.
-  network->controllerTreeLoad = c ? c->GetComponent<TMBControllerTreeLoad>() : nullptr;
-  network->controllerCat = c ? c->GetComponent<TMBControllerCat>() : nullptr;
-  network->controllerFurniture = ComponentNamed(c, "TMBControllerFurniture");
-  network->controllerSeed = ComponentNamed(c, "TMBControllerSeed");
-  network->controllerBistro = ComponentNamed(c, "TMBControllerBistro");
-  network->controllerVisitFriend = ComponentNamed(c, "TMBControllerVisitFriend");
+  // The scene's controllers, which replies reach through the game context (house::SceneControllers).
+  if (TMBGameContextBinder* context = TMBGameContextBinder::instance())
+    context->controllers = controllers.get();
 }
 
 void TMBGameEntryPoint::Start() {

@@ -34,7 +34,6 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
-#include "protocol/front/network_controllers.h"
 #include "protocol/quest.tmb.h"
 #include "world/base/cat_anim_loader.h"
 #include "world/base/render_texture_cat.h"
@@ -353,20 +352,14 @@ void TMBControllerCat::Evt_ReconnectDone(bool succeeded) {
 }
 
 void CreateCatsOfScene() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  // The reference the game's entry point handed over; a scene without one is looked at directly.
-  TMBNetworkControllers* refs = NetworkControllers(b ? b->Network() : nullptr);
-  TMBControllerCat* cats = refs ? dynamic_cast<TMBControllerCat*>(refs->controllerCat.get()) : nullptr;
-  engine::SceneObject* controllers = !cats && b ? b->Controller() : nullptr;
-  if (controllers) cats = controllers->GetComponent<TMBControllerCat>();
-  if (cats) {
+  if (auto* cats = house::SceneController<TMBControllerCat>()) {
     cats->CreateRenderTextureCat();
     cats->CreateCollectionCats();
     cats->CreateCats();
     return;
   }
   engine::Log::Error("No cat controller on the controllers object for the cat list");
-  if (TMBGlobalEventRouter* r = b ? b->router() : nullptr) r->evt_CatListLoadingEnded.Fire();
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_CatListLoadingEnded.Fire();
 }
 
 }  // namespace tmb
@@ -795,12 +788,7 @@ void TMBControllerCat::CreateCollectionCats() {
 }
 
 void PrepareCatTemplatesOfScene() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  TMBNetworkControllers* refs = NetworkControllers(b ? b->Network() : nullptr);
-  auto* cats = refs ? dynamic_cast<TMBControllerCat*>(refs->controllerCat.get()) : nullptr;
-  engine::SceneObject* controllers = !cats && b ? b->Controller() : nullptr;
-  if (controllers) cats = controllers->GetComponent<TMBControllerCat>();
-  if (cats) cats->PrepareTemplates();
+  if (auto* cats = house::SceneController<TMBControllerCat>()) cats->PrepareTemplates();
 }
 
 }  // namespace tmb

@@ -26,7 +26,6 @@
 #include "engine/random.h"
 #include "engine/time.h"
 #include "engine/transform.h"
-#include "protocol/front/network_controllers.h"
 #include "world/base/cat_motion.h"
 #include "world/base/touch.h"
 #include "world/base/world_services.h"

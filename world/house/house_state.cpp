@@ -100,6 +100,13 @@ TMBNetwork* Network() {
   return b ? b->Network() : nullptr;
 }
 
+engine::SceneObject* SceneControllers() {
+  if (TMBGameContextBinder* ctx = TMBGameContextBinder::Existing())
+    if (engine::SceneObject* handed = ctx->controllers.get()) return handed;
+  TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
+  return b ? b->Controller() : nullptr;
+}
+
 bool ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots) {
   // Pieces the server never heard of (a purchase not yet confirmed, a locked room's preview) are
   // not its to place.

@@ -12,6 +12,7 @@
 
 #include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
+#include "engine/scene_object.h"
 
 namespace tmb {
 class Message;
@@ -47,6 +48,15 @@ bool IsValidFurniturePosition(const TMBFurnitureProperty& p);
 
 // The running network front; none before start-up and after shut-down.
 TMBNetwork* Network();
+// The game scene's controllers object: the one the game's entry point handed over, else the scene's
+// own by name; none without either.
+engine::SceneObject* SceneControllers();
+// The controller of that kind on it; none when the scene does not carry one.
+template <class C>
+C* SceneController() {
+  engine::SceneObject* c = SceneControllers();
+  return c ? c->GetComponent<C>() : nullptr;
+}
 // Saves furniture locations (client-only pieces left out); true when the request went out.
 bool ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots);
 // Asks the server to store the theme items of the given rooms (those whose items are all owned).

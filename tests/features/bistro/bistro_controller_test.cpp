@@ -14,7 +14,6 @@
 #include "data/state/inventory.h"
 #include "features/bistro/bistro_install.h"
 #include "protocol/bistro.tmb.h"
-#include "protocol/front/network_controllers.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
@@ -33,7 +32,6 @@ class BistroController : public FriendsWorld {
                                {"GlobalPopupTitle", "알림"},
                                {"CommonFail2", "실패 {0} {1}"}});
     bistro = controllers->AddComponent<TMBControllerBistro>();
-    front->controllers.controllerBistro = bistro;
     container = context->bistroContainer();
   }
   void Visit(const std::string& id) { info->SceneInfo.SetKakaoId(id); }

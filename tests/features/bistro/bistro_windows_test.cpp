@@ -47,7 +47,6 @@ class BistroWindows : public FriendsWorld {
                                {"BistroStockCountFormat", "남은 {0}"},
                                {"BistroOpenMenuFormat", "{0} 보석"}});
     bistro = controllers->AddComponent<TMBControllerBistro>();
-    front->controllers.controllerBistro = bistro;
     container = context->bistroContainer();
     TMBUIFSWindowBistroMenu::lastTab() = 0;
     info->MyInfo.SetCash(40);
