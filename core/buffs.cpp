@@ -2,24 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "core/date_time.h"
-#include "core/seam_registry.h"
 
 namespace tmb {
 
 namespace {
-
-std::mutex& SourceMutex() {
-  static std::mutex m;
-  return m;
-}
-
-TMBSpecialItemBuffContainer::SpecialItemValueSource& Source() {
-  static TMBSpecialItemBuffContainer::SpecialItemValueSource source;
-  return source;
-}
 
 // Expiry times are the server's: the device clock can be far from it, so buffs are judged by the
 // server's time as the log-in measured it.
@@ -28,19 +16,6 @@ double BuffServerNow() {
 }
 
 }  // namespace
-
-namespace {
-const TMBSeamRegistration kSpecialItemValues{
-    "TMBSpecialItemBuffContainer::SetSpecialItemValueSource (item table)", [] {
-      std::lock_guard lock(SourceMutex());
-      return static_cast<bool>(Source());
-    }};
-}  // namespace
-
-void TMBSpecialItemBuffContainer::SetSpecialItemValueSource(SpecialItemValueSource source) {
-  std::lock_guard lock(SourceMutex());
-  Source() = std::move(source);
-}
 
 void TMBSpecialItemBuffContainer::AddBuff(const TMBBuffRecord& buff) {
   TMBSpecialItemBuffInfo info;
@@ -63,14 +38,9 @@ std::vector<TMBSpecialItemBuffInfo>& TMBSpecialItemBuffContainer::GetBuffs() {
 }
 
 void TMBSpecialItemBuffContainer::ApplyBuffValue(int32_t type, float& value) const {
-  SpecialItemValueSource source;
-  {
-    std::lock_guard lock(SourceMutex());
-    source = Source();
-  }
   for (const auto& buff : _buffs) {
     if (buff.type != type) continue;
-    const std::optional<float> percent = source ? source(buff.itemId) : std::nullopt;
+    const std::optional<float> percent = specialItemValue(buff.itemId);
     if (!percent) continue;
     if (buff.type == SPECIAL_FARM_COOLTIME_PER)
       value = value + (value * *percent) * -0.01f;

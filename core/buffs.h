@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
+
 namespace tmb {
 
 // The three fields of a protocol buff record, as the protocol layer hands them over.
@@ -39,9 +41,8 @@ class TMBSpecialItemBuffContainer {
   static constexpr int32_t SPECIAL_FARM_COOLTIME_PER = 11;
 
   // The percentage of a special item's row in the item table, or none when the table lacks the item.
-  // The item table installs it when it loads.
-  using SpecialItemValueSource = std::function<std::optional<float>(int32_t itemId)>;
-  static void SetSpecialItemValueSource(SpecialItemValueSource source);
+  static inline TMBSeam<std::optional<float>(int32_t itemId)> specialItemValue{
+      "TMBSpecialItemBuffContainer.specialItemValue"};
 
   void AddBuff(const TMBBuffRecord& buff);
   void RemoveBuffs(const std::function<bool(const TMBSpecialItemBuffInfo&)>& match);

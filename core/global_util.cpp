@@ -5,10 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <cwctype>
-#include <mutex>
 #include <optional>
 
-#include "core/seam_registry.h"
 #include "core/text.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -250,16 +248,11 @@ std::string TMBGlobalUtil::LineBreak(std::string_view text) {
 
 namespace {
 
-struct ForbiddenWords {
-  std::mutex mutex;
-  std::vector<std::string> nicks;
-  std::vector<std::string> chats;
-  bool filled = false;  // the text filter table has handed its words over
-};
-
-ForbiddenWords& Words() {
-  static ForbiddenWords words;
-  return words;
+// The table's words, or none before it has loaded.
+std::shared_ptr<const TMBForbiddenWords> Words() {
+  static const auto none = std::make_shared<const TMBForbiddenWords>();
+  std::shared_ptr<const TMBForbiddenWords> words = TMBGlobalUtil::forbiddenWords();
+  return words ? words : none;
 }
 
 locale_t UnicodeLocale() {
@@ -310,8 +303,7 @@ ValidNickResult CheckNameAgainst(std::string_view name, size_t minLen, size_t ma
 }
 
 ValidNickResult CheckName(std::string_view name, size_t minLen, size_t maxLen, std::string* found) {
-  std::lock_guard lock(Words().mutex);
-  return CheckNameAgainst(name, minLen, maxLen, Words().nicks, found);
+  return CheckNameAgainst(name, minLen, maxLen, Words()->nicks, found);
 }
 
 }  // namespace
@@ -342,8 +334,8 @@ bool TMBGlobalUtil::IsValidChat(std::string_view message, std::string* forbidden
   for (char16_t c : units)
     if (kMarks.find(c) == std::u16string_view::npos) stripped += c;
   const std::string text = TMBToUtf8(stripped);
-  std::lock_guard lock(Words().mutex);
-  for (const std::string& word : Words().chats) {
+  const std::shared_ptr<const TMBForbiddenWords> words = Words();
+  for (const std::string& word : words->chats) {
     if (!word.empty() && text.find(word) != std::string::npos) {
       if (forbiddenWord) *forbiddenWord = word;
       return false;
@@ -353,10 +345,7 @@ bool TMBGlobalUtil::IsValidChat(std::string_view message, std::string* forbidden
 }
 
 namespace {
-// The words as the filters look for them, without the white space around them: a word of spaces
-// alone would be found in every message with a space, and an empty one in every text, so such a word
-// is left out, and told.
-std::vector<std::string> FilterWords(std::vector<std::string> words, const char* list) {
+std::vector<std::string> TrimmedWords(std::vector<std::string> words, const char* list) {
   std::vector<std::string> kept;
   kept.reserve(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
@@ -372,21 +361,10 @@ std::vector<std::string> FilterWords(std::vector<std::string> words, const char*
 }
 }  // namespace
 
-void TMBGlobalUtil::SetForbiddenWords(std::vector<std::string> nicks, std::vector<std::string> chats) {
-  nicks = FilterWords(std::move(nicks), "nickname");
-  chats = FilterWords(std::move(chats), "chat");
-  std::lock_guard lock(Words().mutex);
-  Words().nicks = std::move(nicks);
-  Words().chats = std::move(chats);
-  Words().filled = true;
+TMBForbiddenWords TMBForbiddenWords::Of(std::vector<std::string> nicks, std::vector<std::string> chats) {
+  return TMBForbiddenWords{TrimmedWords(std::move(nicks), "nickname"),
+                           TrimmedWords(std::move(chats), "chat")};
 }
-
-namespace {
-const TMBSeamRegistration kForbiddenWords{"TMBGlobalUtil::SetForbiddenWords (text filter table)", [] {
-                                            std::lock_guard lock(Words().mutex);
-                                            return Words().filled;
-                                          }};
-}  // namespace
 
 // ---- stored string sets ----
 

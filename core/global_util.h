@@ -44,6 +44,15 @@ enum class ValidNickResult : int32_t {
   invalidnick = 4,
 };
 
+// The text filter table's forbidden words as the input filters look for them.
+struct TMBForbiddenWords {
+  std::vector<std::string> nicks;
+  std::vector<std::string> chats;
+  // Each word without the white space around it: one of white space alone would be found in every
+  // message with a space, and an empty one in every text, so such a word is left out, and told.
+  static TMBForbiddenWords Of(std::vector<std::string> nicks, std::vector<std::string> chats);
+};
+
 class TMBGlobalUtil {
  public:
   TMBGlobalUtil() = delete;
@@ -277,8 +286,9 @@ class TMBGlobalUtil {
   static ValidNickResult IsValidCatName(std::string_view name, const std::vector<std::string>& nicks,
                                         std::string* forbiddenWord = nullptr);
   static bool IsValidChat(std::string_view message, std::string* forbiddenWord = nullptr);
-  // The forbidden words of the text filter table, filled when the table loads.
-  static void SetForbiddenWords(std::vector<std::string> nicks, std::vector<std::string> chats);
+  // The forbidden words of the text filter table; none (nothing forbidden) before it has loaded.
+  static inline TMBSeam<std::shared_ptr<const TMBForbiddenWords>()> forbiddenWords{
+      "TMBGlobalUtil.forbiddenWords"};
 
   // ---- stored string sets ----
   // Named sets of strings in the stored settings, members joined by "|".

@@ -43,6 +43,14 @@ void InstallMetaDataBinderSeam() {
   TMBGlobalBinder::metaDataBinder.Fill([](TMBGlobalBinder& binder) {
     if (TMBGlobalEventRouter* router = binder.router()) TMBMetaDataBinder::instance()._init(*router);
   });
+  // The core's input filters and buff arithmetic sit below the tables and read them through these.
+  TMBGlobalUtil::forbiddenWords.Fill([] { return TMBMetaDataBinder::instance().forbiddenWords(); });
+  TMBSpecialItemBuffContainer::specialItemValue.Fill([](int32_t itemId) -> std::optional<float> {
+    const TMBSpecialItemMetaData* row =
+        TMBMetaDataBinder::instance().itemMetaData().GetSpecialItemData(itemId);
+    if (!row) return std::nullopt;
+    return row->value;
+  });
 }
 
 void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {
@@ -75,15 +83,14 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
       }
     }
     loaded_ = true;
-    HandOverToCore();
+    KeepForbiddenWords();
   }
   // Called from this router's own firing, so it is alive here; it is not kept afterwards.
   loading_.Clear();
   router_ = nullptr;
 }
 
-void TMBMetaDataBinder::HandOverToCore() {
-  // The core's input filters and buff arithmetic sit below the tables; they get what they read here.
+void TMBMetaDataBinder::KeepForbiddenWords() {
   // An empty word is found in every text: a row that lost its word would refuse every name and
   // message, so it is left out.
   std::vector<std::string> nicks, chats;
@@ -97,13 +104,8 @@ void TMBMetaDataBinder::HandOverToCore() {
   };
   for (const TMBNickFilterData& row : textFilter_->Nicks()) take(nicks, row.nick, "FilterNick.xml", row.id);
   for (const TMBChatFilterData& row : textFilter_->Chats()) take(chats, row.chat, "FilterChat.xml", row.id);
-  TMBGlobalUtil::SetForbiddenWords(std::move(nicks), std::move(chats));
-  TMBSpecialItemBuffContainer::SetSpecialItemValueSource(
-      [items = itemMetaData_.get()](int32_t itemId) -> std::optional<float> {
-        const TMBSpecialItemMetaData* row = items->GetSpecialItemData(itemId);
-        if (!row) return std::nullopt;
-        return row->value;
-      });
+  forbiddenWords_.store(
+      std::make_shared<const TMBForbiddenWords>(TMBForbiddenWords::Of(std::move(nicks), std::move(chats))));
 }
 
 }  // namespace tmb

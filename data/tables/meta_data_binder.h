@@ -3,9 +3,11 @@
 // Creates and holds the nineteen master tables and the text table, and fills them once, when the data-file
 // sync reports that the files in the data folder are current (the first evt_MetaDataLoadingEnded).
 
+#include <atomic>
 #include <memory>
 
 #include "core/event.h"
+#include "core/global_util.h"
 #include "core/subscriptions.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
@@ -57,10 +59,12 @@ class TMBMetaDataBinder : public TMBSubscriber {
 
   // Whether the tables have been filled.
   bool loaded() const { return loaded_; }
+  // The text filter's words as the core's input filters look for them; none before the tables load.
+  std::shared_ptr<const TMBForbiddenWords> forbiddenWords() const { return forbiddenWords_.load(); }
 
  private:
   void OnMetaDataLoadingEnded();
-  void HandOverToCore();
+  void KeepForbiddenWords();
 
   std::unique_ptr<TMBGlobalItemMetaData> itemMetaData_;
   std::unique_ptr<TMBGlobalCatFreeActMetaData> catFreeActMetaData_;
@@ -82,6 +86,8 @@ class TMBMetaDataBinder : public TMBSubscriber {
   std::unique_ptr<TMBGlobalEventTableMetaData> eventTableMetaData_;
   std::unique_ptr<TMBGlobalShopItemContainer> shopItemContainer_;
   std::unique_ptr<TMBGlobalTextTable> textTable_;
+  // Read by the input filters, which may run off the main thread.
+  std::atomic<std::shared_ptr<const TMBForbiddenWords>> forbiddenWords_;
 
   TMBGlobalEventRouter* router_ = nullptr;
   bool loaded_ = false;

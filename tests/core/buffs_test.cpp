@@ -13,15 +13,13 @@ using C = TMBSpecialItemBuffContainer;
 
 class Buffs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    C::SetSpecialItemValueSource([](int32_t id) -> std::optional<float> {
-      static const std::map<int32_t, float> rows = {{501, 50.0f}, {502, 30.0f}};
-      auto it = rows.find(id);
-      if (it == rows.end()) return std::nullopt;
-      return it->second;
-    });
-  }
-  void TearDown() override { C::SetSpecialItemValueSource(nullptr); }
+  TMBSeam<std::optional<float>(int32_t)>::Override values_ =
+      C::specialItemValue.Replace([](int32_t id) -> std::optional<float> {
+        static const std::map<int32_t, float> rows = {{501, 50.0f}, {502, 30.0f}};
+        auto it = rows.find(id);
+        if (it == rows.end()) return std::nullopt;
+        return it->second;
+      });
   testing::ScopedClock clock_{1000.0};
 };
 

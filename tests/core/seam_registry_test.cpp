@@ -50,8 +50,8 @@ TEST(SeamRegistry, TheCoreSeamsRegisterThemselves) {
   std::vector<std::string> names;
   for (const TMBSeamRecord& s : TMBSeamRegistry::All()) names.push_back(s.name);
   EXPECT_TRUE(Has(names, "TMBGlobalBinder.network"));
-  EXPECT_TRUE(Has(names, "TMBSpecialItemBuffContainer::SetSpecialItemValueSource (item table)"));
-  EXPECT_TRUE(Has(names, "TMBGlobalUtil::SetForbiddenWords (text filter table)"));
+  EXPECT_TRUE(Has(names, "TMBSpecialItemBuffContainer.specialItemValue"));
+  EXPECT_TRUE(Has(names, "TMBGlobalUtil.forbiddenWords"));
 }
 
 }  // namespace

@@ -253,8 +253,15 @@ TEST(TextHelpers, ColorsAndLineBreak) {
   EXPECT_EQ(TMBGlobalUtil::LineBreak("single"), "single");
 }
 
+// The text filter table's words, as its load hands them to the filters.
+auto ForbiddenWords(std::vector<std::string> nicks, std::vector<std::string> chats) {
+  return TMBGlobalUtil::forbiddenWords.Replace(
+      [words = std::make_shared<const TMBForbiddenWords>(
+           TMBForbiddenWords::Of(std::move(nicks), std::move(chats)))] { return words; });
+}
+
 TEST(InputFilters, NamesAndChats) {
-  TMBGlobalUtil::SetForbiddenWords({"바보", "bad"}, {"욕설", "nope"});
+  auto words = ForbiddenWords({"바보", "bad"}, {"욕설", "nope"});
   std::string word;
   struct NickCase {
     const char* name;
@@ -289,20 +296,25 @@ TEST(InputFilters, NamesAndChats) {
   EXPECT_EQ(word, "");
 
   // An empty word, which every text contains, forbids nothing.
-  TMBGlobalUtil::SetForbiddenWords({"", "바보"}, {""});
+  auto others = ForbiddenWords({"", "바보"}, {""});
   EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥"), ValidNickResult::valid);
   EXPECT_EQ(TMBGlobalUtil::IsValidCatName("착한냥", {""}), ValidNickResult::valid);
   EXPECT_EQ(TMBGlobalUtil::IsValidNick("바보냥", &word), ValidNickResult::invalidnick);
   EXPECT_EQ(word, "바보");
   EXPECT_TRUE(TMBGlobalUtil::IsValidChat("hello"));
-  TMBGlobalUtil::SetForbiddenWords({}, {});
+}
+
+TEST(InputFilters, NothingIsForbiddenBeforeTheTableLoads) {
+  auto none = TMBGlobalUtil::forbiddenWords.Replace([] { return nullptr; });
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("바보냥"), ValidNickResult::valid);
+  EXPECT_TRUE(TMBGlobalUtil::IsValidChat("욕설"));
 }
 
 // Words are trimmed as they are handed over: one of white space alone, which every message with a
 // space would hold, is left out and told, and a word with spaces around it is found without them.
 TEST(InputFilters, ForbiddenWordsAreTrimmedAndOnesLeftEmptyAreDropped) {
   engine::ScopedLogCapture log;
-  TMBGlobalUtil::SetForbiddenWords({" \t", " 바보 "}, {" ", "\u3000", "  욕설\t"});
+  auto words = ForbiddenWords({" \t", " 바보 "}, {" ", "\u3000", "  욕설\t"});
   EXPECT_TRUE(TMBGlobalUtil::IsValidChat("안녕 친구"));
   std::string word;
   EXPECT_FALSE(TMBGlobalUtil::IsValidChat("이 욕설 좀", &word));
@@ -311,7 +323,6 @@ TEST(InputFilters, ForbiddenWordsAreTrimmedAndOnesLeftEmptyAreDropped) {
   EXPECT_EQ(word, "바보");
   EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥"), ValidNickResult::valid);
   EXPECT_EQ(log.Count(engine::LogLevel::kWarning, "is white space or empty; left out"), 3u);
-  TMBGlobalUtil::SetForbiddenWords({}, {});
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST_F(MetaDataBinder, TablesAreEmptyUntilTheSyncEndsAndLoadOnce) {
   TMBGlobalEventRouter router;
   TMBMetaDataBinder binder;
   binder._init(router);
+  // The core's filters read this binder's words, as the install has them read the program's one.
+  auto words = TMBGlobalUtil::forbiddenWords.Replace([&binder] { return binder.forbiddenWords(); });
   EXPECT_EQ(binder.itemMetaData().GetData(1), nullptr);
   EXPECT_EQ(binder.constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT"), -1);
   EXPECT_TRUE(binder.shopItemContainer().Datas().empty());

@@ -38,12 +38,11 @@ class MailWindows : public MailWorld {
     MailWorld::SetUp();
     info->MyInfo.AddFriend(Record("friend-b", 5, 1));
     info->MyInfo.AddFriend(Record("friend-c", 5, 0));
-    TMBGlobalUtil::SetForbiddenWords({}, {"바보"});
+    TMBGlobalUtil::forbiddenWords.Fill([words = std::make_shared<const TMBForbiddenWords>(
+                                            TMBForbiddenWords{{}, {"바보"}})] { return words; });
   }
-  void TearDown() override {
-    TMBGlobalUtil::SetForbiddenWords({}, {});
-    MailWorld::TearDown();
-  }
+  // The fill above goes with the test.
+  TMBSeamSnapshot words_{"TMBGlobalUtil."};
   template <class W>
   W* Shown() {
     Frames(3);
