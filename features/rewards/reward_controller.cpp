@@ -24,7 +24,6 @@
 #include "engine/transform.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/small_behaviours.h"
 #include "world/base/utility_objects.h"
 #include "world/house/cats.h"
 

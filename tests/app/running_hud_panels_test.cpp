@@ -33,7 +33,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_frame.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/slide_in_out.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {

@@ -41,7 +41,7 @@
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_screens.h"
 #include "ui/windows/kiln_ui.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/object_pool.h"
 #include "ui/windows/window_services.h"
 #include "world/base/utility_objects.h"
 #include "world/furniture/farm.h"

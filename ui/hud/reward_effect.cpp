@@ -27,7 +27,7 @@
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/object_pool.h"
 #include "world/house/factory.h"
 
 namespace tmb {

@@ -17,8 +17,9 @@
 #include "engine/ui/text.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/object_pool.h"
 #include "ui/windows/tutorial_arrow.h"
+#include "ui/windows/ui_sounds.h"
 #include "ui/windows/window_frame.h"
 
 namespace tmb {

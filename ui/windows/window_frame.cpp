@@ -17,7 +17,7 @@
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/object_pool.h"
 
 namespace tmb {
 

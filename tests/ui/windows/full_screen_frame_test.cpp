@@ -21,7 +21,7 @@
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_full_screen_window.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/object_pool.h"
 #include "ui/windows/window_frame.h"
 
 namespace tmb::windows_test {

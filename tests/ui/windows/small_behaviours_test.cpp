@@ -1,8 +1,12 @@
-#include "ui/windows/small_behaviours.h"
-
 #include <string>
 
 #include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/disable_collider.h"
+#include "ui/windows/list_item_locator.h"
+#include "ui/windows/object_pool.h"
+#include "ui/windows/selected_switcher.h"
+#include "ui/windows/slide_in_out.h"
+#include "ui/windows/unlock_room_reward.h"
 #include "ui/windows/window_base.h"
 
 namespace tmb::windows_test {

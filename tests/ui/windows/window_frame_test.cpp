@@ -13,7 +13,7 @@
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/message_window.h"
-#include "ui/windows/small_behaviours.h"
+#include "ui/windows/object_pool.h"
 
 namespace tmb::windows_test {
 namespace {

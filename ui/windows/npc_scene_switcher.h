@@ -1,0 +1,22 @@
+#pragma once
+
+// Adapts a screen to the house of a non-player character: one set of objects shows there, the other
+// in every other house.
+
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+
+class TMBUINpcSceneSwitcher : public engine::ComponentOf<TMBUINpcSceneSwitcher> {
+ public:
+  std::string TypeName() const override { return "TMBUINpcSceneSwitcher"; }
+  void OnEnable() override;
+  std::vector<engine::ObjectRef<engine::SceneObject>> activesOnTambletNpcScene, inactivesOnTambletNpcScene;
+};
+
+}  // namespace tmb
