@@ -220,6 +220,7 @@ TEST_F(RunningClient, TheDressUpScreenOffersOnlyWhatNoOtherCatWearsStoredOrNot) 
   int32_t showOffsBefore = -1, showOffsAfter = -1;
   float yawBefore = 0, yawAfter = 0;
   int heldFrames = 0;
+  double heldFrom = 0, heldTo = 0;
   nlohmann::json momoOnServer;
   engine::ObjectRef<TMBCatAI> momo;
   int dragAt = -1;
@@ -297,6 +298,7 @@ TEST_F(RunningClient, TheDressUpScreenOffersOnlyWhatNoOtherCatWearsStoredOrNot) 
     TMBUICatRotator* left = screen ? screen->RotateButton(0) : nullptr;
     if (!left || !left->targetObj) return false;
     yawBefore = left->targetObj->transform().euler_angles().y;
+    heldFrom = engine::Runtime::Current()->time().time();
     TouchDown(9, ScreenCentre(left->object()));
     return true;
   });
@@ -306,6 +308,7 @@ TEST_F(RunningClient, TheDressUpScreenOffersOnlyWhatNoOtherCatWearsStoredOrNot) 
     TMBUIMakeup* screen = TMBUIMakeup::Current();
     if (!screen) return false;
     yawAfter = screen->RotateButton(0)->targetObj->transform().euler_angles().y;
+    heldTo = engine::Runtime::Current()->time().time();
     return PressShown(screen->ApplyControl());
   });
   run.Add("모모 wears it; the player turns to the next cat", [&](int) {
@@ -346,9 +349,9 @@ TEST_F(RunningClient, TheDressUpScreenOffersOnlyWhatNoOtherCatWearsStoredOrNot) 
   EXPECT_NEAR(stripAgain, stripLeft, 0.001f);
   EXPECT_EQ(starAtOpen, "") << "one copy left, the stored 나비 wearing the other";
   EXPECT_GT(showOffsAfter, showOffsBefore) << "the preview shows off what it wears as the screen opens";
-  // 100 degrees a second of game time, the clock stepping 1/60 s a frame; the press and the lift
-  // take a frame each.
-  EXPECT_NEAR(yawAfter - yawBefore, 100.0f * static_cast<float>(heldFrames) / kFramesASecond,
+  // 100 degrees a second of game time (which stands still while a reply is awaited); the press and
+  // the lift take a frame each.
+  EXPECT_NEAR(yawAfter - yawBefore, 100.0f * static_cast<float>(heldTo - heldFrom),
               2 * 100.0f / kFramesASecond)
       << "the left button turns the preview";
   ASSERT_TRUE(momoOnServer.contains("deco")) << momoOnServer.dump();
