@@ -39,6 +39,16 @@ class ToolsSampleWorld : public ::testing::Test {
     world_.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
   }
   const TMBGlobalItemMetaData& Items() const { return TMBMetaDataBinder::instance().itemMetaData(); }
+  // The room's roof, wall and floor are room themes of those parts.
+  void ExpectThemePartsKnown(const SampleWorld::RoomRow& r) const {
+    const std::pair<int32_t, RoomThemePartType> parts[] = {{r.roof, ROOMTheme_PARTTYPE_ROOF},
+                                                           {r.wall, ROOMTheme_PARTTYPE_WALL},
+                                                           {r.floor, ROOMTheme_PARTTYPE_TILE}};
+    for (const auto& [id, part] : parts) {
+      EXPECT_NE(Items().GetRoomThemeData(id), nullptr) << id;
+      EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(id), part) << id;
+    }
+  }
   SampleWorld world_;
 };
 
@@ -65,13 +75,7 @@ TEST_F(ToolsSampleWorld, PlayerLevelHoldsTheRoomsAndCats) {
     ASSERT_NE(row, nullptr);
     EXPECT_LE(row->limit_level, world_.player.lev);
     EXPECT_LE(row->limit_deco_point, world_.player.decoPoint);
-    const std::pair<int32_t, RoomThemePartType> parts[] = {{r.roof, ROOMTheme_PARTTYPE_ROOF},
-                                                           {r.wall, ROOMTheme_PARTTYPE_WALL},
-                                                           {r.floor, ROOMTheme_PARTTYPE_TILE}};
-    for (const auto& [id, part] : parts) {
-      EXPECT_NE(Items().GetRoomThemeData(id), nullptr) << id;
-      EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(id), part) << id;
-    }
+    ExpectThemePartsKnown(r);
   }
   EXPECT_LT(static_cast<int32_t>(rooms.size()), tables.roomTableMetaData().GetMaxRoomFloor());
   EXPECT_NE(Items().GetTreeData(world_.tree.theme), nullptr);
@@ -205,13 +209,7 @@ TEST_F(ToolsSampleWorld, TheLargeHouseHoldsTwentyRoomsAndTwoHundredPiecesOnFreeT
     if (i > 0) {
       EXPECT_GT(r.rguid, world_.rooms[i - 1].rguid) << "numbered by ascending rguid";
     }
-    const std::pair<int32_t, RoomThemePartType> parts[] = {{r.roof, ROOMTheme_PARTTYPE_ROOF},
-                                                           {r.wall, ROOMTheme_PARTTYPE_WALL},
-                                                           {r.floor, ROOMTheme_PARTTYPE_TILE}};
-    for (const auto& [id, part] : parts) {
-      EXPECT_NE(Items().GetRoomThemeData(id), nullptr) << id;
-      EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(id), part) << id;
-    }
+    ExpectThemePartsKnown(r);
   }
   ExpectFurnitureOfItsRecordOnFreeTiles(world_, Items());
   EXPECT_EQ(world_.player.decoPoint, HouseDecoPoints(world_, Items()));

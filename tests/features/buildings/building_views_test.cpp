@@ -124,6 +124,14 @@ class BuildingViewsTest : public ::testing::Test {
   std::shared_ptr<engine::ManualClock> clock_;
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalEventRouter* router_ = nullptr;
+  // A friend of level 1 under the id "friend".
+  TMBFriendPtr AddLevelOneFriend() {
+    TMBFriendRecord record;
+    record.kakaoid = "friend";
+    record.lev = 1;
+    user_->MyInfo.AddFriend(record);
+    return user_->MyInfo.FindFriend("friend");
+  }
   TMBGlobalUserInfo* user_ = nullptr;
   TMBControllerPopupEvent* popups_ = nullptr;
   TMBControllerFriendsStatics* statics_ = nullptr;
@@ -145,11 +153,7 @@ TEST_F(BuildingViewsTest, AHouseLoadedWithItsFlagsShowsEachBuildingAtOnce) {
       {Types::Inventory, "", true},      {Types::Inventory, "SRB", true},
   };
   // The bistro follows the friend's record rather than the flags.
-  TMBFriendRecord record;
-  record.kakaoid = "friend";
-  record.lev = 1;
-  user_->MyInfo.AddFriend(record);
-  TMBFriendPtr f = user_->MyInfo.FindFriend("friend");
+  TMBFriendPtr f = AddLevelOneFriend();
   ASSERT_NE(f, nullptr);
   user_->SceneInfo.SetKakaoId("friend");
   for (const Case& c : cases) {
@@ -298,11 +302,7 @@ TEST_F(BuildingViewsTest, TheBistroShowsItsSignsAndPlaysByItsMenuStock) {
 // only one a level-1 friend has on, takes two orders. The statics show them with the views' models;
 // at home the bistro's view keeps its own signs.
 TEST_F(BuildingViewsTest, AFriendsShopsAndBistroSignsAreTheStaticsToShow) {
-  TMBFriendRecord record;
-  record.kakaoid = "friend";
-  record.lev = 1;
-  user_->MyInfo.AddFriend(record);
-  TMBFriendPtr f = user_->MyInfo.FindFriend("friend");
+  TMBFriendPtr f = AddLevelOneFriend();
   ASSERT_NE(f, nullptr);
   TMBGlobalBistroContainer* bistro = TMBGameContextBinder::instance()->bistroContainer();
   auto menus = [&](std::vector<const char*> states) {

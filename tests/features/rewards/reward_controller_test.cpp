@@ -145,6 +145,15 @@ class RewardTest : public ::testing::Test {
     return out;
   }
 
+  // Two frames to take the reward in, the delay before its icons fly, two frames to make them.
+  void StepPastTheRewardsDelay() {
+    rt_->Step();
+    rt_->Step();
+    clock_->Advance(0.2);
+    rt_->Step();
+    rt_->Step();
+  }
+
   std::shared_ptr<engine::ManualClock> clock_;
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalBinder* binder_ = nullptr;
@@ -237,11 +246,7 @@ TEST_F(RewardTest, ACatRewardShowsItsDeltasAndOnlyTheNewItems) {
   info->catExp = 16;
   info->items = {{500, 2000001, 5}, {501, 2000002, 2}};  // 3 more of the first, 2 of a new one
   binder_->router()->evt_CatRewarded.Fire(cat_, info);
-  rt_->Step();
-  rt_->Step();
-  clock_->Advance(0.2);
-  rt_->Step();
-  rt_->Step();
+  StepPastTheRewardsDelay();
   // Cat exp, exp, money and five item icons; gems and bells had no delta.
   EXPECT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), 8u);
   EXPECT_EQ(inv->GetItem(500)->cnt, 5);
@@ -262,11 +267,7 @@ TEST_F(RewardTest, AHugeItemCountFliesAHandfulOfIconsAndTheInventoryHoldsItAll) 
   info->type = TMBCatRewardInfo::RewardType::DailyGift;
   info->items = {{500, 2000001, std::numeric_limits<int32_t>::max()}, {501, 2000002, 3}};
   binder_->router()->evt_CatRewarded.Fire(cat_, info);
-  rt_->Step();
-  rt_->Step();
-  clock_->Advance(0.2);
-  rt_->Step();
-  rt_->Step();
+  StepPastTheRewardsDelay();
   EXPECT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), 20u);
   EXPECT_EQ(inv->GetItem(500)->cnt, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(inv->GetItem(501)->cnt, 3);
