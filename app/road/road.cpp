@@ -40,7 +40,6 @@
 #include "features/cats/cats_install.h"
 #include "features/friend_help/friend_help_install.h"
 #include "features/friends/friends_install.h"
-#include "features/mail/lucky_box_install.h"
 #include "features/mail/mail_install.h"
 #include "features/notifications/notifications_install.h"
 #include "features/pigcat/pigcat_install.h"
@@ -197,7 +196,6 @@ void InstallClient(const RoadOptions& options) {
   InstallPigCat();
   InstallShops();
   InstallMail();
-  InstallLuckyBox();
   InstallProfile();
   InstallCatActivities();
   InstallAccount();

@@ -4,12 +4,16 @@
 
 #include "core/scene_parts.h"
 #include "engine/component_registry.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "features/mail/lucky_box.h"
+#include "features/mail/lucky_box_windows.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_controller.h"
 #include "features/mail/mail_delivery.h"
 #include "features/mail/mail_windows.h"
 #include "features/mail/visitor_book_window.h"
+#include "ui/hud/global_menu.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {
@@ -52,12 +56,43 @@ void RegisterComponents() {
       });
 }
 
+void RegisterLuckyBoxComponents() {
+  auto& registry = engine::ComponentRegistry::Default();
+  if (registry.Has("TMBUIFSWindowLuckyBox")) return;
+  registry.Register<TMBUIFSWindowLuckyBox>(
+      "TMBUIFSWindowLuckyBox", [](TMBUIFSWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "priceOutlineWidth" && v.is_number()) return (w.priceOutlineWidth = v.get<float>(), true);
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIWindowLuckyBox>(
+      "TMBUIWindowLuckyBox", [](TMBUIWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "rewardDigitSpacing" && v.is_number()) return (w.rewardDigitSpacing = v.get<float>(), true);
+        if (f == "shakeSeconds" && v.is_number()) return (w.shakeSeconds = v.get<float>(), true);
+        return SetMessageWindowField(w, f, v);
+      });
+  registry.Register<TMBUILuckyBoxMenu>("TMBUILuckyBoxMenu");
+}
+
 }  // namespace
 
 void InstallMail() {
   RegisterComponents();
+  RegisterLuckyBoxComponents();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "mail",
                      [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerMail>(); });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "luckybox",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerLuckyBox>(); });
+  // The global menu's lucky-cat button carries the menu and its badge.
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "luckybox menu", [](TMBSceneBuild& b) {
+    // The interface is not awake yet: the button is found among the sleeping objects too.
+    for (TMBUIGlobalMenuButton* button : b.rt.FindObjectsOfType<TMBUIGlobalMenuButton>(true)) {
+      if (button->type != TMBUIGlobalMenuButton_Types::LuckyCat ||
+          button->object().GetComponent<TMBUILuckyBoxMenu>())
+        continue;
+      auto* menu = button->object().AddComponent<TMBUILuckyBoxMenu>();
+      menu->newBadge = button->object().FindChild(TMBControllerUINewBadge::NewBadge);
+    }
+  });
 }
 
 }  // namespace tmb

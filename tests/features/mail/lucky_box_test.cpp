@@ -15,7 +15,7 @@
 #include "data/state/inventory.h"
 #include "data/state/mail_container.h"
 #include "data/tables/shop_tables.h"
-#include "features/mail/lucky_box_install.h"
+#include "features/mail/mail_install.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
@@ -38,7 +38,7 @@ class LuckyBoxWorld : public FriendsWorld {
  protected:
   void SetUp() override {
     FriendsWorld::SetUp();
-    InstallLuckyBox();
+    InstallMail();
     controllers->SetActive(false);
     lucky = controllers->AddComponent<TMBControllerLuckyBox>();
     controllers->SetActive(true);
