@@ -2,6 +2,7 @@
 // is filled; the ones left open on purpose say why, and none of those is filled behind its mark.
 
 #include "core/seam_registry.h"
+#include "engine/component_registry.h"
 #include "tests/app/running_client.h"
 #include "ui/windows/window_types.h"
 
@@ -55,6 +56,27 @@ TEST_F(RunningClient, EveryWindowTypeAskedForHasAWindowOnceTheHouseIsBuilt) {
   EXPECT_TRUE(unregistered.empty()) << "asked for, with no window and no open mark:\n" << Lines(unregistered);
   EXPECT_TRUE(stale.empty()) << "marked open but registered (drop the mark):\n" << Lines(stale);
   ::testing::Test::RecordProperty("open_windows", Lines(open));
+}
+
+// Scene files and stored data name components by their registered names, and the code finds a
+// component by its TypeName(): the two agree for every type the running client registers.
+TEST_F(RunningClient, EveryRegisteredComponentIsNamedAsItsTypeNames) {
+  std::vector<std::string> names, mismatched;
+  const RoadReport report = Run([&](int) {
+    const engine::ComponentRegistry& registry = engine::ComponentRegistry::Default();
+    names = registry.Names();
+    for (const std::string& name : names) {
+      std::unique_ptr<engine::Component> c = registry.Create(name);
+      const std::string typeName = c ? c->TypeName() : "(none made)";
+      if (typeName != name) mismatched.push_back(name + " makes " + typeName);
+    }
+    return false;
+  });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_GT(names.size(), 100u);
+  EXPECT_TRUE(mismatched.empty()) << "registered under another name than the type's own:\n"
+                                  << Lines(mismatched);
+  ::testing::Test::RecordProperty("component_names", Lines(names));
 }
 
 }  // namespace
