@@ -37,14 +37,9 @@ void SceneManager::RegisterScene(std::string name, SceneBuilder builder) {
   builders_.emplace_back(std::move(name), std::move(builder));
 }
 
-void SceneManager::SetSceneSource(std::function<SceneBuilder(std::string_view name)> source) {
-  source_ = std::move(source);
-}
-
 SceneBuilder SceneManager::BuilderFor(std::string_view name) const {
   for (auto& [n, b] : builders_)
     if (n == name) return b;
-  if (source_) return source_(name);
   return {};
 }
 

@@ -79,8 +79,6 @@ class SceneManager {
   static SceneManager& Current();
 
   void RegisterScene(std::string name, SceneBuilder builder);
-  // Asked for names that are not registered; returns an empty builder when it has none.
-  void SetSceneSource(std::function<SceneBuilder(std::string_view name)> source);
   bool HasScene(std::string_view name) const;
 
   // False (and an error logged) when no builder is known for the name.
@@ -135,7 +133,6 @@ class SceneManager {
 
   Runtime* runtime_;
   std::vector<std::pair<std::string, SceneBuilder>> builders_;
-  std::function<SceneBuilder(std::string_view)> source_;
   std::vector<std::unique_ptr<SceneData>> scenes_;  // template, persistent, then loaded scenes
   int next_handle_ = 2;
   int active_ = -1;

@@ -135,16 +135,12 @@ TEST_F(SceneTest, FailedBuilderReportsFailure) {
     r.CreateObject("half");
     return false;
   });
-  rt.scenes().SetSceneSource([](std::string_view name) -> SceneBuilder {
-    if (name != "fromData") return {};
-    return [](Runtime& r) { return r.CreateObject("dataRoot") != nullptr; };
-  });
   ScopedLogCapture log;
   EXPECT_FALSE(rt.scenes().LoadScene("broken"));
   EXPECT_EQ(rt.Find("half"), nullptr);
-  EXPECT_TRUE(rt.scenes().HasScene("fromData"));
-  EXPECT_TRUE(rt.scenes().LoadScene("fromData"));
-  EXPECT_NE(rt.Find("dataRoot"), nullptr);
+  EXPECT_FALSE(rt.scenes().HasScene("neverRegistered"));
+  EXPECT_FALSE(rt.scenes().LoadScene("neverRegistered"));
+  EXPECT_EQ(log.Count(LogLevel::kError, "Scene \"neverRegistered\" is unknown"), 1u);
   rt.scenes().RemoveSceneLoadedListener(loaded_id);
 }
 
