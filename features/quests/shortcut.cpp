@@ -364,13 +364,21 @@ engine::Routine TMBUIShortCut::LocateAchievementEntry(int32_t group, engine::Obj
 }
 
 void TMBUIShortCut::InstallActions() {
-  using R = Request;
-  using S = TMBUIShortCut;
-  auto nothing = [](S&, const R&) {};
+  // Codes with nothing to show, known so that they log no missing action.
+  auto nothing = [](TMBUIShortCut&, const Request&) {};
   for (Code c :
        {Code::None, Code::UserInfo, Code::Option, Code::InventoryOrObj, Code::InventoryOrInteriorShopTab})
     actions_[c] = nothing;
+  InstallHouseActions();
+  InstallShopActions();
+  InstallWindowActions();
+  InstallChoiceActions();
+}
 
+// What stands in the house: a cat, its details, a piece of furniture, a locked room, the bistro.
+void TMBUIShortCut::InstallHouseActions() {
+  using R = Request;
+  using S = TMBUIShortCut;
   actions_[Code::Cat] = [](S& s, const R& r) {
     const auto id = r.Arg(0);
     TMBCatAI* cat = id ? PlacedCat(*id) : nullptr;
@@ -441,6 +449,18 @@ void TMBUIShortCut::InstallActions() {
     }
   };
 
+  actions_[Code::Bistro] = [](S& s, const R& r) {
+    TMBStaticObject* bistro = TMBStaticObject::Get(TMBStaticObject::Types::Bistro);
+    if (!bistro) return Log(r.type, "no bistro in the house");
+    Focus(&bistro->object(), true);
+    if (r.indicator) s._createIndicator(&bistro->object(), Code::Bistro, {});
+  };
+}
+
+// The shops and their tabs, down to an item's card, and the lucky boxes.
+void TMBUIShortCut::InstallShopActions() {
+  using R = Request;
+  using S = TMBUIShortCut;
   actions_[Code::InteriorShop] = [](S& s, const R& r) {
     const auto id = r.Arg(0);
     if (!id) return Log(r.type, "the item id is missing or not a number");
@@ -520,6 +540,40 @@ void TMBUIShortCut::InstallActions() {
     if (const auto tab = r.Arg(0); shop && tab) shop->SelectShortcutTab(*tab, 0);
   };
 
+  actions_[Code::LuckyCatBox] = [](S& s, const R& r) {
+    const auto id = r.Arg(0);
+    if (!r.args.empty() && !id) return Log(r.type, "the box id is not a number");
+    TMBShortCutWindow* boxes = ShortcutWindow(OpenFullScreen(FS::LuckyBox));
+    if (!boxes) return Log(r.type, "the lucky box window did not open");
+    if (!id) return;
+    SceneObject* box = boxes->LocateShortcutItem(*id, false);
+    if (box && r.indicator) s._createIndicator(box, Code::LuckyCatBox, TopOffset(box));
+  };
+
+  actions_[Code::LuckyCatBoxDetail] = [](S&, const R& r) {
+    const auto id = r.Arg(0);
+    if (!id) return Log(r.type, "the box id is missing or not a number");
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    const auto* active = windows ? windows->ActiveWindowInfo() : nullptr;
+    if (!active || active->type == FS::LuckyBox) return;
+    const FS previous = active->type;
+    TMBShortCutWindow* boxes = ShortcutWindow(OpenFullScreen(FS::LuckyBox));
+    if (!boxes) return Log(r.type, "the lucky box window did not open");
+    if (!TMBMetaDataBinder::instance().luckyBoxMetaData().GetLuckBoxData(*id)) return;
+    boxes->OpenShortcutDetail(*id, [previous] {
+      if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance()) {
+        w->Close(FS::LuckyBox);
+        const auto* now = w->ActiveWindowInfo();
+        if (!now || now->type != previous) w->Open(previous);
+      }
+    });
+  };
+}
+
+// The player's own windows: the inventory, the collection, the own info, friends, achievements.
+void TMBUIShortCut::InstallWindowActions() {
+  using R = Request;
+  using S = TMBUIShortCut;
   actions_[Code::Inventory] = [](S& s, const R& r) {
     const auto id = r.Arg(0);
     if (!id) return Log(r.type, "the item id is missing or not a number");
@@ -589,35 +643,6 @@ void TMBUIShortCut::InstallActions() {
     if (tab) friends->SelectShortcutTab(*tab);
   };
 
-  actions_[Code::LuckyCatBox] = [](S& s, const R& r) {
-    const auto id = r.Arg(0);
-    if (!r.args.empty() && !id) return Log(r.type, "the box id is not a number");
-    TMBShortCutWindow* boxes = ShortcutWindow(OpenFullScreen(FS::LuckyBox));
-    if (!boxes) return Log(r.type, "the lucky box window did not open");
-    if (!id) return;
-    SceneObject* box = boxes->LocateShortcutItem(*id, false);
-    if (box && r.indicator) s._createIndicator(box, Code::LuckyCatBox, TopOffset(box));
-  };
-
-  actions_[Code::LuckyCatBoxDetail] = [](S&, const R& r) {
-    const auto id = r.Arg(0);
-    if (!id) return Log(r.type, "the box id is missing or not a number");
-    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-    const auto* active = windows ? windows->ActiveWindowInfo() : nullptr;
-    if (!active || active->type == FS::LuckyBox) return;
-    const FS previous = active->type;
-    TMBShortCutWindow* boxes = ShortcutWindow(OpenFullScreen(FS::LuckyBox));
-    if (!boxes) return Log(r.type, "the lucky box window did not open");
-    if (!TMBMetaDataBinder::instance().luckyBoxMetaData().GetLuckBoxData(*id)) return;
-    boxes->OpenShortcutDetail(*id, [previous] {
-      if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance()) {
-        w->Close(FS::LuckyBox);
-        const auto* now = w->ActiveWindowInfo();
-        if (!now || now->type != previous) w->Open(previous);
-      }
-    });
-  };
-
   actions_[Code::Achievement] = [](S& s, const R& r) {
     if (r.args.empty()) {
       s.StartRoutine(s.LocateAchievementIcon(r.indicator));
@@ -631,14 +656,12 @@ void TMBUIShortCut::InstallActions() {
     if (list->SelectAchievementTab(*group))
       s.StartRoutine(s.LocateAchievementEntry(*group, engine::ObjectRef<SceneObject>(window), r.indicator));
   };
+}
 
-  actions_[Code::Bistro] = [](S& s, const R& r) {
-    TMBStaticObject* bistro = TMBStaticObject::Get(TMBStaticObject::Types::Bistro);
-    if (!bistro) return Log(r.type, "no bistro in the house");
-    Focus(&bistro->object(), true);
-    if (r.indicator) s._createIndicator(&bistro->object(), Code::Bistro, {});
-  };
-
+// The codes that choose between two others by what the player holds or has placed.
+void TMBUIShortCut::InstallChoiceActions() {
+  using R = Request;
+  using S = TMBUIShortCut;
   actions_[Code::InventoryOrFarm] = [](S& s, const R& r) {
     const auto id = r.Arg(0);
     if (!id) return Log(r.type, "the item id is missing or not a number");

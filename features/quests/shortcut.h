@@ -175,7 +175,13 @@ class TMBUIShortCut : public engine::ComponentOf<TMBUIShortCut> {
   engine::Routine LocateAchievementIcon(bool indicator);
   engine::Routine LocateAchievementEntry(int32_t group, engine::ObjectRef<engine::SceneObject> window,
                                          bool indicator);
+  // The actions by code, in groups: what stands in the house, the shops, the player's own windows,
+  // and the codes that choose between two others.
   void InstallActions();
+  void InstallHouseActions();
+  void InstallShopActions();
+  void InstallWindowActions();
+  void InstallChoiceActions();
 
   std::map<Types, Action> actions_;
   std::vector<engine::ObjectRef<TMBUIShortCutIndicator>> indicators_;
