@@ -17,6 +17,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/quest_view_parts.h"
 #include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
@@ -30,15 +31,7 @@ using engine::SceneObject;
 
 namespace achievement_badges_detail {
 
-TMBQuestContext* Context() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->QuestContext() : nullptr;
-}
-
-double CoolTime(double t) {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b && b->Network() ? b->Network()->GetCoolTime(t) : 0.0;
-}
+using namespace quest_view_parts;
 
 bool Seen(int64_t key) {
   return TMBGlobalUtil::SharedStringSet::Contains(TMBUIFSWindowQuestAchievement::SeenKey,

@@ -34,6 +34,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/quest_view_parts.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/full_screen_frame.h"
@@ -50,20 +51,14 @@ namespace ui = engine::ui;
 
 namespace achievement_window_detail {
 
+using namespace quest_view_parts;
+
 constexpr const char* kQuestAtlas = "UI/Atlas/TMB_Quest";
 constexpr const char* kDone = "Y";
 
-TMBQuestContext* Context() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->QuestContext() : nullptr;
-}
 TMBQuestVariables* Variables() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   return b ? b->QuestVariables() : nullptr;
-}
-double CoolTime(double t) {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b && b->Network() ? b->Network()->GetCoolTime(t) : 0.0;
 }
 float UnscaledNow() {
   return engine::Time::Current().unscaled_time();

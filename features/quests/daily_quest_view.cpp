@@ -25,6 +25,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/quests/quest_context.h"
+#include "features/quests/quest_view_parts.h"
 #include "features/quests/quest_view_windows.h"
 #include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
@@ -42,18 +43,8 @@ namespace ui = engine::ui;
 
 namespace daily_view_detail {
 
-TMBQuestContext* Context() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->QuestContext() : nullptr;
-}
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->router() : nullptr;
-}
-double CoolTime(double t) {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b && b->Network() ? b->Network()->GetCoolTime(t) : 0.0;
-}
+using namespace quest_view_parts;
+
 const TMBGlobalCatSkillContainer* Skills() {
   TMBGameContextBinder* g = TMBGameContextBinder::Existing();
   return g ? g->catSkillContainer() : nullptr;
@@ -61,17 +52,6 @@ const TMBGlobalCatSkillContainer* Skills() {
 float Bonus(PassiveType type, float value) {
   const TMBGlobalCatSkillContainer* s = Skills();
   return s ? s->GetSkillValue(type, value) : 0.0f;
-}
-ui::RectTransform* Rect(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
-  return TMBKilnUI::Rect(parent, name, at, size);
-}
-ui::Text* Label(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
-                const std::shared_ptr<ui::Font>& font, float fontSize) {
-  return TMBKilnUI::Text(Rect(parent, name, at, size), font, "", fontSize, TMBGlobalUtil::DefaultLabelColor,
-                         ui::TextAnchor::kMiddleCenter);
-}
-ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
-  return TMBKilnUI::Image(Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
 }
 
 }  // namespace daily_view_detail

@@ -11,16 +11,10 @@
 
 #include "core/subscriptions.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 #include "features/quests/quest_view_windows.h"
 #include "net/message.h"
 #include "ui/windows/message_window.h"
-
-namespace engine::ui {
-class CanvasGroup;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace engine::ui
 
 namespace tmb {
 

@@ -28,6 +28,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/quest_view_parts.h"
 #include "features/quests/shortcut.h"
 #include "features/quests/tutorial_controller.h"
 #include "protocol/front/network.h"
@@ -46,20 +47,10 @@ namespace ui = engine::ui;
 
 namespace quest_view_detail {
 
+using namespace quest_view_parts;
+
 constexpr int32_t kUndefined = INT32_MIN;
 
-TMBQuestContext* Context() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->QuestContext() : nullptr;
-}
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->router() : nullptr;
-}
-double CoolTime(double t) {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b && b->Network() ? b->Network()->GetCoolTime(t) : 0.0;
-}
 const TMBQuestItem* Definition(int32_t questId) {
   const TMBQuestCollection* c = TMBQuestCollection::instance();
   return c ? c->Get(questId) : nullptr;
@@ -67,18 +58,6 @@ const TMBQuestItem* Definition(int32_t questId) {
 std::string Markup(const std::string& text) {
   return TMBKilnUIMessageWindow::ConvertMarkup(
       TMBGlobalUtil::WrapDefaultColorTag(TMBControllerQuest::ReplaceTitle(text)));
-}
-
-ui::RectTransform* Rect(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
-  return TMBKilnUI::Rect(parent, name, at, size);
-}
-ui::Text* Label(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
-                const std::shared_ptr<ui::Font>& font, float fontSize) {
-  return TMBKilnUI::Text(Rect(parent, name, at, size), font, "", fontSize, TMBGlobalUtil::DefaultLabelColor,
-                         ui::TextAnchor::kMiddleCenter);
-}
-ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
-  return TMBKilnUI::Image(Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
 }
 
 }  // namespace quest_view_detail

@@ -18,20 +18,13 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 #include "net/message.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
 class SceneObject;
 class Sprite;
-namespace ui {
-class Button;
-class CanvasGroup;
-class Canvas;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

@@ -9,6 +9,7 @@
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
+#include "features/quests/quest_view_parts.h"
 #include "features/quests/quest_view_windows.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
@@ -18,15 +19,7 @@ namespace tmb {
 
 namespace quest_routes_detail {
 
-TMBQuestContext* Context() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->QuestContext() : nullptr;
-}
-
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->router() : nullptr;
-}
+using namespace quest_view_parts;
 
 // An intro that is not shown must still give the popup queue back.
 void ReleaseIntroTurn() {

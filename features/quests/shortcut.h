@@ -25,6 +25,7 @@
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/routine.h"
+#include "engine/ui/forward.h"
 #include "features/quests/quest_collection.h"
 #include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_window.h"
@@ -34,11 +35,6 @@ namespace engine {
 class Camera;
 class SceneObject;
 class Transform;
-namespace ui {
-class Canvas;
-class Image;
-class RectTransform;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {

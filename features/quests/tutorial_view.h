@@ -18,19 +18,12 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Camera;
 class Sprite;
 class SceneObject;
-namespace ui {
-class Button;
-class Canvas;
-class Font;
-class Image;
-class RectTransform;
-class Text;
-}  // namespace ui
 }  // namespace engine
 
 namespace tmb {
