@@ -172,11 +172,11 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   tmb::app::RoadOptions& r = o.road;
   if (peers) {
     const auto& a = peers->Addresses();
-    r.updates = a.updates, r.updatesCa = a.updates_ca, r.updatesPin = a.updates_pin;
+    r.updates = a.updates, r.updatesCa = a.updatesCa, r.updatesPin = a.updatesPin;
     r.modulus = a.modulus, r.exponent = a.exponent;
-    r.account = a.account, r.accountCa = a.account_ca, r.accountPin = a.account_pin;
-    r.gameHost = a.game_host, r.gamePort = a.game_tcp_port, r.gameEndpoint = a.game_endpoint,
-    r.gamePin = a.game_pin;
+    r.account = a.account, r.accountCa = a.accountCa, r.accountPin = a.accountPin;
+    r.gameHost = a.gameHost, r.gamePort = a.gameTcpPort, r.gameEndpoint = a.gameEndpoint,
+    r.gamePin = a.gamePin;
   }
   // Each service has a pin of its own: the update server and the account relay may be different hosts.
   if (!o.updates.empty()) {

@@ -50,8 +50,8 @@ struct Servers {
     fs::create_directories(folder);
     updatesCa = (folder / "updates.pem").string();
     accountCa = (folder / "account.pem").string();
-    std::ofstream(updatesCa) << peers->Addresses().updates_ca;
-    std::ofstream(accountCa) << peers->Addresses().account_ca;
+    std::ofstream(updatesCa) << peers->Addresses().updatesCa;
+    std::ofstream(accountCa) << peers->Addresses().accountCa;
   }
   ~Servers() {
     peers->Stop();
@@ -84,10 +84,10 @@ std::string MainJobCommand(const Servers& servers, const std::string& transport,
   const tmb::app::PeerAddresses& a = servers.peers->Addresses();
   return std::string(TMB_TAMBLET) + " --transport " + transport + " --frames 0 --timing --resources " +
          TMB_SOURCE_DIR + "/app/resources --updates " + a.updates + " --updates-ca " + servers.updatesCa +
-         " --updates-pin " + a.updates_pin + " --content-key " + a.modulus + " --account " + a.account +
-         " --account-ca " + servers.accountCa + " --account-pin " + a.account_pin +
-         (transport == "tcp" ? " --game " + a.game_host + ":" + std::to_string(a.game_tcp_port)
-                             : " --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin) +
+         " --updates-pin " + a.updatesPin + " --content-key " + a.modulus + " --account " + a.account +
+         " --account-ca " + servers.accountCa + " --account-pin " + a.accountPin +
+         (transport == "tcp" ? " --game " + a.gameHost + ":" + std::to_string(a.gameTcpPort)
+                             : " --game-endpoint " + a.gameEndpoint + " --game-pin " + a.gamePin) +
          more + " 2>&1";
 }
 

@@ -147,25 +147,25 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path p
 
     auto updates = nlohmann::json::parse(ReadAnswer(updates_, "the local update server", kStartSeconds));
     addresses_.updates = Text(updates, "origin");
-    addresses_.updates_ca = Text(updates, "ca_pem");
-    addresses_.updates_pin = Text(updates, "pin");
+    addresses_.updatesCa = Text(updates, "ca_pem");
+    addresses_.updatesPin = Text(updates, "pin");
     addresses_.modulus = Text(updates, "modulus");
     addresses_.exponent = Text(updates, "exponent");
 
     auto accounts = nlohmann::json::parse(ReadAnswer(accounts_, "the local account service", kStartSeconds));
     addresses_.account = Text(accounts, "origin");
-    addresses_.account_ca = Text(accounts, "ca_pem");
-    addresses_.account_pin = Text(accounts, "pin");
+    addresses_.accountCa = Text(accounts, "ca_pem");
+    addresses_.accountPin = Text(accounts, "pin");
 
     auto game = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kStartSeconds));
-    addresses_.game_tcp_port = game.value("tcp_port", 0);
-    addresses_.game_endpoint = Text(game, "endpoint");
-    addresses_.game_pin = Text(game, "pin");
+    addresses_.gameTcpPort = game.value("tcp_port", 0);
+    addresses_.gameEndpoint = Text(game, "endpoint");
+    addresses_.gamePin = Text(game, "pin");
 
     // The account relay lives on the game service's origin, as deployed: the game server passes it on
     // to the account service, vouching for the players of its own sessions with the service's key.
     Command(game_, "relay " + nlohmann::json{{"origin", addresses_.account},
-                                             {"pin", addresses_.account_pin},
+                                             {"pin", addresses_.accountPin},
                                              {"key", Text(accounts, "relay_key")}}
                                   .dump());
     auto relay = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
@@ -201,9 +201,9 @@ void LocalPeers::StartGameAgain() {
   if (!gameDown_) return;
   Command(game_, "start");
   auto game = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
-  addresses_.game_tcp_port = game.value("tcp_port", 0);
-  addresses_.game_endpoint = Text(game, "endpoint");
-  addresses_.game_pin = Text(game, "pin");
+  addresses_.gameTcpPort = game.value("tcp_port", 0);
+  addresses_.gameEndpoint = Text(game, "endpoint");
+  addresses_.gamePin = Text(game, "pin");
   gameDown_ = false;
 }
 

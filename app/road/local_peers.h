@@ -20,16 +20,16 @@ namespace tmb::app {
 
 struct PeerAddresses {
   std::string updates;            // origin of the update and content server
-  std::string updates_ca;         // PEM the client trusts for it
-  std::string updates_pin;        // SHA-256 of its certificate
+  std::string updatesCa;          // PEM the client trusts for it
+  std::string updatesPin;         // SHA-256 of its certificate
   std::string modulus, exponent;  // the content publisher's key
   std::string account;            // origin of the account service
-  std::string account_ca;         // PEM of its certificate
-  std::string account_pin;        // SHA-256 of its certificate
-  std::string game_host = "127.0.0.1";
-  int game_tcp_port = 0;
-  std::string game_endpoint;  // the HTTPS request endpoint; its origin also serves the account relay
-  std::string game_pin;
+  std::string accountCa;          // PEM of its certificate
+  std::string accountPin;         // SHA-256 of its certificate
+  std::string gameHost = "127.0.0.1";
+  int gameTcpPort = 0;
+  std::string gameEndpoint;  // the HTTPS request endpoint; its origin also serves the account relay
+  std::string gamePin;
 };
 
 class LocalPeers {

@@ -614,11 +614,11 @@ RoadReport RunRoad(const RoadOptions& given, LocalPeers* peers,
 RoadOptions LocalRoadOptions(const LocalPeers& peers) {
   RoadOptions r;
   const PeerAddresses& a = peers.Addresses();
-  r.updates = a.updates, r.updatesCa = a.updates_ca, r.updatesPin = a.updates_pin;
+  r.updates = a.updates, r.updatesCa = a.updatesCa, r.updatesPin = a.updatesPin;
   r.modulus = a.modulus, r.exponent = a.exponent;
-  r.account = a.account, r.accountCa = a.account_ca, r.accountPin = a.account_pin;
-  r.gameHost = a.game_host, r.gamePort = a.game_tcp_port, r.gameEndpoint = a.game_endpoint;
-  r.gamePin = a.game_pin;
+  r.account = a.account, r.accountCa = a.accountCa, r.accountPin = a.accountPin;
+  r.gameHost = a.gameHost, r.gamePort = a.gameTcpPort, r.gameEndpoint = a.gameEndpoint;
+  r.gamePin = a.gamePin;
   r.package = LocalPeers::kPackage;
   r.versionCode = LocalPeers::kVersionCode;
   if (!peers.Content().empty()) r.packaged = peers.Content() / "packaged";

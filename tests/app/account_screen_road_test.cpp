@@ -147,10 +147,10 @@ TEST_F(ScreenRoad, ACodeShownOnceRecoversTheAccountAndASignedOutPhoneIsRefused) 
     std::string GameRequest(const std::string& operation, const std::string& json,
                             const vyx::CancelToken& token) override {
       const auto& a = peers->Addresses();
-      vyx::CurlTransport relay(vyx::TlsTrust{"", a.game_pin});
+      vyx::CurlTransport relay(vyx::TlsTrust{"", a.gamePin});
       vyx::HttpRequest request;
       request.method = "POST";
-      request.url = "https://" + UrlParts::Parse(a.game_endpoint)->Authority() + "/cbt/account/" + operation;
+      request.url = "https://" + UrlParts::Parse(a.gameEndpoint)->Authority() + "/cbt/account/" + operation;
       request.headers = {{"X-Tamblet-Version", "0.1.66"}, {"Content-Type", "application/json"}};
       request.body = json;
       return relay.Send(request, token).body;
@@ -161,7 +161,7 @@ TEST_F(ScreenRoad, ACodeShownOnceRecoversTheAccountAndASignedOutPhoneIsRefused) 
   std::string origin = peers_->Addresses().account;
   origin.replace(origin.find("127.0.0.1"), 9, "localhost");
   vyx::AccountClientOptions options;
-  options.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{peers_->Addresses().account_ca, ""});
+  options.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{peers_->Addresses().accountCa, ""});
   vyx::AccountClient phone(origin + "/", "tamblet-zurove", "dev", "Galaxy S24", bridge, nullptr, options);
   ASSERT_EQ(phone.BeginAsync("kakao", "login").get(), "return");
   phone.ConfirmAsync().get();

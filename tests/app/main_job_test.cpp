@@ -188,24 +188,24 @@ TEST_P(MainJob, ServicesOfOnesOwnEachWithItsOwnPin) {
   const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
   LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
   const PeerAddresses& a = peers.Addresses();
-  ASSERT_NE(a.updates_pin, a.account_pin);
-  ASSERT_NE(a.account_pin, a.game_pin);
-  ASSERT_NE(a.updates_pin, a.game_pin);
+  ASSERT_NE(a.updatesPin, a.accountPin);
+  ASSERT_NE(a.accountPin, a.gamePin);
+  ASSERT_NE(a.updatesPin, a.gamePin);
   ASSERT_EQ(a.exponent, "AQAB");
   const auto dir = std::filesystem::temp_directory_path() /
                    ("tmb_own_services_" + std::to_string(::getpid()) + "_" + GetParam().name);
   std::filesystem::create_directories(dir);
   const auto updatesCa = dir / "updates.pem", accountCa = dir / "account.pem";
-  std::ofstream(updatesCa) << a.updates_ca;
-  std::ofstream(accountCa) << a.account_ca;
+  std::ofstream(updatesCa) << a.updatesCa;
+  std::ofstream(accountCa) << a.accountCa;
   std::string args = std::string(GetParam().args) + " --frames 5 --updates " + a.updates + " --updates-ca " +
-                     updatesCa.string() + " --updates-pin " + a.updates_pin + " --content-key " + a.modulus +
+                     updatesCa.string() + " --updates-pin " + a.updatesPin + " --content-key " + a.modulus +
                      " --account " + a.account + " --account-ca " + accountCa.string() + " --account-pin " +
-                     a.account_pin;
+                     a.accountPin;
   if (std::string(GetParam().name) == "https")
-    args += " --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin;
+    args += " --game-endpoint " + a.gameEndpoint + " --game-pin " + a.gamePin;
   else
-    args += " --game 127.0.0.1:" + std::to_string(a.game_tcp_port);
+    args += " --game 127.0.0.1:" + std::to_string(a.gameTcpPort);
   const RunOutput run = Tamblet(args);
   std::filesystem::remove_all(dir);
   ExpectSampleHouse(run);
@@ -235,7 +235,7 @@ TEST(MainJobGuest, ASecondStartOnTheSameDeviceIsTheSameGuest) {
   std::ifstream in(record);
   const auto saved = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(saved.is_object()) << record;
-  EXPECT_EQ(saved.value("endpoint", ""), peers.Addresses().game_endpoint);
+  EXPECT_EQ(saved.value("endpoint", ""), peers.Addresses().gameEndpoint);
   EXPECT_EQ(saved.value("guest", ""), guest);
   EXPECT_TRUE(base::Pattern("[A-Za-z0-9_-]{43}").Matches(saved.value("token", ""))) << saved.dump();
   const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;

@@ -504,17 +504,17 @@ std::vector<std::string> RunClientAgain(const LocalPeers& peers, const std::file
   const PeerAddresses& a = peers.Addresses();
   const std::filesystem::path updatesCa = data / "restart-updates.pem",
                               accountCa = data / "restart-account.pem";
-  std::ofstream(updatesCa) << a.updates_ca;
-  std::ofstream(accountCa) << a.account_ca;
+  std::ofstream(updatesCa) << a.updatesCa;
+  std::ofstream(accountCa) << a.accountCa;
   const std::string command = std::string(TMB_TAMBLET) +
                               " --resources " TMB_SOURCE_DIR "/app/resources --sample-data " TMB_SOURCE_DIR
                               "/tools/sample_data --timeout 90 --frames " +
                               std::to_string(frames) + (verbose ? " --verbose" : "") +
                               " --transport https --data " + data.string() + " --updates " + a.updates +
-                              " --updates-ca " + updatesCa.string() + " --updates-pin " + a.updates_pin +
+                              " --updates-ca " + updatesCa.string() + " --updates-pin " + a.updatesPin +
                               " --content-key " + a.modulus + " --account " + a.account + " --account-ca " +
-                              accountCa.string() + " --account-pin " + a.account_pin + " --game-endpoint " +
-                              a.game_endpoint + " --game-pin " + a.game_pin + " 2>&1";
+                              accountCa.string() + " --account-pin " + a.accountPin + " --game-endpoint " +
+                              a.gameEndpoint + " --game-pin " + a.gamePin + " 2>&1";
   std::vector<std::string> lines;
   FILE* out = ::popen(command.c_str(), "r");
   if (!out) return lines;

@@ -75,14 +75,14 @@ inline std::string ServersArgs(const PeerAddresses& a, const std::filesystem::pa
                                bool https = true) {
   std::filesystem::create_directories(folder);
   const auto updatesCa = folder / "updates.pem", accountCa = folder / "account.pem";
-  std::ofstream(updatesCa) << a.updates_ca;
-  std::ofstream(accountCa) << a.account_ca;
+  std::ofstream(updatesCa) << a.updatesCa;
+  std::ofstream(accountCa) << a.accountCa;
   const std::string game =
-      https ? "--transport https --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin
-            : "--transport tcp --game " + a.game_host + ":" + std::to_string(a.game_tcp_port);
+      https ? "--transport https --game-endpoint " + a.gameEndpoint + " --game-pin " + a.gamePin
+            : "--transport tcp --game " + a.gameHost + ":" + std::to_string(a.gameTcpPort);
   return game + " --updates " + a.updates + " --updates-ca " + updatesCa.string() + " --updates-pin " +
-         a.updates_pin + " --content-key " + a.modulus + " --account " + a.account + " --account-ca " +
-         accountCa.string() + " --account-pin " + a.account_pin;
+         a.updatesPin + " --content-key " + a.modulus + " --account " + a.account + " --account-ca " +
+         accountCa.string() + " --account-pin " + a.accountPin;
 }
 
 }  // namespace tmb::app::testing

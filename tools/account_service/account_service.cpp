@@ -85,23 +85,23 @@ void AccountService::AddSample() {
 void AccountService::AddSampleLocked() {
   auto add = [this](const std::string& user, const std::string& player) -> Account& {
     Account a;
-    a.user_id = user;
-    a.player_ref = player;
+    a.userId = user;
+    a.playerRef = player;
     a.games = {config_.app};
     return accounts_[user] = a;
   };
   Account& two = add(Sample::kTwoProviders, "p-two-000001");
   two.identities = {{"google", Sample::kTwoGoogle}, {"kakao", Sample::kTwoKakao}};
-  two.linked_by = {{"google", config_.app}, {"kakao", config_.app}};
+  two.linkedBy = {{"google", config_.app}, {"kakao", config_.app}};
   two.games.insert(Sample::kOtherGame);
-  for (const char* device : {"Galaxy S23", "Galaxy Tab S9", "Pixel 8"}) NewSession(two.user_id, device);
+  for (const char* device : {"Galaxy S23", "Galaxy Tab S9", "Pixel 8"}) NewSession(two.userId, device);
   Account& recovery = add(Sample::kRecovery, "p-recovery-2");
-  recovery.recovery_hash = Hash(Sample::kRecoveryCode);
+  recovery.recoveryHash = Hash(Sample::kRecoveryCode);
   Account& gone = add(Sample::kWithdrawn, "p-gone-00003");
   gone.identities = {{"google", Sample::kWithdrawnGoogle}};
-  gone.linked_by = {{"google", config_.app}};
+  gone.linkedBy = {{"google", config_.app}};
   gone.games.clear();
-  gone.withdrawn_at = Now();
+  gone.withdrawnAt = Now();
 }
 
 AccountService::Account* AccountService::OwnerOf(const std::string& provider, const std::string& subject) {
@@ -113,14 +113,14 @@ AccountService::Account* AccountService::OwnerOf(const std::string& provider, co
 }
 
 bool AccountService::ClearingWithdrawal(const Account& account) const {
-  return account.withdrawn_at && Now() < *account.withdrawn_at + config_.deletion_seconds;
+  return account.withdrawnAt && Now() < *account.withdrawnAt + config_.deletionSeconds;
 }
 
 std::optional<std::string> AccountService::StrandedGame(
     const Account& account, const std::map<std::string, std::string>& remaining) const {
   for (const std::string& game : account.games) {
-    auto takes = config_.other_games.find(game);
-    if (game == config_.app || takes == config_.other_games.end()) continue;
+    auto takes = config_.otherGames.find(game);
+    if (game == config_.app || takes == config_.otherGames.end()) continue;
     bool had = false, has = false;
     for (const auto& [provider, subject] : account.identities) had = had || takes->second.count(provider);
     for (const auto& [provider, subject] : remaining) has = has || takes->second.count(provider);
@@ -131,7 +131,7 @@ std::optional<std::string> AccountService::StrandedGame(
 
 void AccountService::Link(Account& account, const std::string& provider, const std::string& subject) {
   account.identities[provider] = subject;
-  account.linked_by[provider] = config_.app;
+  account.linkedBy[provider] = config_.app;
   account.games.insert(config_.app);
 }
 
@@ -143,7 +143,7 @@ int64_t AccountService::Now() const {
 
 std::string AccountService::MakeIdToken(const std::string& provider, const std::string& subject,
                                         const std::string& nonce) const {
-  std::string aud = provider == "google" ? config_.google_client : config_.kakao_client;
+  std::string aud = provider == "google" ? config_.googleClient : config_.kakaoClient;
   std::string head = B64(json{{"alg", "HS256"}, {"typ", "JWT"}}.dump());
   std::string body = B64(json{{"iss", provider}, {"aud", aud}, {"sub", subject}, {"nonce", nonce}}.dump());
   std::string signing = head + "." + body;
@@ -168,7 +168,7 @@ std::optional<std::string> AccountService::VerifyIdToken(const std::string& prov
   if (!Same(B64(mac, len), token.substr(b + 1))) return std::nullopt;
   json claims = json::parse(UnB64(token.substr(a + 1, b - a - 1)), nullptr, false);
   if (!claims.is_object()) return std::nullopt;
-  std::string aud = provider == "google" ? config_.google_client : config_.kakao_client;
+  std::string aud = provider == "google" ? config_.googleClient : config_.kakaoClient;
   if (Field(claims, "iss") != provider || Field(claims, "aud") != aud || !Same(Field(claims, "nonce"), nonce))
     return std::nullopt;
   return Field(claims, "sub");
@@ -182,8 +182,8 @@ std::string AccountService::MakeNaverCode(const std::string& subject) {
 }
 
 std::string AccountService::NaverAuthorizationUrl(const std::string& state) const {
-  return "https://nid.naver.com/oauth2.0/authorize?client_id=" + config_.naver_client +
-         "&redirect_uri=" + Escape(config_.naver_redirect) + "&response_type=code&state=" + state;
+  return "https://nid.naver.com/oauth2.0/authorize?client_id=" + config_.naverClient +
+         "&redirect_uri=" + Escape(config_.naverRedirect) + "&response_type=code&state=" + state;
 }
 
 std::pair<std::string, std::string> AccountService::CreateGamePlayer() {
@@ -250,13 +250,13 @@ void AccountService::ExpireAttempt(const std::string& id) {
 bool AccountService::AccountExists(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
   auto it = accounts_.find(user_id);
-  return it != accounts_.end() && !it->second.withdrawn_at;
+  return it != accounts_.end() && !it->second.withdrawnAt;
 }
 
 bool AccountService::Withdrawn(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
   auto it = accounts_.find(user_id);
-  return it != accounts_.end() && it->second.withdrawn_at.has_value();
+  return it != accounts_.end() && it->second.withdrawnAt.has_value();
 }
 
 std::string AccountService::AccountOfSubject(const std::string& provider, const std::string& subject) const {
@@ -279,7 +279,7 @@ std::vector<std::string> AccountService::ProvidersOf(const std::string& user_id)
 size_t AccountService::SessionCount(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
   return std::count_if(sessions_.begin(), sessions_.end(),
-                       [&](const auto& s) { return s.second.user_id == user_id; });
+                       [&](const auto& s) { return s.second.userId == user_id; });
 }
 
 HttpsResponse AccountService::Handle(const HttpsRequest& request) {
@@ -315,21 +315,21 @@ HttpsResponse AccountService::Handle(const HttpsRequest& request) {
 
 AccountService::Account& AccountService::NewAccount(bool guest) {
   Account a;
-  a.user_id = "u" + std::to_string(next_id_++);
-  a.player_ref = "p" + std::to_string(next_id_++);
+  a.userId = "u" + std::to_string(next_id_++);
+  a.playerRef = "p" + std::to_string(next_id_++);
   a.guest = guest;
   a.games = {config_.app};
-  return accounts_[a.user_id] = a;
+  return accounts_[a.userId] = a;
 }
 
 AccountService::Session& AccountService::NewSession(const std::string& user_id, const std::string& device) {
   Session s;
   s.id = "s" + std::to_string(next_id_++);
-  s.user_id = user_id;
+  s.userId = user_id;
   s.device = device;
   s.access = Random43();
   s.refresh = Random43();
-  s.expires_at = Now() + config_.session_seconds;
+  s.expiresAt = Now() + config_.sessionSeconds;
   return sessions_[s.id] = s;
 }
 
@@ -339,12 +339,12 @@ void AccountService::DropSession(const std::string& id) {
 
 void AccountService::DropSessionsOf(const std::string& user_id) {
   for (auto it = sessions_.begin(); it != sessions_.end();)
-    it = it->second.user_id == user_id ? sessions_.erase(it) : std::next(it);
+    it = it->second.userId == user_id ? sessions_.erase(it) : std::next(it);
 }
 
 AccountService::Session* AccountService::ByAccess(const std::string& token) {
   for (auto& [id, s] : sessions_)
-    if (Same(s.access, token) && s.expires_at > Now()) return &s;
+    if (Same(s.access, token) && s.expiresAt > Now()) return &s;
   return nullptr;
 }
 
@@ -356,21 +356,21 @@ AccountService::Session* AccountService::Bearer(const HttpsRequest& request) {
 
 AccountService::Reply AccountService::SessionReply(const Session& session, bool with_tokens,
                                                    const std::string& current_id) {
-  const Account& a = accounts_.at(session.user_id);
+  const Account& a = accounts_.at(session.userId);
   json providers = json::array();
   for (const auto& [p, s] : a.identities) providers.push_back(p);
   json devices = json::array();
   for (const auto& [id, s] : sessions_) {
-    if (s.user_id != a.user_id) continue;
+    if (s.userId != a.userId) continue;
     devices.push_back({{"session_id", s.id},
                        {"device_code", s.id.substr(0, 6)},
                        {"device", s.device},
-                       {"expires_at", std::to_string(s.expires_at)},
+                       {"expires_at", std::to_string(s.expiresAt)},
                        {"current", s.id == current_id}});
   }
-  json j{{"status", "active"},     {"user_id", a.user_id},         {"player_ref", a.player_ref},
-         {"guest", a.guest},       {"recent_auth", a.recent_auth}, {"recovery", !a.recovery_hash.empty()},
-         {"providers", providers}, {"devices", devices},           {"expires_at", session.expires_at}};
+  json j{{"status", "active"},     {"user_id", a.userId},         {"player_ref", a.playerRef},
+         {"guest", a.guest},       {"recent_auth", a.recentAuth}, {"recovery", !a.recoveryHash.empty()},
+         {"providers", providers}, {"devices", devices},          {"expires_at", session.expiresAt}};
   if (with_tokens) {
     j["session_token"] = session.access;
     j["refresh_token"] = session.refresh;
@@ -436,11 +436,11 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
 }
 
 AccountService::Reply AccountService::Options(const Call&) {
-  json o{{"google", !config_.google_client.empty()},
-         {"kakao", !config_.kakao_client.empty()},
-         {"naver", !config_.naver_client.empty()},
-         {"allow_link", config_.allow_link},
-         {"allow_signup", config_.allow_signup}};
+  json o{{"google", !config_.googleClient.empty()},
+         {"kakao", !config_.kakaoClient.empty()},
+         {"naver", !config_.naverClient.empty()},
+         {"allow_link", config_.allowLink},
+         {"allow_signup", config_.allowSignup}};
   return {200, json{{"status", "ok"}, {"options", o}}.dump()};
 }
 
@@ -465,7 +465,7 @@ AccountService::Reply AccountService::NewAttempt(const Call& call) {
   a.challenge = Field(body, "challenge");
   a.device = Field(body, "device");
   a.nonce = Random43();
-  a.signed_user = call.bearer ? call.bearer->user_id : "";
+  a.signedUser = call.bearer ? call.bearer->userId : "";
   attempts_[a.id] = a;
   json j{{"status", "created"}, {"attempt_id", a.id}, {"nonce", a.nonce}};
   if (provider == "naver") j["authorization_url"] = NaverAuthorizationUrl(a.nonce);
@@ -477,9 +477,9 @@ AccountService::Reply AccountService::AttemptStep(const Call& call) {
   Attempt* a = Proven(Field(call.body, "attempt_id"), Field(call.body, "proof"), failure);
   if (!a) return failure;
   // An attempt is bound to who began it: signed attempts stay signed by the same user.
-  if (!a->signed_user.empty() && (!call.bearer || call.bearer->user_id != a->signed_user))
+  if (!a->signedUser.empty() && (!call.bearer || call.bearer->userId != a->signedUser))
     return {401, Error("authentication_required")};
-  if (a->signed_user.empty() && call.bearer) return {409, Error("account_conflict")};
+  if (a->signedUser.empty() && call.bearer) return {409, Error("account_conflict")};
   if (call.path == "attempts/cancel") {
     if (a->state == "consumed" || a->state == "cancelled" || a->state == "expired")
       return {410, Error("expired_or_used")};
@@ -511,13 +511,13 @@ AccountService::Reply AccountService::CompleteAttempt(Attempt& a, const json& bo
   if (Account* found = OwnerOf(a.provider, subject)) {
     // A withdrawn account's identities are its own until its records are cleared.
     if (ClearingWithdrawal(*found)) return {409, Error("deletion_pending")};
-    if (!found->withdrawn_at) owner = found->user_id;
+    if (!found->withdrawnAt) owner = found->userId;
   }
   a.subject = subject;
   if (std::optional<Reply> refused = Decide(a, owner, body)) return *refused;
   a.state = "completed";
   json j{{"status", a.decision}, {"attempt_id", a.id}};
-  if (!a.target_user.empty()) j["player_ref"] = accounts_.at(a.target_user).player_ref;
+  if (!a.targetUser.empty()) j["player_ref"] = accounts_.at(a.targetUser).playerRef;
   return {200, j.dump()};
 }
 
@@ -525,27 +525,26 @@ std::optional<AccountService::Reply> AccountService::Decide(Attempt& a, const st
                                                             const json& body) {
   if (a.purpose == "login") {
     a.decision = owner.empty() ? "choice" : "return";
-    a.target_user = owner;
+    a.targetUser = owner;
   } else if (a.purpose == "link") {
     if (!owner.empty()) return Reply{409, Error("account_conflict")};
     a.decision = "link";
-    a.target_user = a.signed_user;
+    a.targetUser = a.signedUser;
   } else if (a.purpose == "reauth") {
-    if (owner != a.signed_user) return Reply{403, Error("identity_mismatch")};
+    if (owner != a.signedUser) return Reply{403, Error("identity_mismatch")};
     a.decision = "reauth";
-    a.target_user = owner;
+    a.targetUser = owner;
   } else {
     std::string code = Field(body, "code");
     std::string found;
     for (const auto& [id, acc] : accounts_)
-      if (!acc.withdrawn_at && !acc.recovery_hash.empty() && Secret(code) &&
-          Same(acc.recovery_hash, Hash(code)))
+      if (!acc.withdrawnAt && !acc.recoveryHash.empty() && Secret(code) && Same(acc.recoveryHash, Hash(code)))
         found = id;
     if (found.empty()) return Reply{403, Error("invalid_recovery")};
     // The identity picked must be free, or already the recovered account's own.
     if (!owner.empty() && owner != found) return Reply{409, Error("account_conflict")};
     a.decision = "recover";
-    a.target_user = found;
+    a.targetUser = found;
   }
   return std::nullopt;
 }
@@ -554,7 +553,7 @@ AccountService::Reply AccountService::ConfirmAttempt(Attempt& a, const json& bod
   if (a.state != "completed") return {410, Error("expired_or_used")};
   std::string choice = Field(body, "choice");
   if (a.decision == "reauth") {
-    accounts_.at(a.signed_user).recent_auth = true;
+    accounts_.at(a.signedUser).recentAuth = true;
     a.state = "consumed";
     return {200, json{{"status", "verified"}}.dump()};
   }
@@ -562,36 +561,36 @@ AccountService::Reply AccountService::ConfirmAttempt(Attempt& a, const json& bod
   if (a.decision == "return" || a.decision == "recover") {
     if (choice != a.decision) return {400, Error("invalid_choice")};
     if (a.decision == "recover") {
-      Account& acc = accounts_.at(a.target_user);
-      if (acc.recovery_hash.empty() || !Same(acc.recovery_hash, Hash(Field(body, "code"))))
+      Account& acc = accounts_.at(a.targetUser);
+      if (acc.recoveryHash.empty() || !Same(acc.recoveryHash, Hash(Field(body, "code"))))
         return {403, Error("invalid_recovery")};
       // The picked identity takes the place of that provider's, the code is spent and every
       // other device of the account is signed out.
       Link(acc, a.provider, a.subject);
-      acc.recovery_hash.clear();
-      DropSessionsOf(acc.user_id);
+      acc.recoveryHash.clear();
+      DropSessionsOf(acc.userId);
     }
   } else if (a.decision == "choice") {
     if (choice != "new") return {400, Error("invalid_choice")};
-    if (!config_.allow_signup) return {403, Error("signup_closed")};
+    if (!config_.allowSignup) return {403, Error("signup_closed")};
     Account& acc = NewAccount(false);
     Link(acc, a.provider, a.subject);
-    a.target_user = acc.user_id;
+    a.targetUser = acc.userId;
   }
   a.state = "ready";
-  a.redeem_code = Random43();
-  return {200, json{{"status", "ready"}, {"code", a.redeem_code}}.dump()};
+  a.redeemCode = Random43();
+  return {200, json{{"status", "ready"}, {"code", a.redeemCode}}.dump()};
 }
 
 AccountService::Reply AccountService::ConfirmLink(Attempt& a, const std::string& choice, const json& body) {
-  Account& acc = accounts_.at(a.signed_user);
+  Account& acc = accounts_.at(a.signedUser);
   if (choice == "link") {
     Link(acc, a.provider, a.subject);
   } else if (choice.rfind("replace_", 0) == 0) {
     std::string previous = choice.substr(8);
     auto v = attempts_.find(Field(body, "confirmation"));
     if (v == attempts_.end() || v->second.purpose != "reauth" || v->second.state != "consumed" ||
-        v->second.signed_user != acc.user_id || v->second.provider != previous ||
+        v->second.signedUser != acc.userId || v->second.provider != previous ||
         !acc.identities.count(previous))
       return {403, Error("reauth_required")};
     std::map<std::string, std::string> remaining = acc.identities;
@@ -599,7 +598,7 @@ AccountService::Reply AccountService::ConfirmLink(Attempt& a, const std::string&
     remaining[a.provider] = a.subject;
     if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
     acc.identities.erase(previous);
-    acc.linked_by.erase(previous);
+    acc.linkedBy.erase(previous);
     Link(acc, a.provider, a.subject);
   } else {
     return {400, Error("invalid_choice")};
@@ -617,14 +616,14 @@ AccountService::Reply AccountService::RefreshSession(const Call& call) {
     spent_refresh_hashes_.insert(Hash(refresh));
     s.access = Random43();
     s.refresh = Random43();
-    s.expires_at = Now() + config_.session_seconds;
+    s.expiresAt = Now() + config_.sessionSeconds;
     rotations_.push_back({Hash(refresh), Field(call.body, "challenge"), s.refresh, s.id});
     return SessionReply(s, true, s.id);
   }
   // A spent refresh token presented again means it leaked: end that session.
   if (spent_refresh_hashes_.count(Hash(refresh))) {
     for (const auto& r : rotations_)
-      if (r.old_refresh_hash == Hash(refresh)) DropSession(r.session_id);
+      if (r.oldRefreshHash == Hash(refresh)) DropSession(r.sessionId);
   }
   return {401, Error("authentication_required")};
 }
@@ -632,10 +631,10 @@ AccountService::Reply AccountService::RefreshSession(const Call& call) {
 AccountService::Reply AccountService::ResolveRotation(const Call& call) {
   std::string proof = Field(call.body, "proof"), challenge = Field(call.body, "challenge");
   for (auto it = rotations_.rbegin(); it != rotations_.rend(); ++it) {
-    if (Same(it->old_refresh_hash, challenge) && Secret(proof) && Same(it->challenge, Hash(proof))) {
-      auto s = sessions_.find(it->session_id);
-      if (s == sessions_.end() || !Same(s->second.refresh, it->new_refresh)) break;
-      return {200, json{{"status", "rotated"}, {"refresh_token", it->new_refresh}}.dump()};
+    if (Same(it->oldRefreshHash, challenge) && Secret(proof) && Same(it->challenge, Hash(proof))) {
+      auto s = sessions_.find(it->sessionId);
+      if (s == sessions_.end() || !Same(s->second.refresh, it->newRefresh)) break;
+      return {200, json{{"status", "rotated"}, {"refresh_token", it->newRefresh}}.dump()};
     }
   }
   return {404, Error("not_found")};
@@ -643,7 +642,7 @@ AccountService::Reply AccountService::ResolveRotation(const Call& call) {
 
 AccountService::Reply AccountService::RevokeSession(const Call& call) {
   auto it = sessions_.find(Field(call.body, "session_id"));
-  if (it == sessions_.end() || it->second.user_id != call.bearer->user_id) return {404, Error("not_found")};
+  if (it == sessions_.end() || it->second.userId != call.bearer->userId) return {404, Error("not_found")};
   sessions_.erase(it);
   return {200, json{{"status", "revoked"}}.dump()};
 }
@@ -654,18 +653,18 @@ AccountService::Reply AccountService::Logout(const Call& call) {
 }
 
 AccountService::Reply AccountService::LogoutAll(const Call& call) {
-  DropSessionsOf(call.bearer->user_id);
+  DropSessionsOf(call.bearer->userId);
   return {200, json{{"status", "logged_out"}}.dump()};
 }
 
 AccountService::Reply AccountService::IssueRecovery(const Call& call) {
   std::string code = Random43();
-  accounts_.at(call.bearer->user_id).recovery_hash = Hash(code);
+  accounts_.at(call.bearer->userId).recoveryHash = Hash(code);
   return {200, json{{"status", "issued"}, {"code", code}}.dump()};
 }
 
 AccountService::Reply AccountService::Unlink(const Call& call) {
-  Account& acc = accounts_.at(call.bearer->user_id);
+  Account& acc = accounts_.at(call.bearer->userId);
   std::string provider = Field(call.body, "provider");
   if (!acc.identities.count(provider)) return {404, Error("not_found")};
   if (acc.identities.size() == 1) return {409, Error("account_conflict")};
@@ -673,30 +672,30 @@ AccountService::Reply AccountService::Unlink(const Call& call) {
   remaining.erase(provider);
   if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
   acc.identities.erase(provider);
-  acc.linked_by.erase(provider);
+  acc.linkedBy.erase(provider);
   return {200, json{{"status", "unlinked"}}.dump()};
 }
 
 AccountService::Reply AccountService::Withdraw(const Call& call) {
   if (Field(call.body, "confirmation") != call.path) return {400, Error("confirmation_required")};
-  Account& acc = accounts_.at(call.bearer->user_id);
+  Account& acc = accounts_.at(call.bearer->userId);
   if (call.path == "withdraw/game") {
     // The identities this game linked go with it: another game must keep one it takes.
     std::map<std::string, std::string> remaining;
     for (const auto& [provider, subject] : acc.identities)
-      if (acc.linked_by[provider] != config_.app) remaining[provider] = subject;
+      if (acc.linkedBy[provider] != config_.app) remaining[provider] = subject;
     if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
     acc.games.erase(config_.app);
     if (!acc.games.empty()) {
       acc.identities = remaining;
-      for (auto it = acc.linked_by.begin(); it != acc.linked_by.end();)
-        it = remaining.count(it->first) ? std::next(it) : acc.linked_by.erase(it);
+      for (auto it = acc.linkedBy.begin(); it != acc.linkedBy.end();)
+        it = remaining.count(it->first) ? std::next(it) : acc.linkedBy.erase(it);
     }
   } else {
     acc.games.clear();
   }
-  DropSessionsOf(acc.user_id);
-  if (acc.games.empty()) acc.withdrawn_at = Now();
+  DropSessionsOf(acc.userId);
+  if (acc.games.empty()) acc.withdrawnAt = Now();
   return {200, json{{"status", "withdrawn"}}.dump()};
 }
 
@@ -715,7 +714,7 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
   const std::string front = request.Header("x-relay-key");
   if (!front.empty()) {
     // The game service's front checked the game session token itself and names its player.
-    if (config_.relay_key.empty() || !Same(front, config_.relay_key)) return {403, Error("forbidden")};
+    if (config_.relayKey.empty() || !Same(front, config_.relayKey)) return {403, Error("forbidden")};
     game_player = request.Header("x-game-player");
     if (!auth.empty() && game_player.empty()) return {401, Error("authentication_required")};
   } else if (!auth.empty()) {
@@ -739,15 +738,15 @@ AccountService::Reply AccountService::RelayGuest(const json& body, const std::st
   if (!Secret(proof)) return {400, Error("invalid_request")};
   std::string challenge = Hash(proof);
   for (auto& [id, acc] : accounts_) {
-    if (acc.guest && !acc.withdrawn_at && Same(acc.guest_challenge, challenge)) {
+    if (acc.guest && !acc.withdrawnAt && Same(acc.guestChallenge, challenge)) {
       Session& s = NewSession(id, Field(body, "device"));
       return SessionReply(s, true, s.id);
     }
   }
   Account& acc = NewAccount(true);
-  acc.guest_challenge = challenge;
-  if (!game_player.empty()) acc.player_ref = game_player;
-  Session& s = NewSession(acc.user_id, Field(body, "device"));
+  acc.guestChallenge = challenge;
+  if (!game_player.empty()) acc.playerRef = game_player;
+  Session& s = NewSession(acc.userId, Field(body, "device"));
   return SessionReply(s, true, s.id);
 }
 
@@ -760,26 +759,26 @@ AccountService::Reply AccountService::RelayAttempt(const std::string& op, const 
     return {200, json{{"status", word}}.dump()};
   }
   if (a->state != "ready") return {410, Error("expired_or_used")};
-  if (!Same(Field(body, "code"), a->redeem_code)) return {403, Error("invalid_code")};
+  if (!Same(Field(body, "code"), a->redeemCode)) return {403, Error("invalid_code")};
   a->state = "consumed";
-  Account& acc = accounts_.at(a->target_user);
-  acc.recent_auth = true;
-  Session& s = NewSession(acc.user_id, a->device);
+  Account& acc = accounts_.at(a->targetUser);
+  acc.recentAuth = true;
+  Session& s = NewSession(acc.userId, a->device);
   return SessionReply(s, true, s.id);
 }
 
 AccountService::Reply AccountService::RelayEnter(const std::string& op, const json& body) {
   Session* s = ByAccess(Field(body, "session_token"));
   if (!s) return {401, Error("authentication_required")};
-  Account& acc = accounts_.at(s->user_id);
+  Account& acc = accounts_.at(s->userId);
   if (op == "chat") return {200, json{{"access_token", Random43()}}.dump()};
   // A guest account enters as the game player it stands for, as a member does.
   std::string token = Random43();
-  game_tokens_[token] = acc.player_ref;
+  game_tokens_[token] = acc.playerRef;
   return {200, json{{"status", "active"},
-                    {"guest", acc.player_ref},
+                    {"guest", acc.playerRef},
                     {"token", token},
-                    {"expires_at", Now() + config_.session_seconds}}
+                    {"expires_at", Now() + config_.sessionSeconds}}
                    .dump()};
 }
 

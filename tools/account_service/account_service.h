@@ -47,21 +47,21 @@ class AccountService {
   struct Config {
     std::string app = "tamblet-zurove";
     std::string environment = "dev";
-    std::string google_client = "web-client.apps.googleusercontent.com";
-    std::string kakao_client = "0123456789abcdef0123456789abcdef";
-    std::string naver_client = "naverClient";
-    std::string naver_redirect = "https://tamblet.example/naver/return";
-    bool allow_link = true;
-    bool allow_signup = true;
-    int64_t session_seconds = 3600;
+    std::string googleClient = "web-client.apps.googleusercontent.com";
+    std::string kakaoClient = "0123456789abcdef0123456789abcdef";
+    std::string naverClient = "naverClient";
+    std::string naverRedirect = "https://tamblet.example/naver/return";
+    bool allowLink = true;
+    bool allowSignup = true;
+    int64_t sessionSeconds = 3600;
     std::function<int64_t()> now;  // Unix seconds; default the system clock
     // The secret of the game service's front ("X-Relay-Key"), which checks game session tokens
     // itself and names their player ("X-Game-Player"); empty: no front is trusted.
-    std::string relay_key;
+    std::string relayKey;
     // The service's other games and the providers each takes.
-    std::map<std::string, std::set<std::string>> other_games = {{Sample::kOtherGame, {"kakao"}}};
+    std::map<std::string, std::set<std::string>> otherGames = {{Sample::kOtherGame, {"kakao"}}};
     // How long a withdrawn account's identities stay reserved.
-    int64_t deletion_seconds = 7 * 24 * 3600;
+    int64_t deletionSeconds = 7 * 24 * 3600;
     // Start with the accounts of Sample.
     bool sample = false;
   };
@@ -105,27 +105,27 @@ class AccountService {
 
  private:
   struct Account {
-    std::string user_id, player_ref;
+    std::string userId, playerRef;
     bool guest = false;
-    std::string guest_challenge;
+    std::string guestChallenge;
     std::map<std::string, std::string> identities;  // provider -> subject
-    std::map<std::string, std::string> linked_by;   // provider -> the game that linked it
+    std::map<std::string, std::string> linkedBy;    // provider -> the game that linked it
     std::set<std::string> games;                    // the service's games the account plays
-    std::string recovery_hash;
-    bool recent_auth = false;
-    std::optional<int64_t> withdrawn_at;  // its records are being cleared
+    std::string recoveryHash;
+    bool recentAuth = false;
+    std::optional<int64_t> withdrawnAt;  // its records are being cleared
   };
   struct Session {
-    std::string id, user_id, device, access, refresh;
-    int64_t expires_at = 0;
+    std::string id, userId, device, access, refresh;
+    int64_t expiresAt = 0;
   };
   struct Rotation {
-    std::string old_refresh_hash, challenge, new_refresh, session_id;
+    std::string oldRefreshHash, challenge, newRefresh, sessionId;
   };
   struct Attempt {
-    std::string id, purpose, provider, challenge, device, nonce, signed_user;
+    std::string id, purpose, provider, challenge, device, nonce, signedUser;
     std::string state = "created";  // created, completed, ready, consumed, cancelled, expired
-    std::string subject, decision, target_user, redeem_code;
+    std::string subject, decision, targetUser, redeemCode;
   };
   struct Reply {
     int status;

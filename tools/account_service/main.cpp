@@ -26,14 +26,14 @@ int main(int argc, char**) {
   }
   tmb::loopback::AccountService::Config config;
   config.sample = true;
-  config.relay_key = tmb::loopback::AccountService::NewSecret();
+  config.relayKey = tmb::loopback::AccountService::NewSecret();
   tmb::loopback::AccountService accounts(config);
   tmb::loopback::HttpsServer server(
       [&accounts](const tmb::loopback::HttpsRequest& r) { return accounts.Handle(r); });
   std::cout << nlohmann::json{{"origin", server.Origin()},
                               {"ca_pem", server.Certificate().certificate_pem},
                               {"pin", server.Certificate().sha256_hex},
-                              {"relay_key", config.relay_key}}
+                              {"relay_key", config.relayKey}}
                    .dump()
             << std::endl;
   for (std::string line; std::getline(std::cin, line) && line != "quit";) {
