@@ -409,7 +409,7 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
   // Whether a request must be signed; a path the table lacks is refused as unsigned first.
   struct Route {
     const char* path;
-    bool signed_only;
+    bool signedOnly;
     Reply (AccountService::*handle)(const Call&);
   };
   static const Route kRoutes[] = {
@@ -428,7 +428,7 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
   };
   for (const Route& route : kRoutes) {
     if (path != route.path) continue;
-    if (route.signed_only && !bearer) return {401, Error("authentication_required")};
+    if (route.signedOnly && !bearer) return {401, Error("authentication_required")};
     return (this->*route.handle)(call);
   }
   if (!bearer) return {401, Error("authentication_required")};
