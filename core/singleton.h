@@ -19,8 +19,8 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/type_name.h"
 #include "platform/plugin_singleton.h"
-#include "platform/type_name.h"
 
 namespace tmb {
 
@@ -41,12 +41,12 @@ class TMBSingleton : public engine::Component {
     if (T* current = _instance.get()) return current;
     engine::Runtime* runtime = engine::Runtime::Current();
     if (!runtime) {
-      engine::Log::Error("No world to make " + platform::ShortTypeName<T>() + " in");
+      engine::Log::Error("No world to make " + engine::ShortTypeName<T>() + " in");
       return nullptr;
     }
     T* found = runtime->FindObjectOfType<T>();
     if (!found) {
-      engine::SceneObject* object = engine::SceneObject::Create(platform::ShortTypeName<T>());
+      engine::SceneObject* object = engine::SceneObject::Create(engine::ShortTypeName<T>());
       found = object->AddComponent<T>();
     }
     // Published before the set-up runs: code reached from _init that asks for the instance gets the
@@ -67,7 +67,7 @@ class TMBSingleton : public engine::Component {
   }
 
   std::unique_ptr<engine::Component> Clone() const override {
-    engine::Log::Error("A " + platform::ShortTypeName<T>() + " singleton cannot be copied");
+    engine::Log::Error("A " + engine::ShortTypeName<T>() + " singleton cannot be copied");
     return nullptr;
   }
 

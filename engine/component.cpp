@@ -1,12 +1,9 @@
 #include "engine/component.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/type_name.h"
 
 namespace engine {
 
@@ -15,16 +12,7 @@ Component::Component(const Component& o) : Object(o), messages_(o.messages_), en
 Component::~Component() = default;
 
 std::string Component::TypeName() const {
-  const char* raw = typeid(*this).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : raw;
-  std::free(demangled);
-  // Drop namespaces, but not inside template arguments.
-  size_t angle = name.find('<');
-  size_t cut = name.rfind("::", angle == std::string::npos ? std::string::npos : angle);
-  if (cut != std::string::npos) name = name.substr(cut + 2);
-  return name;
+  return ShortTypeName(typeid(*this));
 }
 
 Transform& Component::transform() const {

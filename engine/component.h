@@ -82,7 +82,8 @@ class Component : public Object {
   ~Component() override;
 
   virtual std::unique_ptr<Component> Clone() const = 0;
-  // Short type name for logs and the scene dump; defaults to the C++ class name without namespaces.
+  // Short type name for logs, the scene dump and the component registry, which data files name a
+  // type by: the C++ class name without namespaces (engine/type_name.h). Override only for another.
   virtual std::string TypeName() const;
 
   // ---- where it sits ----

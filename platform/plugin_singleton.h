@@ -10,7 +10,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "platform/type_name.h"
+#include "engine/type_name.h"
 
 namespace platform {
 
@@ -25,12 +25,12 @@ class PluginSingleton : public engine::Component {
     if (found) {
       m_Instance = found;
     } else if (runtime) {
-      engine::SceneObject* object = engine::SceneObject::Create(ShortTypeName<T>());
+      engine::SceneObject* object = engine::SceneObject::Create(engine::ShortTypeName<T>());
       object->AddComponent<T>();  // wakes at once and takes the instance
     }
     T* instance = m_Instance.get();
     if (!instance) {
-      engine::Log::Error("Problem during the creation of " + ShortTypeName<T>());
+      engine::Log::Error("Problem during the creation of " + engine::ShortTypeName<T>());
       return nullptr;
     }
     static_cast<PluginSingleton<T>*>(instance)->Init();
@@ -42,7 +42,7 @@ class PluginSingleton : public engine::Component {
 
   // Clone refuses: a bridge is never copied into another object.
   std::unique_ptr<engine::Component> Clone() const override {
-    engine::Log::Error("A " + ShortTypeName<T>() + " bridge cannot be copied");
+    engine::Log::Error("A " + engine::ShortTypeName<T>() + " bridge cannot be copied");
     return nullptr;
   }
 

@@ -5,6 +5,7 @@
 #include "engine/component_registry.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/type_name.h"
 #include "tests/engine/recorder.h"
 
 namespace engine {
@@ -20,6 +21,21 @@ class Health : public ComponentOf<Health> {
   ObjectRef<SceneObject> target;
   void Awake() override { ++awakes; }
 };
+
+// A scene file names this one by another name than its class's.
+class Shield : public ComponentOf<Shield, Health> {
+ public:
+  std::string TypeName() const override { return "Guard"; }
+  bool raised = false;
+};
+
+template <typename T>
+class Boxed : public ComponentOf<Boxed<T>> {};
+
+bool SetHealthField(Health& h, std::string_view field, const nlohmann::json& v) {
+  if (field == "hp" && v.is_number_integer()) return h.hp = v.get<int>(), true;
+  return false;
+}
 
 class ObjectTest : public ::testing::Test {
  protected:
@@ -247,7 +263,7 @@ TEST_F(ObjectTest, TeardownSendsOnDestroy) {
 
 TEST_F(ObjectTest, RegistryBuildsComponentsFromFields) {
   ComponentRegistry reg;
-  reg.Register<Health>("Health", [](Health& h, std::string_view field, const nlohmann::json& v) {
+  reg.Register<Health>([](Health& h, std::string_view field, const nlohmann::json& v) {
     if (field == "hp" && v.is_number_integer()) return h.hp = v.get<int>(), true;
     return false;
   });
@@ -263,6 +279,25 @@ TEST_F(ObjectTest, RegistryBuildsComponentsFromFields) {
   EXPECT_EQ(reg.Add(*o, "Nope", nlohmann::json::object(), &error), nullptr);
   EXPECT_NE(error.find("unknown component type"), std::string::npos);
   EXPECT_EQ(reg.Create("Nope"), nullptr);
+}
+
+TEST_F(ObjectTest, RegistryNamesEachTypeAsItsTypeName) {
+  ComponentRegistry reg;
+  reg.Register<Health>();
+  reg.Register<Shield>(SetHealthField);  // a setter of the base serves the derived type
+  reg.Register<Boxed<Health>>();
+  EXPECT_EQ(reg.Names(),
+            (std::vector<std::string>{"Boxed<engine::(anonymous namespace)::Health>", "Guard", "Health"}));
+  EXPECT_TRUE(reg.Has<Shield>());
+  EXPECT_FALSE(reg.Has("Shield"));
+  for (const std::string& name : reg.Names()) EXPECT_EQ(reg.Create(name)->TypeName(), name);
+  SceneObject* o = rt.CreateObject("o");
+  auto* shield = static_cast<Shield*>(reg.Add(*o, "Guard", {{"hp", 3}}));
+  ASSERT_NE(shield, nullptr);
+  EXPECT_EQ(shield->hp, 3);
+  EXPECT_EQ(reg.NameOf(*shield), "Guard");
+  EXPECT_EQ(ShortTypeName<Health>(), "Health");
+  EXPECT_EQ(&ShortTypeName<Health>(), &ShortTypeName(typeid(Health))) << "demangled once per type";
 }
 
 }  // namespace
