@@ -207,8 +207,8 @@ void RegisterBuiltInComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
     auto& registry = ComponentRegistry::Default();
-    if (!registry.Has("BoxCollider")) registry.Register<BoxCollider>("BoxCollider", SetBoxColliderField);
-    if (!registry.Has("Camera")) registry.Register<Camera>("Camera", SetCameraField);
+    if (!registry.Has<BoxCollider>()) registry.Register<BoxCollider>(SetBoxColliderField);
+    if (!registry.Has<Camera>()) registry.Register<Camera>(SetCameraField);
   });
 }
 

@@ -219,17 +219,13 @@ void RegisterMediaComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
     auto& r = ComponentRegistry::Default();
-    r.Register<Animation>("Animation", SetAnimation);
-    r.Register<ParticleSystem>("ParticleSystem", SetParticles);
-    r.Register<AudioSource>("AudioSource", SetAudio);
-    r.Register<AudioListener>("AudioListener");
-    r.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& c, std::string_view f,
-                                                const nlohmann::json& v) { return SetRenderer(c, f, v); });
-    r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
-                                    [](SkinnedMeshRenderer& c, std::string_view f, const nlohmann::json& v) {
-                                      return SetSkinnedRenderer(c, f, v);
-                                    });
-    r.Register<MeshFilter>("MeshFilter", SetMeshFilter);
+    r.Register<Animation>(SetAnimation);
+    r.Register<ParticleSystem>(SetParticles);
+    r.Register<AudioSource>(SetAudio);
+    r.Register<AudioListener>();
+    r.Register<MeshRenderer>(SetRenderer);
+    r.Register<SkinnedMeshRenderer>(SetSkinnedRenderer);
+    r.Register<MeshFilter>(SetMeshFilter);
   });
 }
 

@@ -37,7 +37,7 @@ class TemplateTest : public ::testing::Test {
     RegisterMediaComponents();
     Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "tests/engine/fixtures/resources");
     ComponentRegistry::Default().Register<Spinner>(
-        "Spinner", [](Spinner& s, std::string_view field, const nlohmann::json& v) {
+        [](Spinner& s, std::string_view field, const nlohmann::json& v) {
           if (field == "speed" && v.is_number()) return s.speed = v.get<float>(), true;
           if (field == "label" && v.is_string()) return s.label = v.get<std::string>(), true;
           return false;
