@@ -66,17 +66,17 @@ void TMB_fx_DrinkingWater::Update() {
 
 void RegisterSceneComponents() {
   auto& r = engine::ComponentRegistry::Default();
-  r.Register<TMBBillboard>("TMBBillboard", [](TMBBillboard& c, std::string_view f, const nlohmann::json& v) {
+  r.Register<TMBBillboard>([](TMBBillboard& c, std::string_view f, const nlohmann::json& v) {
     if (f != "relativePosition" || !v.is_array() || v.size() != 3) return false;
     for (const auto& e : v)
       if (!e.is_number()) return false;
     c.relativePosition = engine::Vector3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     return true;
   });
-  r.Register<TMBApplyShader>("TMBApplyShader");
-  r.Register<TMBAnimationEventHandler>("TMBAnimationEventHandler");
-  r.Register<TMB_fx_DrinkingWater>("TMB_fx_DrinkingWater");
-  r.Register<TMBActionTester>("TMBActionTester");
+  r.Register<TMBApplyShader>();
+  r.Register<TMBAnimationEventHandler>();
+  r.Register<TMB_fx_DrinkingWater>();
+  r.Register<TMBActionTester>();
 }
 
 }  // namespace tmb

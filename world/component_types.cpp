@@ -65,31 +65,30 @@ void RegisterWorldSceneComponents() {
   RegisterFarmWithFactory();
   RegisterSeedWithFactory();
   auto& r = engine::ComponentRegistry::Default();
-  if (r.Has("TMBCatAI")) return;
+  if (r.Has<TMBCatAI>()) return;
   // The cat template and the cats' interface templates.
-  r.Register<TMBCatAI>("TMBCatAI");
-  r.Register<TMBCatView>("TMBCatView", [](TMBCatView& c, std::string_view f, const ComponentJson& v) {
+  r.Register<TMBCatAI>();
+  r.Register<TMBCatView>([](TMBCatView& c, std::string_view f, const ComponentJson& v) {
     if (f != "defaultMesh") return false;
     c.defaultMesh = engine::MeshFromJson(v);
     return c.defaultMesh != nullptr;
   });
-  r.Register<TMBUIRenderTextureCat>("TMBUIRenderTextureCat");
-  r.Register<TMBCatInputHandler>("TMBCatInputHandler");
-  r.Register<TMBCatCandidate>("TMBCatCandidate");
-  r.Register<TMBCatMotionHandler>("TMBCatMotionHandler");
-  r.Register<TMBCatMotonTester>("TMBCatMotonTester");
-  r.Register<TMBCatMakeupHandler>("TMBCatMakeupHandler");
-  r.Register<TMBCatAnimationEventHandler>("TMBCatAnimationEventHandler");
+  r.Register<TMBUIRenderTextureCat>();
+  r.Register<TMBCatInputHandler>();
+  r.Register<TMBCatCandidate>();
+  r.Register<TMBCatMotionHandler>();
+  r.Register<TMBCatMotonTester>();
+  r.Register<TMBCatMakeupHandler>();
+  r.Register<TMBCatAnimationEventHandler>();
   r.Register<TMBPigCatAnimationEventHandler>(
-      "TMBPigCatAnimationEventHandler",
       [](TMBPigCatAnimationEventHandler& c, std::string_view f, const ComponentJson& v) {
         if (f == "bundleName") return Text(v, &c.bundleName);
         if (f == "faceTexture_OpenMouth") return Text(v, &c.faceTexture_OpenMouth);
         if (f == "faceTexture_CloseMouth") return Text(v, &c.faceTexture_CloseMouth);
         return false;
       });
-  r.Register<TMBCatAutoAnimation>("TMBCatAutoAnimation");
-  r.Register<TMBCatFur>("TMBCatFur", [](TMBCatFur& c, std::string_view f, const ComponentJson& v) {
+  r.Register<TMBCatAutoAnimation>();
+  r.Register<TMBCatFur>([](TMBCatFur& c, std::string_view f, const ComponentJson& v) {
     auto vector = [&v](engine::Vector3* out) {
       if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
         return false;
@@ -101,25 +100,24 @@ void RegisterWorldSceneComponents() {
     if (f == "scaleDuration") return Number(v, &c.scaleDuration) && c.scaleDuration > 0;
     return false;
   });
-  r.Register<TMBCatTutorial>("TMBCatTutorial");
-  r.Register<TMBCatVisitor>("TMBCatVisitor");
-  r.Register<TMBUICatEmotion>("TMBUICatEmotion");
-  r.Register<TMBUICatDialog>("TMBUICatDialog");
-  r.Register<TMBProfileTooltipLoader>("TMBProfileTooltipLoader");
-  r.Register<TMBControllerInput>("TMBControllerInput");
-  r.Register<TMBControllerDeviceInput>("TMBControllerDeviceInput");
-  r.Register<TMBControllerIdle>("TMBControllerIdle",
-                                [](TMBControllerIdle& c, std::string_view f, const ComponentJson& v) {
-                                  return f == "duration" && Number(v, &c.duration) && c.duration >= 0;
-                                });
-  r.Register<TMBControllerScene>("TMBControllerScene");
-  r.Register<TMBDarkPlane>("TMBDarkPlane");
-  r.Register<TMBCatDetailInfo>("TMBCatDetailInfo");
-  r.Register<TMBCatConcert>("TMBCatConcert");
-  r.Register<TMBCatCollection>("TMBCatCollection");
-  r.Register<TMBObjectPool>("TMBObjectPool");
-  r.Register<TMBSky>("TMBSky");
-  r.Register<TMBTouch>("TMBTouch", [](TMBTouch& c, std::string_view f, const ComponentJson& v) {
+  r.Register<TMBCatTutorial>();
+  r.Register<TMBCatVisitor>();
+  r.Register<TMBUICatEmotion>();
+  r.Register<TMBUICatDialog>();
+  r.Register<TMBProfileTooltipLoader>();
+  r.Register<TMBControllerInput>();
+  r.Register<TMBControllerDeviceInput>();
+  r.Register<TMBControllerIdle>([](TMBControllerIdle& c, std::string_view f, const ComponentJson& v) {
+    return f == "duration" && Number(v, &c.duration) && c.duration >= 0;
+  });
+  r.Register<TMBControllerScene>();
+  r.Register<TMBDarkPlane>();
+  r.Register<TMBCatDetailInfo>();
+  r.Register<TMBCatConcert>();
+  r.Register<TMBCatCollection>();
+  r.Register<TMBObjectPool>();
+  r.Register<TMBSky>();
+  r.Register<TMBTouch>([](TMBTouch& c, std::string_view f, const ComponentJson& v) {
     if (f == "listenerObjectName") return Text(v, &c.listenerObjectName);
     if (f == "touchMeHandler") return Text(v, &c.touchMeHandler);
     if (f == "touchMeBeganHandler") return Text(v, &c.touchMeBeganHandler);
@@ -127,43 +125,38 @@ void RegisterWorldSceneComponents() {
     if (f == "includeChild") return Flag(v, &c.includeChild);
     return false;
   });
-  r.Register<TMBGameObjectSelector>("TMBGameObjectSelector");
-  r.Register<TMBControllerUnLock>("TMBControllerUnLock");
-  r.Register<TMBCatUnLock>("TMBCatUnLock");
-  r.Register<TMBStaticObject>("TMBStaticObject",
-                              [](TMBStaticObject& c, std::string_view f, const ComponentJson& v) {
-                                return f == "type" && Enum(v, 4, &c.type);
-                              });
-  r.Register<TMBDarkPlaneHighlight>(
-      "TMBDarkPlaneHighlight", [](TMBDarkPlaneHighlight& c, std::string_view f, const ComponentJson& v) {
-        if (f == "maskX") return Flag(v, &c.maskX);
-        if (f == "maskY") return Flag(v, &c.maskY);
-        if (f == "maskZ") return Flag(v, &c.maskZ);
-        if (f == "relativePosition" && v.is_array() && v.size() == 3 && v[0].is_number() &&
-            v[1].is_number() && v[2].is_number()) {
-          c.relativePosition = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-          return true;
-        }
-        return false;
-      });
-  r.Register<TMBBackgroundCloud>("TMBBackgroundCloud",
-                                 [](TMBBackgroundCloud& c, std::string_view f, const ComponentJson& v) {
-                                   if (f != "velocities" || !v.is_array() || v.size() > c.velocities.size())
-                                     return false;
-                                   for (const ComponentJson& e : v)
-                                     if (!e.is_number()) return false;
-                                   for (size_t i = 0; i < v.size(); ++i) c.velocities[i] = v[i].get<float>();
-                                   return true;
-                                 });
-  r.Register<TMBEventBgEffect>("TMBEventBgEffect",
-                               [](TMBEventBgEffect& c, std::string_view f, const ComponentJson& v) {
-                                 if (f == "direction") return Enum(v, 2, &c.direction);
-                                 if (f == "velocity_X") return Number(v, &c.velocity_X);
-                                 if (f == "amplitude") return Number(v, &c._amplitude);
-                                 return false;
-                               });
+  r.Register<TMBGameObjectSelector>();
+  r.Register<TMBControllerUnLock>();
+  r.Register<TMBCatUnLock>();
+  r.Register<TMBStaticObject>([](TMBStaticObject& c, std::string_view f, const ComponentJson& v) {
+    return f == "type" && Enum(v, 4, &c.type);
+  });
+  r.Register<TMBDarkPlaneHighlight>([](TMBDarkPlaneHighlight& c, std::string_view f, const ComponentJson& v) {
+    if (f == "maskX") return Flag(v, &c.maskX);
+    if (f == "maskY") return Flag(v, &c.maskY);
+    if (f == "maskZ") return Flag(v, &c.maskZ);
+    if (f == "relativePosition" && v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() &&
+        v[2].is_number()) {
+      c.relativePosition = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+      return true;
+    }
+    return false;
+  });
+  r.Register<TMBBackgroundCloud>([](TMBBackgroundCloud& c, std::string_view f, const ComponentJson& v) {
+    if (f != "velocities" || !v.is_array() || v.size() > c.velocities.size()) return false;
+    for (const ComponentJson& e : v)
+      if (!e.is_number()) return false;
+    for (size_t i = 0; i < v.size(); ++i) c.velocities[i] = v[i].get<float>();
+    return true;
+  });
+  r.Register<TMBEventBgEffect>([](TMBEventBgEffect& c, std::string_view f, const ComponentJson& v) {
+    if (f == "direction") return Enum(v, 2, &c.direction);
+    if (f == "velocity_X") return Number(v, &c.velocity_X);
+    if (f == "amplitude") return Number(v, &c._amplitude);
+    return false;
+  });
   r.Register<TMBTemporaryLayerSetter>(
-      "TMBTemporaryLayerSetter", [](TMBTemporaryLayerSetter& c, std::string_view f, const ComponentJson& v) {
+      [](TMBTemporaryLayerSetter& c, std::string_view f, const ComponentJson& v) {
         if (f == "includeChild") return Flag(v, &c.includeChild);
         if (f != "layer") return false;
         const int layer = v.is_string()           ? engine::LayerMask::NameToLayer(v.get<std::string>())
@@ -174,7 +167,6 @@ void RegisterWorldSceneComponents() {
         return true;
       });
   r.Register<TMBAssetBundleAnimationAttacher>(
-      "TMBAssetBundleAnimationAttacher",
       [](TMBAssetBundleAnimationAttacher& c, std::string_view f, const ComponentJson& v) {
         if (f == "bundleName") return Text(v, &c.bundleName);
         if (f == "inactiveUntilLoaded") return Flag(v, &c.inactiveUntilLoaded);
@@ -188,7 +180,6 @@ void RegisterWorldSceneComponents() {
         return true;
       });
   r.Register<TMBAssetBundleMaterialTextureAttacher>(
-      "TMBAssetBundleMaterialTextureAttacher",
       [](TMBAssetBundleMaterialTextureAttacher& c, std::string_view f, const ComponentJson& v) {
         if (f == "bundleName") return Text(v, &c.bundleName);
         if (f == "texturePath") return Text(v, &c.texturePath);
