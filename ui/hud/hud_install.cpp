@@ -422,10 +422,10 @@ void AddHud(TMBSceneBuild& b) {
 void InstallHud() {
   auto& registry = engine::ComponentRegistry::Default();
   // Pieces the screens' and the cats' templates carry.
-  if (!registry.Has("TMBUIPagedLabel")) registry.Register<TMBUIPagedLabel>("TMBUIPagedLabel");
-  if (!registry.Has("TMBKilnUIHudTab")) registry.Register<TMBKilnUIHudTab>("TMBKilnUIHudTab");
-  if (!registry.Has("TMBUIGlobalSwitcher")) registry.Register<TMBUIGlobalSwitcher>("TMBUIGlobalSwitcher");
-  if (!registry.Has("TMBUIStaticAnchor")) registry.Register<TMBUIStaticAnchor>("TMBUIStaticAnchor");
+  if (!registry.Has<TMBUIPagedLabel>()) registry.Register<TMBUIPagedLabel>();
+  if (!registry.Has<TMBKilnUIHudTab>()) registry.Register<TMBKilnUIHudTab>();
+  if (!registry.Has<TMBUIGlobalSwitcher>()) registry.Register<TMBUIGlobalSwitcher>();
+  if (!registry.Has<TMBUIStaticAnchor>()) registry.Register<TMBUIStaticAnchor>();
   TMBGlobalUtil::projectHudEffect.Fill([](SceneObject* go, SceneObject* effect, float lifetime) {
     if (auto* g = go ? go->GetComponent<TMBKilnUIHudGraphic>() : nullptr)
       g->ProjectHudEffect(effect, lifetime);

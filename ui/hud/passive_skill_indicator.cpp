@@ -541,8 +541,7 @@ void TMBUICatPassiveSkillTooltip::Close() {
 void InstallPassiveSkillWidgets() {
   // Windows' templates place the indicator on their canvas.
   auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("TMBUICatPassiveSkillIndicator"))
-    registry.Register<TMBUICatPassiveSkillIndicator>("TMBUICatPassiveSkillIndicator");
+  if (!registry.Has<TMBUICatPassiveSkillIndicator>()) registry.Register<TMBUICatPassiveSkillIndicator>();
   TMBGlobalFactory::passiveSkillIndicatorOf.Fill(
       [](engine::SceneObject* o) { return TMBUICatPassiveSkillIndicator::Build(o); });
   TMBUIWindowUpgrade::Seams::showSkillIndicator.Fill([](engine::SceneObject* slot,

@@ -77,7 +77,7 @@ void AddNetworkWaitIndicator(TMBSceneBuild& b) {
 
 void InstallLoading() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("TMBUILoadingSprite")) registry.Register<TMBUILoadingSprite>("TMBUILoadingSprite");
+  if (!registry.Has<TMBUILoadingSprite>()) registry.Register<TMBUILoadingSprite>();
   InstallSound();
   InstallTransition();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Windows, "analytics",

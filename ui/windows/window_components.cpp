@@ -65,12 +65,6 @@ bool ReadButtons(const nlohmann::json& v, std::vector<TMBUIFullScreenWindowBase:
   return true;
 }
 
-template <typename T>
-void RegisterMessageWindow(const char* name) {
-  engine::ComponentRegistry::Default().Register<T>(
-      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-}
-
 }  // namespace
 
 bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, const nlohmann::json& v) {
@@ -120,25 +114,26 @@ bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, co
 }
 
 void RegisterWindowComponents() {
-  RegisterMessageWindow<TMBUIWindowNotify>("TMBUIWindowNotify");
-  RegisterMessageWindow<TMBUIWindowOKCancel>("TMBUIWindowOKCancel");
-  RegisterMessageWindow<TMBUIWindowExitConfirm>("TMBUIWindowExitConfirm");
-  RegisterMessageWindow<TMBUIWindowReconnect>("TMBUIWindowReconnect");
-  RegisterMessageWindow<TMBUIWindowNotEnoughCash>("TMBUIWindowNotEnoughCash");
-  RegisterMessageWindow<TMBUIWindowFinishNow>("TMBUIWindowFinishNow");
-  RegisterMessageWindow<TMBUIWindowAskPatch>("TMBUIWindowAskPatch");
-  RegisterMessageWindow<TMBUIWindowAskReview>("TMBUIWindowAskReview");
-  RegisterMessageWindow<TMBUIWindowUpgrade>("TMBUIWindowUpgrade");
-  RegisterMessageWindow<TMBUIWindowUnlockRoom>("TMBUIWindowUnlockRoom");
-  RegisterMessageWindow<TMBUIWindowLevelUp>("TMBUIWindowLevelUp");
-  RegisterMessageWindow<TMBUIWindowAttendance>("TMBUIWindowAttendance");
-  RegisterMessageWindow<TMBUIWindowNotice>("TMBUIWindowNotice");
-  RegisterMessageWindow<TMBUIWindowInGameNotice>("TMBUIWindowInGameNotice");
-  RegisterMessageWindow<TMBUIWindowOption>("TMBUIWindowOption");
-  RegisterMessageWindow<TMBUIWindowQuestReward>("TMBUIWindowQuestReward");
+  auto& registry = engine::ComponentRegistry::Default();
+  registry.Register<TMBUIWindowNotify>(SetMessageWindowField);
+  registry.Register<TMBUIWindowOKCancel>(SetMessageWindowField);
+  registry.Register<TMBUIWindowExitConfirm>(SetMessageWindowField);
+  registry.Register<TMBUIWindowReconnect>(SetMessageWindowField);
+  registry.Register<TMBUIWindowNotEnoughCash>(SetMessageWindowField);
+  registry.Register<TMBUIWindowFinishNow>(SetMessageWindowField);
+  registry.Register<TMBUIWindowAskPatch>(SetMessageWindowField);
+  registry.Register<TMBUIWindowAskReview>(SetMessageWindowField);
+  registry.Register<TMBUIWindowUpgrade>(SetMessageWindowField);
+  registry.Register<TMBUIWindowUnlockRoom>(SetMessageWindowField);
+  registry.Register<TMBUIWindowLevelUp>(SetMessageWindowField);
+  registry.Register<TMBUIWindowAttendance>(SetMessageWindowField);
+  registry.Register<TMBUIWindowNotice>(SetMessageWindowField);
+  registry.Register<TMBUIWindowInGameNotice>(SetMessageWindowField);
+  registry.Register<TMBUIWindowOption>(SetMessageWindowField);
+  registry.Register<TMBUIWindowQuestReward>(SetMessageWindowField);
 
-  engine::ComponentRegistry::Default().Register<TMBUIOpenCloseAnimation>(
-      "TMBUIOpenCloseAnimation", [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {
+  registry.Register<TMBUIOpenCloseAnimation>(
+      [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {
         if (f == "openClipName" && v.is_string()) return (a.openClipName = v.get<std::string>(), true);
         if (f == "closeClipName" && v.is_string()) return (a.closeClipName = v.get<std::string>(), true);
         if (f == "closeEvent" && v.is_number_integer()) {
@@ -150,8 +145,7 @@ void RegisterWindowComponents() {
         return false;
       });
 
-  engine::ComponentRegistry::Default().Register<TMBUIFullScreenWindowPlain>(
-      "TMBUIFullScreenWindowPlain",
+  registry.Register<TMBUIFullScreenWindowPlain>(
       [](TMBUIFullScreenWindowPlain& w, std::string_view f, const nlohmann::json& v) {
         if (f == "title" && v.is_string()) return (w.title = v.get<std::string>(), true);
         if (f == "titleIconSpriteName" && v.is_string())
@@ -161,13 +155,11 @@ void RegisterWindowComponents() {
         return false;
       });
 
-  auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("RectTransform"))
-    registry.Register<engine::ui::RectTransform>("RectTransform", SetRectField);
+  if (!registry.Has<engine::ui::RectTransform>()) registry.Register<engine::ui::RectTransform>(SetRectField);
   // Rows whose height the template authors (the production cards) say it on a layout element.
-  if (!registry.Has("LayoutElement"))
+  if (!registry.Has<engine::ui::LayoutElement>())
     registry.Register<engine::ui::LayoutElement>(
-        "LayoutElement", [](engine::ui::LayoutElement& e, std::string_view f, const nlohmann::json& v) {
+        [](engine::ui::LayoutElement& e, std::string_view f, const nlohmann::json& v) {
           if (!v.is_number()) return false;
           const float n = v.get<float>();
           if (f == "preferredHeight") return (e.set_preferred_height(n), true);
@@ -177,29 +169,25 @@ void RegisterWindowComponents() {
           return false;
         });
   registry.Register<TMBFullScreenFrame>(
-      "TMBFullScreenFrame", [](TMBFullScreenFrame& c, std::string_view f, const nlohmann::json& v) {
+      [](TMBFullScreenFrame& c, std::string_view f, const nlohmann::json& v) {
         if (!v.is_number()) return false;
         if (f == "footerButtonSpacing") return (c.footerButtonSpacing = v.get<float>(), true);
         if (f == "twoFooterButtonSpacing") return (c.twoFooterButtonSpacing = v.get<float>(), true);
         return false;
       });
   registry.Register<TMBPooledFrameLayout>(
-      "TMBPooledFrameLayout", [](TMBPooledFrameLayout& c, std::string_view f, const nlohmann::json& v) {
+      [](TMBPooledFrameLayout& c, std::string_view f, const nlohmann::json& v) {
         if (!v.is_number()) return false;
         if (f == "twoActionSpacing") return (c.twoActionSpacing = v.get<float>(), true);
         if (f == "threeActionSpacing") return (c.threeActionSpacing = v.get<float>(), true);
         return false;
       });
-  registry.Register<TMBKilnUITutorialArrow>("TMBKilnUITutorialArrow", &TMBKilnUITutorialArrow::SetField);
-  registry.Register<TMBCatalogPageControls>("TMBCatalogPageControls");
-  registry.Register<TMBCatalogWindowFrame>("TMBCatalogWindowFrame");
-  registry.Register<TMBUIObjectPool>("TMBUIObjectPool");
-  registry.Register<TMBUIWindowFrame>("TMBUIWindowFrame");
-  registry.Register<TMBKilnUIFullScreenWindowPlain>(
-      "TMBKilnUIFullScreenWindowPlain",
-      [](TMBKilnUIFullScreenWindowPlain& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
+  registry.Register<TMBKilnUITutorialArrow>(&TMBKilnUITutorialArrow::SetField);
+  registry.Register<TMBCatalogPageControls>();
+  registry.Register<TMBCatalogWindowFrame>();
+  registry.Register<TMBUIObjectPool>();
+  registry.Register<TMBUIWindowFrame>();
+  registry.Register<TMBKilnUIFullScreenWindowPlain>(SetKilnFullScreenWindowField);
 }
 
 bool SetKilnFullScreenWindowField(TMBKilnUIFullScreenWindow& w, std::string_view f, const nlohmann::json& v) {

@@ -32,14 +32,13 @@ namespace {
 void RegisterWindowTemplateComponents() {
   RegisterWindowComponents();
   auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("TMBUINpcSceneSwitcher"))
-    registry.Register<TMBUINpcSceneSwitcher>("TMBUINpcSceneSwitcher");
+  if (!registry.Has<TMBUINpcSceneSwitcher>()) registry.Register<TMBUINpcSceneSwitcher>();
   auto number = [](const nlohmann::json& v, float& out) {
     return v.is_number() && (out = v.get<float>(), true);
   };
-  if (!registry.Has("TMBUISlideInOut"))
+  if (!registry.Has<TMBUISlideInOut>())
     registry.Register<TMBUISlideInOut>(
-        "TMBUISlideInOut", [number](TMBUISlideInOut& c, std::string_view f, const nlohmann::json& v) {
+        [number](TMBUISlideInOut& c, std::string_view f, const nlohmann::json& v) {
           if (f == "slideInDuration") return number(v, c.slideInDuration);
           if (f == "slideOutDuration") return number(v, c.slideOutDuration);
           if (f == "slideOutTargetIndex" && v.is_number_integer())
@@ -48,16 +47,13 @@ void RegisterWindowTemplateComponents() {
             return (c.destroyWhenSlideOutFinished = v.get<bool>(), true);
           return false;
         });
-  if (!registry.Has("TMBUIButtonSound"))
-    registry.Register<TMBUIButtonSound>("TMBUIButtonSound",
-                                        [](TMBUIButtonSound& c, std::string_view f, const nlohmann::json& v) {
-                                          if (f == "type" && v.is_number_integer())
-                                            return (c.type = v.get<int32_t>(), true);
-                                          return false;
-                                        });
-  if (!registry.Has("TMBUIFullScreenScale"))
+  if (!registry.Has<TMBUIButtonSound>())
+    registry.Register<TMBUIButtonSound>([](TMBUIButtonSound& c, std::string_view f, const nlohmann::json& v) {
+      if (f == "type" && v.is_number_integer()) return (c.type = v.get<int32_t>(), true);
+      return false;
+    });
+  if (!registry.Has<TMBUIFullScreenScale>())
     registry.Register<TMBUIFullScreenScale>(
-        "TMBUIFullScreenScale",
         [number](TMBUIFullScreenScale& c, std::string_view f, const nlohmann::json& v) {
           if (f == "width" && v.is_boolean()) return (c.width = v.get<bool>(), true);
           if (f == "height" && v.is_boolean()) return (c.height = v.get<bool>(), true);
@@ -66,19 +62,15 @@ void RegisterWindowTemplateComponents() {
           return false;
         });
   // The rest carry no authored values a template sets.
-  auto plain = [&registry]<class T>(const char* name, T*) {
-    if (!registry.Has(name)) registry.Register<T>(name);
-  };
-  plain("TMBUIEventSound", static_cast<TMBUIEventSound*>(nullptr));
-  plain("TMBUIDisableCollider", static_cast<TMBUIDisableCollider*>(nullptr));
-  plain("TMBUIListItemLocator", static_cast<TMBUIListItemLocator*>(nullptr));
-  plain("TMBUISelectedSwitcher", static_cast<TMBUISelectedSwitcher*>(nullptr));
-  plain("TMBUIRootScale", static_cast<TMBUIRootScale*>(nullptr));
-  plain("TMBKilnUIRootScale", static_cast<TMBKilnUIRootScale*>(nullptr));
-  plain("TMBKilnUIBitmapDigits", static_cast<TMBKilnUIBitmapDigits*>(nullptr));
-  if (!registry.Has("TMBUIWindowFrameAttacher"))
+  registry.Register<TMBUIEventSound>();
+  registry.Register<TMBUIDisableCollider>();
+  registry.Register<TMBUIListItemLocator>();
+  registry.Register<TMBUISelectedSwitcher>();
+  registry.Register<TMBUIRootScale>();
+  registry.Register<TMBKilnUIRootScale>();
+  registry.Register<TMBKilnUIBitmapDigits>();
+  if (!registry.Has<TMBUIWindowFrameAttacher>())
     registry.Register<TMBUIWindowFrameAttacher>(
-        "TMBUIWindowFrameAttacher",
         [](TMBUIWindowFrameAttacher& a, std::string_view f, const nlohmann::json& v) {
           if (f == "title" && v.is_string()) return (a.title = v.get<std::string>(), true);
           if (f == "titleIconSpriteName" && v.is_string())
