@@ -18,21 +18,10 @@ namespace {
 
 void RegisterBistroComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIFSWindowBistroMenu")) return;
-  registry.Register<TMBUIFSWindowBistroMenu>(
-      "TMBUIFSWindowBistroMenu", [](TMBUIFSWindowBistroMenu& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBUIFSWindowBistroOrder>(
-      "TMBUIFSWindowBistroOrder",
-      [](TMBUIFSWindowBistroOrder& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBUIFSWindowVisitBistroOrder>(
-      "TMBUIFSWindowVisitBistroOrder",
-      [](TMBUIFSWindowVisitBistroOrder& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
+  if (registry.Has<TMBUIFSWindowBistroMenu>()) return;
+  registry.Register<TMBUIFSWindowBistroMenu>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIFSWindowBistroOrder>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIFSWindowVisitBistroOrder>(SetKilnFullScreenWindowField);
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ namespace tmb {
 // cat (the full-screen window controller, which hears the request first, has opened it).
 class TMBControllerCatActivities : public engine::ComponentOf<TMBControllerCatActivities> {
  public:
-  std::string TypeName() const override { return "TMBControllerCatActivities"; }
   void Awake() override {
     if (TMBGlobalEventRouter* r = GlobalRouter())
       subscriptions_.On(r->evt_CatHobbyWindowRequested, this, &TMBControllerCatActivities::OnHobbyRequested);
@@ -51,29 +50,20 @@ class TMBControllerCatActivities : public engine::ComponentOf<TMBControllerCatAc
 
 namespace {
 
-template <class T>
-void RegisterMessageWindow(const char* name) {
-  engine::ComponentRegistry::Default().Register<T>(
-      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-}
-
 void RegisterCatActivityComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIWindowCatConcertReward")) return;
-  RegisterMessageWindow<TMBUIWindowCatConcertReward>("TMBUIWindowCatConcertReward");
-  RegisterMessageWindow<TMBUIWindowCatGroupConcertReward>("TMBUIWindowCatGroupConcertReward");
-  RegisterMessageWindow<TMBUIWindowConcertGroupAlert>("TMBUIWindowConcertGroupAlert");
-  RegisterMessageWindow<TMBUIWindowCatHobbyReward>("TMBUIWindowCatHobbyReward");
-  registry.Register<TMBUIFSWindowCatHobby>(
-      "TMBUIFSWindowCatHobby", [](TMBUIFSWindowCatHobby& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBControllerCatActivities>("TMBControllerCatActivities");
-  RegisterMessageWindow<TMBUIWindowMiniGameHelp>("TMBUIWindowMiniGameHelp");
-  registry.Register<TMBControllerMiniGame>("TMBControllerMiniGame");
-  registry.Register<TMBUIMiniGame>("TMBUIMiniGame");
-  registry.Register<TMBUIMiniGameDirectionTiming>("TMBUIMiniGameDirectionTiming");
-  registry.Register<TMBUIMiniGameJumpTiming>("TMBUIMiniGameJumpTiming");
+  if (registry.Has<TMBUIWindowCatConcertReward>()) return;
+  registry.Register<TMBUIWindowCatConcertReward>(SetMessageWindowField);
+  registry.Register<TMBUIWindowCatGroupConcertReward>(SetMessageWindowField);
+  registry.Register<TMBUIWindowConcertGroupAlert>(SetMessageWindowField);
+  registry.Register<TMBUIWindowCatHobbyReward>(SetMessageWindowField);
+  registry.Register<TMBUIFSWindowCatHobby>(SetKilnFullScreenWindowField);
+  registry.Register<TMBControllerCatActivities>();
+  registry.Register<TMBUIWindowMiniGameHelp>(SetMessageWindowField);
+  registry.Register<TMBControllerMiniGame>();
+  registry.Register<TMBUIMiniGame>();
+  registry.Register<TMBUIMiniGameDirectionTiming>();
+  registry.Register<TMBUIMiniGameJumpTiming>();
 }
 
 // The points the concert rewards fly between, over the interface: fifteen sources in an arc above the

@@ -34,7 +34,6 @@ namespace tmb {
 // closed, or once its request came to nothing.
 class TMBControllerCatScreens : public engine::ComponentOf<TMBControllerCatScreens> {
  public:
-  std::string TypeName() const override { return "TMBControllerCatScreens"; }
   void Awake() override {
     cat_screens::DetailOpenReserved() = false;
     TMBGlobalEventRouter* r = cat_screens::Router();
@@ -64,45 +63,28 @@ namespace {
 
 void RegisterCatScreenComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIFSWindowCatCollection")) return;
-  registry.Register<TMBUIFSWindowCatCollection>(
-      "TMBUIFSWindowCatCollection",
-      [](TMBUIFSWindowCatCollection& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBUIWindowCatDetailInfo>(
-      "TMBUIWindowCatDetailInfo", [](TMBUIWindowCatDetailInfo& w, std::string_view f,
-                                     const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-  registry.Register<TMBUIWindowGetCatOkCancel>(
-      "TMBUIWindowGetCatOkCancel", [](TMBUIWindowGetCatOkCancel& w, std::string_view f,
-                                      const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-  registry.Register<TMBUIWindowNewCat>("TMBUIWindowNewCat",
-                                       [](TMBUIWindowNewCat& w, std::string_view f, const nlohmann::json& v) {
-                                         return SetMessageWindowField(w, f, v);
-                                       });
-  registry.Register<TMBUIWindowCatLevelUp>(
-      "TMBUIWindowCatLevelUp", [](TMBUIWindowCatLevelUp& w, std::string_view f, const nlohmann::json& v) {
-        return SetMessageWindowField(w, f, v);
-      });
-  registry.Register<TMBUIWindowCatMaxLevelAlert>(
-      "TMBUIWindowCatMaxLevelAlert", [](TMBUIWindowCatMaxLevelAlert& w, std::string_view f,
-                                        const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-  registry.Register<TMBUICatCollectionItem>("TMBUICatCollectionItem");
-  registry.Register<TMBUICatCollectionMenu>("TMBUICatCollectionMenu");
-  registry.Register<TMBUICatDragRotator>("TMBUICatDragRotator");
-  registry.Register<TMBUIMakeup>("TMBUIMakeup");
-  registry.Register<TMBUIMakeupItemList>("TMBUIMakeupItemList");
-  registry.Register<TMBUIMakeupItem>("TMBUIMakeupItem");
-  registry.Register<TMBUICatRotator>("TMBUICatRotator",
-                                     [](TMBUICatRotator& w, std::string_view f, const nlohmann::json& v) {
-                                       int type = 0;
-                                       if (f == "rotateType" && engine::ReadInt(v, &type, 0, 1)) {
-                                         w.rotateType = static_cast<UICatRotateType>(type);
-                                         return true;
-                                       }
-                                       return f == "velocity" && engine::ReadFloat(v, &w.velocity);
-                                     });
-  registry.Register<TMBControllerCatScreens>("TMBControllerCatScreens");
+  if (registry.Has<TMBUIFSWindowCatCollection>()) return;
+  registry.Register<TMBUIFSWindowCatCollection>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIWindowCatDetailInfo>(SetMessageWindowField);
+  registry.Register<TMBUIWindowGetCatOkCancel>(SetMessageWindowField);
+  registry.Register<TMBUIWindowNewCat>(SetMessageWindowField);
+  registry.Register<TMBUIWindowCatLevelUp>(SetMessageWindowField);
+  registry.Register<TMBUIWindowCatMaxLevelAlert>(SetMessageWindowField);
+  registry.Register<TMBUICatCollectionItem>();
+  registry.Register<TMBUICatCollectionMenu>();
+  registry.Register<TMBUICatDragRotator>();
+  registry.Register<TMBUIMakeup>();
+  registry.Register<TMBUIMakeupItemList>();
+  registry.Register<TMBUIMakeupItem>();
+  registry.Register<TMBUICatRotator>([](TMBUICatRotator& w, std::string_view f, const nlohmann::json& v) {
+    int type = 0;
+    if (f == "rotateType" && engine::ReadInt(v, &type, 0, 1)) {
+      w.rotateType = static_cast<UICatRotateType>(type);
+      return true;
+    }
+    return f == "velocity" && engine::ReadFloat(v, &w.velocity);
+  });
+  registry.Register<TMBControllerCatScreens>();
 }
 
 // The collection button of the bottom menu shows once the tutorial is done, with its badge.

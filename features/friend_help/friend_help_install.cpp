@@ -21,22 +21,19 @@ namespace {
 
 void RegisterFriendHelpComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBControllerSocialActivity")) return;
-  registry.Register<TMBControllerSocialActivity>("TMBControllerSocialActivity");
-  registry.Register<TMBControllerUIFriendCat>("TMBControllerUIFriendCat");
+  if (registry.Has<TMBControllerSocialActivity>()) return;
+  registry.Register<TMBControllerSocialActivity>();
+  registry.Register<TMBControllerUIFriendCat>();
   registry.Register<TMBControllerU2UGift>(
-      "TMBControllerU2UGift", [](TMBControllerU2UGift& c, std::string_view f, const nlohmann::json& v) {
+      [](TMBControllerU2UGift& c, std::string_view f, const nlohmann::json& v) {
         if (f == "MinUserLevel" && v.is_number_integer()) return (c.MinUserLevel = v.get<int32_t>(), true);
         if (f == "deliveryIntroPrefabPath" && v.is_string())
           return (c.deliveryIntroPrefabPath = v.get<std::string>(), true);
         return false;
       });
-  registry.Register<TMBUIFSWindowU2UGift>(
-      "TMBUIFSWindowU2UGift", [](TMBUIFSWindowU2UGift& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
+  registry.Register<TMBUIFSWindowU2UGift>(SetKilnFullScreenWindowField);
   registry.Register<TMBUIWindowU2UGift>(
-      "TMBUIWindowU2UGift", [](TMBUIWindowU2UGift& w, std::string_view f, const nlohmann::json& v) {
+      [](TMBUIWindowU2UGift& w, std::string_view f, const nlohmann::json& v) {
         if (f == "updateInterval" && v.is_number()) return (w.updateInterval = v.get<float>(), true);
         return SetMessageWindowField(w, f, v);
       });

@@ -42,32 +42,21 @@ std::vector<TMBKakaoFriend> Friends(const std::vector<platform::SocialSdk::Frien
 
 void RegisterComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIFSWindowFriendList")) return;
+  if (registry.Has<TMBUIFSWindowFriendList>()) return;
   registry.Register<TMBUIFSWindowFriendList>(
-      "TMBUIFSWindowFriendList", [](TMBUIFSWindowFriendList& w, std::string_view f, const nlohmann::json& v) {
+      [](TMBUIFSWindowFriendList& w, std::string_view f, const nlohmann::json& v) {
         if (f == "followerHint" && v.is_string()) return (w.followerHint = v.get<std::string>(), true);
         return SetKilnFullScreenWindowField(w, f, v);
       });
-  registry.Register<TMBUIFSWindowFriendSelection>(
-      "TMBUIFSWindowFriendSelection",
-      [](TMBUIFSWindowFriendSelection& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
+  registry.Register<TMBUIFSWindowFriendSelection>(SetKilnFullScreenWindowField);
   registry.Register<TMBFriendSelectionLayout>(
-      "TMBFriendSelectionLayout",
       [](TMBFriendSelectionLayout& l, std::string_view f, const nlohmann::json& v) {
         if (f == "rowSpacing" && v.is_number()) return (l.rowSpacing = v.get<float>(), true);
         return false;
       });
-  registry.Register<TMBFriendSelectionRow>("TMBFriendSelectionRow");
-  registry.Register<TMBUIWindowFriendAddConfirm>(
-      "TMBUIWindowFriendAddConfirm", [](TMBUIWindowFriendAddConfirm& w, std::string_view f,
-                                        const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-  registry.Register<TMBUIWindowFriendRemoveConfirm>(
-      "TMBUIWindowFriendRemoveConfirm",
-      [](TMBUIWindowFriendRemoveConfirm& w, std::string_view f, const nlohmann::json& v) {
-        return SetMessageWindowField(w, f, v);
-      });
+  registry.Register<TMBFriendSelectionRow>();
+  registry.Register<TMBUIWindowFriendAddConfirm>(SetMessageWindowField);
+  registry.Register<TMBUIWindowFriendRemoveConfirm>(SetMessageWindowField);
 }
 
 void AddVisitAddFriend(TMBSceneBuild& b);
@@ -80,7 +69,6 @@ namespace fid = friends_install_detail;
 // player does not follow yet.
 class TMBUIVisitAddFriend : public engine::ComponentOf<TMBUIVisitAddFriend> {
  public:
-  std::string TypeName() const override { return "TMBUIVisitAddFriend"; }
   engine::ObjectRef<engine::SceneObject> control;
 
   void Awake() override {
@@ -115,7 +103,7 @@ void InstallFriends() {
   });
   fid::RegisterComponents();
   auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("TMBUIVisitAddFriend")) registry.Register<TMBUIVisitAddFriend>("TMBUIVisitAddFriend");
+  if (!registry.Has<TMBUIVisitAddFriend>()) registry.Register<TMBUIVisitAddFriend>();
   // The controller answers the menus' Friend buttons, which fire once the interface stands.
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "friends",
                      [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerFriend>(); });

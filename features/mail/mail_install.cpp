@@ -22,35 +22,19 @@ namespace {
 
 void RegisterComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIFSWindowMailBox")) return;
-  registry.Register<TMBUIFSWindowMailBox>(
-      "TMBUIFSWindowMailBox", [](TMBUIFSWindowMailBox& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
+  if (registry.Has<TMBUIFSWindowMailBox>()) return;
+  registry.Register<TMBUIFSWindowMailBox>(SetKilnFullScreenWindowField);
   registry.Register<TMBUIMailDeliveryIntroLoader>(
-      "TMBUIMailDeliveryIntroLoader",
       [](TMBUIMailDeliveryIntroLoader& l, std::string_view f, const nlohmann::json& v) {
         if (f == "smokeTemplate" && v.is_string()) return (l.smokeTemplate = v.get<std::string>(), true);
         return false;
       });
-  registry.Register<TMBUIFSWindowVisitorBook>(
-      "TMBUIFSWindowVisitorBook",
-      [](TMBUIFSWindowVisitorBook& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBUIWindowVisitorBookWrite>(
-      "TMBUIWindowVisitorBookWrite", [](TMBUIWindowVisitorBookWrite& w, std::string_view f,
-                                        const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-  registry.Register<TMBUIWindowMailRead>(
-      "TMBUIWindowMailRead", [](TMBUIWindowMailRead& w, std::string_view f, const nlohmann::json& v) {
-        return SetMessageWindowField(w, f, v);
-      });
-  registry.Register<TMBUIWindowGiftMailRead>(
-      "TMBUIWindowGiftMailRead", [](TMBUIWindowGiftMailRead& w, std::string_view f, const nlohmann::json& v) {
-        return SetMessageWindowField(w, f, v);
-      });
+  registry.Register<TMBUIFSWindowVisitorBook>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIWindowVisitorBookWrite>(SetMessageWindowField);
+  registry.Register<TMBUIWindowMailRead>(SetMessageWindowField);
+  registry.Register<TMBUIWindowGiftMailRead>(SetMessageWindowField);
   registry.Register<TMBUIWindowMailWrite>(
-      "TMBUIWindowMailWrite", [](TMBUIWindowMailWrite& w, std::string_view f, const nlohmann::json& v) {
+      [](TMBUIWindowMailWrite& w, std::string_view f, const nlohmann::json& v) {
         if (f == "recipientPrompt" && v.is_string()) return (w.recipientPrompt = v.get<std::string>(), true);
         return SetMessageWindowField(w, f, v);
       });
@@ -58,19 +42,19 @@ void RegisterComponents() {
 
 void RegisterLuckyBoxComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIFSWindowLuckyBox")) return;
+  if (registry.Has<TMBUIFSWindowLuckyBox>()) return;
   registry.Register<TMBUIFSWindowLuckyBox>(
-      "TMBUIFSWindowLuckyBox", [](TMBUIFSWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
+      [](TMBUIFSWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
         if (f == "priceOutlineWidth" && v.is_number()) return (w.priceOutlineWidth = v.get<float>(), true);
         return SetKilnFullScreenWindowField(w, f, v);
       });
   registry.Register<TMBUIWindowLuckyBox>(
-      "TMBUIWindowLuckyBox", [](TMBUIWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
+      [](TMBUIWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
         if (f == "rewardDigitSpacing" && v.is_number()) return (w.rewardDigitSpacing = v.get<float>(), true);
         if (f == "shakeSeconds" && v.is_number()) return (w.shakeSeconds = v.get<float>(), true);
         return SetMessageWindowField(w, f, v);
       });
-  registry.Register<TMBUILuckyBoxMenu>("TMBUILuckyBoxMenu");
+  registry.Register<TMBUILuckyBoxMenu>();
 }
 
 }  // namespace

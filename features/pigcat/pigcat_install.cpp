@@ -21,16 +21,16 @@ constexpr float kPigCatX = -6.5f;
 
 void RegisterPigCatComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBPigCatControl")) return;
-  registry.Register<TMBPigCatControl>("TMBPigCatControl");
-  registry.Register<TMBControllerPigcat>("TMBControllerPigcat");
-  registry.Register<TMBUIPigCatUI>("TMBUIPigCatUI");
-  registry.Register<TMBUIPigCatSuccessUI>("TMBUIPigCatSuccessUI");
-  registry.Register<TMBUIPigCatFailureUI>("TMBUIPigCatFailureUI");
-  registry.Register<TMBUIPigCatList>("TMBUIPigCatList");
-  registry.Register<TMBUIPigCatComponentItem>("TMBUIPigCatComponentItem");
-  registry.Register<TMBUIProductIconPanel>("TMBUIProductIconPanel");
-  registry.Register<TMBUIProductIcon>("TMBUIProductIcon");
+  if (registry.Has<TMBPigCatControl>()) return;
+  registry.Register<TMBPigCatControl>();
+  registry.Register<TMBControllerPigcat>();
+  registry.Register<TMBUIPigCatUI>();
+  registry.Register<TMBUIPigCatSuccessUI>();
+  registry.Register<TMBUIPigCatFailureUI>();
+  registry.Register<TMBUIPigCatList>();
+  registry.Register<TMBUIPigCatComponentItem>();
+  registry.Register<TMBUIProductIconPanel>();
+  registry.Register<TMBUIProductIcon>();
 }
 
 // Whether one of the pig cat's windows is open: the notification strip steps aside for them.

@@ -25,14 +25,6 @@ namespace profile_install_detail {
 
 using engine::SceneObject;
 
-template <class W>
-void RegisterWindow(const char* name) {
-  auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has(name)) return;
-  registry.Register<W>(
-      name, [](W& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-}
-
 SceneObject* Child(SceneObject* parent, const std::string& name, engine::Vector3 at) {
   SceneObject* o = SceneObject::Create(name);
   o->transform().SetParent(&parent->transform(), false);
@@ -99,23 +91,21 @@ void AddOwnProfileHud(TMBSceneBuild& b) {
 namespace pid = profile_install_detail;
 
 void RegisterProfileComponents() {
-  pid::RegisterWindow<TMBUIWindowGetUserPicture>("TMBUIWindowGetUserPicture");
-  pid::RegisterWindow<TMBUIWindowUserProfileEdit>("TMBUIWindowUserProfileEdit");
-  pid::RegisterWindow<TMBUIWindowUserProfileView>("TMBUIWindowUserProfileView");
-  pid::RegisterWindow<TMBUIWindowUserProfileSearch>("TMBUIWindowUserProfileSearch");
   auto& registry = engine::ComponentRegistry::Default();
-  for (const char* plain : {"TMBUIFriend"})
-    if (!registry.Has(plain)) registry.Register<TMBUIFriend>(plain);
-  if (!registry.Has("TMBUIFriendsTabController"))
+  registry.Register<TMBUIWindowGetUserPicture>(SetMessageWindowField);
+  registry.Register<TMBUIWindowUserProfileEdit>(SetMessageWindowField);
+  registry.Register<TMBUIWindowUserProfileView>(SetMessageWindowField);
+  registry.Register<TMBUIWindowUserProfileSearch>(SetMessageWindowField);
+  registry.Register<TMBUIFriend>();
+  if (!registry.Has<TMBUIFriendsTabController>())
     registry.Register<TMBUIFriendsTabController>(
-        "TMBUIFriendsTabController",
         [](TMBUIFriendsTabController& c, std::string_view f, const nlohmann::json& v) {
           if (f != "excludeObjectsForNpc" || !v.is_array()) return false;
           for (const auto& path : v)
             if (path.is_string()) c.excludePaths.push_back(path.get<std::string>());
           return true;
         });
-  if (!registry.Has("TMBControllerPicture")) registry.Register<TMBControllerPicture>("TMBControllerPicture");
+  if (!registry.Has<TMBControllerPicture>()) registry.Register<TMBControllerPicture>();
 }
 
 void InstallProfile() {

@@ -25,15 +25,10 @@ void InstallQuestScreens() {
     return (desc && desc->Opened()) || (daily && daily->Opened());
   });
   auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("TMBUIWeeklyAchievementReward"))
-    registry.Register<TMBUIWeeklyAchievementReward>("TMBUIWeeklyAchievementReward",
-                                                    &TMBUIWeeklyAchievementReward::SetField);
-  if (!registry.Has("TMBUIFSWindowQuestAchievement"))
-    registry.Register<TMBUIFSWindowQuestAchievement>(
-        "TMBUIFSWindowQuestAchievement",
-        [](TMBUIFSWindowQuestAchievement& w, std::string_view f, const nlohmann::json& v) {
-          return SetKilnFullScreenWindowField(w, f, v);
-        });
+  if (!registry.Has<TMBUIWeeklyAchievementReward>())
+    registry.Register<TMBUIWeeklyAchievementReward>(&TMBUIWeeklyAchievementReward::SetField);
+  if (!registry.Has<TMBUIFSWindowQuestAchievement>())
+    registry.Register<TMBUIFSWindowQuestAchievement>(SetKilnFullScreenWindowField);
 }
 
 void AddQuestScreens(TMBUINewGlobalPanel* panel) {

@@ -689,9 +689,8 @@ void TMBUIShortCut::InstallChoiceActions() {
 
 void InstallQuestShortcuts() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (!registry.Has("TMBUIShortCutIndicator"))
-    registry.Register<TMBUIShortCutIndicator>("TMBUIShortCutIndicator");
-  if (!registry.Has("TMBUIShortCut")) registry.Register<TMBUIShortCut>("TMBUIShortCut");
+  if (!registry.Has<TMBUIShortCutIndicator>()) registry.Register<TMBUIShortCutIndicator>();
+  if (!registry.Has<TMBUIShortCut>()) registry.Register<TMBUIShortCut>();
   // Under the interface root, so that its indicators draw with the interface camera.
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "quest shortcut", [](TMBSceneBuild& b) {
     TMBUIBinder* binder = TMBUIBinder::Existing();

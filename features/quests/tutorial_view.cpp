@@ -508,16 +508,15 @@ void TMBUITutorialButtonEventSender::OnDoubleClick() {
 
 void RegisterTutorialViewComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  registry.Register<TMBTutorialPresentation>("TMBTutorialPresentation", &TMBTutorialPresentation::SetField);
-  registry.Register<TMBUITutorialViewLoader>("TMBUITutorialViewLoader");
+  registry.Register<TMBTutorialPresentation>(&TMBTutorialPresentation::SetField);
+  registry.Register<TMBUITutorialViewLoader>();
   registry.Register<TMBUITutorialViewIntroLoader>(
-      "TMBUITutorialViewIntroLoader",
       [](TMBUITutorialViewIntroLoader& c, std::string_view f, const nlohmann::json& v) {
         if (f == "notifyClipName" && v.is_string()) return (c.notifyClipName = v.get<std::string>(), true);
         return false;
       });
-  registry.Register<TMBUITutorialIndicator>("TMBUITutorialIndicator");
-  if (!registry.Has("TMBKilnUINavigation")) registry.Register<TMBKilnUINavigation>("TMBKilnUINavigation");
+  registry.Register<TMBUITutorialIndicator>();
+  if (!registry.Has<TMBKilnUINavigation>()) registry.Register<TMBKilnUINavigation>();
 }
 
 }  // namespace tmb

@@ -31,62 +31,34 @@ namespace tmb {
 
 namespace {
 
-template <class T>
-void RegisterShopWindow(const char* name) {
-  engine::ComponentRegistry::Default().Register<T>(
-      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-}
-
 void RegisterShopComponents() {
   auto& registry = engine::ComponentRegistry::Default();
-  if (registry.Has("TMBUIFSWindowInteriorShop")) return;
-  registry.Register<TMBUIFSWindowInteriorShop>(
-      "TMBUIFSWindowInteriorShop",
-      [](TMBUIFSWindowInteriorShop& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBKilnUIShopFloor>("TMBKilnUIShopFloor");
-  registry.Register<TMBKilnUIShopQuantityPreview>("TMBKilnUIShopQuantityPreview",
-                                                  &TMBKilnUIShopQuantityPreview::SetField);
-  registry.Register<TMBKilnUIPreviewArt>("TMBKilnUIPreviewArt", &TMBKilnUIPreviewArt::SetField);
-  registry.Register<TMBKilnUIPreviewTabs>("TMBKilnUIPreviewTabs", &TMBKilnUIPreviewTabs::SetField);
-  registry.Register<TMBUIFSWindowBeautyShop>(
-      "TMBUIFSWindowBeautyShop", [](TMBUIFSWindowBeautyShop& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBUIFSWindowProductList>(
-      "TMBUIFSWindowProductList",
-      [](TMBUIFSWindowProductList& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  RegisterShopWindow<TMBUIWindowSpecialItemPurchaseConfirm>("TMBUIWindowSpecialItemPurchaseConfirm");
-  RegisterShopWindow<TMBUIWindowSpecialItemTargetSelect>("TMBUIWindowSpecialItemTargetSelect");
-  RegisterShopWindow<TMBUIWindowNeedIngredient>("TMBUIWindowNeedIngredient");
-  RegisterShopWindow<TMBUIWindowBuySucceeded>("TMBUIWindowBuySucceeded");
-  RegisterShopWindow<TMBUIWindowDeployConstraint>("TMBUIWindowDeployConstraint");
-  RegisterShopWindow<TMBUIWindowGemFruitAlert>("TMBUIWindowGemFruitAlert");
-  RegisterShopWindow<TMBUIWindowRePurchase>("TMBUIWindowRePurchase");
-  RegisterShopWindow<TMBUIWindowStarterPack>("TMBUIWindowStarterPack");
-  RegisterShopWindow<TMBUIWindowStarterPackAskPurchase>("TMBUIWindowStarterPackAskPurchase");
-  registry.Register<TMBControllerSpecialItem>("TMBControllerSpecialItem");
-  registry.Register<TMBControllerReview>("TMBControllerReview");
-  registry.Register<TMBControllerTnk>("TMBControllerTnk");
-  registry.Register<TMBUIFSWindowInventory>(
-      "TMBUIFSWindowInventory", [](TMBUIFSWindowInventory& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  RegisterShopWindow<TMBUIWindowConfirmPurchase>("TMBUIWindowConfirmPurchase");
-  registry.Register<TMBControllerExchangeBooth>("TMBControllerExchangeBooth");
-  registry.Register<TMBUIExchangeCenterCoupon>("TMBUIExchangeCenterCoupon");
-  registry.Register<TMBUIFSWindowExchangeCenter>(
-      "TMBUIFSWindowExchangeCenter",
-      [](TMBUIFSWindowExchangeCenter& w, std::string_view f, const nlohmann::json& v) {
-        return SetKilnFullScreenWindowField(w, f, v);
-      });
-  registry.Register<TMBUIWindowSellItem>(
-      "TMBUIWindowSellItem", [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) {
-        return SetMessageWindowField(w, f, v);
-      });
+  if (registry.Has<TMBUIFSWindowInteriorShop>()) return;
+  registry.Register<TMBUIFSWindowInteriorShop>(SetKilnFullScreenWindowField);
+  registry.Register<TMBKilnUIShopFloor>();
+  registry.Register<TMBKilnUIShopQuantityPreview>(&TMBKilnUIShopQuantityPreview::SetField);
+  registry.Register<TMBKilnUIPreviewArt>(&TMBKilnUIPreviewArt::SetField);
+  registry.Register<TMBKilnUIPreviewTabs>(&TMBKilnUIPreviewTabs::SetField);
+  registry.Register<TMBUIFSWindowBeautyShop>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIFSWindowProductList>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIWindowSpecialItemPurchaseConfirm>(SetMessageWindowField);
+  registry.Register<TMBUIWindowSpecialItemTargetSelect>(SetMessageWindowField);
+  registry.Register<TMBUIWindowNeedIngredient>(SetMessageWindowField);
+  registry.Register<TMBUIWindowBuySucceeded>(SetMessageWindowField);
+  registry.Register<TMBUIWindowDeployConstraint>(SetMessageWindowField);
+  registry.Register<TMBUIWindowGemFruitAlert>(SetMessageWindowField);
+  registry.Register<TMBUIWindowRePurchase>(SetMessageWindowField);
+  registry.Register<TMBUIWindowStarterPack>(SetMessageWindowField);
+  registry.Register<TMBUIWindowStarterPackAskPurchase>(SetMessageWindowField);
+  registry.Register<TMBControllerSpecialItem>();
+  registry.Register<TMBControllerReview>();
+  registry.Register<TMBControllerTnk>();
+  registry.Register<TMBUIFSWindowInventory>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIWindowConfirmPurchase>(SetMessageWindowField);
+  registry.Register<TMBControllerExchangeBooth>();
+  registry.Register<TMBUIExchangeCenterCoupon>();
+  registry.Register<TMBUIFSWindowExchangeCenter>(SetKilnFullScreenWindowField);
+  registry.Register<TMBUIWindowSellItem>(SetMessageWindowField);
 }
 
 }  // namespace
