@@ -57,25 +57,6 @@ class ComponentRegistry {
   requires std::is_invocable_r_v<bool, F, T&, std::string_view, const nlohmann::json&>
   void Register(F setter) { Register<T>(FieldsOf<T>(std::move(setter))); }
   void Register(std::string name, std::type_index type, Factory factory, FieldSetter setter);
-  template <typename T>
-  void Register(std::string name, FieldsOf<T> setter) {
-    FieldSetter s;
-    if (setter)
-      s = [setter](Component& c, std::string_view f, const nlohmann::json& v) {
-        return setter(static_cast<T&>(c), f, v);
-      };
-    Register(
-        std::move(name), std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, std::move(s));
-  }
-  template <typename T>
-  void Register(std::string name) {
-    Register(
-        std::move(name), std::type_index(typeid(T)), [] { return std::make_unique<T>(); }, FieldSetter());
-  }
-  template <typename T, typename F>
-  void Register(std::string name, F setter) {
-    Register<T>(std::move(name), FieldsOf<T>(setter));
-  }
   void Unregister(std::string_view name);
 
   bool Has(std::string_view name) const;

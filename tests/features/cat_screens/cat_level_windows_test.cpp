@@ -33,17 +33,10 @@ class CatLevelWindows : public windows_test::WindowTest {
     testing::LoadSampleTables({&tables.itemMetaData(), &tables.passiveSkillMetaData(),
                                &tables.catHobbyMetaData(), &tables.bistroMenuMetaData()});
     auto& registry = engine::ComponentRegistry::Default();
-    if (!registry.Has("TMBUIWindowCatLevelUp"))
-      registry.Register<TMBUIWindowCatLevelUp>(
-          "TMBUIWindowCatLevelUp", [](TMBUIWindowCatLevelUp& w, std::string_view f, const nlohmann::json& v) {
-            return SetMessageWindowField(w, f, v);
-          });
-    if (!registry.Has("TMBUIWindowCatMaxLevelAlert"))
-      registry.Register<TMBUIWindowCatMaxLevelAlert>(
-          "TMBUIWindowCatMaxLevelAlert",
-          [](TMBUIWindowCatMaxLevelAlert& w, std::string_view f, const nlohmann::json& v) {
-            return SetMessageWindowField(w, f, v);
-          });
+    if (!registry.Has<TMBUIWindowCatLevelUp>())
+      registry.Register<TMBUIWindowCatLevelUp>(SetMessageWindowField);
+    if (!registry.Has<TMBUIWindowCatMaxLevelAlert>())
+      registry.Register<TMBUIWindowCatMaxLevelAlert>(SetMessageWindowField);
     TMBLocalization::SetTable({{"Concert_MaxLevelAlert", "{0} 최고 레벨이 되었어요!"},
                                {"KrSubjectParticle_EUL", "을"},
                                {"KrSubjectParticle_REUL", "를"},

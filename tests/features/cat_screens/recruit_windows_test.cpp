@@ -91,12 +91,8 @@ class RecruitWindowTest : public windows_test::WindowTest {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGlobalBinder::instance()->QuestVariables()->SetAvailable(true);
     auto& registry = engine::ComponentRegistry::Default();
-    if (!registry.Has("TMBUIWindowGetCatOkCancel"))
-      registry.Register<TMBUIWindowGetCatOkCancel>(
-          "TMBUIWindowGetCatOkCancel",
-          [](TMBUIWindowGetCatOkCancel& w, std::string_view f, const nlohmann::json& v) {
-            return SetMessageWindowField(w, f, v);
-          });
+    if (!registry.Has<TMBUIWindowGetCatOkCancel>())
+      registry.Register<TMBUIWindowGetCatOkCancel>(SetMessageWindowField);
     rt.CreateObject("Quests")->AddComponent<TMBQuestCollection>();
     ASSERT_NE(TMBQuestCollection::instance()->Get(6800), nullptr);
     TMBLocalization::SetTable({{"AskGetCat1", "{0}을 데려올까요?"},

@@ -93,7 +93,7 @@ class ShortCutTest : public windows_test::WindowTest {
     testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
     InstallQuestShortcuts();
     auto& registry = engine::ComponentRegistry::Default();
-    if (!registry.Has("FakeInventory")) registry.Register<FakeInventory>("FakeInventory");
+    if (!registry.Has<FakeInventory>()) registry.Register<FakeInventory>();
     WriteResource(std::string(TMBUIShortCut::IndicatorTemplatePath) + ".template.json", kIndicatorTemplate);
     WriteResource("FS/Inventory.template.json",
                   R"({"format": 1, "root": {"name": "Inventory", "layer": "UI", "components": [

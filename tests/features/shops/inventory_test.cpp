@@ -83,11 +83,7 @@ class SellWindow : public InventoryRows {
   void SetUp() override {
     InventoryRows::SetUp();
     auto& registry = engine::ComponentRegistry::Default();
-    if (!registry.Has("TMBUIWindowSellItem"))
-      registry.Register<TMBUIWindowSellItem>(
-          "TMBUIWindowSellItem", [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) {
-            return SetMessageWindowField(w, f, v);
-          });
+    if (!registry.Has<TMBUIWindowSellItem>()) registry.Register<TMBUIWindowSellItem>(SetMessageWindowField);
     TMBLocalization::SetTable({{"ExchangeMoneyCountFormat", "{0} 골드"}, {"SellItem", "몇 개를 팔까요?"}});
     windows_ = MakeModalController(
         {{TMBControllerModalWindow::Types::SellItem, TMBControllerModalWindow::InstantiateTypes::Dynamic,
