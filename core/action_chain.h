@@ -86,7 +86,6 @@ class TMBActionChain : public engine::ComponentOf<TMBActionChain> {
   bool DoAction();
   void Pop(TMBActionBase* action);
   void DoneNotify(TMBActionBase* action);
-  std::string TypeName() const override { return "TMBActionChain"; }
 
  private:
   bool finished_ = false;
@@ -96,7 +95,6 @@ class TMBActionChain : public engine::ComponentOf<TMBActionChain> {
 class TMBActionTester : public engine::ComponentOf<TMBActionTester> {
  public:
   void Start() override;
-  std::string TypeName() const override { return "TMBActionTester"; }
 };
 
 }  // namespace tmb

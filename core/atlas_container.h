@@ -39,7 +39,6 @@ class TMBGlobalAtlasContainer : public engine::ComponentOf<TMBGlobalAtlasContain
 
   static constexpr const char* IconAtlasPath = "UI/Atlas/Icon/";
 
-  std::string TypeName() const override { return "TMBGlobalAtlasContainer"; }
   void OnDestroy() override { Clear(); }
 
   void GetNativeIconSource(const std::string& name, OnLoaded onLoaded);

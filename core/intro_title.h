@@ -33,7 +33,6 @@ class TMBIntroTitle : public engine::ComponentOf<TMBIntroTitle>, public TMBSubsc
 
   TMBIntroTitle();
   TMBIntroTitle(const TMBIntroTitle& o);
-  std::string TypeName() const override { return "TMBIntroTitle"; }
 
   static bool HasPlayed();
 

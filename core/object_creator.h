@@ -67,7 +67,6 @@ class TMBObjectCreator : public engine::ComponentOf<TMBObjectCreator> {
   // object's components; also when the template is missing, so that no caller waits for ever.
   void Create(Types kind, std::function<void()> callback);
   void _onTargetLoaded(engine::SceneObject* target);
-  std::string TypeName() const override { return "TMBObjectCreator"; }
 
  private:
   std::function<void()> _completeCallback;

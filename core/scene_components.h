@@ -29,13 +29,11 @@ class TMBBillboard : public engine::ComponentOf<TMBBillboard> {
   void SnapToTarget();
   void Start() override;
   void LateUpdate() override;
-  std::string TypeName() const override { return "TMBBillboard"; }
 };
 
 class TMBApplyShader : public engine::ComponentOf<TMBApplyShader> {
  public:
   void Awake() override;
-  std::string TypeName() const override { return "TMBApplyShader"; }
 };
 
 class TMBAnimationEventHandler : public engine::ComponentOf<TMBAnimationEventHandler> {
@@ -45,7 +43,6 @@ class TMBAnimationEventHandler : public engine::ComponentOf<TMBAnimationEventHan
   static constexpr const char* kSoundFolder = "Sounds/sfx/";
   // The clip's sound event, for the sound controller (evt_SoundPlayRequested).
   void OnPlaySound(std::string name);
-  std::string TypeName() const override { return "TMBAnimationEventHandler"; }
 };
 
 class TMB_fx_DrinkingWater : public engine::ComponentOf<TMB_fx_DrinkingWater> {
@@ -54,7 +51,6 @@ class TMB_fx_DrinkingWater : public engine::ComponentOf<TMB_fx_DrinkingWater> {
   float addTimeFactor = 0;
   void Start() override { addTimeFactor = 0; }
   void Update() override;
-  std::string TypeName() const override { return "TMB_fx_DrinkingWater"; }
 };
 
 // Lets the project's templates name these components.

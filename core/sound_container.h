@@ -36,8 +36,6 @@ class TMBGlobalSoundContainer : public engine::ComponentOf<TMBGlobalSoundContain
     OnLoaded callback;
   };
 
-  std::string TypeName() const override { return "TMBGlobalSoundContainer"; }
-
   void GetSound(const std::string& path, OnLoaded onLoaded);
   void GetBGM(const std::string& path, OnLoaded onLoaded);
   void Remove(const std::string& path);

@@ -51,7 +51,6 @@ class TMBUIBinder : public engine::ComponentOf<TMBUIBinder> {
   engine::SceneObject* catNameTags();
   engine::SceneObject* catDialogs();
 
-  std::string TypeName() const override { return "TMBUIBinder"; }
   void Awake() override;
   void OnDestroy() override;
 

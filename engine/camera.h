@@ -32,8 +32,6 @@ class Camera : public ComponentOf<Camera> {
   static std::vector<Camera*> AllCameras();
   static std::vector<Camera*> AllCameras(Runtime& runtime);
 
-  std::string TypeName() const override { return "Camera"; }
-
   bool orthographic() const { return orthographic_; }
   void set_orthographic(bool o) { orthographic_ = o; }
   float orthographic_size() const { return orthographic_size_; }  // half the view height, world units

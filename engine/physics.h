@@ -82,7 +82,6 @@ class BoxCollider : public ComponentOf<BoxCollider, Collider> {
 
   Bounds bounds() const override;
   bool Raycast(const Ray& ray, RaycastHit* hit, float max_distance) const override;
-  std::string TypeName() const override { return "BoxCollider"; }
 
   struct OrientedBox WorldBox() const;
 

@@ -35,7 +35,6 @@ constexpr const char* kIntro = "intro";
 // while an account is signed in and nothing runs.
 class AccountScreenHost : public engine::ComponentOf<AccountScreenHost> {
  public:
-  std::string TypeName() const override { return "AccountScreenHost"; }
   engine::ObjectRef<vyx::AccountLoginPanel> panel;
   engine::ObjectRef<engine::SceneObject> play;
   std::shared_ptr<vyx::AccountClient> client;

@@ -38,7 +38,6 @@ class CbtAccount : public engine::ComponentOf<CbtAccount> {
   // A copy is a fresh bootstrap without a client.
   CbtAccount(const CbtAccount& o);
   ~CbtAccount() override;
-  std::string TypeName() const override { return "CbtAccount"; }
 
   struct Options {
     bool google = false;

@@ -88,7 +88,6 @@ class TermsAwaiter : public engine::ComponentOf<TermsAwaiter> {
   TermsAwaiter(const TermsAwaiter& o) : ComponentOf(o) {
     AnswerMessage(TMBUIWindowTerms::DestroyedMessage, &TermsAwaiter::Destroyed);
   }
-  std::string TypeName() const override { return "TermsAwaiter"; }
   void Destroyed() { done.SetResult(true); }
   void OnDestroy() override { done.SetCanceled(); }
   engine::TaskCompletionSource<bool> done;

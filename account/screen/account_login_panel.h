@@ -91,7 +91,6 @@ class AccountLoginPanel : public engine::ComponentOf<AccountLoginPanel> {
   // A copy is a fresh, unbound panel with the same skin and host functions.
   AccountLoginPanel(const AccountLoginPanel& o);
   ~AccountLoginPanel() override;
-  std::string TypeName() const override { return "AccountLoginPanel"; }
 
   // How the theme resource is found; tests and content previews replace it. Empty restores the
   // resource loader.

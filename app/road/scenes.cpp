@@ -31,7 +31,6 @@ namespace {
 // in the game scene goes straight to the log-in.
 class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
  public:
-  std::string TypeName() const override { return "GameSceneSync"; }
   GameSceneSync() = default;
   GameSceneSync(const GameSceneSync& o) : ComponentOf(o), dataFolder(o.dataFolder) {}
   std::filesystem::path dataFolder;

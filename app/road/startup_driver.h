@@ -23,7 +23,6 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
   StartupDriver();
   StartupDriver(const StartupDriver&);
   ~StartupDriver() override;
-  std::string TypeName() const override { return "StartupDriver"; }
 
   // The intro artwork's first step (the title), revealed once the splash is gone.
   engine::ObjectRef<engine::SceneObject> title;

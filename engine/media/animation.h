@@ -83,7 +83,6 @@ class Animation : public Component {
   Animation() = default;
   Animation(const Animation& o);
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Animation>(*this); }
-  std::string TypeName() const override { return "Animation"; }
 
   // ---- clips ----
   // Adds (or replaces) the state `name` for `clip`. A null clip is refused.

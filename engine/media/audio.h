@@ -31,7 +31,6 @@ class AudioOutput {
 
 class AudioListener : public ComponentOf<AudioListener> {
  public:
-  std::string TypeName() const override { return "AudioListener"; }
   // The whole game's volume, 0..1.
   static float volume();
   static void set_volume(float v);
@@ -41,8 +40,6 @@ class AudioListener : public ComponentOf<AudioListener> {
 
 class AudioSource : public ComponentOf<AudioSource> {
  public:
-  std::string TypeName() const override { return "AudioSource"; }
-
   const std::shared_ptr<SoundClip>& clip() const { return clip_; }
   void set_clip(std::shared_ptr<SoundClip> clip) { clip_ = std::move(clip); }
   bool loop() const { return loop_; }

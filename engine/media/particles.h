@@ -19,8 +19,6 @@ enum class ParticleStopBehavior { kStopEmitting, kStopEmittingAndClear };
 
 class ParticleSystem : public ComponentOf<ParticleSystem> {
  public:
-  std::string TypeName() const override { return "ParticleSystem"; }
-
   // ---- main settings ----
   float duration() const { return duration_; }
   void set_duration(float s) { duration_ = s > 0 ? s : 0.0001f; }

@@ -136,12 +136,10 @@ class Renderer : public Component {
 
 class MeshRenderer : public ComponentOf<MeshRenderer, Renderer> {
  public:
-  std::string TypeName() const override { return "MeshRenderer"; }
 };
 
 class MeshFilter : public ComponentOf<MeshFilter> {
  public:
-  std::string TypeName() const override { return "MeshFilter"; }
   const std::shared_ptr<Mesh>& shared_mesh() const { return shared_; }
   void set_shared_mesh(std::shared_ptr<Mesh> m) {
     shared_ = std::move(m);
@@ -158,7 +156,6 @@ class MeshFilter : public ComponentOf<MeshFilter> {
 
 class SkinnedMeshRenderer : public ComponentOf<SkinnedMeshRenderer, Renderer> {
  public:
-  std::string TypeName() const override { return "SkinnedMeshRenderer"; }
   const std::shared_ptr<Mesh>& shared_mesh() const { return mesh_; }
   void set_shared_mesh(std::shared_ptr<Mesh> m) { mesh_ = std::move(m); }
   // Bones stay references: a destroyed bone reads as null.

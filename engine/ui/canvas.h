@@ -30,8 +30,6 @@ enum class RenderMode { kScreenSpaceOverlay, kScreenSpaceCamera, kWorldSpace };
 
 class Canvas : public ComponentOf<Canvas> {
  public:
-  std::string TypeName() const override { return "Canvas"; }
-
   RenderMode render_mode() const { return render_mode_; }
   void set_render_mode(RenderMode m) { render_mode_ = m; }
   int sorting_order() const;
@@ -95,8 +93,6 @@ enum class ScreenMatchMode { kMatchWidthOrHeight, kExpand, kShrink };
 //   match    2^lerp(log2(w / ref w), log2(h / ref h), match)
 class CanvasScaler : public ComponentOf<CanvasScaler> {
  public:
-  std::string TypeName() const override { return "CanvasScaler"; }
-
   ScaleMode ui_scale_mode() const { return mode_; }
   void set_ui_scale_mode(ScaleMode m) { mode_ = m; }
   Vector2 reference_resolution() const { return reference_resolution_; }
@@ -130,7 +126,6 @@ class CanvasScaler : public ComponentOf<CanvasScaler> {
 // Fades and gates a subtree. Groups multiply down the tree until one that ignores its parents.
 class CanvasGroup : public ComponentOf<CanvasGroup> {
  public:
-  std::string TypeName() const override { return "CanvasGroup"; }
   float alpha() const { return alpha_; }
   void set_alpha(float a) { alpha_ = Clamp01(a); }
   bool interactable() const { return interactable_; }

@@ -226,7 +226,6 @@ class BaseRaycaster : public Component {
 // Hits the graphics of the canvas on its object (those of nested canvases are theirs to hit).
 class GraphicRaycaster : public ComponentOf<GraphicRaycaster, BaseRaycaster> {
  public:
-  std::string TypeName() const override { return "GraphicRaycaster"; }
   bool ignore_reversed_graphics() const { return ignore_reversed_; }
   void set_ignore_reversed_graphics(bool i) { ignore_reversed_ = i; }
   void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) override;
@@ -242,7 +241,6 @@ class GraphicRaycaster : public ComponentOf<GraphicRaycaster, BaseRaycaster> {
 // Hits colliders seen by the camera on its object.
 class PhysicsRaycaster : public ComponentOf<PhysicsRaycaster, BaseRaycaster> {
  public:
-  std::string TypeName() const override { return "PhysicsRaycaster"; }
   uint32_t event_mask() const { return mask_; }
   void set_event_mask(uint32_t m) { mask_ = m; }
   void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) override;
@@ -259,7 +257,6 @@ class PointerInputModule : public ComponentOf<PointerInputModule> {
   PointerInputModule() = default;
   // A copy starts with no pointers down.
   PointerInputModule(const PointerInputModule& o) : ComponentOf<PointerInputModule>(o) {}
-  std::string TypeName() const override { return "PointerInputModule"; }
   void Process(EventSystem& system);
   // State of a pointer (after the last Process), or null.
   PointerEventData* GetPointerData(int pointer_id);
@@ -281,8 +278,6 @@ class PointerInputModule : public ComponentOf<PointerInputModule> {
 
 class EventSystem : public ComponentOf<EventSystem> {
  public:
-  std::string TypeName() const override { return "EventSystem"; }
-
   // The most recently enabled event system of the runtime, or null.
   static EventSystem* Current(Runtime& runtime);
   static EventSystem* Current();
@@ -360,7 +355,6 @@ class EventTrigger : public ComponentOf<EventTrigger>,
                      public ISubmitHandler,
                      public ICancelHandler {
  public:
-  std::string TypeName() const override { return "EventTrigger"; }
   void Add(EventTriggerType type, std::function<void(BaseEventData&)> callback) {
     entries_.push_back({type, std::move(callback)});
   }

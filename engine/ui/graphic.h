@@ -138,7 +138,6 @@ class Graphic : public Component, public IRaycastFilter {
 // A drop shadow: a copy of the mesh moved by `effect_distance` in `effect_color`, drawn below.
 class Shadow : public ComponentOf<Shadow>, public IMeshModifier {
  public:
-  std::string TypeName() const override { return "Shadow"; }
   Color effect_color() const { return color_; }
   void set_effect_color(Color c) { color_ = c; }
   Vector2 effect_distance() const { return distance_; }
@@ -159,14 +158,12 @@ class Shadow : public ComponentOf<Shadow>, public IMeshModifier {
 // Four shadows, one to each diagonal.
 class Outline : public ComponentOf<Outline, Shadow> {
  public:
-  std::string TypeName() const override { return "Outline"; }
   void ModifyMesh(VertexHelper& vh) override;
 };
 
 // Clips the subtree to the graphic on the same object (a stencil mask). Hits outside it miss.
 class Mask : public ComponentOf<Mask>, public IRaycastFilter {
  public:
-  std::string TypeName() const override { return "Mask"; }
   bool show_mask_graphic() const { return show_; }
   void set_show_mask_graphic(bool s) { show_ = s; }
   bool IsRaycastLocationValid(Vector2 screen_point, const Camera* camera) const override;
@@ -178,7 +175,6 @@ class Mask : public ComponentOf<Mask>, public IRaycastFilter {
 // Clips the subtree to its own rectangle (minus padding), fading over `softness` units at the edges.
 class RectMask2D : public ComponentOf<RectMask2D>, public IRaycastFilter {
  public:
-  std::string TypeName() const override { return "RectMask2D"; }
   Vector4 padding() const { return padding_; }
   void set_padding(Vector4 p) { padding_ = p; }
   Vector2Int softness() const { return softness_; }

@@ -21,8 +21,6 @@ enum class FillMethod { kHorizontal, kVertical, kRadial90, kRadial180, kRadial36
 
 class Image : public ComponentOf<Image, Graphic>, public ILayoutElement {
  public:
-  std::string TypeName() const override { return "Image"; }
-
   const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
   void set_sprite(std::shared_ptr<Sprite> s) {
     sprite_ = std::move(s);
@@ -123,7 +121,6 @@ class Image : public ComponentOf<Image, Graphic>, public ILayoutElement {
 // A texture drawn over a rectangle of its own (uv rect in fractions of the texture).
 class RawImage : public ComponentOf<RawImage, Graphic> {
  public:
-  std::string TypeName() const override { return "RawImage"; }
   const std::shared_ptr<Texture>& texture() const { return texture_; }
   void set_texture(std::shared_ptr<Texture> t) {
     texture_ = std::move(t);
@@ -149,7 +146,6 @@ class RawImage : public ComponentOf<RawImage, Graphic> {
 class CustomMeshGraphic : public ComponentOf<CustomMeshGraphic, Graphic> {
  public:
   using Builder = std::function<void(VertexHelper& vh, const Rect& rect, Color32 color)>;
-  std::string TypeName() const override { return "CustomMeshGraphic"; }
   void set_builder(Builder b) {
     builder_ = std::move(b);
     SetVerticesDirty();

@@ -28,8 +28,6 @@ class InputField : public ComponentOf<InputField, Selectable>,
                    public IUpdateSelectedHandler,
                    public ISubmitHandler {
  public:
-  std::string TypeName() const override { return "InputField"; }
-
   const std::string& text() const { return text_; }
   void set_text(std::string t) { SetText(std::move(t), true); }
   void SetTextWithoutNotify(std::string t) { SetText(std::move(t), false); }

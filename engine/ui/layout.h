@@ -58,7 +58,6 @@ void MarkLayoutOf(Component& component);
 // Sizes set by hand; higher priority than the sizes graphics report.
 class LayoutElement : public ComponentOf<LayoutElement>, public ILayoutElement {
  public:
-  std::string TypeName() const override { return "LayoutElement"; }
   void OnEnable() override { MarkLayoutOf(*this); }
   void OnDisable() override { MarkLayoutOf(*this); }
   bool ignore_layout() const { return ignore_layout_; }
@@ -206,15 +205,11 @@ class LayoutGroup : public Component, public ILayoutElement, public ILayoutContr
 
 class HorizontalLayoutGroup : public ComponentOf<HorizontalLayoutGroup, LayoutGroup> {
  public:
-  std::string TypeName() const override { return "HorizontalLayoutGroup"; }
-
  protected:
   bool is_vertical() const override { return false; }
 };
 class VerticalLayoutGroup : public ComponentOf<VerticalLayoutGroup, LayoutGroup> {
  public:
-  std::string TypeName() const override { return "VerticalLayoutGroup"; }
-
  protected:
   bool is_vertical() const override { return true; }
 };
@@ -224,7 +219,6 @@ enum class FitMode { kUnconstrained, kMinSize, kPreferredSize };
 // Sizes its own rectangle to the layout sizes of its object (for example a list's content).
 class ContentSizeFitter : public ComponentOf<ContentSizeFitter>, public ILayoutController {
  public:
-  std::string TypeName() const override { return "ContentSizeFitter"; }
   void OnEnable() override { MarkLayoutOf(*this); }
   void OnDisable() override { MarkLayoutOf(*this); }
   FitMode horizontal_fit() const { return horizontal_; }

@@ -26,7 +26,6 @@ enum class Edge { kLeft, kRight, kTop, kBottom };
 
 class RectTransform : public ComponentOf<RectTransform> {
  public:
-  std::string TypeName() const override { return "RectTransform"; }
   void Awake() override {
     if (pending_apply_) Apply();
   }

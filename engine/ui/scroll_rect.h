@@ -26,8 +26,6 @@ class ScrollRect : public ComponentOf<ScrollRect>,
                    public IEndDragHandler,
                    public IScrollHandler {
  public:
-  std::string TypeName() const override { return "ScrollRect"; }
-
   RectTransform* content() const { return content_.get(); }
   void set_content(RectTransform* c) { content_ = c; }
   // The viewport, or the scroll view's own rectangle when unset.

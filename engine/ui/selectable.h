@@ -104,7 +104,6 @@ class Selectable : public Component,
 
 class Button : public ComponentOf<Button, Selectable>, public IPointerClickHandler, public ISubmitHandler {
  public:
-  std::string TypeName() const override { return "Button"; }
   UiEvent<>& on_click() { return on_click_; }
   void OnPointerClick(PointerEventData& e) override;
   void OnSubmit(BaseEventData& e) override;
@@ -119,7 +118,6 @@ class ToggleGroup;
 
 class Toggle : public ComponentOf<Toggle, Selectable>, public IPointerClickHandler, public ISubmitHandler {
  public:
-  std::string TypeName() const override { return "Toggle"; }
   bool is_on() const { return is_on_; }
   void set_is_on(bool on) { Set(on, true); }
   void SetIsOnWithoutNotify(bool on) { Set(on, false); }
@@ -150,7 +148,6 @@ class Toggle : public ComponentOf<Toggle, Selectable>, public IPointerClickHandl
 // keeps it on.
 class ToggleGroup : public ComponentOf<ToggleGroup> {
  public:
-  std::string TypeName() const override { return "ToggleGroup"; }
   bool allow_switch_off() const { return allow_switch_off_; }
   void set_allow_switch_off(bool a) { allow_switch_off_ = a; }
   void RegisterToggle(Toggle* t);
@@ -179,7 +176,6 @@ class Slider : public ComponentOf<Slider, Selectable>,
                public IDragHandler,
                public IInitializePotentialDragHandler {
  public:
-  std::string TypeName() const override { return "Slider"; }
   float min_value() const { return min_; }
   float max_value() const { return max_; }
   void set_min_value(float v) {

@@ -92,7 +92,6 @@ TextLayout LayoutText(const std::vector<StyledChar>& chars, const TextSettings& 
 class Text : public ComponentOf<Text, Graphic>, public ILayoutElement {
  public:
   using Preprocessor = std::function<std::string(std::string_view)>;
-  std::string TypeName() const override { return "Text"; }
 
   Text();
 

@@ -97,7 +97,6 @@ class Tween : public Component {
 // Local position from → to (for an interface element: its anchored position, and z).
 class TweenPosition : public ComponentOf<TweenPosition, Tween> {
  public:
-  std::string TypeName() const override { return "TweenPosition"; }
   Vector3 from, to;
 
  protected:
@@ -106,7 +105,6 @@ class TweenPosition : public ComponentOf<TweenPosition, Tween> {
 
 class TweenScale : public ComponentOf<TweenScale, Tween> {
  public:
-  std::string TypeName() const override { return "TweenScale"; }
   Vector3 from = Vector3::one(), to = Vector3::one();
 
  protected:
@@ -116,7 +114,6 @@ class TweenScale : public ComponentOf<TweenScale, Tween> {
 // Alpha of the canvas group on the object, else of its graphic.
 class TweenAlpha : public ComponentOf<TweenAlpha, Tween> {
  public:
-  std::string TypeName() const override { return "TweenAlpha"; }
   float from = 1, to = 1;
 
  protected:

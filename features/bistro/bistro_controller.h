@@ -31,7 +31,6 @@ class TMBControllerBistro : public engine::ComponentOf<TMBControllerBistro>, pub
 
   TMBControllerBistro();
   TMBControllerBistro(const TMBControllerBistro& o);
-  std::string TypeName() const override { return "TMBControllerBistro"; }
 
   void Awake() override;
   void OnDestroy() override;

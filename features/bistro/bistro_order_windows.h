@@ -101,7 +101,6 @@ class TMBUIFSWindowBistroOrder
 
   TMBUIFSWindowBistroOrder();
   TMBUIFSWindowBistroOrder(const TMBUIFSWindowBistroOrder& o);
-  std::string TypeName() const override { return "TMBUIFSWindowBistroOrder"; }
 
   bool IsVisiting() const override { return false; }
   TMBBistroMenuPtr FindMenu() const override;
@@ -143,7 +142,6 @@ class TMBUIFSWindowVisitBistroOrder
 
   TMBUIFSWindowVisitBistroOrder();
   TMBUIFSWindowVisitBistroOrder(const TMBUIFSWindowVisitBistroOrder& o);
-  std::string TypeName() const override { return "TMBUIFSWindowVisitBistroOrder"; }
 
   bool IsVisiting() const override { return true; }
   TMBBistroMenuPtr FindMenu() const override;

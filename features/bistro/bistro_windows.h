@@ -87,7 +87,6 @@ class TMBUIFSWindowBistroMenu
 
   TMBUIFSWindowBistroMenu();
   TMBUIFSWindowBistroMenu(const TMBUIFSWindowBistroMenu& o);
-  std::string TypeName() const override { return "TMBUIFSWindowBistroMenu"; }
 
   std::shared_ptr<engine::ui::Font> menuStatusFont;
 

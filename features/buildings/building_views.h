@@ -53,7 +53,6 @@ class TMBViewBaseBuilding : public engine::ComponentOf<TMBViewBaseBuilding> {
   static TMBPopupEvent_Type PopupType(Types type);
   static std::string SignKey(Types type);
 
-  std::string TypeName() const override { return "TMBViewBaseBuilding"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -98,7 +97,6 @@ class TMBUIBaseBuildingNewMark : public engine::ComponentOf<TMBUIBaseBuildingNew
   TMBViewBaseBuilding::Types buildingType = TMBViewBaseBuilding::Types::InteriorShop;
   engine::ObjectRef<engine::SceneObject> NewMark;
 
-  std::string TypeName() const override { return "TMBUIBaseBuildingNewMark"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -131,7 +129,6 @@ class TMBViewBistro : public engine::ComponentOf<TMBViewBistro> {
   bool IsExistStock() const { return _isExistStock; }
   bool SymbolShown(size_t i) const;
 
-  std::string TypeName() const override { return "TMBViewBistro"; }
   void Awake() override;
   void OnDestroy() override;
   void Update() override;

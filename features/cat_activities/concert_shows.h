@@ -106,7 +106,6 @@ class TMBControllerConcert : public engine::ComponentOf<TMBControllerConcert, TM
  public:
   static constexpr const char* stageTemplatePath = "Prefabs/Cat/Cat/ConcertStage";
 
-  std::string TypeName() const override { return "TMBControllerConcert"; }
   void Awake() override;
 
  protected:
@@ -135,7 +134,6 @@ class TMBControllerConcertGroup : public engine::ComponentOf<TMBControllerConcer
   // A reply lists at most this many cats: the player's cats in the house are fewer.
   static constexpr size_t MaxParticipants = 100;
 
-  std::string TypeName() const override { return "TMBControllerConcertGroup"; }
   void Awake() override;
 
  protected:

@@ -65,7 +65,6 @@ class TMBUIWindowCatConcertReward
     : public engine::ComponentOf<TMBUIWindowCatConcertReward, TMBKilnUIConcertRewardWindow> {
  public:
   TMBUIWindowCatConcertReward() { _identifier = "ConcertRewardDisplay"; }
-  std::string TypeName() const override { return "TMBUIWindowCatConcertReward"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::ConcertRewardDisplay;
   }
@@ -77,7 +76,6 @@ class TMBUIWindowCatGroupConcertReward
     : public engine::ComponentOf<TMBUIWindowCatGroupConcertReward, TMBKilnUIConcertRewardWindow> {
  public:
   TMBUIWindowCatGroupConcertReward() { _identifier = "GroupConcertRewardDisplay"; }
-  std::string TypeName() const override { return "TMBUIWindowCatGroupConcertReward"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::GroupConcertRewardDisplay;
   }
@@ -92,7 +90,6 @@ class TMBUIWindowConcertGroupAlert
     : public engine::ComponentOf<TMBUIWindowConcertGroupAlert, TMBKilnUIMessageWindow> {
  public:
   TMBUIWindowConcertGroupAlert() { _identifier = "ConcertGroup"; }
-  std::string TypeName() const override { return "TMBUIWindowConcertGroupAlert"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::ConcertGroup;
   }

@@ -65,7 +65,6 @@ class TMBUIFSWindowCatHobby : public engine::ComponentOf<TMBUIFSWindowCatHobby, 
   TMBUIFSWindowCatHobby() { _identifier = "CatHobby"; }
   TMBUIFSWindowCatHobby(const TMBUIFSWindowCatHobby& o);
   ~TMBUIFSWindowCatHobby() override;
-  std::string TypeName() const override { return "TMBUIFSWindowCatHobby"; }
   std::string TitleAtlas() const override { return "TMB_PopUp2"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
   bool DestroyOnClose() const override { return false; }
@@ -115,7 +114,6 @@ class TMBUIWindowCatHobbyReward
     : public engine::ComponentOf<TMBUIWindowCatHobbyReward, TMBKilnUIMessageWindow> {
  public:
   TMBUIWindowCatHobbyReward() { _identifier = "CatHobbyReward"; }
-  std::string TypeName() const override { return "TMBUIWindowCatHobbyReward"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::CatHobbyReward;
   }

@@ -41,7 +41,6 @@ class TMBUIMiniGameDirectionTiming : public engine::ComponentOf<TMBUIMiniGameDir
   float _checkDuration = 0;
   float _winRatioSuccess = 0;
 
-  std::string TypeName() const override { return "TMBUIMiniGameDirectionTiming"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -90,7 +89,6 @@ class TMBUIMiniGameJumpTiming : public engine::ComponentOf<TMBUIMiniGameJumpTimi
   float _jumpTimeCheckRange_Before = 0;
   float _jumpTimeCheckRange_After = 0;
 
-  std::string TypeName() const override { return "TMBUIMiniGameJumpTiming"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -123,7 +121,6 @@ class TMBUIMiniGame : public engine::ComponentOf<TMBUIMiniGame> {
   engine::ObjectRef<engine::ui::Text> catDialogLabel, exitLabel;
   engine::ObjectRef<TMBCatAI> cat;
 
-  std::string TypeName() const override { return "TMBUIMiniGame"; }
   // The screen in code: its canvas, the intro's buttons, the speech bubble and the two games.
   static TMBUIMiniGame* Build();
 
@@ -167,7 +164,6 @@ class TMBControllerMiniGame : public engine::ComponentOf<TMBControllerMiniGame> 
 
   TMBControllerMiniGame();
   TMBControllerMiniGame(const TMBControllerMiniGame& o);
-  std::string TypeName() const override { return "TMBControllerMiniGame"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -189,7 +185,6 @@ class TMBControllerMiniGame : public engine::ComponentOf<TMBControllerMiniGame> 
 class TMBUIWindowMiniGameHelp : public engine::ComponentOf<TMBUIWindowMiniGameHelp, TMBKilnUIMessageWindow> {
  public:
   TMBUIWindowMiniGameHelp() { _identifier = "MiniGameHelp"; }
-  std::string TypeName() const override { return "TMBUIWindowMiniGameHelp"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::MiniGameHelp;
   }

@@ -38,7 +38,6 @@ class TMBUICatCollectionItem : public engine::ComponentOf<TMBUICatCollectionItem
   static constexpr const char* Atlas = "UI/Atlas/TMB_Collection";
   static constexpr int TextureSize = 256;
 
-  std::string TypeName() const override { return "TMBUICatCollectionItem"; }
   // Binds the card's parts once it is placed; `stage` is the card slot's 3D preview, none for a flat
   // icon.
   void Initialize(std::shared_ptr<engine::ui::Font> messageFont,
@@ -119,7 +118,6 @@ class TMBUICatCollectionItem : public engine::ComponentOf<TMBUICatCollectionItem
 
 class TMBUICatCollectionMenu : public engine::ComponentOf<TMBUICatCollectionMenu> {
  public:
-  std::string TypeName() const override { return "TMBUICatCollectionMenu"; }
   engine::ObjectRef<engine::SceneObject> newBadge;
 
   void Awake() override;

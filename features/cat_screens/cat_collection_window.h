@@ -69,7 +69,6 @@ class TMBUIFSWindowCatCollection
 
   TMBUIFSWindowCatCollection();
   TMBUIFSWindowCatCollection(const TMBUIFSWindowCatCollection& o);
-  std::string TypeName() const override { return "TMBUIFSWindowCatCollection"; }
   std::string TitleAtlas() const override { return "TMB_Collection"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
   bool DestroyOnClose() const override { return false; }

@@ -41,7 +41,6 @@ class TMBUIWindowCatDetailInfo
   engine::Color purchasePriceOutline{0.306f, 0.047f, 0.047f, 1};
   float purchaseOutlineWidth = 0.2f;
 
-  std::string TypeName() const override { return "TMBUIWindowCatDetailInfo"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::CatDetailInfo;
   }

@@ -35,7 +35,6 @@ class TMBUIWindowCatLevelUp : public engine::ComponentOf<TMBUIWindowCatLevelUp, 
   };
 
   TMBUIWindowCatLevelUp() { _identifier = "CatLevelUp"; }
-  std::string TypeName() const override { return "TMBUIWindowCatLevelUp"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::CatLevelUp;
   }
@@ -99,7 +98,6 @@ class TMBUIWindowCatLevelUp : public engine::ComponentOf<TMBUIWindowCatLevelUp, 
 class TMBUIWindowCatMaxLevelAlert
     : public engine::ComponentOf<TMBUIWindowCatMaxLevelAlert, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowCatMaxLevelAlert"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::CatMaxLevel;
   }

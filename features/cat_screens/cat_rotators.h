@@ -22,8 +22,6 @@ class TMBUICatDragRotator : public engine::ComponentOf<TMBUICatDragRotator>,
                             public engine::ui::IBeginDragHandler,
                             public engine::ui::IDragHandler {
  public:
-  std::string TypeName() const override { return "TMBUICatDragRotator"; }
-
   // The model to turn; one unit of horizontal drag in the area turns it one degree.
   engine::ObjectRef<engine::SceneObject> targetObj;
 
@@ -46,8 +44,6 @@ class TMBUICatRotator : public engine::ComponentOf<TMBUICatRotator>,
                         public engine::ui::IPointerDownHandler,
                         public engine::ui::IPointerUpHandler {
  public:
-  std::string TypeName() const override { return "TMBUICatRotator"; }
-
   engine::ObjectRef<engine::SceneObject> targetObj;
   UICatRotateType rotateType = UICatRotateType::Left;
   // Degrees a second.

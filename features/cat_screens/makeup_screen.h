@@ -34,7 +34,6 @@ class TMBUICatRotator;
 class TMBUIMakeupItem : public engine::ComponentOf<TMBUIMakeupItem> {
  public:
   static constexpr int DigitCount = 2;
-  std::string TypeName() const override { return "TMBUIMakeupItem"; }
 
   void Build(float height);
   void Set(const TMBInventoryViewData& entry, bool marked);
@@ -60,8 +59,6 @@ class TMBUIMakeupItem : public engine::ComponentOf<TMBUIMakeupItem> {
 
 class TMBUIMakeupItemList : public engine::ComponentOf<TMBUIMakeupItemList> {
  public:
-  std::string TypeName() const override { return "TMBUIMakeupItemList"; }
-
   int32_t decoPartType = 0;
   float itemSpacing = 120;
   int32_t visiblePoolSize = 6;
@@ -87,8 +84,6 @@ class TMBUIMakeupItemList : public engine::ComponentOf<TMBUIMakeupItemList> {
 
 class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
  public:
-  std::string TypeName() const override { return "TMBUIMakeup"; }
-
   // The screen made in code on its own modal canvas; Open shows it on the house's cats.
   static TMBUIMakeup* Create();
   static TMBUIMakeup* Current() { return current_.get(); }

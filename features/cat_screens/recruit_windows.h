@@ -41,7 +41,6 @@ class TMBUIWindowGetCatOkCancel
   static inline TMBSeam<void()> recruitmentTouched{"TMBUIWindowGetCatOkCancel.recruitmentTouched"};
 
   TMBUIWindowGetCatOkCancel() { _identifier = "TMBUIWindowGetCatOkCancel"; }
-  std::string TypeName() const override { return "TMBUIWindowGetCatOkCancel"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::GetCatOkCancel;
   }
@@ -105,7 +104,6 @@ class TMBUIWindowNewCat : public engine::ComponentOf<TMBUIWindowNewCat, TMBKilnU
   static constexpr int RowCount = 4;
 
   TMBUIWindowNewCat() { _identifier = "NewCatNotice"; }
-  std::string TypeName() const override { return "TMBUIWindowNewCat"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::NewCat;
   }

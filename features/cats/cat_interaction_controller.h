@@ -72,7 +72,6 @@ class TMBControllerCatInteraction : public engine::ComponentOf<TMBControllerCatI
 
   TMBControllerCatInteraction();
   TMBControllerCatInteraction(const TMBControllerCatInteraction& o);
-  std::string TypeName() const override { return "TMBControllerCatInteraction"; }
   void Awake() override;
   void Start() override;
   void Update() override;

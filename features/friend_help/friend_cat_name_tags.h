@@ -18,7 +18,6 @@ class TMBControllerUIFriendCat : public engine::ComponentOf<TMBControllerUIFrien
   static inline const std::string nameTagTextColorFormat = "[00AEEF]{0} [-][FFFFFF]{1}[-]";
   static inline const std::string uiFriendCatPrefabPath = "Prefabs/UI/Common/TMBUIFriendCatNameTag";
 
-  std::string TypeName() const override { return "TMBControllerUIFriendCat"; }
   void Awake() override;
   void OnDestroy() override;
 

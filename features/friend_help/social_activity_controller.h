@@ -67,7 +67,6 @@ class TMBControllerSocialActivity : public engine::ComponentOf<TMBControllerSoci
   engine::Vector3 catHelpIconScale{0.4f, 0.4f, 1};
 
   TMBControllerSocialActivity();
-  std::string TypeName() const override { return "TMBControllerSocialActivity"; }
   void Awake() override;
   void LateUpdate() override;
   void OnDestroy() override;

@@ -24,7 +24,6 @@ class TMBControllerU2UGift : public engine::ComponentOf<TMBControllerU2UGift> {
  public:
   static constexpr const char* DefaultDeliveryIntro = "Prefabs/UI/Mail/TMBUIMailDeliveryIntro";
 
-  std::string TypeName() const override { return "TMBControllerU2UGift"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -12,7 +12,6 @@ namespace tmb {
 class TMBUIWindowFriendAddConfirm
     : public engine::ComponentOf<TMBUIWindowFriendAddConfirm, TMBKilnUIFriendConfirm> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowFriendAddConfirm"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::FriendAddConfirm;
   }
@@ -25,7 +24,6 @@ class TMBUIWindowFriendAddConfirm
 class TMBUIWindowFriendRemoveConfirm
     : public engine::ComponentOf<TMBUIWindowFriendRemoveConfirm, TMBKilnUIFriendConfirm> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowFriendRemoveConfirm"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::FriendRemoveConfirm;
   }

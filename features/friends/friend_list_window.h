@@ -82,7 +82,6 @@ class TMBUIFSWindowFriendList
 
   TMBUIFSWindowFriendList();
   TMBUIFSWindowFriendList(const TMBUIFSWindowFriendList& o);
-  std::string TypeName() const override { return "TMBUIFSWindowFriendList"; }
   std::string TitleAtlas() const override { return "TMB_Friend"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
   bool UsesAuthoredFooter() const override { return true; }

@@ -33,7 +33,6 @@ struct FriendPropertyLevelComparer {
 // One row: its parts are the template's children of these names.
 class TMBFriendSelectionRow : public engine::ComponentOf<TMBFriendSelectionRow> {
  public:
-  std::string TypeName() const override { return "TMBFriendSelectionRow"; }
   void Awake() override;
   // Each picture shows its normal look when the flag is set, else its disabled one.
   void ShowAvailability(bool canHelp, bool canOrder, bool pigCat);
@@ -50,7 +49,6 @@ class TMBFriendSelectionRow : public engine::ComponentOf<TMBFriendSelectionRow> 
 // The window's layout: the list, the text shown when nobody qualifies, the row template.
 class TMBFriendSelectionLayout : public engine::ComponentOf<TMBFriendSelectionLayout> {
  public:
-  std::string TypeName() const override { return "TMBFriendSelectionLayout"; }
   void Awake() override;
 
   engine::ObjectRef<engine::ui::ScrollRect> list;
@@ -66,7 +64,6 @@ class TMBUIFSWindowFriendSelection
 
   TMBUIFSWindowFriendSelection();
   TMBUIFSWindowFriendSelection(const TMBUIFSWindowFriendSelection& o);
-  std::string TypeName() const override { return "TMBUIFSWindowFriendSelection"; }
   std::string TitleAtlas() const override { return "TMB_Friend"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 

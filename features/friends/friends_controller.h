@@ -42,7 +42,6 @@ class TMBControllerFriend : public engine::ComponentOf<TMBControllerFriend> {
 
   TMBControllerFriend() = default;
   TMBControllerFriend(const TMBControllerFriend& o);
-  std::string TypeName() const override { return "TMBControllerFriend"; }
   // The live controller of the game scene; none outside it.
   static TMBControllerFriend* instance() { return instance_.get(); }
 

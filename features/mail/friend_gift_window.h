@@ -49,7 +49,6 @@ class TMBUIFSWindowU2UGift : public engine::ComponentOf<TMBUIFSWindowU2UGift, TM
 
   TMBUIFSWindowU2UGift();
   TMBUIFSWindowU2UGift(const TMBUIFSWindowU2UGift& o);
-  std::string TypeName() const override { return "TMBUIFSWindowU2UGift"; }
   std::string TitleAtlas() const override { return "TMB_Shop"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 
@@ -88,7 +87,6 @@ class TMBUIWindowU2UGift : public engine::ComponentOf<TMBUIWindowU2UGift, TMBKil
  public:
   static constexpr int32_t Limit = 32;
 
-  std::string TypeName() const override { return "TMBUIWindowU2UGift"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::U2UGiftAlert;
   }

@@ -92,7 +92,6 @@ class TMBControllerLuckyBox : public engine::ComponentOf<TMBControllerLuckyBox> 
 
   TMBControllerLuckyBox() = default;
   TMBControllerLuckyBox(const TMBControllerLuckyBox& o) : engine::ComponentOf<TMBControllerLuckyBox>(o) {}
-  std::string TypeName() const override { return "TMBControllerLuckyBox"; }
 
   void Awake() override;
   void OnDestroy() override;

@@ -55,7 +55,6 @@ class TMBUIFSWindowLuckyBox : public engine::ComponentOf<TMBUIFSWindowLuckyBox, 
 
   TMBUIFSWindowLuckyBox();
   TMBUIFSWindowLuckyBox(const TMBUIFSWindowLuckyBox& o);
-  std::string TypeName() const override { return "TMBUIFSWindowLuckyBox"; }
   std::string TitleAtlas() const override { return "TMB_LuckyCat"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
   bool TopCloseHighlightsOnHover() const override { return true; }
@@ -146,7 +145,6 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
       : engine::ComponentOf<TMBUIWindowLuckyBox, TMBKilnUIMessageWindow>(o),
         rewardDigitSpacing(o.rewardDigitSpacing),
         shakeSeconds(o.shakeSeconds) {}
-  std::string TypeName() const override { return "TMBUIWindowLuckyBox"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::LuckyBox;
   }
@@ -208,7 +206,6 @@ class TMBUILuckyBoxMenu : public engine::ComponentOf<TMBUILuckyBoxMenu> {
   TMBUILuckyBoxMenu() = default;
   TMBUILuckyBoxMenu(const TMBUILuckyBoxMenu& o)
       : engine::ComponentOf<TMBUILuckyBoxMenu>(o), newBadge(o.newBadge) {}
-  std::string TypeName() const override { return "TMBUILuckyBoxMenu"; }
 
   void Awake() override;
   void OnDestroy() override;

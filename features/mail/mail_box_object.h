@@ -22,7 +22,6 @@ class TMBMailBox : public engine::ComponentOf<TMBMailBox> {
 
   TMBMailBox();
   TMBMailBox(const TMBMailBox& o);
-  std::string TypeName() const override { return "TMBMailBox"; }
   void Start() override;
   void OnDestroy() override;
 

@@ -53,7 +53,6 @@ class TMBUIFSWindowMailBox : public engine::ComponentOf<TMBUIFSWindowMailBox, TM
 
   TMBUIFSWindowMailBox();
   TMBUIFSWindowMailBox(const TMBUIFSWindowMailBox& o);
-  std::string TypeName() const override { return "TMBUIFSWindowMailBox"; }
   std::string TitleAtlas() const override { return "TMB_Mail"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 

@@ -39,7 +39,6 @@ class TMBControllerMail : public engine::ComponentOf<TMBControllerMail> {
 
   TMBControllerMail() = default;
   TMBControllerMail(const TMBControllerMail& o) : engine::ComponentOf<TMBControllerMail>(o) {}
-  std::string TypeName() const override { return "TMBControllerMail"; }
   // The live controller of the game scene; none outside it.
   static TMBControllerMail* instance() { return instance_.get(); }
 

@@ -23,7 +23,6 @@ class TMBGlobalEventRouter;
 
 class TMBUIMailDeliveryIntroLoader : public engine::ComponentOf<TMBUIMailDeliveryIntroLoader> {
  public:
-  std::string TypeName() const override { return "TMBUIMailDeliveryIntroLoader"; }
   void Awake() override;
   void Start() override;
   void OnDisable() override;

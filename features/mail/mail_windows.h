@@ -21,7 +21,6 @@ namespace tmb {
 
 class TMBUIWindowMailRead : public engine::ComponentOf<TMBUIWindowMailRead, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowMailRead"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::MailRead;
   }
@@ -57,7 +56,6 @@ class TMBUIWindowMailRead : public engine::ComponentOf<TMBUIWindowMailRead, TMBK
 // second. Opening stays in the window (the reply refreshes it); deleting an unopened gift asks first.
 class TMBUIWindowGiftMailRead : public engine::ComponentOf<TMBUIWindowGiftMailRead, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowGiftMailRead"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::GiftMailRead;
   }
@@ -110,7 +108,6 @@ class TMBUIWindowMailWrite : public engine::ComponentOf<TMBUIWindowMailWrite, TM
  public:
   static constexpr int32_t Limit = 120;
 
-  std::string TypeName() const override { return "TMBUIWindowMailWrite"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::MailWrite;
   }

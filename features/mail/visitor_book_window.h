@@ -39,7 +39,6 @@ class TMBUIFSWindowVisitorBook
 
   TMBUIFSWindowVisitorBook();
   TMBUIFSWindowVisitorBook(const TMBUIFSWindowVisitorBook& o);
-  std::string TypeName() const override { return "TMBUIFSWindowVisitorBook"; }
   std::string TitleAtlas() const override { return "TMB_Mail"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 
@@ -95,7 +94,6 @@ class TMBUIWindowVisitorBookWrite
  public:
   static constexpr int32_t Limit = 140;
 
-  std::string TypeName() const override { return "TMBUIWindowVisitorBookWrite"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::VisitorBookWrite;
   }

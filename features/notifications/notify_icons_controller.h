@@ -41,7 +41,6 @@ class TMBControllerNotifyIconsList : public engine::ComponentOf<TMBControllerNot
   engine::ObjectRef<TMBUINotifyIconsListLoader> listLoader;
   float updateInterval = 1;
 
-  std::string TypeName() const override { return "TMBControllerNotifyIconsList"; }
   void Awake() override;
   void OnDestroy() override;
   void Update() override;

@@ -43,7 +43,6 @@ class TMBControllerPigcat : public engine::ComponentOf<TMBControllerPigcat> {
 
   TMBControllerPigcat() = default;
   TMBControllerPigcat(const TMBControllerPigcat& o);
-  std::string TypeName() const override { return "TMBControllerPigcat"; }
 
   void Awake() override;
   void Start() override;

@@ -41,7 +41,6 @@ class TMBPigCatControl : public engine::ComponentOf<TMBPigCatControl> {
 
   TMBPigCatControl();
   TMBPigCatControl(const TMBPigCatControl& o);
-  std::string TypeName() const override { return "TMBPigCatControl"; }
 
   void Awake() override;
   void Update() override;

@@ -55,7 +55,6 @@ int32_t StartPrice(double remainingSeconds, float minutesPerGem);
 // A product's icon, drawn from its item atlas; a late atlas answer for an item shown before is dropped.
 class TMBUIProductIcon : public engine::ComponentOf<TMBUIProductIcon> {
  public:
-  std::string TypeName() const override { return "TMBUIProductIcon"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -82,7 +81,6 @@ class TMBUIProductIconPanel : public engine::ComponentOf<TMBUIProductIconPanel> 
     engine::ObjectRef<TMBUIProductIcon> icon;
     engine::ObjectRef<engine::ui::Image> desc;
   };
-  std::string TypeName() const override { return "TMBUIProductIconPanel"; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
@@ -102,7 +100,6 @@ class TMBUIProductIconPanel : public engine::ComponentOf<TMBUIProductIconPanel> 
 class TMBUIPigCatComponentItem : public engine::ComponentOf<TMBUIPigCatComponentItem> {
  public:
   static constexpr float kOwnRewardTitleX = -100, kFriendRewardTitleX = -140;
-  std::string TypeName() const override { return "TMBUIPigCatComponentItem"; }
   // A row's parts, by the names the window finds them.
   static engine::SceneObject* Create(engine::SceneObject* parent);
 
@@ -161,7 +158,6 @@ class TMBUIPigCatComponentItem : public engine::ComponentOf<TMBUIPigCatComponent
 
 class TMBUIPigCatList : public engine::ComponentOf<TMBUIPigCatList> {
  public:
-  std::string TypeName() const override { return "TMBUIPigCatList"; }
   void Awake() override;
   void Update() override;
 
@@ -188,7 +184,6 @@ class TMBUIPigCatUI : public engine::ComponentOf<TMBUIPigCatUI, TMBUIWindowBase>
 
   TMBUIPigCatUI();
   TMBUIPigCatUI(const TMBUIPigCatUI& o);
-  std::string TypeName() const override { return "TMBUIPigCatUI"; }
 
   void Awake() override;
   void OnEnable() override;
@@ -255,7 +250,6 @@ class TMBUIPigCatSuccessUI : public engine::ComponentOf<TMBUIPigCatSuccessUI, TM
  public:
   TMBUIPigCatSuccessUI();
   TMBUIPigCatSuccessUI(const TMBUIPigCatSuccessUI& o);
-  std::string TypeName() const override { return "TMBUIPigCatSuccessUI"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -281,7 +275,6 @@ class TMBUIPigCatFailureUI : public engine::ComponentOf<TMBUIPigCatFailureUI, TM
  public:
   TMBUIPigCatFailureUI();
   TMBUIPigCatFailureUI(const TMBUIPigCatFailureUI& o);
-  std::string TypeName() const override { return "TMBUIPigCatFailureUI"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

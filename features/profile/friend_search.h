@@ -33,7 +33,6 @@ class TMBUIFriendPages_Recommend {
 class TMBUIFriendSearchBar : public engine::ComponentOf<TMBUIFriendSearchBar> {
  public:
   static constexpr const char* Placeholder = "닉네임을 검색해보세요.";
-  std::string TypeName() const override { return "TMBUIFriendSearchBar"; }
   void Awake() override;
   void OnDestroy() override { subscriptions_.Clear(); }
   void Search();
@@ -56,7 +55,6 @@ class TMBUIFriendSearchBar : public engine::ComponentOf<TMBUIFriendSearchBar> {
 // has shown its tabs for the house.
 class TMBUIFriendsTabController : public engine::ComponentOf<TMBUIFriendsTabController> {
  public:
-  std::string TypeName() const override { return "TMBUIFriendsTabController"; }
   void Awake() override;
   void OnEnable() override { ApplyNpcExclusions(); }
   void ApplyNpcExclusions();
@@ -67,7 +65,6 @@ class TMBUIFriendsTabController : public engine::ComponentOf<TMBUIFriendsTabCont
 
 class TMBUIFriend : public engine::ComponentOf<TMBUIFriend> {
  public:
-  std::string TypeName() const override { return "TMBUIFriend"; }
 };
 
 }  // namespace tmb

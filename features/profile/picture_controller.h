@@ -95,7 +95,6 @@ class TMBControllerPicture : public engine::ComponentOf<TMBControllerPicture> {
 
   TMBControllerPicture() = default;
   TMBControllerPicture(const TMBControllerPicture& o);
-  std::string TypeName() const override { return "TMBControllerPicture"; }
   static TMBControllerPicture* instance() { return instance_.get(); }
 
   void Awake() override;

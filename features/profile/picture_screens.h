@@ -38,7 +38,6 @@ class TMBUIProfilePictures : public engine::ComponentOf<TMBUIProfilePictures> {
     engine::ObjectRef<TMBKilnUIHudGraphic> Frame, Picture, LoadingSprite;
   };
 
-  std::string TypeName() const override { return "TMBUIProfilePictures"; }
   void Awake() override;
 
   // Set by the screen: the slot roots, in slot order.
@@ -83,7 +82,6 @@ class TMBUIProfilePictureViewer : public engine::ComponentOf<TMBUIProfilePicture
 
   TMBUIProfilePictureViewer() = default;
   TMBUIProfilePictureViewer(const TMBUIProfilePictureViewer& o);
-  std::string TypeName() const override { return "TMBUIProfilePictureViewer"; }
   void OnDisable() override;
   void OnDestroy() override;
 

@@ -28,7 +28,6 @@ class TMBUIWindowGetUserPicture
     : public engine::ComponentOf<TMBUIWindowGetUserPicture, TMBKilnUIMessageWindow> {
  public:
   static constexpr const char* ContentName = "GetUserPictureContent";
-  std::string TypeName() const override { return "TMBUIWindowGetUserPicture"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::GetUserPicture;
   }
@@ -57,7 +56,6 @@ class TMBUIWindowUserProfileEdit
   static constexpr int32_t MemoLimit = 20;
   enum Column { Year = 0, Month = 1, Day = 2 };
 
-  std::string TypeName() const override { return "TMBUIWindowUserProfileEdit"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::UserProfileEdit;
   }
@@ -194,7 +192,6 @@ class TMBKilnUIUserProfileWindow : public TMBKilnUIMessageWindow {
 class TMBUIWindowUserProfileView
     : public engine::ComponentOf<TMBUIWindowUserProfileView, TMBKilnUIUserProfileWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowUserProfileView"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::UserProfileView;
   }
@@ -205,7 +202,6 @@ class TMBUIWindowUserProfileView
 class TMBUIWindowUserProfileSearch
     : public engine::ComponentOf<TMBUIWindowUserProfileSearch, TMBKilnUIUserProfileWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowUserProfileSearch"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::UserProfileSearch;
   }

@@ -45,7 +45,6 @@ class TMBUIAchievementTabBadge : public engine::ComponentOf<TMBUIAchievementTabB
   std::vector<engine::ObjectRef<engine::SceneObject>> news, completed;
   int32_t category = 1;  // Food 1, Cat 2, Tree 3, Friend 4
 
-  std::string TypeName() const override { return "TMBUIAchievementTabBadge"; }
   void Awake() override;
   void OnEnable() override { _updateBadge(); }
   void OnDestroy() override;
@@ -66,7 +65,6 @@ class TMBUIWeeklyAchievementTabBadge : public engine::ComponentOf<TMBUIWeeklyAch
  public:
   std::vector<engine::ObjectRef<engine::SceneObject>> news, completed;
 
-  std::string TypeName() const override { return "TMBUIWeeklyAchievementTabBadge"; }
   void Awake() override;
   void OnEnable() override { _updateBadge(); }
   void OnDestroy() override;
@@ -95,7 +93,6 @@ class TMBUIAchievementNotification : public engine::ComponentOf<TMBUIAchievement
   float _enterDuration = 0.2f, _exitDuration = 0.2f;
   float gaugeWidthMin = 6, gaugeWidthMax = 420;
 
-  std::string TypeName() const override { return "TMBUIAchievementNotification"; }
   void Awake() override;
   void OnDestroy() override;
   void Update() override;

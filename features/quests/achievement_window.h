@@ -72,7 +72,6 @@ class TMBUIFSWindowQuestAchievement
 
   TMBUIFSWindowQuestAchievement();
   TMBUIFSWindowQuestAchievement(const TMBUIFSWindowQuestAchievement& o);
-  std::string TypeName() const override { return "TMBUIFSWindowQuestAchievement"; }
   std::string TitleAtlas() const override { return "TMB_Quest"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 

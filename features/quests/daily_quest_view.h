@@ -44,7 +44,6 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
 
   TMBUIDailyQuestView();
   TMBUIDailyQuestView(const TMBUIDailyQuestView& o);
-  std::string TypeName() const override { return "TMBUIDailyQuestView"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::None;
   }

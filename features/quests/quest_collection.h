@@ -277,7 +277,6 @@ class TMBQuestCollection : public engine::ComponentOf<TMBQuestCollection> {
   // The collection in use (set once its load has run); none before.
   static TMBQuestCollection* instance();
 
-  std::string TypeName() const override { return "TMBQuestCollection"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -43,7 +43,6 @@ class TMBControllerQuest : public engine::ComponentOf<TMBControllerQuest> {
   static TMBControllerQuest* instance() { return _instance.get(); }
 
   TMBControllerQuest();
-  std::string TypeName() const override { return "TMBControllerQuest"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -68,7 +68,6 @@ void TMBQuestCardGone(engine::SceneObject& card);
 // One step row of the description card.
 class TMBUIQuestViewDescElementLoader : public engine::ComponentOf<TMBUIQuestViewDescElementLoader> {
  public:
-  std::string TypeName() const override { return "TMBUIQuestViewDescElementLoader"; }
   void Build(TMBUIQuestViewDescLoader* window);
   void Set(int64_t componentGuid, const TMBQuestItem* quest, int componentIndex);
   void Refresh(const QuestComponent* record);
@@ -110,7 +109,6 @@ class TMBUIQuestViewDescLoader
 
   TMBUIQuestViewDescLoader();
   TMBUIQuestViewDescLoader(const TMBUIQuestViewDescLoader& o);
-  std::string TypeName() const override { return "TMBUIQuestViewDescLoader"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::None;
   }
@@ -183,7 +181,6 @@ class TMBUIQuestViewIntroLoader : public engine::ComponentOf<TMBUIQuestViewIntro
   static constexpr const char* TemplatePath = "Prefabs/UI/Quest/TMBUIQuestViewIntro";
   static constexpr const char* NewRemovedKey = "NotificationNewRemoved";
 
-  std::string TypeName() const override { return "TMBUIQuestViewIntroLoader"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

@@ -82,7 +82,6 @@ class TMBUIShortCutIndicator : public engine::ComponentOf<TMBUIShortCutIndicator
   bool targetsOverlay = false;
   bool _isUIObject = false;
 
-  std::string TypeName() const override { return "TMBUIShortCutIndicator"; }
   void Awake() override;
   void OnDestroy() override;
   void LateUpdate() override;
@@ -134,7 +133,6 @@ class TMBUIShortCut : public engine::ComponentOf<TMBUIShortCut> {
   std::map<Types, engine::Vector3> _indicatorRelativePositions;
 
   TMBUIShortCut();
-  std::string TypeName() const override { return "TMBUIShortCut"; }
   void Awake() override;
   void OnDestroy() override;
 

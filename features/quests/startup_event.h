@@ -33,7 +33,6 @@ class TMBControllerStartupEvent : public engine::ComponentOf<TMBControllerStartu
   // Held for the whole run, so that notices announced before the house exists wait for it.
   static std::vector<Notice>& startUpWindows();
 
-  std::string TypeName() const override { return "TMBControllerStartupEvent"; }
   void Awake() override;
   void OnDestroy() override;
 

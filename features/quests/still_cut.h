@@ -28,7 +28,6 @@ class TMBControllerStillCut : public engine::ComponentOf<TMBControllerStillCut> 
   // order, "Advance" and "Skip"), under `parent`; null when the template cannot be read.
   static TMBControllerStillCut* Create(const std::string& templatePath, engine::SceneObject* parent);
 
-  std::string TypeName() const override { return "TMBControllerStillCut"; }
   void Awake() override;
   void OnEnable() override;
   void Start() override;

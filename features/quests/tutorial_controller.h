@@ -111,7 +111,6 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   static TMBControllerTutorial* instance() { return _instance.get(); }
 
   TMBControllerTutorial();
-  std::string TypeName() const override { return "TMBControllerTutorial"; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

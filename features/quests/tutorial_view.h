@@ -49,7 +49,6 @@ class TMBTutorialPresentation : public engine::ComponentOf<TMBTutorialPresentati
   // The template's own settings: "art" ([{"image": child path, "atlas", "sprite"}]).
   static bool SetField(TMBTutorialPresentation& p, std::string_view field, const nlohmann::json& value);
 
-  std::string TypeName() const override { return "TMBTutorialPresentation"; }
   void Awake() override;
   void Start() override;
 
@@ -84,7 +83,6 @@ class TMBUITutorialViewLoader : public engine::ComponentOf<TMBUITutorialViewLoad
   static constexpr int OverlaySortingOrder = 10001;
   static constexpr const char* ClickSound = "Sounds/sfx/SFX_BtnClick_P3";
 
-  std::string TypeName() const override { return "TMBUITutorialViewLoader"; }
   void Awake() override;
   void OnEnable() override;
   void OnDestroy() override;
@@ -135,7 +133,6 @@ class TMBUITutorialViewIntroLoader : public engine::ComponentOf<TMBUITutorialVie
   // An intro of the first tutorial quest is open (the HUD's world panels stay hidden under it).
   static bool IsOpeningTutorialDialogue();
 
-  std::string TypeName() const override { return "TMBUITutorialViewIntroLoader"; }
   void Awake() override;
   void Start() override;
   void OnEnable() override;
@@ -167,7 +164,6 @@ class TMBUITutorialIndicator : public engine::ComponentOf<TMBUITutorialIndicator
  public:
   static constexpr const char* PointerName = "Pointer";
 
-  std::string TypeName() const override { return "TMBUITutorialIndicator"; }
   void Awake() override;
   void LateUpdate() override;
 
@@ -187,7 +183,6 @@ class TMBUITutorialIndicator : public engine::ComponentOf<TMBUITutorialIndicator
 class TMBUITutorialButtonEventSender : public engine::ComponentOf<TMBUITutorialButtonEventSender> {
  public:
   TMBUITutorialButtonEventSender();
-  std::string TypeName() const override { return "TMBUITutorialButtonEventSender"; }
   void OnClick();
   void OnDoubleClick();
 

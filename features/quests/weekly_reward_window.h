@@ -41,7 +41,6 @@ class TMBUIWeeklyAchievementReward : public engine::ComponentOf<TMBUIWeeklyAchie
   // "bobEnd" (local positions), "bobDelay" (seconds), "lightCurve" and "bobCurve" ([[time, value], ...]).
   static bool SetField(TMBUIWeeklyAchievementReward& w, std::string_view field, const nlohmann::json& value);
 
-  std::string TypeName() const override { return "TMBUIWeeklyAchievementReward"; }
   void Awake() override;
   void Update() override;
   void LateUpdate() override;

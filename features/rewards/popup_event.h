@@ -52,7 +52,6 @@ class TMBControllerPopupEvent : public engine::ComponentOf<TMBControllerPopupEve
 
   static TMBControllerPopupEvent* instance;
 
-  std::string TypeName() const override { return "TMBControllerPopupEvent"; }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;

@@ -118,7 +118,6 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   // The Christmas event's item, the player's scissors.
   static constexpr int32_t xmasEventItemId = 11000100;
 
-  std::string TypeName() const override { return "TMBControllerReward"; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

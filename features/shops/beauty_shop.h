@@ -57,7 +57,6 @@ class TMBUIFSWindowBeautyShop
 
   TMBUIFSWindowBeautyShop();
   TMBUIFSWindowBeautyShop(const TMBUIFSWindowBeautyShop& o);
-  std::string TypeName() const override { return Identifier; }
   std::string TitleAtlas() const override { return "TMB_Beauty"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 

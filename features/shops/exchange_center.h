@@ -65,7 +65,6 @@ struct TMBExchangeOffers {
 // Opens the exchange center on the page of the currency that a screen sends the player for.
 class TMBControllerExchangeBooth : public engine::ComponentOf<TMBControllerExchangeBooth> {
  public:
-  std::string TypeName() const override { return "TMBControllerExchangeBooth"; }
   TMBControllerExchangeBooth();
   void Awake() override;
   void OnDestroy() override;
@@ -108,7 +107,6 @@ class TMBUIFSWindowExchangeCenter
 
   TMBUIFSWindowExchangeCenter() = default;
   TMBUIFSWindowExchangeCenter(const TMBUIFSWindowExchangeCenter& o);
-  std::string TypeName() const override { return Identifier; }
   std::string TitleAtlas() const override { return "TMB_Shop"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 
@@ -160,7 +158,6 @@ class TMBUIExchangeCenterCoupon : public engine::ComponentOf<TMBUIExchangeCenter
  public:
   static constexpr const char* PromotionName = "connection";
 
-  std::string TypeName() const override { return "TMBUIExchangeCenterCoupon"; }
   void Start() override;
 
   static void OpenCouponDialog();

@@ -19,7 +19,6 @@ class TMBUIWindowConfirmPurchase
  public:
   static constexpr const char* TemplatePath = "UI/Windows/ExchangePurchaseConfirm";
 
-  std::string TypeName() const override { return "TMBUIWindowConfirmPurchase"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }

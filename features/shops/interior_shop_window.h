@@ -46,7 +46,6 @@ class TMBUIFSWindowInteriorShop
   TMBUIFSWindowInteriorShop();
   TMBUIFSWindowInteriorShop(const TMBUIFSWindowInteriorShop& o);
   ~TMBUIFSWindowInteriorShop() override;
-  std::string TypeName() const override { return Identifier; }
   std::string TitleAtlas() const override { return "TMB_Shop"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 

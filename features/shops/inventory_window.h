@@ -39,7 +39,6 @@ class TMBUIFSWindowInventory : public engine::ComponentOf<TMBUIFSWindowInventory
   static constexpr const char* Identifier = "TMBUIFSWindowInventory";
   static constexpr const char* PageControls = "InventoryPageControls";
 
-  std::string TypeName() const override { return Identifier; }
   std::string TitleAtlas() const override { return "TMB_Inventory"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
 
@@ -108,7 +107,6 @@ class TMBUIInventorySpecial {
 class TMBControllerInventory : public engine::ComponentOf<TMBControllerInventory> {
  public:
   TMBControllerInventory();
-  std::string TypeName() const override { return "TMBControllerInventory"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -44,7 +44,6 @@ class TMBUIWindowNeedIngredient
   // A single entry stands this far right of its cell, nearer the middle.
   static constexpr float kSingleShift = 70;
 
-  std::string TypeName() const override { return "TMBUIWindowNeedIngredient"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }

@@ -42,7 +42,6 @@ class TMBUIFSWindowProductList
   TMBUIFSWindowProductList();
   TMBUIFSWindowProductList(const TMBUIFSWindowProductList& o);
   ~TMBUIFSWindowProductList() override;
-  std::string TypeName() const override { return Identifier; }
   std::string TitleAtlas() const override { return "TMB_Product"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
   bool DestroyOnClose() const override { return false; }

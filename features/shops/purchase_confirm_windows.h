@@ -21,7 +21,6 @@ class TMBUIWindowBuySucceeded : public engine::ComponentOf<TMBUIWindowBuySucceed
   static constexpr const char* TemplatePath = "UI/Windows/ItemBuySucceeded";
   static constexpr int kSpecialTab = 3;
 
-  std::string TypeName() const override { return "TMBUIWindowBuySucceeded"; }
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ReuseAfterClose() const override { return false; }
   TMBControllerModalWindow::Types WindowType() const override {
@@ -35,7 +34,6 @@ class TMBUIWindowDeployConstraint
  public:
   static constexpr const char* TemplatePath = "UI/Windows/DeployConstraint";
 
-  std::string TypeName() const override { return "TMBUIWindowDeployConstraint"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }
@@ -60,7 +58,6 @@ class TMBUIWindowGemFruitAlert
  public:
   static constexpr const char* TemplatePath = "UI/Windows/GemFruitAlert";
 
-  std::string TypeName() const override { return "TMBUIWindowGemFruitAlert"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   TMBControllerModalWindow::Types WindowType() const override {
@@ -83,7 +80,6 @@ class TMBUIWindowRePurchase : public engine::ComponentOf<TMBUIWindowRePurchase, 
   static constexpr const char* TemplatePath = "UI/Windows/RePurchase";
   static constexpr engine::Color Ink{70.0f / 255.0f, 30.0f / 255.0f, 0.0f, 1.0f};
 
-  std::string TypeName() const override { return "TMBUIWindowRePurchase"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }

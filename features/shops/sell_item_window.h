@@ -34,7 +34,6 @@ class TMBUIWindowSellItem : public engine::ComponentOf<TMBUIWindowSellItem, TMBK
   static constexpr float kProductContentOffset = 20;
   static constexpr float kPriceShiftWithBonus = 74;
 
-  std::string TypeName() const override { return "TMBUIWindowSellItem"; }
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::SellItem;
   }

@@ -84,7 +84,6 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
     int index = -1;
   };
 
-  std::string TypeName() const override { return "TMBKilnUIShopFloor"; }
   void Update() override;
   void OnDisable() override { Hide(); }
   void OnDestroy() override;

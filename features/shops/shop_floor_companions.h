@@ -31,7 +31,6 @@ class TMBKilnUIShopQuantityPreview : public engine::ComponentOf<TMBKilnUIShopQua
   std::string label;  // the quantity's text, "" for this object's own
   int quantity = 1;
 
-  std::string TypeName() const override { return "TMBKilnUIShopQuantityPreview"; }
   static bool SetField(TMBKilnUIShopQuantityPreview& c, std::string_view field, const nlohmann::json& v);
   void OnEnable() override;
   // One piece at the least.
@@ -55,7 +54,6 @@ class TMBKilnUIPreviewArt : public engine::ComponentOf<TMBKilnUIPreviewArt> {
   std::vector<std::string> captions;  // labels that take the kit's font
   std::vector<ButtonStates> buttonStates;
 
-  std::string TypeName() const override { return "TMBKilnUIPreviewArt"; }
   static bool SetField(TMBKilnUIPreviewArt& c, std::string_view field, const nlohmann::json& v);
   void OnEnable() override;
   void OnDisable() override;
@@ -82,7 +80,6 @@ class TMBKilnUIPreviewTabs : public engine::ComponentOf<TMBKilnUIPreviewTabs> {
   int defaultTab = 0;
   std::vector<ViewportFit> fits;
 
-  std::string TypeName() const override { return "TMBKilnUIPreviewTabs"; }
   static bool SetField(TMBKilnUIPreviewTabs& c, std::string_view field, const nlohmann::json& v);
   void OnEnable() override;
   void Update() override { Fit(); }

@@ -24,7 +24,6 @@ class TMBControllerSpecialItem : public engine::ComponentOf<TMBControllerSpecial
   // The Christmas event's scissors: the rewards show them with scissor icons.
   static constexpr int32_t xmasEventItemId = 11000100;
 
-  std::string TypeName() const override { return "TMBControllerSpecialItem"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -40,7 +39,6 @@ class TMBControllerReview : public engine::ComponentOf<TMBControllerReview> {
   static constexpr const char* reviewStatusKey = "REVIEW";
   static constexpr int32_t ReviewRequestLevel = 8;
 
-  std::string TypeName() const override { return "TMBControllerReview"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -60,7 +58,6 @@ class TMBControllerTnk : public engine::ComponentOf<TMBControllerTnk> {
   static inline bool noticeShown = false;
 
   TMBControllerTnk();
-  std::string TypeName() const override { return "TMBControllerTnk"; }
   void Awake() override;
   void OnDestroy() override;
   void Update() override;

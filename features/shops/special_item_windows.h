@@ -26,7 +26,6 @@ class TMBUIWindowSpecialItemPurchaseConfirm
  public:
   static constexpr const char* TemplatePath = "UI/Windows/SpecialItemPurchaseConfirm";
 
-  std::string TypeName() const override { return "TMBUIWindowSpecialItemPurchaseConfirm"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }
@@ -77,7 +76,6 @@ class TMBUIWindowSpecialItemTargetSelect
     int32_t existingItemId = 0;
   };
 
-  std::string TypeName() const override { return "TMBUIWindowSpecialItemTargetSelect"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }

@@ -24,7 +24,6 @@ class TMBUIWindowStarterPack
  public:
   static constexpr const char* TemplatePath = "UI/Windows/StarterPack";
 
-  std::string TypeName() const override { return "TMBUIWindowStarterPack"; }
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
@@ -54,7 +53,6 @@ class TMBUIWindowStarterPackAskPurchase
  public:
   static constexpr const char* TemplatePath = "UI/Windows/StarterPackAskPurchase";
 
-  std::string TypeName() const override { return "TMBUIWindowStarterPackAskPurchase"; }
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;

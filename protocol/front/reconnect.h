@@ -49,7 +49,6 @@ class TMBControllerReconnect : public engine::Component {
   std::unique_ptr<engine::Component> Clone() const override {
     return std::make_unique<TMBControllerReconnect>();
   }
-  std::string TypeName() const override { return "TMBControllerReconnect"; }
 
   // One attempt's limit, as the reconnect policy sets it; the next attempt is the player's choice.
   float timeout = static_cast<float>(TMBReconnectPolicy{}.attemptSeconds);
@@ -97,7 +96,6 @@ class TMBControllerNetwork : public engine::Component {
   std::unique_ptr<engine::Component> Clone() const override {
     return std::make_unique<TMBControllerNetwork>();
   }
-  std::string TypeName() const override { return "TMBControllerNetwork"; }
 
   void Connect();
   void ConnectLogin();

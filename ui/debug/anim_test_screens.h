@@ -27,7 +27,6 @@ class TMBControllerAnimEditUI : public engine::ComponentOf<TMBControllerAnimEdit
  public:
   engine::ObjectRef<engine::SceneObject> motionTestUIObj, detailInfoUIObj;
 
-  std::string TypeName() const override { return "TMBControllerAnimEditUI"; }
   void OnToggleMotionTestUI();
   void OnToggleDetailInfoTestUI();
 };
@@ -43,7 +42,6 @@ class TMBUIMotionTest : public engine::ComponentOf<TMBUIMotionTest> {
   engine::ObjectRef<TMBCatMotonTester> tester;
   engine::ObjectRef<TMBKilnUIProjectedInput> motionNameInput, catIdInput;
 
-  std::string TypeName() const override { return "TMBUIMotionTest"; }
   // The test cat shows with the panel.
   void OnEnable() override;
   void OnDisable() override;
@@ -62,7 +60,6 @@ class TMBUIDetailInfoTest : public engine::ComponentOf<TMBUIDetailInfoTest> {
   engine::ObjectRef<TMBKilnUIProjectedInput> catIdInput;
   engine::ObjectRef<TMBKilnUIHudGraphic> catTexture;
 
-  std::string TypeName() const override { return "TMBUIDetailInfoTest"; }
   // Makes the texture and the hidden model.
   void Awake() override;
   void OnDestroy() override;
@@ -81,7 +78,6 @@ class TMBUIDetailInfoTest : public engine::ComponentOf<TMBUIDetailInfoTest> {
 class TMBAttributeAnim : public engine::ComponentOf<TMBAttributeAnim> {
  public:
   float attribute = 0;
-  std::string TypeName() const override { return "TMBAttributeAnim"; }
 };
 
 }  // namespace tmb

@@ -26,7 +26,6 @@ class TMBControllerVisualDebug : public engine::ComponentOf<TMBControllerVisualD
   // One interface pass.
   void OnGUI();
   float fps() const { return _fps; }
-  std::string TypeName() const override { return "TMBControllerVisualDebug"; }
 
  private:
   int _frames = 0;
@@ -45,7 +44,6 @@ class FPSDisplayScript : public engine::ComponentOf<FPSDisplayScript> {
   void Start() override;
   void Update() override;
   int fps() const { return _fps; }
-  std::string TypeName() const override { return "FPSDisplayScript"; }
 
  private:
   int _frames = 0;

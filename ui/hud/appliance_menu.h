@@ -28,7 +28,6 @@ class TMBUIApplianceInfoPanel : public engine::ComponentOf<TMBUIApplianceInfoPan
   const TMBCatMetaData* catData = nullptr;
   bool dirty = true;
 
-  std::string TypeName() const override { return "TMBUIApplianceInfoPanel"; }
   void Update() override;
 
   // The panel's parts in code, as its template lays them out.
@@ -50,7 +49,6 @@ class TMBUIApplianceMenu : public engine::ComponentOf<TMBUIApplianceMenu, TMBUIB
   engine::ObjectRef<TMBUIApplianceInfoPanel> applianceInfoPanel;
   bool dirtyFlag = true;
 
-  std::string TypeName() const override { return "TMBUIApplianceMenu"; }
   void Update() override;
   void LateUpdate() override;
 
@@ -75,7 +73,6 @@ class TMBControllerUIApplianceMenu : public engine::ComponentOf<TMBControllerUIA
 
   TMBControllerUIApplianceMenu();
   TMBControllerUIApplianceMenu(const TMBControllerUIApplianceMenu& o);
-  std::string TypeName() const override { return "TMBControllerUIApplianceMenu"; }
   void Awake() override;
   void OnDestroy() override;
 

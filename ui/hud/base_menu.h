@@ -29,7 +29,6 @@ class TargetFollowingUI : public engine::ComponentOf<TargetFollowingUI> {
   engine::Vector2 posOffset;
   engine::ObjectRef<engine::Camera> projectionCamera;
 
-  std::string TypeName() const override { return "TargetFollowingUI"; }
   void LateUpdate() override;
   // The deepest camera that draws the layer (the first found on a tie); none when none draws it.
   static engine::Camera* FindProjectionCamera(int layer);
@@ -91,7 +90,6 @@ class TMBUIBaseMenu : public engine::ComponentOf<TMBUIBaseMenu> {
 
   TMBUIBaseMenu();
   TMBUIBaseMenu(const TMBUIBaseMenu& o);
-  std::string TypeName() const override { return "TMBUIBaseMenu"; }
   void Awake() override;
   void OnDisable() override;
   void LateUpdate() override;
@@ -126,7 +124,6 @@ class TMBUIBaseMenu : public engine::ComponentOf<TMBUIBaseMenu> {
 // A menu kind to try the layout with: four buttons with the move icon that do nothing.
 class TMBUITestMenu : public engine::ComponentOf<TMBUITestMenu, TMBUIBaseMenu> {
  public:
-  std::string TypeName() const override { return "TMBUITestMenu"; }
   bool InitializeControls(std::vector<ButtonInfo>& out) override;
 };
 

@@ -68,7 +68,6 @@ class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
   float _cashFactor = defaultCashFactor;
   int32_t displayedApplianceId = 0;
 
-  std::string TypeName() const override { return "TMBUICatInfoPanel"; }
   void Start() override;
   void Update() override;
 
@@ -118,7 +117,6 @@ class TMBUICatMenu : public engine::ComponentOf<TMBUICatMenu, TMBUIBaseMenu> {
   bool dirtyFlag = true;
   bool isExistAppliance = false;
 
-  std::string TypeName() const override { return "TMBUICatMenu"; }
   void Awake() override;
   void OnDestroy() override;
   void OnEnable() override;
@@ -155,7 +153,6 @@ class TMBControllerUICatMenu : public engine::ComponentOf<TMBControllerUICatMenu
 
   TMBControllerUICatMenu();
   TMBControllerUICatMenu(const TMBControllerUICatMenu& o);
-  std::string TypeName() const override { return "TMBControllerUICatMenu"; }
   void Awake() override;
   void OnDestroy() override;
 

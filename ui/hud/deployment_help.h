@@ -32,7 +32,6 @@ class TMBUIDeploymentInventoryHelp : public engine::ComponentOf<TMBUIDeploymentI
   engine::ObjectRef<engine::SceneObject> target;
   engine::ObjectRef<TMBKilnUIHudGraphic> catIcon, helpMessage;
 
-  std::string TypeName() const override { return "TMBUIDeploymentInventoryHelp"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -58,7 +57,6 @@ class TMBUIDeploymentInventoryHelp : public engine::ComponentOf<TMBUIDeploymentI
 
 class TMBUIDeployGuide : public engine::ComponentOf<TMBUIDeployGuide>, public TMBSubscriber {
  public:
-  std::string TypeName() const override { return "TMBUIDeployGuide"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

@@ -74,7 +74,6 @@ class TMBUIDeploymentInventoryListItem : public engine::ComponentOf<TMBUIDeploym
   // A pull of more than this many screen units upward takes the card out of the row.
   static constexpr float kPullOut = 50;
 
-  std::string TypeName() const override { return "TMBUIDeploymentInventoryListItem"; }
   void OnDisable() override;
 
   void Set(const TMBDeploymentInventoryItemData& card, engine::ui::ScrollRect* scroll);
@@ -114,7 +113,6 @@ class TMBUIDeploymentInventoryList : public engine::ComponentOf<TMBUIDeploymentI
   static constexpr float Width = 660, Height = 140, Spacing = 120;
   static inline engine::ObjectRef<TMBUIDeploymentInventoryList> active;
 
-  std::string TypeName() const override { return "TMBUIDeploymentInventoryList"; }
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -149,7 +147,6 @@ class TMBUIDeploymentInventory : public engine::ComponentOf<TMBUIDeploymentInven
   enum class MainTab : int32_t { Furniture = 0, Theme = 1, Max = 2 };
 
   TMBUIDeploymentInventory();
-  std::string TypeName() const override { return "TMBUIDeploymentInventory"; }
   void Awake() override;
   void OnEnable() override;
   void OnDestroy() override;

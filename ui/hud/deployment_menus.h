@@ -48,7 +48,6 @@ class TMBUIDeploymentMenu : public engine::ComponentOf<TMBUIDeploymentMenu, TMBU
   engine::ObjectRef<engine::SceneObject> defaultInfoPanel, decorationInfoPanel, inventoryBtnRef;
   bool dirtyFlag = true;
 
-  std::string TypeName() const override { return "TMBUIDeploymentMenu"; }
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
 
   const std::string& targetName() const { return targetName_; }
@@ -98,7 +97,6 @@ class TMBControllerUIDeploymentMenu : public engine::ComponentOf<TMBControllerUI
   engine::ObjectRef<TMBFurnitureBase> furniture;
 
   TMBControllerUIDeploymentMenu();
-  std::string TypeName() const override { return "TMBControllerUIDeploymentMenu"; }
   void Start() override;
 
   void SetParam(TMBFurnitureBase* f);
@@ -137,7 +135,6 @@ class TMBUIDeploymentPurchaseMenu : public engine::ComponentOf<TMBUIDeploymentPu
   engine::ObjectRef<engine::SceneObject> buttonParent, ConfirmButton, cancelButton, moveButton;
   engine::ObjectRef<TMBKilnUINavigation> navigation;
 
-  std::string TypeName() const override { return "TMBUIDeploymentPurchaseMenu"; }
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
 
   bool InitializeControls(std::vector<ButtonInfo>& out) override {
@@ -157,7 +154,6 @@ class TMBControllerUIDeploymentPurchaseMenu
   engine::ObjectRef<TMBFurnitureBase> furniture;
 
   TMBControllerUIDeploymentPurchaseMenu();
-  std::string TypeName() const override { return "TMBControllerUIDeploymentPurchaseMenu"; }
   void Start() override;
 
   void SetParam(TMBFurnitureBase* f);
@@ -181,7 +177,6 @@ class TMBUIThemeDeploymentMenu : public engine::ComponentOf<TMBUIThemeDeployment
   engine::ObjectRef<TMBKilnUINavigation> navigation;
   engine::Vector3 offset;
 
-  std::string TypeName() const override { return "TMBUIThemeDeploymentMenu"; }
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
 
   void SetName(const std::string& name);
@@ -205,7 +200,6 @@ class TMBUIThemeDeploymentMenu : public engine::ComponentOf<TMBUIThemeDeployment
 class TMBControllerUIShop : public engine::ComponentOf<TMBControllerUIShop>, public TMBSubscriber {
  public:
   TMBControllerUIShop();
-  std::string TypeName() const override { return "TMBControllerUIShop"; }
   void Awake() override;
   void OnDestroy() override;
 

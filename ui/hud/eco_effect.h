@@ -29,7 +29,6 @@ class TMBUIEcoPlusEffect : public engine::ComponentOf<TMBUIEcoPlusEffect> {
   std::vector<engine::Vector3> origins;
   float startedAt = 0;
 
-  std::string TypeName() const override { return "TMBUIEcoPlusEffect"; }
   void Start() override;
   void Update() override;
 

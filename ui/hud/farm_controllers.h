@@ -36,7 +36,6 @@ class TMBControllerUIFarmMenu : public engine::ComponentOf<TMBControllerUIFarmMe
 
   TMBControllerUIFarmMenu();
   TMBControllerUIFarmMenu(const TMBControllerUIFarmMenu& o);
-  std::string TypeName() const override { return "TMBControllerUIFarmMenu"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -63,7 +62,6 @@ class TMBControllerUIFarmSlotMenu : public engine::ComponentOf<TMBControllerUIFa
 
   TMBControllerUIFarmSlotMenu();
   TMBControllerUIFarmSlotMenu(const TMBControllerUIFarmSlotMenu& o);
-  std::string TypeName() const override { return "TMBControllerUIFarmSlotMenu"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -47,7 +47,6 @@ class TMBUIFarmSlotButton : public engine::ComponentOf<TMBUIFarmSlotButton> {
   // The tick button's tab: selected while the slot is ticked for finishing now.
   bool checkSelected = false;
 
-  std::string TypeName() const override { return "TMBUIFarmSlotButton"; }
   void Update() override;
 
   // Builds a slot button with its named parts and its own navigation (the template's stand-in).
@@ -116,7 +115,6 @@ class TMBUIFarmMenu : public engine::ComponentOf<TMBUIFarmMenu, TMBUIBaseMenu> {
   engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator;
   static constexpr engine::Vector3 skillIndicatorPosition{152, -42, 0};
 
-  std::string TypeName() const override { return "TMBUIFarmMenu"; }
   void Awake() override;
   void Update() override;
   void LateUpdate() override;

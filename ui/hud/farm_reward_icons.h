@@ -55,7 +55,6 @@ class TMBKilnUIFarmRewardIcons : public engine::ComponentOf<TMBKilnUIFarmRewardI
   std::shared_ptr<engine::Sprite> GetSprite(const std::string& name);
   const std::vector<Icon>& Icons() const { return icons; }
 
-  std::string TypeName() const override { return "TMBKilnUIFarmRewardIcons"; }
   void LateUpdate() override;
   void OnDestroy() override;
 

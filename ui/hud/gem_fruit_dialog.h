@@ -15,7 +15,6 @@ namespace tmb {
 class TMBUIGemFruitDialog : public engine::ComponentOf<TMBUIGemFruitDialog> {
  public:
   TMBUIGemFruitDialog();
-  std::string TypeName() const override { return "TMBUIGemFruitDialog"; }
   void Awake() override;
 
   // The bubble's object with its parts ("TalkBubble" with "Bg" and "Label", "Icons" with "IconBg",

@@ -35,7 +35,6 @@ class TMBUIGlobalMenuButton : public engine::ComponentOf<TMBUIGlobalMenuButton> 
   // Whether the menu offers the button now: one withheld stays folded away and takes no place.
   bool offered = true;
 
-  std::string TypeName() const override { return "TMBUIGlobalMenuButton"; }
   void Awake() override;
   // The button of the type last created; none when it is gone.
   static TMBUIGlobalMenuButton* Get(Types type);
@@ -54,7 +53,6 @@ class TMBUIGlobalMenu : public engine::ComponentOf<TMBUIGlobalMenu> {
   engine::Vector3 relativePosition{0, 100, 0};
   float duration = 0.1f;
 
-  std::string TypeName() const override { return "TMBUIGlobalMenu"; }
   void Awake() override;
   void Start() override;
   void OnDisable() override;
@@ -88,7 +86,6 @@ class TMBUIGlobalSwitcher : public engine::ComponentOf<TMBUIGlobalSwitcher> {
  public:
   engine::ObjectRef<engine::SceneObject> me, friend_;
 
-  std::string TypeName() const override { return "TMBUIGlobalSwitcher"; }
   void Awake() override;
   void OnEnable() override { Switch(); }
   void OnDestroy() override;
@@ -105,7 +102,6 @@ class TMBUIGlobalUIDisappear : public engine::ComponentOf<TMBUIGlobalUIDisappear
   engine::Vector3 sourcePosition, targetPosition;
   float appearDuration = 0.1f, disappearDuration = 0.1f;
 
-  std::string TypeName() const override { return "TMBUIGlobalUIDisappear"; }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
@@ -132,7 +128,6 @@ class TMBControllerUIOption : public engine::ComponentOf<TMBControllerUIOption> 
   // The forum page the event button opens.
   static std::string& ForumAddress();
 
-  std::string TypeName() const override { return "TMBControllerUIOption"; }
   void Awake() override;
   void OnDestroy() override;
   void Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types type);
@@ -154,7 +149,6 @@ class TMBControllerUINewBadge : public engine::ComponentOf<TMBControllerUINewBad
   engine::ObjectRef<TMBCatAI> newCat;  // a newborn cat to report; none sets it yet
   bool newBadgeExist = false;
 
-  std::string TypeName() const override { return "TMBControllerUINewBadge"; }
   void Awake() override;
   void OnDestroy() override;
 

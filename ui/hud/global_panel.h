@@ -63,7 +63,6 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
   bool globalDialogActivated = false;
   engine::Vector3 HeartEffectOffSet{-15, 0, 0}, GemEffectOffset{-20, 0, 0}, MoneyEffectOffset{-50, 0, 0};
 
-  std::string TypeName() const override { return "TMBUINewGlobalPanel"; }
   TMBUINewGlobalPanel();
   void Awake() override;
   void Start() override;

@@ -46,7 +46,6 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
       deploymentPurchaseController, desireController, farmController, farmSlotController, catController;
   bool isDragging = false;
 
-  std::string TypeName() const override { return "TMBControllerUIGlobalUI"; }
   TMBControllerUIGlobalUI();
   void Awake() override;
   void Start() override;

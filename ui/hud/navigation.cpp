@@ -439,7 +439,6 @@ bool IsUnder(const engine::SceneObject* o, const engine::SceneObject* root) {
 class TMBKilnUINavigationPress : public engine::ComponentOf<TMBKilnUINavigationPress>,
                                  public engine::ui::IPointerDownHandler {
  public:
-  std::string TypeName() const override { return "TMBKilnUINavigationPress"; }
   void OnPointerDown(engine::ui::PointerEventData& e) override {
     if (e.button != engine::ui::InputButton::kLeft || !onPress) return;
     onPress();

@@ -74,8 +74,6 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   engine::Vector2Int clipSoftness;
   int countAnimations = 0;  // times the count animation ("UI/anims/Count") was started
 
-  std::string TypeName() const override { return "TMBKilnUIHudGraphic"; }
-
   static TMBKilnUIHudGraphic* AddSprite(engine::SceneObject* parent, const std::string& name, float x,
                                         float y, float w, float h, const std::string& atlas,
                                         const std::string& region, int depth);
@@ -148,7 +146,6 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
 // The tab-selection companion the navigation toggles when a control over a tab is clicked.
 class TMBKilnUIHudTab : public engine::ComponentOf<TMBKilnUIHudTab> {
  public:
-  std::string TypeName() const override { return "TMBKilnUIHudTab"; }
   void Awake() override { Apply(selected); }
   bool Selected() const { return selected; }
   void SetSelected(bool value);
@@ -165,7 +162,6 @@ class TMBKilnUIHudTab : public engine::ComponentOf<TMBKilnUIHudTab> {
 // A text field laid over its object's projected rectangle.
 class TMBKilnUIProjectedInput : public engine::ComponentOf<TMBKilnUIProjectedInput> {
  public:
-  std::string TypeName() const override { return "TMBKilnUIProjectedInput"; }
   void Bind(engine::ui::RectTransform* canvas);
   void Place(engine::ui::RectTransform* canvas, engine::Camera* camera);
   std::string Text() const;
@@ -263,7 +259,6 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
   std::vector<engine::ObjectRef<TMBKilnUIProjectedInput>> inputs;
   engine::ObjectRef<engine::SceneObject> windowOwner;
 
-  std::string TypeName() const override { return "TMBKilnUINavigation"; }
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -348,7 +343,6 @@ class TMBUIApplianceBackdropRaycast : public engine::ComponentOf<TMBUIApplianceB
  public:
   engine::ObjectRef<TMBUIApplianceMenu> menu;
 
-  std::string TypeName() const override { return "TMBUIApplianceBackdropRaycast"; }
   bool IsRaycastLocationValid(engine::Vector2 screenPoint, const engine::Camera* eventCamera) const override;
   // Whether `button` is there to be pressed (active, enabled, interactable) and its graphic holds the point.
   static bool Contains(const engine::ui::Button* button, engine::Vector2 point, const engine::Camera* camera);

@@ -74,7 +74,6 @@ class TMBUINotifyIconItemLoader : public engine::ComponentOf<TMBUINotifyIconItem
   engine::ObjectRef<engine::ui::Image> icon, badge, pulse;
   double effectEnd = 0, pulseStart = 0;  // unscaled seconds; an endless pulse ends at +infinity
 
-  std::string TypeName() const override { return "TMBUINotifyIconItemLoader"; }
   void Awake() override;
   void Update() override;
 
@@ -123,7 +122,6 @@ class TMBUINotifyIconsListLoader : public engine::ComponentOf<TMBUINotifyIconsLi
   engine::ObjectRef<engine::SceneObject> rowTemplate;
   float updateInterval = 1;
 
-  std::string TypeName() const override { return "TMBUINotifyIconsListLoader"; }
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;

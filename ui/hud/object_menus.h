@@ -29,7 +29,6 @@ class TMBUIBistroMenu : public engine::ComponentOf<TMBUIBistroMenu, TMBUIBaseMen
   engine::ObjectRef<engine::SceneObject> upgradeButton;
   bool isUpgradeAvailable = false;
 
-  std::string TypeName() const override { return "TMBUIBistroMenu"; }
   void Update() override;
 
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
@@ -48,7 +47,6 @@ class TMBUIDecorationMenu : public engine::ComponentOf<TMBUIDecorationMenu, TMBU
  public:
   bool dirtyFlag = true;
 
-  std::string TypeName() const override { return "TMBUIDecorationMenu"; }
   void Update() override;
 
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
@@ -74,7 +72,6 @@ class TMBUIDesireMenu : public engine::ComponentOf<TMBUIDesireMenu, TMBUIBaseMen
   std::string titleFormat = "{0}";
   bool dirtyFlag = true;
 
-  std::string TypeName() const override { return "TMBUIDesireMenu"; }
   void Update() override;
 
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
@@ -97,7 +94,6 @@ class TMBUIManekiMenu : public engine::ComponentOf<TMBUIManekiMenu, TMBUIBaseMen
  public:
   int32_t bellCount = 0;  // the bells the description shows
 
-  std::string TypeName() const override { return "TMBUIManekiMenu"; }
   void LateUpdate() override;
 
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
@@ -115,7 +111,6 @@ class TMBUISeedMenu : public engine::ComponentOf<TMBUISeedMenu, TMBUIBaseMenu> {
   std::shared_ptr<engine::ui::Font> buttonFont;
   engine::ObjectRef<TMBKilnUIHudGraphic> waterCaption;
 
-  std::string TypeName() const override { return "TMBUISeedMenu"; }
   void Awake() override;
 
   static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
@@ -133,7 +128,6 @@ class TMBControllerUIDecorationMenu : public engine::ComponentOf<TMBControllerUI
 
   TMBControllerUIDecorationMenu();
   TMBControllerUIDecorationMenu(const TMBControllerUIDecorationMenu& o);
-  std::string TypeName() const override { return "TMBControllerUIDecorationMenu"; }
   void Awake() override;
 
   void SetParam(TMBFurnitureBase* f);
@@ -152,7 +146,6 @@ class TMBControllerUIDesireMenu : public engine::ComponentOf<TMBControllerUIDesi
 
   TMBControllerUIDesireMenu();
   TMBControllerUIDesireMenu(const TMBControllerUIDesireMenu& o);
-  std::string TypeName() const override { return "TMBControllerUIDesireMenu"; }
   void Awake() override;
 
   void SetParam(TMBFurnitureBase* f);

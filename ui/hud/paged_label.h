@@ -22,7 +22,6 @@ class TMBKilnUIHudGraphic;
 
 class TMBUIPagedLabel : public engine::ComponentOf<TMBUIPagedLabel> {
  public:
-  std::string TypeName() const override { return "TMBUIPagedLabel"; }
   void Awake() override;
   void Start() override { _started = true; }
   void LateUpdate() override;

@@ -45,7 +45,6 @@ class TMBUICatPassiveSkillIndicator : public engine::ComponentOf<TMBUICatPassive
 
   TMBUICatPassiveSkillIndicator();
   TMBUICatPassiveSkillIndicator(const TMBUICatPassiveSkillIndicator& o);
-  std::string TypeName() const override { return "TMBUICatPassiveSkillIndicator"; }
   // Without a navigation of its own the indicator sits on a window's canvas: it takes its slots.
   void Awake() override;
   void OnDestroy() override;
@@ -92,7 +91,6 @@ class TMBUICatPassveSkillTooltipItem : public engine::ComponentOf<TMBUICatPassve
   engine::Vector3 descLabelPosition, additionalDescBgPosition, additionalDescLabelPosition;
   std::vector<int32_t> _catIds;
 
-  std::string TypeName() const override { return "TMBUICatPassveSkillTooltipItem"; }
   float Height() const { return isSetInfo ? static_cast<float>(_itemHeightOffset) + baseHeight : 0; }
 
   // Binds the icon atlas to the icons once it is loaded and takes the texts' first places.
@@ -117,8 +115,6 @@ class TMBUICatPassiveSkillTooltip : public engine::ComponentOf<TMBUICatPassiveSk
   std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> seperators;
   engine::ObjectRef<TMBKilnUIHudGraphic> bg;
   engine::ObjectRef<TMBKilnUINavigation> navigation;
-
-  std::string TypeName() const override { return "TMBUICatPassiveSkillTooltip"; }
 
   // The tooltip's rows, separators and background in code, as its template lays them out, on a made
   // object; an object that has the tooltip already keeps it.

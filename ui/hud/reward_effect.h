@@ -42,7 +42,6 @@ class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
   std::shared_ptr<engine::AnimationClip> rewardPopClip;
   float rewardPopTime = -1;  // the time reached in the pop clip
 
-  std::string TypeName() const override { return "TMBUIRewardEffect"; }
   void Awake() override;
   void Update() override;
   void OnDisable() override;

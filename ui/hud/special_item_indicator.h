@@ -31,7 +31,6 @@ class TMBUISpecialItemIndicator : public engine::ComponentOf<TMBUISpecialItemInd
   // The icon slots in order: the template's children unless set.
   std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> sprites;
 
-  std::string TypeName() const override { return "TMBUISpecialItemIndicator"; }
   void Awake() override;
 
   void Set(const std::vector<TMBSpecialItemBuffInfo>& buffs);
@@ -50,8 +49,6 @@ class TMBUISpecialItemTooltip : public engine::ComponentOf<TMBUISpecialItemToolt
 
   engine::ObjectRef<TMBKilnUIHudGraphic> bg, iconSprite, descLabel, remainTimeLabel;
   engine::ObjectRef<TMBKilnUINavigation> navigation;
-
-  std::string TypeName() const override { return "TMBUISpecialItemTooltip"; }
 
   // The tooltip's background, icon and two lines on a made object, as its template lays them out; a
   // touch on it closes it. An object that has the tooltip already keeps it.
@@ -72,7 +69,6 @@ class TMBControllerSpecialItemIndicators : public engine::ComponentOf<TMBControl
   static constexpr float catOffsetX = 0.45f, catOffsetY = 1.1f;
   static constexpr float farmAboveTop = 0.15f;
 
-  std::string TypeName() const override { return "TMBControllerSpecialItemIndicators"; }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;

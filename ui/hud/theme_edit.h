@@ -50,7 +50,6 @@ class TMBControllerUIEditTheme : public engine::ComponentOf<TMBControllerUIEditT
   // The room theme previewed for purchase; 0 when none.
   static int32_t TryToPurchase() { return _tryToPurchase; }
 
-  std::string TypeName() const override { return "TMBControllerUIEditTheme"; }
   void Awake() override;
   // The menu is handed over after creation; its buttons are bound here.
   void Start() override;

@@ -24,7 +24,6 @@ class TMBGlobalEventRouter;
 
 class TMBControllerUICamera : public engine::ComponentOf<TMBControllerUICamera> {
  public:
-  std::string TypeName() const override { return "TMBControllerUICamera"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -19,7 +19,6 @@ class TMBUIVisitNormalPanel : public engine::ComponentOf<TMBUIVisitNormalPanel> 
  public:
   static constexpr const char* ButtonNames[6] = {"MailButton",        "GiftButton", "FriendButton",
                                                  "VisitorBookButton", "ShowIcon",   "HideIcon"};
-  std::string TypeName() const override { return "TMBUIVisitNormalPanel"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -36,7 +35,6 @@ class TMBUIVisitNormalPanel : public engine::ComponentOf<TMBUIVisitNormalPanel> 
 
 class TMBUIGlobalFriendLoader : public engine::ComponentOf<TMBUIGlobalFriendLoader> {
  public:
-  std::string TypeName() const override { return "TMBUIGlobalFriendLoader"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -54,7 +52,6 @@ class TMBUIGlobalFriendLoader : public engine::ComponentOf<TMBUIGlobalFriendLoad
 
 class TMBUIGlobalHDDPanel : public engine::ComponentOf<TMBUIGlobalHDDPanel> {
  public:
-  std::string TypeName() const override { return "TMBUIGlobalHDDPanel"; }
   void Awake() override;
 
  private:

@@ -51,7 +51,6 @@ class TMBKilnUIViewportAnchor : public engine::ComponentOf<TMBKilnUIViewportAnch
   engine::Vector2 relativeOffset, pixelOffset;
   bool runOnlyOnce = true;
 
-  std::string TypeName() const override { return "TMBKilnUIViewportAnchor"; }
   void OnEnable() override { anchored_ = false; }
   void LateUpdate() override;
   void SetOverlayCanvas(engine::ui::Canvas* canvas);
@@ -72,7 +71,6 @@ class TMBKilnUIViewportAnchor : public engine::ComponentOf<TMBKilnUIViewportAnch
 class TMBUIStaticAnchor : public engine::ComponentOf<TMBUIStaticAnchor> {
  public:
   TMBKilnUIViewportAnchor::Side side = TMBKilnUIViewportAnchor::Side::Center;
-  std::string TypeName() const override { return "TMBUIStaticAnchor"; }
   void Start() override;
 };
 
@@ -99,7 +97,6 @@ class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {
   float halfPeriod = 0;
   std::function<float(float)> movementCurve = [](float t) { return t; };
 
-  std::string TypeName() const override { return "TMBKilnUIWorldPanel"; }
   void Awake() override;
   void OnEnable() override;
   void Start() override;

@@ -35,7 +35,6 @@ class TMBControllerIgaw : public engine::ComponentOf<TMBControllerIgaw> {
 
   static TMBControllerIgaw* Instance() { return instance.get(); }
 
-  std::string TypeName() const override { return "TMBControllerIgaw"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -122,7 +122,6 @@ std::optional<TMBBundleEntry> ReadBundleEntry(const Json& v) {
 // Steps the manager's queued loads once a frame, in every scene.
 class AssetBundleManagerStep : public engine::ComponentOf<AssetBundleManagerStep> {
  public:
-  std::string TypeName() const override { return "AssetBundleManagerStep"; }
   void Update() override {
     if (auto& slot = Slot()) slot->Update();
   }

@@ -85,7 +85,6 @@ class TMBGameEntryPoint : public engine::ComponentOf<TMBGameEntryPoint> {
 
   TMBGameEntryPoint() = default;
   TMBGameEntryPoint(const TMBGameEntryPoint& o);
-  std::string TypeName() const override { return "TMBGameEntryPoint"; }
 
   // Set in the scene: the object that carries every game controller.
   engine::ObjectRef<engine::SceneObject> controllers;

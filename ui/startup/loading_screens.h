@@ -33,7 +33,6 @@ class TMBUILoadingSprite : public engine::ComponentOf<TMBUILoadingSprite>, publi
 
   TMBUILoadingSprite() = default;
   TMBUILoadingSprite(const TMBUILoadingSprite& o);
-  std::string TypeName() const override { return "TMBUILoadingSprite"; }
 
   // Set in the template; unset ones are found by name under the object ("Content", "ProgressLabel",
   // "StatusLabel", "CatImage").
@@ -81,7 +80,6 @@ class TMBUIGlobalLoading : public engine::ComponentOf<TMBUIGlobalLoading> {
 
   TMBUIGlobalLoading() = default;
   TMBUIGlobalLoading(const TMBUIGlobalLoading& o);
-  std::string TypeName() const override { return "TMBUIGlobalLoading"; }
 
   // Set in the scene: the font of the text, and the overlay's contents (a scene object, or a
   // template path that is instantiated).
@@ -122,7 +120,6 @@ class TMBControllerUIGlobalLoading : public engine::ComponentOf<TMBControllerUIG
   TMBControllerUIGlobalLoading() = default;
   TMBControllerUIGlobalLoading(const TMBControllerUIGlobalLoading& o)
       : ComponentOf(o), TMBSubscriber(), uiPlaceHolder(o.uiPlaceHolder) {}
-  std::string TypeName() const override { return "TMBControllerUIGlobalLoading"; }
 
   engine::ObjectRef<TMBUIGlobalLoading> uiPlaceHolder;
 

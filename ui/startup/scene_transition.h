@@ -75,7 +75,6 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   // A copy gets its own controller when it wakes.
   TMBControllerLoadingScene(const TMBControllerLoadingScene& other);
   ~TMBControllerLoadingScene() override;
-  std::string TypeName() const override { return "TMBControllerLoadingScene"; }
 
   void Awake() override;
   void OnEnable() override;

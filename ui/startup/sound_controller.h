@@ -62,7 +62,6 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   TMBControllerSound() = default;
   TMBControllerSound(const TMBControllerSound&);
   ~TMBControllerSound() override;
-  std::string TypeName() const override { return _name; }
 
   // The one manager: the component of the scene object "TMBControllerSound", made when missing.
   static TMBControllerSound* instance();

@@ -26,7 +26,6 @@ class TMBUIWindowAttendance : public engine::ComponentOf<TMBUIWindowAttendance, 
     engine::ObjectRef<engine::SceneObject> money, gem, today, collected;
   };
 
-  std::string TypeName() const override { return "TMBUIWindowAttendance"; }
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;

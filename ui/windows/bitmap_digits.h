@@ -27,8 +27,6 @@ class TMBKilnUIBitmapDigits : public engine::ComponentOf<TMBKilnUIBitmapDigits, 
   };
   using GlyphMap = std::map<char16_t, Glyph>;
 
-  std::string TypeName() const override { return "TMBKilnUIBitmapDigits"; }
-
   void Bind(std::shared_ptr<engine::Texture> texture, const std::shared_ptr<engine::TextAsset>& definition,
             int32_t height);
   const std::string& Text() const { return text_; }
@@ -57,7 +55,6 @@ class TMBUIRootScale : public engine::ComponentOf<TMBUIRootScale> {
                          ReferenceHeight = TMBGlobalUtil::UIReferenceHeight;
   static engine::Vector2 ScreenSize();
 
-  std::string TypeName() const override { return "TMBUIRootScale"; }
   void OnEnable() override { Apply(); }
   void Update() override { Apply(); }
 
@@ -69,7 +66,6 @@ class TMBKilnUIRootScale : public engine::ComponentOf<TMBKilnUIRootScale> {
  public:
   engine::Vector2 referenceSize{640, 960};
 
-  std::string TypeName() const override { return "TMBKilnUIRootScale"; }
   void OnEnable() override { Apply(); }
   void LateUpdate() override { Apply(); }
   static float ScaleFor(engine::Vector2 reference, engine::Vector2 screen);
@@ -85,7 +81,6 @@ class TMBUIFullScreenScale : public engine::ComponentOf<TMBUIFullScreenScale> {
   bool width = false, height = false;
   float marginWidth = 0, marginHeight = 0;
 
-  std::string TypeName() const override { return "TMBUIFullScreenScale"; }
   void Awake() override { Apply(); }
   void Start() override { Apply(); }
   void OnEnable() override { Apply(); }

@@ -27,7 +27,6 @@ class TMBFullScreenFrame : public engine::ComponentOf<TMBFullScreenFrame> {
   // The page request of a list; the same request bound again for another list is the same handle.
   using PageRequest = std::shared_ptr<std::function<void()>>;
 
-  std::string TypeName() const override { return "TMBFullScreenFrame"; }
   void Awake() override;
   void LateUpdate() override;
   void OnDisable() override;
@@ -73,7 +72,6 @@ class TMBFullScreenFrame : public engine::ComponentOf<TMBFullScreenFrame> {
 
 class TMBCatalogPageControls : public engine::ComponentOf<TMBCatalogPageControls> {
  public:
-  std::string TypeName() const override { return "TMBCatalogPageControls"; }
   void Awake() override;
 
   // Loads "Prefabs/UI/KilnUI/" + name into the page, with its labels in the font and localised.
@@ -93,7 +91,6 @@ class TMBCatalogPageControls : public engine::ComponentOf<TMBCatalogPageControls
 
 class TMBCatalogWindowFrame : public engine::ComponentOf<TMBCatalogWindowFrame> {
  public:
-  std::string TypeName() const override { return "TMBCatalogWindowFrame"; }
   void Awake() override;
 
   engine::ObjectRef<engine::ui::RectTransform> page;
@@ -105,7 +102,6 @@ class TMBCatalogWindowFrame : public engine::ComponentOf<TMBCatalogWindowFrame> 
 
 class TMBPooledFrameLayout : public engine::ComponentOf<TMBPooledFrameLayout> {
  public:
-  std::string TypeName() const override { return "TMBPooledFrameLayout"; }
   void Awake() override;
 
   engine::ObjectRef<engine::ui::Image> border;

@@ -50,7 +50,6 @@ class TMBUIFullScreenWindowBase : public TMBUIWindowBase {
 class TMBUIFullScreenWindowPlain
     : public engine::ComponentOf<TMBUIFullScreenWindowPlain, TMBUIFullScreenWindowBase> {
  public:
-  std::string TypeName() const override { return "TMBUIFullScreenWindowPlain"; }
   bool destroyOnClose = true;
   bool DestroyOnClose() const override { return destroyOnClose; }
 };

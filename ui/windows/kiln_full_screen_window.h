@@ -85,7 +85,6 @@ class TMBKilnUIFullScreenWindow : public TMBUIFullScreenWindowBase {
 class TMBKilnUIFullScreenWindowPlain
     : public engine::ComponentOf<TMBKilnUIFullScreenWindowPlain, TMBKilnUIFullScreenWindow> {
  public:
-  std::string TypeName() const override { return "TMBKilnUIFullScreenWindowPlain"; }
 };
 
 }  // namespace tmb

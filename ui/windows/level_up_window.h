@@ -32,7 +32,6 @@ class TMBUIWindowLevelUp : public engine::ComponentOf<TMBUIWindowLevelUp, TMBKil
   static constexpr const char* LevelUpSound = "Sounds/sfx/SFX_LevelUp";
 
   TMBUIWindowLevelUp() { _identifier = "LevelUp"; }
-  std::string TypeName() const override { return "TMBUIWindowLevelUp"; }
   void Awake() override;
   void OnEnable() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;

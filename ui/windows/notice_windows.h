@@ -27,7 +27,6 @@ class TMBUIWindowNotice : public engine::ComponentOf<TMBUIWindowNotice, TMBKilnU
   static constexpr double ImageTimeoutSeconds = 15;
   static constexpr size_t MaxImageBytes = 4 * 1024 * 1024;
 
-  std::string TypeName() const override { return "TMBUIWindowNotice"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -63,7 +62,6 @@ class TMBUIWindowInGameNotice : public engine::ComponentOf<TMBUIWindowInGameNoti
   static constexpr const char* TemplatePath = "UI/Windows/InGameNotice";
 
   TMBUIWindowInGameNotice() { _identifier = "Notify"; }
-  std::string TypeName() const override { return "TMBUIWindowInGameNotice"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }

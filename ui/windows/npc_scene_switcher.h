@@ -14,7 +14,6 @@ namespace tmb {
 
 class TMBUINpcSceneSwitcher : public engine::ComponentOf<TMBUINpcSceneSwitcher> {
  public:
-  std::string TypeName() const override { return "TMBUINpcSceneSwitcher"; }
   void OnEnable() override;
   std::vector<engine::ObjectRef<engine::SceneObject>> activesOnTambletNpcScene, inactivesOnTambletNpcScene;
 };

@@ -22,7 +22,6 @@ class TMBUIWindowOption : public engine::ComponentOf<TMBUIWindowOption, TMBKilnU
   // Where the support button addresses its mail; a setting of the build.
   static std::string& SupportAddress();
 
-  std::string TypeName() const override { return "TMBUIWindowOption"; }
   void Awake() override;
   bool ShowMessageBody() const override { return false; }
   bool ReuseAfterClose() const override { return false; }

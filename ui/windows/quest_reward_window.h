@@ -49,7 +49,6 @@ class TMBUIWindowQuestReward : public engine::ComponentOf<TMBUIWindowQuestReward
   static inline TMBSeam<std::string(int32_t questId, const std::string& title)> weeklyTitle{
       "TMBUIWindowQuestReward.weeklyTitle", [](int32_t, const std::string& title) { return title; }};
 
-  std::string TypeName() const override { return "TMBUIWindowQuestReward"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }

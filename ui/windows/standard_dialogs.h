@@ -28,7 +28,6 @@ std::shared_ptr<TMBUIOKProcedure> TMBWindowDataProcedure(const TMBWindowData& da
 
 class TMBUIWindowNotify : public engine::ComponentOf<TMBUIWindowNotify, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowNotify"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   TMBControllerModalWindow::Types WindowType() const override {
@@ -43,7 +42,6 @@ class TMBUIWindowNotify : public engine::ComponentOf<TMBUIWindowNotify, TMBKilnU
 class TMBUIWindowOKCancel : public engine::ComponentOf<TMBUIWindowOKCancel, TMBKilnUIMessageWindow> {
  public:
   using AutoCloseTag = TMBUIWindowOKCancel_AutoCloseTag;
-  std::string TypeName() const override { return "TMBUIWindowOKCancel"; }
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
@@ -67,7 +65,6 @@ class TMBUIWindowOKCancel : public engine::ComponentOf<TMBUIWindowOKCancel, TMBK
 
 class TMBUIWindowExitConfirm : public engine::ComponentOf<TMBUIWindowExitConfirm, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowExitConfirm"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ShowMessageBody() const override { return false; }
@@ -86,7 +83,6 @@ class TMBUIWindowExitConfirm : public engine::ComponentOf<TMBUIWindowExitConfirm
 
 class TMBUIWindowReconnect : public engine::ComponentOf<TMBUIWindowReconnect, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowReconnect"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool FollowTutorial() const override { return false; }
@@ -100,7 +96,6 @@ class TMBUIWindowReconnect : public engine::ComponentOf<TMBUIWindowReconnect, TM
 class TMBUIWindowNotEnoughCash
     : public engine::ComponentOf<TMBUIWindowNotEnoughCash, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowNotEnoughCash"; }
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ReuseAfterClose() const override { return false; }
   TMBControllerModalWindow::Types WindowType() const override {
@@ -113,7 +108,6 @@ class TMBUIWindowFinishNow : public engine::ComponentOf<TMBUIWindowFinishNow, TM
  public:
   using RequiredCashDelegate = std::function<int32_t()>;
   using ProcessDelegate = std::function<void()>;
-  std::string TypeName() const override { return "TMBUIWindowFinishNow"; }
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ReuseAfterClose() const override { return false; }
   bool CanConfirm() const override { return static_cast<bool>(process); }
@@ -133,7 +127,6 @@ class TMBUIWindowFinishNow : public engine::ComponentOf<TMBUIWindowFinishNow, TM
 
 class TMBUIWindowAskPatch : public engine::ComponentOf<TMBUIWindowAskPatch, TMBKilnUIMessageWindow> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowAskPatch"; }
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool FollowTutorial() const override { return false; }
   TMBControllerModalWindow::Types WindowType() const override {
@@ -153,7 +146,6 @@ class TMBUIWindowAskReview : public engine::ComponentOf<TMBUIWindowAskReview, TM
  public:
   static constexpr const char* ReviewKey = "REVIEW";
   static constexpr const char* PackageId = "com.keld.tambletkr";
-  std::string TypeName() const override { return "TMBUIWindowAskReview"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   int ConfirmButtonIndex() const override { return 2; }

@@ -21,7 +21,6 @@ class TMBUIWindowTerms : public engine::ComponentOf<TMBUIWindowTerms> {
   static constexpr float RevealSeconds = 0.6f;
   static constexpr const char* DestroyedMessage = "OnTermsDestroyed";
 
-  std::string TypeName() const override { return "TMBUIWindowTerms"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

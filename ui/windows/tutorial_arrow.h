@@ -43,7 +43,6 @@ class TMBKilnUITutorialArrow : public engine::ComponentOf<TMBKilnUITutorialArrow
   engine::Vector3 restingScale = engine::Vector3::one();
   std::string atlas, sprite;
 
-  std::string TypeName() const override { return "TMBKilnUITutorialArrow"; }
   void Awake() override;
   void OnEnable() override;
   void Update() override;

@@ -32,7 +32,6 @@ class TMBUIWindowUnlockRoom : public engine::ComponentOf<TMBUIWindowUnlockRoom, 
   std::vector<engine::ObjectRef<engine::SceneObject>> rewardItems;
   int32_t requiredCash = 0, requiredMoney = 0, requiredLevel = 0, requiredEcoPoint = 0;
 
-  std::string TypeName() const override { return "TMBUIWindowUnlockRoom"; }
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;

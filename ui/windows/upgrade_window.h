@@ -41,7 +41,6 @@ class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKil
   engine::ObjectRef<TMBFurnitureBase> furniture;
   int32_t requiredMoney = 0, requiredCash = 0;
 
-  std::string TypeName() const override { return "TMBUIWindowUpgrade"; }
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;

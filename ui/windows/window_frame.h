@@ -99,7 +99,6 @@ class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
 // world, seen through the interface camera.
 class TMBUIWindowFrameAttacher : public engine::ComponentOf<TMBUIWindowFrameAttacher> {
  public:
-  std::string TypeName() const override { return "TMBUIWindowFrameAttacher"; }
   void OnEnable() override;
   void OnDisable() override;
   TMBUIWindowFrame* Frame() const { return frame_.get(); }

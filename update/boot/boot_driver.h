@@ -58,7 +58,6 @@ class CbtBootDriver : public engine::ComponentOf<CbtBootDriver> {
 
   CbtBootDriver() = default;
   CbtBootDriver(const CbtBootDriver& o) : ComponentOf(o), stages_(o.stages_) {}
-  std::string TypeName() const override { return "CbtBootDriver"; }
 
   // Must be set before the driver starts (the app's boot scene or a test does it).
   void Configure(BootStages stages) { stages_ = std::move(stages); }

@@ -28,7 +28,6 @@ class TMBGlobalCatAnimationClipContainer : public engine::ComponentOf<TMBGlobalC
  public:
   static inline const std::string resourcePath = "Cat/Mesh/Anim_Common";
 
-  std::string TypeName() const override { return "TMBGlobalCatAnimationClipContainer"; }
   void Awake() override;
 
   const std::vector<std::shared_ptr<engine::AnimationClip>>& Clips() const { return _clips; }
@@ -45,7 +44,6 @@ class TMBGlobalCatEffectContainer : public engine::ComponentOf<TMBGlobalCatEffec
  public:
   static inline const std::string resourcePath = "Prefabs/Fx_Cat/";
 
-  std::string TypeName() const override { return "TMBGlobalCatEffectContainer"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -66,7 +64,6 @@ class TMBGlobalCatPropsContainer : public engine::ComponentOf<TMBGlobalCatPropsC
   // Props under this path are served from the store; the others are read from the resources.
   static inline const std::string resourcePath = "Prefabs/Cat/BG_Acc/";
 
-  std::string TypeName() const override { return "TMBGlobalCatPropsContainer"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -40,7 +40,6 @@ class TMBCatCombineMeshes : public engine::ComponentOf<TMBCatCombineMeshes> {
   // Item 0 the body's rectangle in the atlas, item k + 1 the accessory's of slot k.
   std::vector<engine::Rect> packedUV;
 
-  std::string TypeName() const override { return "TMBCatCombineMeshes"; }
   // Nothing without a body renderer that has a mesh, or without a body texture.
   void CombineMeshes();
 };
@@ -48,7 +47,6 @@ class TMBCatCombineMeshes : public engine::ComponentOf<TMBCatCombineMeshes> {
 // Long-lived: kept across scene loads, it merges the meshes of any cat view handed to it.
 class TMBCatDataArchive : public TMBSingleton<TMBCatDataArchive> {
  public:
-  std::string TypeName() const override { return "TMBCatDataArchive"; }
   // Merges the view's body with the accessories it wears now; a view whose asset gives no unmerged
   // body mesh is left as it is.
   void CombineMeshes(TMBCatView* catView);

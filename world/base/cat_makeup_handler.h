@@ -25,7 +25,6 @@ class TMBCatMakeupHandler : public engine::ComponentOf<TMBCatMakeupHandler> {
   // asset leaves it unset.
   engine::ObjectRef<TMBCatView> catView;
 
-  std::string TypeName() const override { return "TMBCatMakeupHandler"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

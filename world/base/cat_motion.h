@@ -26,7 +26,6 @@ class TMBCatMotionHandler : public engine::ComponentOf<TMBCatMotionHandler> {
 
   TMBCatMotionHandler();
   TMBCatMotionHandler(const TMBCatMotionHandler& o);
-  std::string TypeName() const override { return "TMBCatMotionHandler"; }
   void Awake() override;
 
   // Starts the motion for `time` seconds (0: its natural length) and returns its total time; a name

@@ -45,7 +45,6 @@ class TMBUICatEmotion : public engine::ComponentOf<TMBUICatEmotion> {
   std::string iconName, countText, background;
   float iconSize = 1;
 
-  std::string TypeName() const override { return "TMBUICatEmotion"; }
   void Awake() override;
   void Start() override;
   void Show(TMBCat::EmotionType type, const std::string& icon, float size = 1, const std::string& count = {});
@@ -69,7 +68,6 @@ class TMBUICatDialog : public engine::ComponentOf<TMBUICatDialog> {
   std::string text;
   float remaining = 0;
 
-  std::string TypeName() const override { return "TMBUICatDialog"; }
   void Show(engine::SceneObject* ownerObject, const std::string& shownText, float seconds);
   void Hide();
   bool IsShown() const { return owner.get() != nullptr; }
@@ -113,7 +111,6 @@ class TMBCatView : public engine::ComponentOf<TMBCatView> {
 
   TMBCatView() = default;
   TMBCatView(const TMBCatView& o);
-  std::string TypeName() const override { return "TMBCatView"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -198,7 +195,6 @@ class TMBCatAnimationEventHandler : public engine::ComponentOf<TMBCatAnimationEv
  public:
   TMBCatAnimationEventHandler();
   TMBCatAnimationEventHandler(const TMBCatAnimationEventHandler& o);
-  std::string TypeName() const override { return "TMBCatAnimationEventHandler"; }
   void Awake() override;
   void OnLookHandler(int32_t state);
   void OnApplianceEffectHandler(std::string name);
@@ -217,7 +213,6 @@ class TMBPigCatAnimationEventHandler : public engine::ComponentOf<TMBPigCatAnima
 
   TMBPigCatAnimationEventHandler();
   TMBPigCatAnimationEventHandler(const TMBPigCatAnimationEventHandler& o);
-  std::string TypeName() const override { return "TMBPigCatAnimationEventHandler"; }
   void Awake() override;
   void Start() override;
   void OnLookHandler(int32_t state);
@@ -231,7 +226,6 @@ class TMBPigCatAnimationEventHandler : public engine::ComponentOf<TMBPigCatAnima
 class TMBCatAutoAnimation : public engine::ComponentOf<TMBCatAutoAnimation> {
  public:
   std::vector<std::string> animations;
-  std::string TypeName() const override { return "TMBCatAutoAnimation"; }
 };
 
 }  // namespace tmb

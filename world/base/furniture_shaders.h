@@ -20,7 +20,6 @@ class TMBFurnitureSelectedShaderHandler : public engine::ComponentOf<TMBFurnitur
  public:
   std::vector<std::shared_ptr<engine::Material>> mats;
   float startTime = 0;
-  std::string TypeName() const override { return "TMBFurnitureSelectedShaderHandler"; }
   // A triangle wave between 0 and 0.2 with a period of 1.25 s.
   static float TimeFactor(float t, float startTime);
   void Update() override;
@@ -29,7 +28,6 @@ class TMBFurnitureSelectedShaderHandler : public engine::ComponentOf<TMBFurnitur
 class TMBFurnitureShaderHandler : public engine::ComponentOf<TMBFurnitureShaderHandler> {
  public:
   int32_t itemId = 0;
-  std::string TypeName() const override { return "TMBFurnitureShaderHandler"; }
   // The fractional part of -t: from 1 down to 0 every second.
   static float TimeFactor(float t);
   void Update() override;

@@ -30,7 +30,6 @@ class TMBProfileTooltipLoader : public engine::ComponentOf<TMBProfileTooltipLoad
   std::string url;
   std::shared_ptr<engine::Sprite> frameSprite;
 
-  std::string TypeName() const override { return "TMBProfileTooltipLoader"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -44,7 +44,6 @@ class TMBUIRenderTextureCat : public engine::ComponentOf<TMBUIRenderTextureCat> 
   static TMBUIRenderTextureCat* Instance() { return _instance.get(); }
   const std::shared_ptr<engine::RenderTexture>& PreviewTexture() const { return _renderTexture; }
 
-  std::string TypeName() const override { return "TMBUIRenderTextureCat"; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

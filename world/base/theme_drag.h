@@ -24,7 +24,6 @@ namespace tmb {
 class TMBThemeDragSensor : public engine::ComponentOf<TMBThemeDragSensor> {
  public:
   TMBThemeDragSensor();
-  std::string TypeName() const override { return "TMBThemeDragSensor"; }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
@@ -50,7 +49,6 @@ class TMBThemeDragSensor : public engine::ComponentOf<TMBThemeDragSensor> {
 class TMBThemeInputHandler : public engine::ComponentOf<TMBThemeInputHandler> {
  public:
   TMBThemeInputHandler();
-  std::string TypeName() const override { return "TMBThemeInputHandler"; }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;

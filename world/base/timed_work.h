@@ -84,7 +84,6 @@ class TMBFurnitureIdleWorker : public engine::ComponentOf<TMBFurnitureIdleWorker
 
   TMBFurnitureIdleWorker();
   TMBFurnitureIdleWorker(const TMBFurnitureIdleWorker& o);
-  std::string TypeName() const override { return "TMBFurnitureIdleWorker"; }
 
   void DoWork() override;
   void OnWorkDone(ITMBWork& work) override;

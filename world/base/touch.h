@@ -40,7 +40,6 @@ class TMBTouch : public engine::ComponentOf<TMBTouch> {
   std::string touchMeBeganHandler, touchMeHandler, touchOtherHandler;
   bool includeChild = true;
 
-  std::string TypeName() const override { return "TMBTouch"; }
   void Start() override;
   void OnDestroy() override;
 
@@ -73,7 +72,6 @@ class TMBWayPoints : public engine::ComponentOf<TMBWayPoints> {
   // World positions; a template's points are offsets from the object until it wakes.
   std::vector<engine::Vector3> points;
 
-  std::string TypeName() const override { return "TMBWayPoints"; }
   void Awake() override;
   int32_t GetPointCnt() const { return static_cast<int32_t>(points.size()); }
   engine::Vector3 GetPoint(int32_t index) const;

@@ -26,7 +26,6 @@ class TMBDarkPlane : public engine::ComponentOf<TMBDarkPlane> {
 
   static TMBDarkPlane* Instance() { return _instance.get(); }
 
-  std::string TypeName() const override { return "TMBDarkPlane"; }
   void Awake() override { _instance = this; }
   void OnDestroy() override;
 
@@ -54,7 +53,6 @@ class TMBDarkPlaneHighlight : public engine::ComponentOf<TMBDarkPlaneHighlight> 
   bool maskX = false, maskY = false, maskZ = true;
   engine::Vector3 originPosition, initPosition;
 
-  std::string TypeName() const override { return "TMBDarkPlaneHighlight"; }
   void Awake() override;
   void LateUpdate() override;
   void OnDestroy() override;
@@ -72,7 +70,6 @@ class TMBObjectPool : public engine::ComponentOf<TMBObjectPool> {
   static TMBObjectPool* instance() { return _instance.get(); }
 
   TMBObjectPool();
-  std::string TypeName() const override { return "TMBObjectPool"; }
   void Awake() override { _instance = this; }
   void OnDestroy() override {
     if (_instance.get() == this) _instance = nullptr;
@@ -101,7 +98,6 @@ class TMBStaticObject : public engine::ComponentOf<TMBStaticObject> {
   enum class Types { Inventory = 0, InteriorShop = 1, Bistro = 2, BeautyShop = 3 };
   Types type = Types::Inventory;
 
-  std::string TypeName() const override { return "TMBStaticObject"; }
   void Awake() override;
   // The live instance of the type (a destroyed one reads as none).
   static TMBStaticObject* Get(Types type);
@@ -114,7 +110,6 @@ class TMBStaticObject : public engine::ComponentOf<TMBStaticObject> {
 class TMBSky : public engine::ComponentOf<TMBSky> {
  public:
   TMBSky();
-  std::string TypeName() const override { return "TMBSky"; }
   void Start() override;
   void TouchSky();
 
@@ -129,7 +124,6 @@ class TMBBackgroundCloud : public engine::ComponentOf<TMBBackgroundCloud> {
   std::array<float, 5> velocities{0.7f, 0.85f, 0.5f, 0.85f, 0.7f};
   std::vector<engine::ObjectRef<engine::SceneObject>> clouds;
 
-  std::string TypeName() const override { return "TMBBackgroundCloud"; }
   // Without clouds set, the object's own children drift (as a template gives them).
   void Start() override;
   void Update() override;
@@ -143,7 +137,6 @@ class TMBEventBgEffect : public engine::ComponentOf<TMBEventBgEffect> {
   Direction direction = Direction::Left;
   float _amplitude = 0.4f;
 
-  std::string TypeName() const override { return "TMBEventBgEffect"; }
   void Start() override;
   void Update() override;
   bool IsUp() const { return _isUp; }
@@ -159,7 +152,6 @@ class TMBTemporaryLayerSetter : public engine::ComponentOf<TMBTemporaryLayerSett
   int layer = 0;
   bool includeChild = true;
 
-  std::string TypeName() const override { return "TMBTemporaryLayerSetter"; }
   void Apply();
   void OnDestroy() override;
 
@@ -173,7 +165,6 @@ class TMBGameObjectSelector : public engine::ComponentOf<TMBGameObjectSelector> 
  public:
   std::vector<engine::ObjectRef<engine::SceneObject>> objects;
 
-  std::string TypeName() const override { return "TMBGameObjectSelector"; }
   void Set(int index);
 };
 
@@ -194,7 +185,6 @@ class TMBAssetBundleAnimationAttacher : public engine::ComponentOf<TMBAssetBundl
   bool inactiveUntilLoaded = true;
   engine::ObjectRef<engine::SceneObject> eventReceiver;
 
-  std::string TypeName() const override { return "TMBAssetBundleAnimationAttacher"; }
   void Awake() override;
   // Every clip has arrived (a missing one counts as arrived so the object is not hidden for good).
   bool Loaded() const { return _currentNumLoads == static_cast<int>(animations.size()); }
@@ -210,7 +200,6 @@ class TMBAssetBundleMaterialTextureAttacher
   std::string bundleName;
   std::string texturePath;
 
-  std::string TypeName() const override { return "TMBAssetBundleMaterialTextureAttacher"; }
   void Awake() override;
 };
 

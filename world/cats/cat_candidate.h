@@ -90,7 +90,6 @@ class TMBCatCandidate : public engine::ComponentOf<TMBCatCandidate> {
 
   TMBCatCandidate();
   TMBCatCandidate(const TMBCatCandidate& o);
-  std::string TypeName() const override { return "TMBCatCandidate"; }
   void Awake() override;
   void OnDestroy() override;
 

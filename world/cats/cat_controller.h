@@ -37,7 +37,6 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   float candidateTalkShowingRate = 0.6f;
   float candidateTalkShowingDuration = 3;
 
-  std::string TypeName() const override { return "TMBControllerCat"; }
   void Awake() override;
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;

@@ -18,7 +18,6 @@ class TMBGlobalEventRouter;
 
 class TMBControllerEmotion : public engine::ComponentOf<TMBControllerEmotion> {
  public:
-  std::string TypeName() const override { return "TMBControllerEmotion"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -30,7 +30,6 @@ class TMBCatInputHandler : public engine::ComponentOf<TMBCatInputHandler> {
 
   TMBCatInputHandler();
   TMBCatInputHandler(const TMBCatInputHandler& o);
-  std::string TypeName() const override { return "TMBCatInputHandler"; }
   void Awake() override;
   void Start() override;
   void Update() override;

@@ -22,7 +22,6 @@ class TMBCatMotonTester : public engine::ComponentOf<TMBCatMotonTester> {
   engine::ObjectRef<TMBCatMotionHandler> motionHandler;
   std::string motionName;
 
-  std::string TypeName() const override { return "TMBCatMotonTester"; }
   void Start() override;
   void OnDestroy() override;
 

@@ -88,7 +88,6 @@ class TMBCatDetailInfo : public engine::ComponentOf<TMBCatDetailInfo, TMBCatHobb
   // The background plane behind the cat, from the object's template.
   engine::ObjectRef<engine::SceneObject> backGroundObj;
 
-  std::string TypeName() const override { return "TMBCatDetailInfo"; }
   void Awake() override;
   // The camera among the children that renders the figure into the window's picture.
   engine::Camera* RenderTextureCamera();
@@ -117,7 +116,6 @@ class TMBCatDetailInfo : public engine::ComponentOf<TMBCatDetailInfo, TMBCatHobb
 
 class TMBCatConcert : public engine::ComponentOf<TMBCatConcert, TMBCatHobbyShowcase> {
  public:
-  std::string TypeName() const override { return "TMBCatConcert"; }
   void Set(const TMBCatProperty* cat);
   // The appliance follows the figure while the show moves it.
   void LateUpdate() override;
@@ -142,7 +140,6 @@ class TMBCatCollection : public engine::ComponentOf<TMBCatCollection> {
       "Stand_Stand", "Stand_Stand", "Stand_Cheeky", "Stand_Cheeky", "Idle_Look",
       "Idle_Smile",  "Idle_Yawn",   "Idle_Stretch", "Idle_Boring"};
 
-  std::string TypeName() const override { return "TMBCatCollection"; }
   void Awake() override;
   void OnDisable() override;
 

@@ -40,7 +40,6 @@ class TMBControllerCatSkill : public engine::ComponentOf<TMBControllerCatSkill> 
     static inline TMBSeam<void(engine::SceneObject* tooltip)> close{"TMBControllerCatSkill.tooltip.close"};
   };
 
-  std::string TypeName() const override { return "TMBControllerCatSkill"; }
   void Awake() override;
   void Start() override;
   void Update() override;

@@ -29,7 +29,6 @@ class TMBCatUnLock : public engine::ComponentOf<TMBCatUnLock> {
   std::string DanceAnim03 = "Cat/Anim/Anim_Furniture/A_Dance03.anim";
   engine::ObjectRef<TMBCatView> catView;
 
-  std::string TypeName() const override { return "TMBCatUnLock"; }
   void Awake() override;
 
   // The view's looks, then both dance clips; `onComplete` runs once all three are in.

@@ -15,7 +15,6 @@ class TMBDeploymentSnapshot : public engine::ComponentOf<TMBDeploymentSnapshot> 
   bool isFurnitureChanged = false;
   bool isThemeChanged = false;
 
-  std::string TypeName() const override { return "TMBDeploymentSnapshot"; }
   void Awake() override;
   void OnDestroy() override;
 
@@ -72,7 +71,6 @@ class TMBDeploymentSnapshot : public engine::ComponentOf<TMBDeploymentSnapshot> 
 class TMBControllerDeployment : public engine::ComponentOf<TMBControllerDeployment> {
  public:
   TMBControllerDeployment();
-  std::string TypeName() const override { return "TMBControllerDeployment"; }
   void Awake() override;
   void OnDestroy() override;
 

@@ -36,7 +36,6 @@ class TMBFurnitureFarm : public engine::ComponentOf<TMBFurnitureFarm, TMBFurnitu
 
   TMBFurnitureFarm();
   TMBFurnitureFarm(const TMBFurnitureFarm& o);
-  std::string TypeName() const override { return "TMBFurnitureFarm"; }
 
   engine::SceneObject* GetTargetGameObject() override { return object_ptr(); }
   std::string GetIconSpriteName() override { return iconSprite; }
@@ -88,7 +87,6 @@ class TMBFurnitureFarmSlot : public engine::ComponentOf<TMBFurnitureFarmSlot>, p
 
   TMBFurnitureFarmSlot() = default;
   TMBFurnitureFarmSlot(const TMBFurnitureFarmSlot& o);
-  std::string TypeName() const override { return "TMBFurnitureFarmSlot"; }
 
   int32_t remainTimeInSecond() const { return worker ? worker->remain : 0; }
   void Initialize();

@@ -32,7 +32,6 @@ class TMBSeed : public engine::ComponentOf<TMBSeed> {
   static constexpr int32_t SlotCount = 5;
 
   TMBSeed();
-  std::string TypeName() const override { return "TMBSeed"; }
   void Awake() override;
   void Start() override;
 
@@ -80,7 +79,6 @@ class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed> {
   static constexpr const char* SeedPrefabPath = "Prefabs/Tree/TMB_BG_Seed";
 
   TMBControllerSeed();
-  std::string TypeName() const override { return "TMBControllerSeed"; }
   void Awake() override;
   void OnDestroy() override;
 

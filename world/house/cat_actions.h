@@ -83,7 +83,6 @@ class TMBGlobalCatActionStrategyProvider : public engine::ComponentOf<TMBGlobalC
   // A work motion plays in stretches of at most this long.
   static constexpr float workMotionRepeatDuration = 60.0f;
 
-  std::string TypeName() const override { return "TMBGlobalCatActionStrategyProvider"; }
   // The game context's provider; none before the context exists or when the start-up gave it none.
   static TMBGlobalCatActionStrategyProvider* Context();
   const TMBCatActionStrategy* GetStrategy(StrategyType type) const { return Strategy(type); }

@@ -26,7 +26,6 @@ class TMBCatFur : public engine::ComponentOf<TMBCatFur> {
   ~TMBCatFur() override;
   // Whether `fur` is a tuft that exists now (the container and events may hold one already gone).
   static bool IsLive(const TMBCatFur* fur);
-  std::string TypeName() const override { return "TMBCatFur"; }
   void OnEnable() override;
   void Update() override;
 

@@ -93,7 +93,6 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI>, public engine::TriggerRec
   TMBCatAI();
   TMBCatAI(const TMBCatAI& o);
   ~TMBCatAI() override;
-  std::string TypeName() const override { return "TMBCatAI"; }
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -218,7 +217,6 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI>, public engine::TriggerRec
 // Put on a cat during the tutorial: stands it by and lets it go.
 class TMBCatTutorial : public engine::ComponentOf<TMBCatTutorial> {
  public:
-  std::string TypeName() const override { return "TMBCatTutorial"; }
   void StandBy();
   void ReleaseStandBy();
   void OnDestroy() override;
@@ -230,7 +228,6 @@ class TMBCatTutorial : public engine::ComponentOf<TMBCatTutorial> {
 
 class TMBCatVisitor : public engine::ComponentOf<TMBCatVisitor> {
  public:
-  std::string TypeName() const override { return "TMBCatVisitor"; }
 };
 
 // The outdoor rooms where visiting cats appear.
@@ -238,7 +235,6 @@ class TMBVisitorYard : public engine::ComponentOf<TMBVisitorYard> {
  public:
   std::vector<engine::ObjectRef<TMBTreeRoom>> rooms;
   static inline engine::ObjectRef<TMBVisitorYard> instance;
-  std::string TypeName() const override { return "TMBVisitorYard"; }
   void Start() override { instance = this; }
 };
 

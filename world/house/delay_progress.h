@@ -28,7 +28,6 @@ class TMBUIDelayProgress : public engine::ComponentOf<TMBUIDelayProgress> {
   float fill = 0;
   OnFinished onFinished;
 
-  std::string TypeName() const override { return "TMBUIDelayProgress"; }
   void Awake() override;
   void Start() override { Run(); }
   void OnDestroy() override;

@@ -98,7 +98,6 @@ class TMBFurnitureBase : public engine::ComponentOf<TMBFurnitureBase> {
   TMBFurnitureBase();
   TMBFurnitureBase(const TMBFurnitureBase& o);
   ~TMBFurnitureBase() override;
-  std::string TypeName() const override { return "TMBFurnitureBase"; }
   void Awake() override { deployment.owner = object_ptr(); }
   void OnDestroy() override;
 

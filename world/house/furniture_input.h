@@ -26,7 +26,6 @@ class TMBFurnitureInputHandler : public engine::ComponentOf<TMBFurnitureInputHan
  public:
   TMBFurnitureInputHandler();
   TMBFurnitureInputHandler(const TMBFurnitureInputHandler& o);
-  std::string TypeName() const override { return "TMBFurnitureInputHandler"; }
 
   engine::Camera* cam = nullptr;
   engine::Transform* Root = nullptr;

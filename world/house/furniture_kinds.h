@@ -17,7 +17,6 @@ class TMBFurnitureDecoration : public engine::ComponentOf<TMBFurnitureDecoration
                                public ITMBIconProvider,
                                public ITMBIdleAnimation {
  public:
-  std::string TypeName() const override { return "TMBFurnitureDecoration"; }
   bool DonTouchMe() override { return isDonTouchMe; }
   engine::SceneObject* GetTargetGameObject() override { return object_ptr(); }
   std::string GetIconSpriteName() override { return {}; }
@@ -30,7 +29,6 @@ class TMBFurnitureUtility : public engine::ComponentOf<TMBFurnitureUtility, TMBF
                             public ITMBIdleAnimation {
  public:
   static constexpr int32_t kLuckyCat = 10000002;
-  std::string TypeName() const override { return "TMBFurnitureUtility"; }
   bool DonTouchMe() override { return false; }
   int32_t PlayCount() override { return property && property->id == kLuckyCat ? 3 : 1; }
   void Start() override;
@@ -44,7 +42,6 @@ class TMBFurnitureDesire : public engine::ComponentOf<TMBFurnitureDesire, TMBFur
 
   TMBFurnitureDesire();
   TMBFurnitureDesire(const TMBFurnitureDesire& o);
-  std::string TypeName() const override { return "TMBFurnitureDesire"; }
   bool DonTouchMe() override { return false; }
   bool DonStopEffect() override { return IsDrinkingFountain(); }
   bool IsDrinkingFountain() const { return property && property->id == kDrinkingFountain; }
@@ -106,7 +103,6 @@ class TMBFurnitureAppliance : public engine::ComponentOf<TMBFurnitureAppliance, 
   std::shared_ptr<TMBApplianceWork> worker;
   std::string iconSprite = "Furniture_Harvest";
 
-  std::string TypeName() const override { return "TMBFurnitureAppliance"; }
   engine::SceneObject* GetTargetGameObject() override { return object_ptr(); }
   std::string GetIconSpriteName() override { return iconSprite; }
   std::string GetMotionName() override;

@@ -26,7 +26,6 @@ class TMBControllerFriendsStatics : public engine::ComponentOf<TMBControllerFrie
 
   static inline engine::ObjectRef<TMBControllerFriendsStatics> instance;
 
-  std::string TypeName() const override { return "TMBControllerFriendsStatics"; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

@@ -32,7 +32,6 @@ class M_RpyUpgradeFurniture;
 
 class TMBControllerFurniture : public engine::ComponentOf<TMBControllerFurniture> {
  public:
-  std::string TypeName() const override { return "TMBControllerFurniture"; }
   void Start() override;
   void OnDestroy() override;
 
@@ -89,7 +88,6 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
   // The furniture of a ready interaction, lit while its cat is carried.
   engine::ObjectRef<TMBFurnitureBase> interactionFurniture;
 
-  std::string TypeName() const override { return "TMBControllerFurnitureEffect"; }
   void Awake() override;
   void OnDestroy() override;
 

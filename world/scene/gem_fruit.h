@@ -28,7 +28,6 @@ class M_RpyBuyGem;
 
 class TMBGemFruit : public engine::ComponentOf<TMBGemFruit> {
  public:
-  std::string TypeName() const override { return "TMBGemFruit"; }
   void Awake() override;
 
   engine::ObjectRef<engine::SceneObject> Child_0, Child_1, Child_5;
@@ -58,7 +57,6 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
       createIcon{"TMBControllerGemFruit.createIcon"};
 
   TMBControllerGemFruit();
-  std::string TypeName() const override { return "TMBControllerGemFruit"; }
   void Awake() override;
   void OnDestroy() override;
   void Update() override;

@@ -17,7 +17,6 @@ class M_RpyCheckHeart;
 
 class TMBControllerHeart : public engine::ComponentOf<TMBControllerHeart> {
  public:
-  std::string TypeName() const override { return "TMBControllerHeart"; }
   void Awake() override;
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;

@@ -58,7 +58,6 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
   std::set<int> uiOwnedPointers;
   std::vector<engine::ui::RaycastResult> uiHits;
 
-  std::string TypeName() const override { return "TMBControllerInput"; }
   void Start() override;
   void Update() override;
 
@@ -93,7 +92,6 @@ class TMBControllerDeviceInput : public engine::ComponentOf<TMBControllerDeviceI
   // The account screen is up: the back key is its own.
   static inline TMBSeam<bool()> accountShowing{"TMBControllerDeviceInput.accountShowing"};
 
-  std::string TypeName() const override { return "TMBControllerDeviceInput"; }
   void Start() override;
   void Update() override;
 };
@@ -115,7 +113,6 @@ class TMBControllerIdle : public engine::ComponentOf<TMBControllerIdle> {
   bool state = false;
   bool globalDialogActivated = false;
 
-  std::string TypeName() const override { return "TMBControllerIdle"; }
   void Awake() override;
   void Update() override;
   void OnDestroy() override;

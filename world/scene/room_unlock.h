@@ -56,7 +56,6 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   static constexpr const char* AudioTreeGrows = "Sounds/sfx/SFX_NewRoom_4F_7F";
 
   TMBControllerUnLock();
-  std::string TypeName() const override { return "TMBControllerUnLock"; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

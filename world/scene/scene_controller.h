@@ -26,7 +26,6 @@ class TMBControllerScene : public engine::ComponentOf<TMBControllerScene> {
   static TMBControllerScene* instance() { return _instance; }
 
   TMBControllerScene();
-  std::string TypeName() const override { return "TMBControllerScene"; }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

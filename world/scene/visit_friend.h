@@ -43,7 +43,6 @@ class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFr
   static constexpr int TemplateLimit = 128;
   static constexpr double EntryBudgetSeconds = 0.046;
 
-  std::string TypeName() const override { return "TMBControllerVisitFriend"; }
   void Awake() override;
   void OnDestroy() override;
   void OnLowMemory() override { ClearRecentTemplates(); }

@@ -22,7 +22,6 @@ class TMBControllerVisitorBook : public engine::ComponentOf<TMBControllerVisitor
  public:
   // The window lives above the world and opens on evt_VisitorBookWindowRequested.
   TMBControllerVisitorBook();
-  std::string TypeName() const override { return "TMBControllerVisitorBook"; }
   void Awake() override;
   void OnDestroy() override;
 
