@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/component_registry.h"
@@ -38,9 +39,14 @@ PhysicsGlobals& PhysicsGlobalsOf() {
   return g;
 }
 
+struct ReceiverList;
+
 struct Contact {
   ObjectRef<Collider> a, b;
   uint64_t seen = 0;  // the step that last found the pair overlapping
+  // The two objects' lists of receivers, while the scene's lists are those of `lists_of`.
+  ReceiverList* lists[2] = {nullptr, nullptr};
+  uint64_t lists_of = 0;
 };
 
 // Pairs of instance ids, the lower first.
@@ -52,7 +58,63 @@ struct PairHash {
   }
 };
 
-struct ReceiverList;
+// A box of a physics step, in the order of the step's sweep. What the pair test reads first is kept in
+// the entry itself, so that pairs ruled out by their bounds touch no collider.
+struct StepBox {
+  float lo[3], hi[3];  // the bounds' corners, as Bounds::Intersects works them out
+  Collider* collider;
+  const SceneObject* object;
+  size_t source;
+  bool trigger;
+};
+
+// Whether the pair is one for the trigger test: one side a trigger, the bounds meeting (touching too).
+inline bool Counts(const StepBox& x, const StepBox& y) {
+  return (x.trigger || y.trigger) && x.lo[0] <= y.hi[0] && x.hi[0] >= y.lo[0] && x.lo[1] <= y.hi[1] &&
+         x.hi[1] >= y.lo[1] && x.lo[2] <= y.hi[2] && x.hi[2] >= y.lo[2];
+}
+
+// The broad phase of the trigger pass: the pairs of a step's boxes (by their places in its order, the
+// first lower) that Counts. A sweep along one axis alone pairs every box with all those level with it
+// there (a floor's cats all share its height), so the boxes are cut into bands across the axis they
+// spread most on, about twice the triggers' usual size deep, and swept along the next widest axis within
+// each band: a box meets only those of its own bands that are near it. A box deeper than kMaxBands
+// bands (or too far out) is tried against every box. The bands are worked out anew each step from the
+// bounds, which are themselves only worked out again for what moved.
+class PairBands {
+ public:
+  // The pairs in order, each once, as (first << 32 | second); `across` is the axis cut into bands,
+  // `along` the one swept.
+  void Find(const std::vector<StepBox>& boxes, int across, int along, std::vector<uint64_t>* pairs);
+
+ private:
+  static constexpr float kDepthOverSize = 2;  // a band's depth over the triggers' median size
+  static constexpr int32_t kMaxBands = 64;
+  static constexpr float kBandLimit = 1e9f;  // band numbers, well within 32 bits
+  static constexpr int64_t kBandOffset = 1ll << 31;
+  static constexpr uint32_t kHuge = std::numeric_limits<uint32_t>::max();  // the first band of a huge box
+  struct Item {
+    uint64_t key;  // the band, then the lower bound along the swept axis, as one number to sort on
+    uint32_t band;
+    uint32_t box;
+  };
+  static uint64_t KeyOf(uint32_t band, float lo) {
+    // A float's bits as a number in the float's own order (the sign bit flips the rest).
+    uint32_t bits;
+    std::memcpy(&bits, &lo, sizeof bits);
+    bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return static_cast<uint64_t>(band) << 32 | bits;
+  }
+  static uint64_t PairOf(uint32_t a, uint32_t b) {
+    return a < b ? static_cast<uint64_t>(a) << 32 | b : static_cast<uint64_t>(b) << 32 | a;
+  }
+
+  // Kept between steps for their memory.
+  std::vector<Item> items_, trigger_items_;
+  std::vector<uint32_t> first_band_;  // each box's
+  std::vector<uint32_t> huge_, triggers_;
+  std::vector<float> sizes_;
+};
 
 class PhysicsScene {
  public:
@@ -95,13 +157,17 @@ class PhysicsScene {
     // its bounds.
     OrientedBox world_box{};
     Bounds bounds;
+    uint64_t moved = 0;  // the first physics step after the placement it was worked out from
   };
   const std::vector<Slab>& slabs() {
     const uint64_t epoch = Transform::placement_epoch();
     if (epoch == slabs_epoch_ && !unknown_) return slabs_;
     for (size_t i = 0; i < colliders_.size(); ++i) {
       Source& from = sources_[i];
-      if (!from.known || !Current(*colliders_[i], from)) Refresh(*colliders_[i], &slabs_[i], &from);
+      if (!from.known || !Current(*colliders_[i], from)) {
+        Refresh(*colliders_[i], &slabs_[i], &from);
+        from.moved = step_ + 1;
+      }
     }
     slabs_epoch_ = epoch;
     unknown_ = false;
@@ -157,8 +223,12 @@ class PhysicsScene {
   std::vector<Source> sources_;       // beside colliders_
   std::unordered_map<std::pair<int64_t, int64_t>, Contact, PairHash> contacts_;
   std::unordered_map<const SceneObject*, ReceiverList> receivers_;  // of objects in contact
+  std::vector<StepBox> boxes_;                                      // of the last step
+  std::vector<uint64_t> pairs_;                                     // of the last step
+  PairBands bands_;
   uint64_t slabs_epoch_ = 0;
   uint64_t step_ = 0;
+  uint64_t receivers_generation_ = 1;  // counts the times receivers_ was emptied
   bool unknown_ = true;
   bool delivering_ = false;
 };
@@ -254,20 +324,88 @@ void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& se
   }
 }
 
+void PairBands::Find(const std::vector<StepBox>& boxes, int across, int along, std::vector<uint64_t>* pairs) {
+  pairs->clear();
+  const size_t n = boxes.size();
+  // Without triggers no pair counts.
+  sizes_.clear();
+  triggers_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    if (!boxes[i].trigger) continue;
+    sizes_.push_back(boxes[i].hi[across] - boxes[i].lo[across]);
+    triggers_.push_back(static_cast<uint32_t>(i));
+  }
+  if (sizes_.empty()) return;
+  const auto middle = sizes_.begin() + static_cast<std::ptrdiff_t>(sizes_.size() / 2);
+  std::nth_element(sizes_.begin(), middle, sizes_.end());
+  const float depth = std::isfinite(*middle) ? std::max(kDepthOverSize * *middle, 1e-3f) : 1.0f;
+  const float inv = 1.0f / depth;
+  items_.clear();
+  huge_.clear();
+  first_band_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const StepBox& b = boxes[i];
+    const float lo = std::floor(b.lo[across] * inv), hi = std::floor(b.hi[across] * inv);
+    const auto box = static_cast<uint32_t>(i);
+    // Far out, not finite, or deeper than the bands allow.
+    if (!(lo >= -kBandLimit && hi <= kBandLimit && hi - lo < kMaxBands)) {
+      huge_.push_back(box);
+      first_band_[i] = kHuge;
+      continue;
+    }
+    // Bands counted from far below, so that their numbers sort as they lie.
+    const auto first = static_cast<uint32_t>(static_cast<int64_t>(lo) + kBandOffset);
+    first_band_[i] = first;
+    for (uint32_t band = first; band <= first + static_cast<uint32_t>(hi - lo); ++band)
+      items_.push_back({KeyOf(band, b.lo[along]), band, box});
+  }
+  auto before = [](const Item& x, const Item& y) { return x.key < y.key; };
+  std::sort(items_.begin(), items_.end(), before);
+  trigger_items_.clear();
+  for (const Item& item : items_)
+    if (boxes[item.box].trigger) trigger_items_.push_back(item);
+  // From each box to those after it in its band up to its far side, each pair in the first band both
+  // lie in; a box that is no trigger sweeps over the triggers alone, so that walls and furniture side by
+  // side cost nothing among themselves.
+  auto sweep = [&](const Item& x, auto from, auto end) {
+    const StepBox& a = boxes[x.box];
+    const float hi = a.hi[along];
+    for (; from != end && from->band == x.band && boxes[from->box].lo[along] <= hi; ++from) {
+      const uint32_t j = from->box;
+      if (std::max(first_band_[x.box], first_band_[j]) != x.band) continue;
+      if (Counts(a, boxes[j])) pairs->push_back(PairOf(x.box, j));
+    }
+  };
+  for (auto it = items_.begin(); it != items_.end(); ++it) {
+    if (boxes[it->box].trigger)
+      sweep(*it, it + 1, items_.end());
+    else
+      sweep(*it, std::lower_bound(trigger_items_.begin(), trigger_items_.end(), *it, before),
+            trigger_items_.end());
+  }
+  // A huge box against every box, or every trigger when it is none; two huge ones from the first.
+  auto huge_with = [&](uint32_t h, uint32_t i) {
+    if (i == h || (first_band_[i] == kHuge && i < h)) return;
+    if (Counts(boxes[h], boxes[i])) pairs->push_back(PairOf(h, i));
+  };
+  for (const uint32_t h : huge_) {
+    if (boxes[h].trigger) {
+      for (size_t i = 0; i < n; ++i) huge_with(h, static_cast<uint32_t>(i));
+    } else {
+      for (const uint32_t i : triggers_) huge_with(h, i);
+    }
+  }
+  std::sort(pairs->begin(), pairs->end());
+  pairs->erase(std::unique(pairs->begin(), pairs->end()), pairs->end());
+}
+
 void PhysicsScene::Step() {
   // A notice that asks for a step while the notices of one are given changes nothing: the contacts the
   // notices come from are this step's.
   if (delivering_) return;
-  // Boxes of this step; only box colliders exist so far. What the pair test reads first is kept in the
-  // entry itself, so that pairs ruled out by their bounds touch no collider.
-  struct Entry {
-    float lo[3], hi[3];  // the bounds' corners, as Bounds::Intersects works them out
-    Collider* collider;
-    const SceneObject* object;
-    size_t source;
-    bool trigger;
-  };
-  std::vector<Entry> entries;
+  // Boxes of this step; only box colliders exist so far.
+  std::vector<StepBox>& entries = boxes_;
+  entries.clear();
   entries.reserve(colliders_.size());
   // The boxes come with the ray casts' bounds: worked out again only for what moved since.
   slabs();
@@ -276,6 +414,10 @@ void PhysicsScene::Step() {
     const Source& from = sources_[i];
     if (from.box == nullptr) continue;
     const Vector3 lo = from.bounds.min(), hi = from.bounds.max();
+    // A box at no place (a position not a number) meets nothing, and could not be put in order.
+    if (std::isnan(lo.x) || std::isnan(lo.y) || std::isnan(lo.z) || std::isnan(hi.x) || std::isnan(hi.y) ||
+        std::isnan(hi.z))
+      continue;
     Collider* c = colliders_[i];
     entries.push_back({{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, c, &c->object(), i, c->is_trigger()});
     const float centre[3] = {from.bounds.center.x, from.bounds.center.y, from.bounds.center.z};
@@ -285,21 +427,21 @@ void PhysicsScene::Step() {
       squares[k] += static_cast<double>(centre[k]) * centre[k];
     }
   }
-  // Sweep along the axis the boxes spread most on: only pairs whose ranges meet there are tested. A
-  // house's rooms stand on floors above each other, where a sweep along x alone would pair every cat
-  // with the cats of every floor above and below.
+  // The pairs come in the order of a sweep along the axis the boxes spread most on: by the first box's
+  // lower bound there, then the second's.
   int axis = 0;
-  double widest = -1;
+  double spread[3];
   for (int k = 0; k < 3; ++k) {
     const double n = static_cast<double>(std::max<size_t>(1, entries.size()));
-    const double spread = squares[k] / n - (sum[k] / n) * (sum[k] / n);
-    if (spread > widest) {
-      widest = spread;
-      axis = k;
-    }
+    spread[k] = squares[k] / n - (sum[k] / n) * (sum[k] / n);
+    if (spread[k] > spread[axis]) axis = k;
   }
-  std::sort(entries.begin(), entries.end(),
-            [axis](const Entry& x, const Entry& y) { return x.lo[axis] < y.lo[axis]; });
+  const int next = spread[(axis + 1) % 3] >= spread[(axis + 2) % 3] ? (axis + 1) % 3 : (axis + 2) % 3;
+  // Ties in the order the colliders joined physics, so that a run repeats exactly.
+  std::sort(entries.begin(), entries.end(), [axis](const StepBox& x, const StepBox& y) {
+    return x.lo[axis] != y.lo[axis] ? x.lo[axis] < y.lo[axis] : x.source < y.source;
+  });
+  bands_.Find(entries, axis, next, &pairs_);
   const uint64_t step = ++step_;
   // Enters and stays in pair order, each naming its contact, whose nodes stay where they are while the
   // notices are given (nothing is taken out of the contacts meanwhile).
@@ -308,28 +450,30 @@ void PhysicsScene::Step() {
     Contact* contact;
   };
   std::vector<Event> events;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& x = entries[i];
-    const float max_on_axis = x.hi[axis];
-    for (size_t j = i + 1; j < entries.size() && entries[j].lo[axis] <= max_on_axis; ++j) {
-      const Entry& y = entries[j];
-      if (!x.trigger && !y.trigger) continue;
-      if (!(x.lo[0] <= y.hi[0] && x.hi[0] >= y.lo[0] && x.lo[1] <= y.hi[1] && x.hi[1] >= y.lo[1] &&
-            x.lo[2] <= y.hi[2] && x.hi[2] >= y.lo[2]))
-        continue;
-      if (x.object == y.object) continue;
-      if (!OrientedBoxesOverlap(sources_[x.source].world_box, sources_[y.source].world_box)) continue;
-      Collider* a = x.collider;
-      Collider* b = y.collider;
-      if (a->instance_id() > b->instance_id()) std::swap(a, b);
-      auto [it, added] = contacts_.try_emplace(std::make_pair(a->instance_id(), b->instance_id()));
-      if (added) {
-        it->second.a = a;
-        it->second.b = b;
-      }
-      it->second.seen = step;
-      events.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, &it->second});
+  for (const uint64_t pair : pairs_) {
+    const StepBox& x = entries[pair >> 32];
+    const StepBox& y = entries[pair & 0xffffffffu];
+    if (x.object == y.object) continue;
+    Collider* a = x.collider;
+    Collider* b = y.collider;
+    if (a->instance_id() > b->instance_id()) std::swap(a, b);
+    const auto key = std::make_pair(a->instance_id(), b->instance_id());
+    const Source& sx = sources_[x.source];
+    const Source& sy = sources_[y.source];
+    auto it = contacts_.find(key);
+    // A pair that met in the last step meets again while neither box moved: the same boxes give the
+    // same answer, so resting crowds skip the exact test.
+    const bool still =
+        it != contacts_.end() && it->second.seen + 1 == step && sx.moved < step && sy.moved < step;
+    if (!still && !OrientedBoxesOverlap(sx.world_box, sy.world_box)) continue;
+    const bool added = it == contacts_.end();
+    if (added) {
+      it = contacts_.try_emplace(key).first;
+      it->second.a = a;
+      it->second.b = b;
     }
+    it->second.seen = step;
+    events.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, &it->second});
   }
   // Pairs that came apart (or where one side left physics) get Exit while both still exist, after the
   // others, in the order of their ids; stable so a run repeats exactly.
@@ -350,17 +494,31 @@ void PhysicsScene::Step() {
   std::sort(gone.begin(), gone.end(), [](const Gone& x, const Gone& y) { return x.key < y.key; });
   // Lists of objects long gone are dropped now and then; one whose address came back is rebuilt, the
   // structure having changed since.
-  if (receivers_.size() > 4 * colliders_.size() + 64) receivers_.clear();
+  if (receivers_.size() > 4 * colliders_.size() + 64) {
+    receivers_.clear();
+    ++receivers_generation_;
+  }
   auto deliver = [this](TriggerKind kind, const ObjectRef<Collider>& a, const ObjectRef<Collider>& b) {
     if (a && b) Deliver(receivers_[&a->object()], kind, a, b);
     if (a && b) Deliver(receivers_[&b->object()], kind, b, a);
+  };
+  // A contact keeps its objects' lists (the map's nodes stay put until it is emptied).
+  auto deliver_contact = [this](TriggerKind kind, Contact& c) {
+    if (!c.a || !c.b) return;
+    if (c.lists_of != receivers_generation_) {
+      c.lists[0] = &receivers_[&c.a->object()];
+      c.lists[1] = &receivers_[&c.b->object()];
+      c.lists_of = receivers_generation_;
+    }
+    Deliver(*c.lists[0], kind, c.a, c.b);
+    if (c.a && c.b) Deliver(*c.lists[1], kind, c.b, c.a);
   };
   delivering_ = true;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }
   } done{delivering_};
-  for (const Event& e : events) deliver(e.kind, e.contact->a, e.contact->b);
+  for (const Event& e : events) deliver_contact(e.kind, *e.contact);
   for (const Gone& g : gone) deliver(TriggerKind::kExit, g.a, g.b);
 }
 

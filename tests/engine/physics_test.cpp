@@ -295,6 +295,76 @@ TEST_F(PhysicsTest, TriggerNoticesFollowTheObjectsAsTheyChange) {
   EXPECT_EQ(log, (std::vector<std::string>{"Cat:enter:Zone"}));
 }
 
+// The notices of a step by a brute force over every pair of `boxes` (null for one destroyed; in the
+// order they joined physics), tested in the order of their lower bounds along the axis they spread most
+// on, ties in the order given: the enters and stays of the pairs
+// that overlap in that order (for each, the side of the lower instance id first), then the exits of the
+// pairs in `contacts` that came apart, by their ids. `contacts` becomes the step's.
+std::vector<std::string> AllPairsNotices(const std::vector<BoxCollider*>& boxes,
+                                         std::set<std::pair<int64_t, int64_t>>* contacts) {
+  struct Entry {
+    BoxCollider* c;
+    Bounds bounds;
+  };
+  std::vector<Entry> entries;
+  double sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};
+  for (BoxCollider* c : boxes) {
+    if (c == nullptr || !c->enabled() || !c->object().active_in_hierarchy()) continue;
+    entries.push_back({c, c->bounds()});
+    const float centre[3] = {entries.back().bounds.center.x, entries.back().bounds.center.y,
+                             entries.back().bounds.center.z};
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(centre[k])) continue;
+      sum[k] += centre[k];
+      squares[k] += static_cast<double>(centre[k]) * centre[k];
+    }
+  }
+  int axis = 0;
+  double widest = -1;
+  for (int k = 0; k < 3; ++k) {
+    const double n = static_cast<double>(std::max<size_t>(1, entries.size()));
+    const double spread = squares[k] / n - (sum[k] / n) * (sum[k] / n);
+    if (spread > widest) widest = spread, axis = k;
+  }
+  auto lo = [&](const Entry& e, int k) {
+    const Vector3 m = e.bounds.min();
+    return k == 0 ? m.x : k == 1 ? m.y : m.z;
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const Entry& x, const Entry& y) { return lo(x, axis) < lo(y, axis); });
+  std::vector<std::string> lines;
+  std::set<std::pair<int64_t, int64_t>> now;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t j = i + 1; j < entries.size(); ++j) {
+      BoxCollider* a = entries[i].c;
+      BoxCollider* b = entries[j].c;
+      if (!a->is_trigger() && !b->is_trigger()) continue;
+      if (&a->object() == &b->object() || !entries[i].bounds.Intersects(entries[j].bounds)) continue;
+      if (!OrientedBoxesOverlap(a->WorldBox(), b->WorldBox())) continue;
+      if (a->instance_id() > b->instance_id()) std::swap(a, b);
+      const auto key = std::make_pair(a->instance_id(), b->instance_id());
+      const char* kind = contacts->count(key) ? ":stay:" : ":enter:";
+      lines.push_back(a->object().name() + kind + b->object().name());
+      lines.push_back(b->object().name() + kind + a->object().name());
+      now.insert(key);
+    }
+  }
+  for (const auto& key : *contacts) {
+    if (now.count(key)) continue;
+    BoxCollider* a = nullptr;
+    BoxCollider* b = nullptr;
+    for (BoxCollider* c : boxes) {
+      if (c && c->instance_id() == key.first) a = c;
+      if (c && c->instance_id() == key.second) b = c;
+    }
+    if (a == nullptr || b == nullptr) continue;
+    lines.push_back(a->object().name() + ":exit:" + b->object().name());
+    lines.push_back(b->object().name() + ":exit:" + a->object().name());
+  }
+  *contacts = now;
+  return lines;
+}
+
 // The trigger notices of a crowd that moves, turns, leaves and comes back are those of every pair of its
 // boxes tested in the order of their lower bounds along the axis they spread most on: the enters and
 // stays of the pairs that overlap in that order (for each, the side of the lower instance id first), then
@@ -327,69 +397,7 @@ TEST_F(PhysicsTest, ACrowdsTriggerNoticesAreThoseOfEveryPairInOrder) {
   add(500, nullptr)->set_size({1, std::numeric_limits<float>::infinity(), 1});
 
   std::set<std::pair<int64_t, int64_t>> contacts;
-  auto expected = [&] {
-    struct Entry {
-      BoxCollider* c;
-      Bounds bounds;
-    };
-    std::vector<Entry> entries;
-    double sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};
-    for (BoxCollider* c : boxes) {
-      if (c == nullptr || !c->enabled() || !c->object().active_in_hierarchy()) continue;
-      entries.push_back({c, c->bounds()});
-      const float centre[3] = {entries.back().bounds.center.x, entries.back().bounds.center.y,
-                               entries.back().bounds.center.z};
-      for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(centre[k])) continue;
-        sum[k] += centre[k];
-        squares[k] += static_cast<double>(centre[k]) * centre[k];
-      }
-    }
-    int axis = 0;
-    double widest = -1;
-    for (int k = 0; k < 3; ++k) {
-      const double n = static_cast<double>(std::max<size_t>(1, entries.size()));
-      const double spread = squares[k] / n - (sum[k] / n) * (sum[k] / n);
-      if (spread > widest) widest = spread, axis = k;
-    }
-    auto lo = [&](const Entry& e, int k) {
-      const Vector3 m = e.bounds.min();
-      return k == 0 ? m.x : k == 1 ? m.y : m.z;
-    };
-    std::sort(entries.begin(), entries.end(),
-              [&](const Entry& x, const Entry& y) { return lo(x, axis) < lo(y, axis); });
-    std::vector<std::string> lines;
-    std::set<std::pair<int64_t, int64_t>> now;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      for (size_t j = i + 1; j < entries.size(); ++j) {
-        BoxCollider* a = entries[i].c;
-        BoxCollider* b = entries[j].c;
-        if (!a->is_trigger() && !b->is_trigger()) continue;
-        if (&a->object() == &b->object() || !entries[i].bounds.Intersects(entries[j].bounds)) continue;
-        if (!OrientedBoxesOverlap(a->WorldBox(), b->WorldBox())) continue;
-        if (a->instance_id() > b->instance_id()) std::swap(a, b);
-        const auto key = std::make_pair(a->instance_id(), b->instance_id());
-        const char* kind = contacts.count(key) ? ":stay:" : ":enter:";
-        lines.push_back(a->object().name() + kind + b->object().name());
-        lines.push_back(b->object().name() + kind + a->object().name());
-        now.insert(key);
-      }
-    }
-    for (const auto& key : contacts) {
-      if (now.count(key)) continue;
-      BoxCollider* a = nullptr;
-      BoxCollider* b = nullptr;
-      for (BoxCollider* c : boxes) {
-        if (c && c->instance_id() == key.first) a = c;
-        if (c && c->instance_id() == key.second) b = c;
-      }
-      if (a == nullptr || b == nullptr) continue;
-      lines.push_back(a->object().name() + ":exit:" + b->object().name());
-      lines.push_back(b->object().name() + ":exit:" + a->object().name());
-    }
-    contacts = now;
-    return lines;
-  };
+  auto expected = [&] { return AllPairsNotices(boxes, &contacts); };
 
   size_t overlapping = 0;
   for (int step = 0; step < 30; ++step) {
@@ -419,6 +427,114 @@ TEST_F(PhysicsTest, ACrowdsTriggerNoticesAreThoseOfEveryPairInOrder) {
     overlapping += contacts.size();
   }
   EXPECT_GT(overlapping, 30u * 40) << "a crowd: most steps hold many contacts";
+}
+
+// On a notice, once armed: destroys one collider's object and disables another.
+class TriggerRemover : public ComponentOf<TriggerRemover>, public TriggerReceiver {
+ public:
+  BoxCollider* destroy = nullptr;
+  BoxCollider* disable = nullptr;
+  bool armed = false;
+  void OnTriggerEnter(Collider&) override { Act(); }
+  void OnTriggerStay(Collider&) override { Act(); }
+
+ private:
+  void Act() {
+    if (!armed) return;
+    armed = false;
+    object().runtime().DestroyImmediate(&destroy->object());
+    disable->set_enabled(false);
+  }
+};
+
+// The same as the brute force where the broad phase has its edges: faces touching on the borders of its
+// cells (unit triggers on a half-unit lattice), boxes far larger than the cells and one without end, boxes
+// put far away and back in one step, and colliders destroyed or disabled while the notices are given.
+TEST_F(PhysicsTest, ACrowdOnCellBordersWithLargeAndTeleportedBoxesHasTheBruteForcesNotices) {
+  Random random(29);
+  auto lattice = [&](int lo, int hi) { return 0.5f * static_cast<float>(random.NextInt(2 * lo, 2 * hi)); };
+  std::vector<std::string> log;
+  std::vector<BoxCollider*> boxes;
+  auto add = [&](const std::string& name, Vector3 at, Vector3 size, bool trigger) {
+    BoxCollider* c = Box(name.c_str(), at, size);
+    c->set_trigger(trigger);
+    c->object().AddComponent<TriggerLog>()->out = &log;
+    boxes.push_back(c);
+    return c;
+  };
+  for (int i = 0; i < 150; ++i) {
+    BoxCollider* c =
+        add("B" + std::to_string(i), {lattice(-6, 6), 0.5f, lattice(-4, 4)}, Vector3::one(), i % 3 != 2);
+    if (i % 10 == 0) c->transform().set_rotation(Quaternion::Euler(0, 90, 0));
+    if (i % 10 == 5) c->transform().set_rotation(Quaternion::Euler(0, 30, 0));
+  }
+  // Larger than the fine cells, than the coarse ones, and without end along one axis.
+  add("Rug", {1, 0, 0}, {4, 0.2f, 4}, false);
+  add("Room", {0, 2, 0}, {30, 4, 10}, false);
+  add("Hall", {40, 2, 0}, {30, 4, 10}, true);
+  add("Ground", {0, -50, 0}, {400, 100, 400}, false);
+  add("Beam", {-3, 0, 2}, {0.5f, std::numeric_limits<float>::infinity(), 0.5f}, true);
+  BoxCollider* killer = add("Killer", {0, 0.5f, 0}, {4, 1, 4}, true);
+  auto* remover = killer->object().AddComponent<TriggerRemover>();
+  remover->destroy = boxes[7];
+  remover->disable = boxes[8];
+
+  // Beyond the fine grid's reach, beyond the coarse one's, and out where float steps are large.
+  std::vector<BoxCollider*> joined = boxes;
+  const Vector3 far[] = {{3e5f, 0.5f, 0}, {2e6f, 0.5f, 0}, {-4e7f, 0.5f, 1e7f}, {1e9f, 0, 0}};
+  std::set<std::pair<int64_t, int64_t>> contacts;
+  size_t overlapping = 0, dropped = 0;
+  for (int step = 0; step < 40; ++step) {
+    for (int k = 0; k < 30; ++k) {
+      BoxCollider* c = boxes[static_cast<size_t>(random.NextInt(0, 150))];
+      if (c == nullptr) continue;
+      const Vector3 at = c->transform().position();
+      c->transform().set_position({at.x + lattice(-1, 1), at.y, at.z + lattice(-1, 1)});
+    }
+    // Teleports: three boxes to each far place (so that they meet there), and back a step later.
+    const Vector3 place = far[(step / 2) % 4];
+    for (size_t i : {20u, 21u, 22u}) {
+      if (boxes[i] == nullptr) continue;
+      boxes[i]->transform().set_position(step % 2 == 0
+                                             ? place + Vector3(0.25f * static_cast<float>(i - 20), 0, 0)
+                                             : Vector3(lattice(-2, 2), 0.5f, lattice(-2, 2)));
+    }
+    boxes[30]->transform().set_position(step % 3 == 0 ? Vector3(1e30f, 0, 0) : Vector3(0, 0.5f, 0));
+    if (step == 15) {
+      boxes[7]->transform().set_position({0, 0.5f, 0.5f});  // inside the killer, among others
+      remover->armed = true;
+    }
+    if (step == 20) {
+      boxes[8]->set_enabled(true);  // now the last to have joined physics
+      joined.erase(std::find(joined.begin(), joined.end(), boxes[8]));
+      joined.push_back(boxes[8]);
+    }
+    log.clear();
+    std::vector<std::string> want = AllPairsNotices(joined, &contacts);
+    if (step == 15) {
+      // After the remover's notice the destroyed collider hears and is heard of no more; the disabled
+      // one goes on until the next step.
+      const auto kill = std::find_if(want.begin(), want.end(),
+                                     [](const std::string& l) { return l.rfind("Killer:", 0) == 0; });
+      ASSERT_NE(kill, want.end());
+      auto gone = [](const std::string& l) {
+        return l.rfind("B7:", 0) == 0 || (l.size() > 3 && l.compare(l.size() - 3, 3, ":B7") == 0);
+      };
+      const auto kept = std::remove_if(kill + 1, want.end(), gone);
+      dropped = static_cast<size_t>(want.end() - kept);
+      want.erase(kept, want.end());
+    }
+    Physics::Simulate(rt_);
+    ASSERT_EQ(log, want) << "step " << step;
+    if (step == 15) {
+      // Its contacts end without exits.
+      *std::find(joined.begin(), joined.end(), boxes[7]) = nullptr;
+      boxes[7] = nullptr;
+    }
+    overlapping += contacts.size();
+  }
+  EXPECT_GT(dropped, 0u) << "the destroyed collider had notices due after the remover's";
+  EXPECT_GT(overlapping, 40u * 100) << "a crowd: most steps hold many contacts";
 }
 
 TEST_F(PhysicsTest, TriggersRunInTheFixedStepOfTheFrame) {
