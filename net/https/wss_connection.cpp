@@ -225,12 +225,13 @@ void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSecon
   throw IoError("Could not connect to " + host + ":" + std::to_string(port) + ": " + lastError);
 }
 
-TlsStream::PeerCheck TlsStream::Handshake(const std::string& hostIn) {
+TlsStream::PeerCheck TlsStream::Handshake(const std::string& hostIn, bool roots) {
   std::string host = hostIn;
   if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
   ctx_ = SSL_CTX_new(TLS_client_method());
   if (!ctx_) throw AuthenticationError(SslError("TLS set-up failed"));
-  SSL_CTX_set_default_verify_paths(ctx_);
+  // Reading the system's bundle was some tenth of a start's CPU, spent for nothing under a pin.
+  if (roots) SSL_CTX_set_default_verify_paths(ctx_);
   // The chain is verified, but judged after the handshake by the trust rule, so a pinned loopback
   // certificate can be accepted without a chain.
   SSL_CTX_set_verify(ctx_, SSL_VERIFY_NONE, nullptr);
@@ -609,7 +610,8 @@ std::unique_ptr<ZuroveWssConnection> ZuroveWssConnection::Open(const std::string
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                        std::chrono::duration<double>(timeoutSeconds)));
   raw->Connect(u->host, u->port, timeoutSeconds, cancel);
-  auto check = raw->Handshake(u->host);
+  // Under a pin the chain is never judged (see Trust).
+  auto check = raw->Handshake(u->host, pin.empty());
   if (!Trust(u->host, pin, &check))
     throw AuthenticationError("The remote certificate is invalid according to the validation procedure");
   uint8_t keyBytes[16];

@@ -64,14 +64,16 @@ class TlsStream : public ByteStream {
 
   void Connect(const std::string& host, int port, double timeoutSeconds,
                const engine::CancellationToken& cancel);
-  // Handshake with SNI for `host`; returns the leaf certificate's DER and the validation findings.
+  // Handshake with SNI for `host`; returns the leaf certificate's DER and the validation findings. Without
+  // `roots` the system's roots are not read, and the chain is always found in error (for a pinned peer,
+  // whose own certificate is the check).
   struct PeerCheck {
     std::vector<uint8_t> der;
     bool chainError = false;
     bool nameMismatch = false;
     int64_t notBefore = 0, notAfter = 0;  // epoch seconds
   };
-  PeerCheck Handshake(const std::string& host);
+  PeerCheck Handshake(const std::string& host, bool roots = true);
   size_t Read(uint8_t* buf, size_t n) override;
   bool WaitReadable(double seconds) override;
   void WriteAll(const uint8_t* data, size_t n) override;
