@@ -30,7 +30,7 @@ HttpResponse CurlTransport::Send(const HttpRequest& request, const CancelToken& 
   exchange.body = request.body;
   exchange.timeout_seconds = static_cast<double>(request.timeout.count()) / 1000.0;
   exchange.max_response_bytes = max_response_bytes_;
-  exchange.trust.ca_pem = trust_.ca_pem;
+  exchange.trust.caPem = trust_.caPem;
   exchange.trust.pin_sha256 = trust_.pin_sha256;
   base::HttpTransfer transfer(std::move(exchange));
   base::HttpResult result = transfer.Run([&token] { return !token.IsCancelled(); });

@@ -27,7 +27,7 @@ struct HttpResponse {
 // How the server's certificate is trusted. With neither set the system's CA store applies.
 struct TlsTrust {
   // Extra PEM roots to trust instead of the system store (a private CA, a test certificate).
-  std::string ca_pem;
+  std::string caPem;
   // Hex SHA-256 of the server certificate's DER bytes; when set it is the only check made, so it
   // is accepted only for loopback hosts.
   std::string pin_sha256;

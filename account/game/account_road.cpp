@@ -135,7 +135,7 @@ void AccountRoad::Install(AccountRoadOptions options) {
     origin.replace(at + 3, 9, "localhost");
   vyx::AccountGameSettings::SetOrigin(origin.empty() ? std::nullopt : std::optional(origin));
   vyx::AccountClientOptions client;
-  client.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{options.ca_pem, ""});
+  client.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{options.caPem, ""});
   vyx::AccountGameSettings::SetClientOptions(std::move(client));
   // The one client is the settings' own (CreateAndroidClient).
   CbtAccount::SetClientFactory({});

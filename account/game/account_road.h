@@ -26,7 +26,7 @@ struct AccountRoadOptions {
   std::string origin;
   // The roots the account client trusts for it (a loopback service's own authority); empty: the
   // system's.
-  std::string ca_pem;
+  std::string caPem;
   // "themed" (the game's skin) or "plain": the full account screen after the boot; empty: none.
   std::string screen;
 };

@@ -72,7 +72,7 @@ void CbtAccount::SetTransport(std::shared_ptr<vyx::HttpTransport> transport) {
 }
 
 std::filesystem::path CbtAccount::FileName() {
-  auto path = Config().resume_path;
+  auto path = Config().resumePath;
   if (!path) throw vyx::InvalidOperationError("The guest record path is not set");
   return *path;
 }
@@ -95,7 +95,7 @@ std::optional<CbtAccount::Ticket> CbtAccount::Guest() {
   if (!text) return std::nullopt;
   vyx::WipeOnExit guard(*text);
   auto record = Ticket::Parse(*text);
-  if (record && record->endpoint == Config().game_origin + "/api/v1/game/request" && !record->guest.empty() &&
+  if (record && record->endpoint == Config().gameOrigin + "/api/v1/game/request" && !record->guest.empty() &&
       record->token.size() == 43)
     return record;
   throw vyx::InvalidDataError("Invalid local guest record");
@@ -134,7 +134,7 @@ std::optional<CbtAccount::Ticket> CbtAccount::CurrentTicket() {
 
 bool CbtAccount::Read(const std::string& path, std::string& identity, std::string& credential) {
   auto ticket = CurrentTicket();
-  auto resume = Config().resume_path;
+  auto resume = Config().resumePath;
   if (!ticket || !resume || path != resume->string()) return false;
   if (!identity.empty() && identity != ticket->guest)
     throw vyx::InvalidOperationError("Refusing a live account switch");
@@ -162,7 +162,7 @@ void CbtAccount::DeleteMarker(const std::filesystem::path& marker) {
 
 void CbtAccount::PersistResume(const std::filesystem::path& path, const std::string& endpoint,
                                const std::string& guest, const std::string& token) {
-  auto resume = Config().resume_path;
+  auto resume = Config().resumePath;
   if (Member() && resume && path == *resume) return;
   vyx::OrderedJson j;
   j["endpoint"] = endpoint;
@@ -190,7 +190,7 @@ std::string CbtAccount::Game(const std::string& operation, const std::optional<s
 
   vyx::HttpRequest request;
   request.method = operation == "options" ? "GET" : "POST";
-  request.url = config.game_origin + "/cbt/account/" + operation;
+  request.url = config.gameOrigin + "/cbt/account/" + operation;
   request.timeout = std::chrono::milliseconds(operation == "options" ? 4000 : 12000);
   request.headers.emplace_back("X-Tamblet-Version", config.version);
   if (body) {

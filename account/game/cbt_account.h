@@ -21,9 +21,9 @@ namespace tmb {
 // The build's settings this package reads. The boot fixes them before its first stage; tests point
 // them at loopback peers. A pin replaces the certificate chain check and is loopback-only.
 struct CbtAccountConfig {
-  std::string game_origin = "https://game.tamblet.example";
-  std::string pin;                                   // empty: the system's certificate checks
-  std::optional<std::filesystem::path> resume_path;  // the guest record, "<no-backup>/guest.json"
+  std::string gameOrigin = "https://game.tamblet.example";
+  std::string pin;                                  // empty: the system's certificate checks
+  std::optional<std::filesystem::path> resumePath;  // the guest record, "<no-backup>/guest.json"
   std::string version = "0.1.66";
 };
 

@@ -437,7 +437,7 @@ void CbtAccount::ForgetDevice() {
       }
     }
   }
-  if (!Config().resume_path) return;
+  if (!Config().resumePath) return;
   for (const std::filesystem::path& file : {FileName(), std::filesystem::path(FileName().string() + ".new"),
                                             Marker(), InProgress(), Returning()}) {
     std::error_code ec;
@@ -524,7 +524,7 @@ void CbtAccount::PlayAs(const std::shared_ptr<vyx::AccountClient>& client, const
   if (profile->Guest()) {
     SetTicket(std::nullopt);
     if (!ours)
-      PersistResume(FileName(), Config().game_origin + "/api/v1/game/request", ticket.guest, ticket.token);
+      PersistResume(FileName(), Config().gameOrigin + "/api/v1/game/request", ticket.guest, ticket.token);
     vyx::Wipe(ticket.token);
     return;
   }
@@ -541,7 +541,7 @@ void CbtAccount::InstallSession() {
     return CbtAccount::Read(path, identity, credential);
   };
   account.resumePath = [] {
-    auto path = CbtAccount::Config().resume_path;
+    auto path = CbtAccount::Config().resumePath;
     return path ? path->string() : std::string();
   };
   SessionAccount::Set(std::move(account));

@@ -15,8 +15,8 @@ class CbtAccountBootStep : public upd::BootAccountStep {
  public:
   engine::Task<bool> StartAsync(upd::IUpdateView& view, engine::CancellationToken token) override {
     CbtAccountConfig config = CbtAccount::Config();
-    if (auto path = upd::ZuroveCbtGate::ResumePath()) config.resume_path = *path;
-    config.game_origin = upd::CbtConfig::Game();
+    if (auto path = upd::ZuroveCbtGate::ResumePath()) config.resumePath = *path;
+    config.gameOrigin = upd::CbtConfig::Game();
     config.pin = upd::CbtConfig::GamePin();
     CbtAccount::Configure(config);
     return CbtAccount::StartAsync([&view] { view.Hide(); }, std::move(token));

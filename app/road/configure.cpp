@@ -66,17 +66,17 @@ void ConfigureBuild(const RoadOptions& o) {
   upd::CbtSettings s = upd::CbtConfig::Get();
   s.package = o.package;
   s.updates = o.updates;
-  s.ca_pem = o.updatesCa;
+  s.caPem = o.updatesCa;
   s.modulus = o.modulus;
   s.exponent = o.exponent;
   s.pin = o.updatesPin;
   // The account relay is on the game service's origin, the one the guest record's endpoint names;
   // a game server reached over TCP only leaves the account service's own relay.
   s.game = o.account;
-  s.game_pin = o.accountPin;
+  s.gamePin = o.accountPin;
   if (const auto game = UrlParts::Parse(o.gameEndpoint)) {
     s.game = "https://" + game->Authority();
-    s.game_pin = o.gamePin;
+    s.gamePin = o.gamePin;
   }
   upd::CbtConfig::Set(s);
   upd::android::SetCurrentPackage({o.package, o.versionCode, false});

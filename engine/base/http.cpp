@@ -35,7 +35,7 @@ class PinnedConnections {
     static std::mutex mutex;
     static auto* shares = new std::map<std::string, PinnedConnections*>();
     std::string key = trust.connection_group + '\n' + Lower(trust.pin_sha256) + '\n' +
-                      Sha256Hex(std::string_view(trust.ca_pem));
+                      Sha256Hex(std::string_view(trust.caPem));
     std::lock_guard lock(mutex);
     PinnedConnections*& entry = (*shares)[key];
     if (!entry) entry = new PinnedConnections();
@@ -300,9 +300,9 @@ void* HttpTransfer::Attach() {
       curl_easy_setopt(e, CURLOPT_SHARE, PinnedConnections::For(trust));
     }
   }
-  if (!trust.ca_pem.empty()) {
+  if (!trust.caPem.empty()) {
     // Also under a pin: the small store spares loading the system's for each handshake.
-    curl_blob blob{const_cast<char*>(trust.ca_pem.data()), trust.ca_pem.size(), CURL_BLOB_COPY};
+    curl_blob blob{const_cast<char*>(trust.caPem.data()), trust.caPem.size(), CURL_BLOB_COPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
   } else if (trust.Pinned()) {
     // The leaf's own check stands in for the chain, so no root is ever read: the system's bundle,

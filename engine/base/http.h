@@ -29,7 +29,7 @@ namespace base {
 
 struct HttpTrust {
   // PEM roots trusted instead of the system store (a private CA, a test certificate).
-  std::string ca_pem;
+  std::string caPem;
   // Hex SHA-256 of the server certificate's DER bytes, any letter case.
   std::string pin_sha256;
   // Judges the leaf (DER bytes) in place of the chain check, as a pin does.
@@ -45,7 +45,7 @@ struct HttpTrust {
   bool Pinned() const { return !pin_sha256.empty() || static_cast<bool>(leaf_check); }
   static HttpTrust Roots(std::string pem) {
     HttpTrust t;
-    t.ca_pem = std::move(pem);
+    t.caPem = std::move(pem);
     return t;
   }
 };

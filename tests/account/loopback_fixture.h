@@ -78,7 +78,7 @@ class StandInBridge : public vyx::IAccountBridge, public vyx::INaverLoginBridge 
     vyx::CurlTransport transport(vyx::TlsTrust{"", config.pin});
     vyx::HttpRequest request;
     request.method = "POST";
-    request.url = config.game_origin + "/cbt/account/" + operation;
+    request.url = config.gameOrigin + "/cbt/account/" + operation;
     request.headers = {{"X-Tamblet-Version", config.version}, {"Content-Type", "application/json"}};
     request.body = json;
     auto response = transport.Send(request, token);
@@ -97,9 +97,9 @@ class LoopbackTest : public ::testing::Test {
     server_ = std::make_unique<loopback::HttpsServer>(
         [this](const loopback::HttpsRequest& r) { return service_.Handle(r); });
     CbtAccountConfig config;
-    config.game_origin = server_->Origin();
+    config.gameOrigin = server_->Origin();
     config.pin = server_->Certificate().sha256_hex;
-    config.resume_path = dir_ / "guest.json";
+    config.resumePath = dir_ / "guest.json";
     CbtAccount::Configure(config);
     CbtAccount::SetTicket(std::nullopt);
     android::AndroidContext::SetCurrent(android::AndroidContext{dir_ / "files", dir_ / "keystore"});

@@ -141,10 +141,10 @@ class BootTest : public ::testing::Test {
 
     upd::CbtSettings s = upd::CbtConfig::Get();
     s.updates = updates_.Origin();
-    s.ca_pem = updates_.CertificatePem();
+    s.caPem = updates_.CertificatePem();
     s.game = account_server_->Origin();
     s.pin = updates_.CertificateSha256();
-    s.game_pin = account_server_->Certificate().sha256_hex;
+    s.gamePin = account_server_->Certificate().sha256_hex;
     upd::CbtConfig::Set(s);
     PublishRelease(57);
 

@@ -28,7 +28,7 @@ class ApkServerTest : public testing::UpdateTest {
     UpdateTest::SetUp();
     auto s = CbtConfig::Get();
     s.updates = server_.Origin();
-    s.ca_pem = server_.CertificatePem();
+    s.caPem = server_.CertificatePem();
     CbtConfig::Set(s);
     installer_plugin_ = std::make_shared<android::LocalInstaller>(dir_ / "session", kSigner);
     android::InstallerPlugin::Set(installer_plugin_);

@@ -59,7 +59,7 @@ class ContentTest : public testing::UpdateTest {
   void SetUp() override {
     UpdateTest::SetUp();
     auto s = CbtConfig::Get();
-    s.ca_pem = server_.CertificatePem();
+    s.caPem = server_.CertificatePem();
     CbtConfig::Set(s);
     origin_ = server_.Origin() + "/content/tamblet-zurove/";
     key_ = RsaPublicKey::FromBase64(signer_.ModulusBase64(), signer_.ExponentBase64());

@@ -31,7 +31,7 @@ class ServedContentTest : public UpdateTest {
   void SetUp() override {
     UpdateTest::SetUp();
     auto s = CbtConfig::Get();
-    s.ca_pem = server_.CertificatePem();
+    s.caPem = server_.CertificatePem();
     s.updates = server_.Origin();
     s.modulus = signer_.ModulusBase64();
     s.exponent = signer_.ExponentBase64();

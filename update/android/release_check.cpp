@@ -143,7 +143,7 @@ AndroidReleaseResponse KilnReleaseTransport::Get(const std::string& uri,
 
 AndroidReleaseCheck::AndroidReleaseCheck(const std::string& https_origin)
     : AndroidReleaseCheck(https_origin, std::make_shared<KilnReleaseTransport>(
-                                            std::nullopt, TlsTrust::Roots(CbtConfig::Get().ca_pem))) {}
+                                            std::nullopt, TlsTrust::Roots(CbtConfig::Get().caPem))) {}
 
 AndroidReleaseCheck::AndroidReleaseCheck(const std::string& https_origin,
                                          std::shared_ptr<IAndroidReleaseTransport> transport) {

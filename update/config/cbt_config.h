@@ -17,9 +17,9 @@ struct CbtSettings {
   std::string game = "https://game.tamblet.co.kr";
   // Certificate pin of the game service's account relay, which may be another host than the
   // content's; empty in release builds.
-  std::string game_pin;
+  std::string gamePin;
   // PEM roots trusted in place of the system store (test runs only; empty in release builds).
-  std::string ca_pem;
+  std::string caPem;
 };
 
 class CbtConfig {
@@ -36,7 +36,7 @@ class CbtConfig {
   static std::string Modulus() { return Get().modulus; }
   static std::string Exponent() { return Get().exponent; }
   static std::string Game() { return Get().game; }
-  static std::string GamePin() { return Get().game_pin; }
+  static std::string GamePin() { return Get().gamePin; }
 };
 
 // The guest record path, fixed by the boot before its first stage.

@@ -46,7 +46,7 @@ ContentTransport::ContentTransport(const std::string& origin, const std::string&
     throw ArgumentError("Use a fixed HTTPS content directory.", "origin");
   idle_ = timeout_seconds;
   origin_ = origin;
-  trust_.ca_pem = CbtConfig::Get().ca_pem;
+  trust_.caPem = CbtConfig::Get().caPem;
   if (!pin.empty()) {
     auto o = HttpsOrigin::Parse(origin);
     std::string host = o->host;
