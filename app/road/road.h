@@ -30,8 +30,8 @@
 //   window, queue a popup, play a sound) is a router event the higher layer subscribes to.
 // - A subscriber holds its registrations in a `TMBSubscriptions` (core/subscriptions.h), which
 //   removes them when it is cleared or destroyed.
-// - The start-up check (tests/app/startup_check_test.cpp) fails on a seam neither filled nor marked
-//   open once the house is built, and on one marked open that is filled.
+// - The start-up check (tests/app/startup/startup_check_test.cpp) fails on a seam neither filled nor
+//   marked open once the house is built, and on one marked open that is filled.
 // - app/road itself keeps only the run: the process set-up from the options (configure.cpp), the
 //   road's own scene parts (scenes.cpp: the start-up driver, the game scene's entry point, loading,
 //   reconnect and data sync), the joins of the account and update packages, which link none of the

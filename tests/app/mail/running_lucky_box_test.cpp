@@ -1,0 +1,513 @@
+// The lucky cat's shop in the running client against the loopback game server: the global menu's
+// lucky-cat button carries the new-box badge until the shop has been seen; a box bought with bells
+// after the question goes to the server, the reveal shows the prize the server drew and the purse
+// ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
+// is open is refused by the server with the reply's code. A cat won while the house is full goes to
+// storage as its reveal closes. What the player sold and won stays so across a reconnect. In a house
+// without the lucky cat the menu offers no lucky-cat button and the server sells no box; a second tap
+// while a purchase is on its way changes nothing of it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/text.h"
+#include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/mail/lucky_box.h"
+#include "features/mail/lucky_box_windows.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/sell_item_window.h"
+#include "features/shops/shop_floor.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "tests/app/support/running_client.h"
+#include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_mail_box.h"
+#include "tests/app/support/running_shops.h"
+#include "tests/app/support/running_windows.h"
+#include "ui/hud/global_menu.h"
+#include "ui/windows/full_screen_frame.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
+#include "world/house/house_state.h"
+
+namespace tmb::app::testing {
+namespace lucky_box_run {
+
+engine::SceneObject* BoxRow(int32_t boxId) {
+  auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
+  return w && w->BoxRows() ? w->BoxRows()->object().FindChild("Box" + std::to_string(boxId)) : nullptr;
+}
+
+TMBUILuckyBoxMenu* Menu() {
+  TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+  return b ? b->object().GetComponent<TMBUILuckyBoxMenu>() : nullptr;
+}
+
+int32_t Bells() {
+  return GlobalUserInfo()->MyInfo.Bell();
+}
+
+int32_t Held(int32_t itemId) {
+  const TMBInventoryItem* i = TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(itemId);
+  return i ? i->cnt : 0;
+}
+
+int32_t Carrots() {
+  return Held(2000001);
+}
+
+TMBGlobalCatContainer* LuckyCats() {
+  return TMBGameContextBinder::instance()->catContainer();
+}
+
+// The newest of the player's cats of that kind: the one a box has just given.
+int64_t NewestCat(int32_t catId) {
+  const auto& all = LuckyCats()->CatProperties();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (*it && (*it)->catId == catId) return (*it)->cuid;
+  return 0;
+}
+
+// OK on the purchase's question, once it takes touches.
+bool ConfirmQuestion() {
+  auto* q = ActiveModal<TMBUIWindowOKCancel>();
+  if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+  q->ConfirmControl()->Press();
+  return true;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Purchases(LocalPeers& peers) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqGiveLuckyBox)) {
+    auto req = M_ReqGiveLuckyBox::ParseFrom(std::span<const uint8_t>(body));
+    out.emplace_back(req->Boxid(), req->Cash());
+  }
+  return out;
+}
+
+// A purchase's refusal as the player reads it, wherever its notice shows: the text naming the reply's
+// id, "" while none shows.
+std::string RefusalShown() {
+  for (auto* t : engine::Runtime::Current()->FindObjectsOfType<engine::ui::Text>(false))
+    if (t->is_active_and_enabled() && t->text().find("1192") != std::string::npos) return t->text();
+  return "";
+}
+
+TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed) {
+  RunningDriver run;
+  TestClock clock;
+  bool badgeBefore = false, badgeAfter = true, askedFirst = false, nothingSentBeforeOk = false;
+  bool drawsSet = false, retried = false;
+  std::string firstText, secondText, refusal;
+  int32_t bellsBefore = -1, bellsAfterFirst = -1, bellsAfterSecond = -1, carrotsBefore = -1,
+          carrotsAfter = -1;
+  std::vector<std::string> digits;
+  int32_t serverBells = -2;
+
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      // The first box gives its bells, the next its carrots.
+      if (!peers_->SetGameLuckyDraws({3, 2})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    badgeBefore = Menu()->BadgeShown();
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box's offer asks first", [&](int) {
+    if (!ActiveFull<TMBUIFSWindowLuckyBox>() || !BoxRow(1)) return false;
+    badgeAfter = Menu()->BadgeShown();
+    bellsBefore = Bells();
+    carrotsBefore = Carrots();
+    return PressShown(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on the question", [&](int) {
+    auto* q = ActiveModal<TMBUIWindowOKCancel>();
+    if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+    askedFirst = true;
+    nothingSentBeforeOk = Purchases(*peers_).empty();
+    q->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the reveal shows the server's prize", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    firstText = w->DescriptionText()->text();
+    digits = w->ShownDigits();
+    bellsAfterFirst = Bells();
+    return true;
+  });
+  run.Add("retry buys the same box again", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w) return false;
+    if (!retried) {
+      if (!PressShown(w->RetryButton())) return false;
+      retried = true;
+      if (w->RetryButton()->interactable()) run.Stop("retry stayed open while its purchase was out");
+    }
+    if (!w->Revealed() || !w->Current() || w->Current()->reward != TMBLuckyBoxReward::Item) return false;
+    secondText = w->DescriptionText()->text();
+    bellsAfterSecond = Bells();
+    carrotsAfter = Carrots();
+    return PressShown(w->ConfirmControl());
+  });
+  run.Add("the server closes the winter box's sale", [&](int) {
+    if (ActiveModal<TMBUIWindowLuckyBox>()) return false;
+    auto quests = nlohmann::json::parse(peers_->GameQuests(), nullptr, false);
+    serverBells = quests.is_object() ? quests.value("bell", -1) : -1;
+    // An hour on, with the shop still open on both clocks.
+    clock.Advance(*peers_, 3600);
+    return PressShown(BoxRow(3), "OpenBell");
+  });
+  run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the refusal shows the reply's code", [&](int) {
+    refusal = RefusalShown();
+    return !refusal.empty();
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_TRUE(badgeBefore) << "two new boxes were not seen yet";
+  EXPECT_FALSE(badgeAfter) << "the shop has shown them";
+  EXPECT_TRUE(askedFirst);
+  EXPECT_TRUE(nothingSentBeforeOk);
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 0}, {3, 0}}));
+  EXPECT_NE(firstText.find("방울 100개"), std::string::npos) << firstText;
+  EXPECT_EQ(digits, (std::vector<std::string>{"LuckyCat_Num1", "LuckyCat_Num0", "LuckyCat_Num0"}));
+  EXPECT_EQ(bellsAfterFirst, bellsBefore - 5 + 100) << "the server's total once the reveal ended";
+  EXPECT_NE(secondText.find("1개"), std::string::npos) << secondText;
+  EXPECT_EQ(bellsAfterSecond, bellsAfterFirst - 5);
+  EXPECT_EQ(carrotsAfter, carrotsBefore + 1);
+  EXPECT_EQ(serverBells, bellsAfterSecond);
+  EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find('8'), std::string::npos) << refusal;
+}
+
+// The cat a box gives while the house has room comes into the house and fills it; the next, with the
+// house full, is sent to storage as its reveal closes, with the notice that says so, and the server
+// keeps it there. A cat's reveal offers no retry.
+TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
+  RunningDriver run(60 * kFramesASecond);
+  bool drawsSet = false, retryForACat = false;
+  int32_t houseMost = 0, houseAfterFirst = 0, houseAtEnd = 0;
+  size_t storedBeforeSecond = 99;
+  int64_t secondCat = 0;
+  std::string notice;
+  bool storedOnClient = false;
+  run.onTimeout = [] {
+    return "cats in the house " + std::to_string(LuckyCats()->CatCount()) + " of " +
+           std::to_string(LuckyCats()->MaxCatCount());
+  };
+  // A cat's reveal, once it shows its prize: confirmed, as the player closes it.
+  auto confirmCat = [&](bool second) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed() || !w->Current() || w->Current()->reward != TMBLuckyBoxReward::Cat) return false;
+    retryForACat = retryForACat || w->RetryButton()->object().active_in_hierarchy();
+    if (second) {
+      storedBeforeSecond = CatsSentToStorage(*peers_).size();
+      secondCat = NewestCat(w->Current()->itemId);
+    }
+    return PressShown(w->ConfirmControl());
+  };
+
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      // Bells first, to pay for the two cats after them.
+      if (!peers_->SetGameLuckyDraws({3, 4, 5})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box is bought", [&](int) { return PressShown(BoxRow(1), "OpenBell"); });
+  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  run.Add("its bells are revealed and the box bought again", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    return w && w->Revealed() && w->Current() && w->Current()->reward == TMBLuckyBoxReward::Bell &&
+           PressShown(w->RetryButton());
+  });
+  run.Add("the first cat is revealed and confirmed", [&](int) { return confirmCat(false); });
+  run.Add("it comes into the house and fills it", [&](int) {
+    houseMost = LuckyCats()->MaxCatCount();
+    houseAfterFirst = LuckyCats()->CatCount();
+    return houseAfterFirst >= houseMost;
+  });
+  run.Add("the bell box is bought once more", [&](int) {
+    // The cat's arrival took the screen: the player taps its word away (the bottom menu waits for
+    // it) and comes back to the shop through the menu.
+    if (BoxRow(1)) return PressShown(BoxRow(1), "OpenBell");
+    if (engine::SceneObject* arrival = engine::Runtime::Current()->Find("CatArrivalDialogue");
+        arrival && arrival->active_in_hierarchy())
+      return PressShown(arrival, "Continue") && false;
+    PressBottomMenuButton(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return false;
+  });
+  run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the second cat is revealed and confirmed", [&](int) { return confirmCat(true); });
+  run.Add("the notice says it waits in storage", [&](int) {
+    TMBUIWindowNotify* n = NoticeOnScreen();
+    if (!n || CatsSentToStorage(*peers_).empty()) return false;
+    notice = n->Body() ? n->Body()->text() : "";
+    return PressShown(n->ConfirmControl());
+  });
+  run.Add("the server's answer stores it", [&](int) {
+    TMBCatPropertyPtr c = LuckyCats()->GetCatProperty(secondCat);
+    storedOnClient = c && c->isStored;
+    houseAtEnd = LuckyCats()->CatCount();
+    return storedOnClient;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 0}, {1, 0}}));
+  EXPECT_FALSE(retryForACat) << "a cat's reveal offers no retry";
+  EXPECT_EQ(houseAfterFirst, houseMost) << "the first cat came into the house and filled it";
+  EXPECT_EQ(storedBeforeSecond, 0u) << "nothing was stored while the house had room";
+  ASSERT_NE(secondCat, 0);
+  EXPECT_EQ(CatsSentToStorage(*peers_), (std::vector<int64_t>{secondCat}));
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(secondCat));
+  EXPECT_EQ(server.value("inven", ""), "Y") << "the server keeps it in storage";
+  EXPECT_TRUE(storedOnClient);
+  EXPECT_EQ(houseAtEnd, houseMost) << "the stored cat is not in the house";
+  EXPECT_EQ(ReadAsPlayer(notice),
+            ReadAsPlayer(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
+                                   TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
+}
+
+// The player sells the whole stack of twelve potatoes and wins a carrot from the bell box; then the
+// connection drops. The item list the log-in road restores is the server's own inventory: no potatoes
+// come back and the carrot stays. Over TCP: over HTTPS the realtime channel resumes a dropped stream
+// by itself and the session stays.
+TEST_F(RunningClient, APileSoldWholeAndAPrizeWonStaySoAfterAReconnect) {
+  constexpr int32_t kPotato = 2000004;
+  struct Restores : TMBSubscriber {
+    int items = 0;
+    void Items() { ++items; }
+  } restores;
+  TMBGlobalEventRouter* router = nullptr;
+  RunningDriver run;
+  int32_t carrotsBefore = -1, carrotsWon = -1, potatoesAfter = -1, carrotsAfter = -1;
+  bool dropped = false;
+  std::string serverPotatoes;
+
+  run.Add("the own house stands", [&](int) {
+    if (!house::CurrentTree() || !house::IsMyScene()) return false;
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_ItemListRestored.Register({&restores, &Restores::Items});
+    carrotsBefore = Carrots();
+    // The bell box gives its carrot.
+    if (!peers_->SetGameLuckyDraws({2})) run.Stop("the server took no draws");
+    return true;
+  });
+  run.Add("the player opens the inventory", [&](int) { return RunningShops::OpenInventoryFromMenu(); });
+  run.Add("the potatoes' card sells", [&](int) {
+    TMBUIFSWindowInventory* w = RunningShops::InventoryShown();
+    const TMBKilnUIShopFloor::Card* card = w ? w->Catalog()->CardOf(kPotato) : nullptr;
+    return card && PressShown(card->sell.get());
+  });
+  run.Add("the sell window offers all twelve, and the player sells them", [&](int) {
+    auto* window = ActiveModal<TMBUIWindowSellItem>();
+    return window && window->SellCnt() == 12 && PressShown(window->ConfirmControl());
+  });
+  run.Add("the potatoes are gone and the inventory closes", [&](int) {
+    if (Held(kPotato) != 0 || ActiveModal<TMBUIWindowSellItem>()) return false;
+    TMBUIFSWindowInventory* w = RunningShops::InventoryShown();
+    if (!w) return !ActiveFull<TMBUIFSWindowInventory>();
+    PressShown(w->FooterClose() ? w->FooterClose() : w->Frame()->headerClose.get());
+    return false;
+  });
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box", [&](int) {
+    return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the reveal shows the carrot, and the player closes it", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    carrotsWon = Carrots();
+    return PressShown(w->ConfirmControl());
+  });
+  run.Add("the connection drops", [&](int) {
+    if (ActiveModal<TMBUIWindowLuckyBox>()) return false;
+    peers_->DropGameConnections();
+    dropped = true;
+    return true;
+  });
+  run.Add("the log-in road restores the item list", [&](int) {
+    if (restores.items < 1) return false;
+    potatoesAfter = Held(kPotato);
+    carrotsAfter = Carrots();
+    serverPotatoes = peers_->GamePile(kPotato);
+    router->evt_ItemListRestored.UnRegister({&restores, &Restores::Items});
+    return true;
+  });
+  RoadOptions o = Options(false);
+  o.playerReadsPopups = true;
+  o.afterHouse = [&run](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  if (router && !run.Done()) router->evt_ItemListRestored.UnRegister({&restores, &Restores::Items});
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(carrotsWon, carrotsBefore + 1);
+  EXPECT_EQ(restores.items, 1);
+  EXPECT_EQ(potatoesAfter, 0) << "the sold stack stays sold";
+  EXPECT_EQ(serverPotatoes, "{}");
+  EXPECT_EQ(carrotsAfter, carrotsWon) << "the won carrot stays";
+  EXPECT_TRUE(report.popups.empty()) << report.popups.front();
+}
+
+// The buttons the unfolded global menu shows, by type, once it stands still.
+std::vector<TMBUIGlobalMenuButton_Types> MenuButtonsShown() {
+  std::vector<TMBUIGlobalMenuButton_Types> out;
+  for (auto* b : engine::Runtime::Current()->FindObjectsOfType<TMBUIGlobalMenuButton>(false))
+    if (b->object().active_in_hierarchy()) out.push_back(b->type);
+  return out;
+}
+
+bool Has(const std::vector<TMBUIGlobalMenuButton_Types>& types, TMBUIGlobalMenuButton_Types t) {
+  return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+TEST_F(RunningClient, WithoutTheLuckyCatTheMenuOffersNoBoxesAndTheServerSellsNone) {
+  ASSERT_EQ(peers_->TakeAwayGameFurniture(TMBUILuckyBoxMenu::LuckyCatFurnitureId), 1);
+  RunningDriver run;
+  std::vector<TMBUIGlobalMenuButton_Types> shown;
+  std::string refusal;
+  bool menuShown = true;
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("it unfolds", [&](int) {
+    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+    if (!menu || !menu->expanded() || menu->animating()) return false;
+    shown = MenuButtonsShown();
+    menuShown = Menu()->Shown();
+    return Has(shown, TMBUIGlobalMenuButton_Types::Mail);
+  });
+  // A way in that does not go through the menu (a quest's shortcut) still meets the server's rule.
+  bool asked = false;
+  run.Add("a box asked for all the same is refused", [&](int) {
+    if (!std::exchange(asked, true)) {
+      TMBLuckyBoxTableData* box = nullptr;
+      for (const auto& b : TMBMetaDataBinder::instance().luckyBoxMetaData().luckyBoxesAll())
+        if (b->box_id == 1) box = b.get();
+      if (!box) run.Stop("no box 1 in the tables");
+      TMBGlobalBinder::instance()->router()->evt_LuckyBoxOpenRequested.Fire(
+          box, TMBControllerLuckyBox_AssetType::Bell);
+    }
+    refusal = RefusalShown();
+    return !refusal.empty();
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_FALSE(Has(shown, TMBUIGlobalMenuButton_Types::LuckyCat)) << "no lucky cat, no lucky-cat button";
+  EXPECT_TRUE(Has(shown, TMBUIGlobalMenuButton_Types::Friend));
+  EXPECT_FALSE(menuShown);
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}}));
+  EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find('3'), std::string::npos) << "RESULT_FAIL_INVALID_BOXID: " << refusal;
+}
+
+// On the detail page a box is bought at once: a tap on its gem price right after the bell price, before
+// the answer, is held back and changes nothing of the purchase on its way, whose reveal and retry stay
+// the bell purchase's.
+TEST_F(RunningClient, ASecondLuckyBoxTapWhileOneIsOnItsWayChangesNothingOfIt) {
+  RunningDriver run;
+  bool drawsSet = false, retried = false;
+  TMBLuckyBoxEffectParam first, second;
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      if (!peers_->SetGameLuckyDraws({2, 2})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the winter box's details", [&](int) { return BoxRow(3) && PressShown(BoxRow(3), "Details"); });
+  run.Add("its bell price, then at once its gem price", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
+    engine::SceneObject* info = w && w->DetailPanel() ? w->DetailPanel()->FindChild("Info") : nullptr;
+    if (!info || !info->active_in_hierarchy() || !PressShown(info, "OpenBell")) return false;
+    PressShown(info, "OpenCash");
+    return true;
+  });
+  run.Add("the reveal shows the bell purchase", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed() || !w->Current()) return false;
+    first = *w->Current();
+    return true;
+  });
+  run.Add("retry buys it again", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w) return false;
+    if (!retried) {
+      if (!PressShown(w->RetryButton())) return false;
+      retried = true;
+      return false;
+    }
+    if (!w->Revealed() || !w->Current() || Purchases(*peers_).size() < 2) return false;
+    second = *w->Current();
+    return true;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {3, 0}}))
+      << "the gem tap was held back, and the retry paid with bells again";
+  for (const TMBLuckyBoxEffectParam* p : {&first, &second}) {
+    EXPECT_EQ(p->boxid, 3);
+    EXPECT_EQ(p->aType, TMBControllerLuckyBox_AssetType::Bell);
+    EXPECT_EQ(p->bellCount, 3);
+    EXPECT_EQ(p->cashCount, 0);
+  }
+}
+
+}  // namespace lucky_box_run
+}  // namespace tmb::app::testing

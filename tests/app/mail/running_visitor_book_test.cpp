@@ -1,0 +1,204 @@
+// The own visitor book in the running client against the loopback game server, through the interface
+// kit's buttons: the menu's Guest button opens the book, whose three new comments each go to the
+// server as read and count as read on its answers; a comment written in the writing window lands in
+// the server's book and on screen, is pinned as the notice and unpinned; a guest's comment is deleted
+// after the question, then every comment. A friend's comment pushed while at home shows at once,
+// and goes when its writer takes it out. The names and texts show as typed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/global_binder.h"
+#include "core/ui_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/social_containers.h"
+#include "data/state/user_info.h"
+#include "engine/scene_object.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/mail/visitor_book_window.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "tests/app/support/running_client.h"
+#include "tests/app/support/running_driver.h"
+#include "ui/hud/global_menu.h"
+#include "ui/windows/full_screen_frame.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
+
+namespace tmb::app::testing {
+namespace visitor_book_run {
+
+TMBGlobalVisitorBookContainer* Book() {
+  TMBGameContextBinder* c = TMBGameContextBinder::instance();
+  return c ? c->visitorBookContainer() : nullptr;
+}
+
+TMBUIFSWindowVisitorBook* BookWindow() {
+  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
+  return w ? w->GetComponent<TMBUIFSWindowVisitorBook>() : nullptr;
+}
+
+template <class W>
+W* BookModal() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
+  return w && w->active_in_hierarchy() ? w->GetComponent<W>() : nullptr;
+}
+
+// The row on screen of the comment, by its place in the book.
+engine::SceneObject* RowOf(int64_t guid) {
+  TMBUIFSWindowVisitorBook* w = BookWindow();
+  TMBGlobalVisitorBookContainer* book = Book();
+  if (!w || !book || !w->Rows()) return nullptr;
+  int index = 0;
+  for (const auto& c : book->Comments()) {
+    if (c.guid == guid) return w->Rows()->object().FindChild("Comment" + std::to_string(index));
+    ++index;
+  }
+  return nullptr;
+}
+
+bool TapRowButton(int64_t guid, const char* name) {
+  engine::SceneObject* row = RowOf(guid);
+  engine::SceneObject* b = row ? row->FindChild(name) : nullptr;
+  return b && PressShown(b->GetComponent<engine::ui::Button>());
+}
+
+bool TapFooter(const char* name) {
+  TMBUIFSWindowVisitorBook* w = BookWindow();
+  TMBFullScreenFrame* frame = w ? w->Frame() : nullptr;
+  engine::SceneObject* b = frame && frame->footer ? frame->footer->object().FindChild(name) : nullptr;
+  return b && PressShown(b->GetComponent<engine::ui::Button>());
+}
+
+// OK on the question on screen.
+bool AnswerOk() {
+  TMBUIWindowOKCancel* q = BookModal<TMBUIWindowOKCancel>();
+  return q && PressShown(q->ConfirmControl());
+}
+
+std::vector<int64_t> ReadMarks(LocalPeers& peers) {
+  std::vector<int64_t> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqUpdateVisitorBook)) {
+    auto req = M_ReqUpdateVisitorBook::ParseFrom(std::span<const uint8_t>(body));
+    if (req->ReadVguid() != 0) out.push_back(req->ReadVguid());
+  }
+  return out;
+}
+
+}  // namespace visitor_book_run
+
+using namespace visitor_book_run;
+
+TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
+  RunningDriver run;
+  std::vector<int64_t> marks;
+  std::string shownAuthor, noticeShown, noticeAfterUnpin;
+  int32_t unreadAfter = -1;
+  int64_t mine = 0, pushed = 0;
+  bool pushedGone = false;
+  bool typed = false;
+  FieldTypist typist;
+  size_t writes = 0, serverLeft = 99;
+
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its Guest button is pressed", [&](int) {
+    TMBUIGlobalMenuButton* guest = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Guest);
+    return guest && PressButton(&guest->object());
+  });
+  run.Add("the three new comments are read on the server", [&](int) {
+    TMBGlobalVisitorBookContainer* book = Book();
+    if (!BookWindow() || !book || book->Comments().size() != 4) return false;
+    for (const auto& c : book->Comments())
+      if (c.state == CommentState::New) return false;
+    marks = ReadMarks(*peers_);
+    unreadAfter = book->UnReadNewCommentCount();
+    if (engine::SceneObject* row = RowOf(1703))
+      if (engine::SceneObject* a = row->FindChild("Author"))
+        if (auto* t = a->GetComponent<engine::ui::Text>()) shownAuthor = t->text();
+    return true;
+  });
+  run.Add("the writing window takes a comment", [&](int) {
+    if (!typed) {
+      TMBUIWindowVisitorBookWrite* w = BookModal<TMBUIWindowVisitorBookWrite>();
+      if (!w) return TapFooter("OnClickWriteVisitorBook") && false;
+      typed = typist.Into(w->input.get(), "내 방명록 첫 글");
+      return false;
+    }
+    TMBUIWindowVisitorBookWrite* w = BookModal<TMBUIWindowVisitorBookWrite>();
+    return w && PressShown(w->ConfirmControl());
+  });
+  run.Add("it is in the book", [&](int) {
+    const std::string me = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
+    for (const auto& c : Book()->Comments())
+      if (c.kakaoid == me && c.message == "내 방명록 첫 글") mine = c.guid;
+    writes = peers_->GameRequests(msgid::M_ReqWriteVisitorBook).size();
+    return mine != 0 && RowOf(mine);
+  });
+  run.Add("it is pinned", [&](int) {
+    if (Book()->GetAnnounce().message.empty()) return TapRowButton(mine, "Pin") && false;
+    TMBUIFSWindowVisitorBook* w = BookWindow();
+    if (!w || !w->NoticeMessage() || w->NoticeMessage()->text().empty()) return false;
+    noticeShown = w->NoticeMessage()->text();
+    return true;
+  });
+  run.Add("it is unpinned", [&](int) {
+    if (!Book()->GetAnnounce().message.empty()) return PressShown(BookWindow()->UnpinButton()) && false;
+    noticeAfterUnpin = BookWindow()->NoticeMessage()->text();
+    return true;
+  });
+  run.Add("a friend's comment pushed while at home adds a row", [&](int) {
+    if (pushed == 0) pushed = peers_->PushGameComment("friend-chorong", "[00FF00]지나가다 들렀어");
+    return pushed != 0 && RowOf(pushed) != nullptr;
+  });
+  run.Add("its writer takes it out again", [&](int) {
+    if (!pushedGone) pushedGone = peers_->PushGameCommentDeleted(pushed);
+    return pushedGone && !Book()->Get(pushed);
+  });
+  run.Add("a guest's comment is deleted after the question", [&](int) {
+    if (!Book()->Get(1704)) return true;
+    if (AnswerOk()) return false;
+    TapRowButton(1704, "Delete");
+    return false;
+  });
+  run.Add("every comment is deleted after the question", [&](int) {
+    if (Book()->Comments().empty()) {
+      const std::string me = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
+      serverLeft = nlohmann::json::parse(peers_->GameBook(me)).value("book", nlohmann::json::array()).size();
+      return true;
+    }
+    if (AnswerOk()) return false;
+    TapFooter("OnClickDeleteAll");
+    return false;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size());
+
+  std::sort(marks.begin(), marks.end());
+  EXPECT_EQ(marks, (std::vector<int64_t>{1701, 1703, 1704})) << "every read mark reached the server";
+  EXPECT_EQ(unreadAfter, 0);
+  EXPECT_EQ(shownAuthor, "[FF0000]두부") << "shown as typed";
+  EXPECT_EQ(writes, 1u);
+  EXPECT_EQ(noticeShown, "내 방명록 첫 글");
+  EXPECT_EQ(noticeAfterUnpin, "");
+  EXPECT_EQ(serverLeft, 0u);
+}
+
+}  // namespace tmb::app::testing

@@ -1,0 +1,446 @@
+// The pig cat's windows in the running client against the loopback game server, as the player uses
+// them: a tap on the visiting pig cat opens its list, the notification strip steps aside, a help
+// request is asked, a friend's pushed feed redraws its row without a show, a row is fed from stock and
+// another with gems through the confirmation, the last feed finishes the visit and the collect action
+// brings the next one. Between visits a tap on the sign opens the waiting window, whose early start
+// costs the price it shows. At a friend's house the friend's list is asked for and a help-asked row is
+// fed, the player's own visit left as it was. A reconnect during a visit takes the state the new
+// log-in brings. On a tree of four rooms the fifth, unlocked, brings the first plan.
+
+#include <chrono>
+#include <span>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/global_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/pigcat_container.h"
+#include "data/state/state_common.h"
+#include "data/state/user_info.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/pigcat/pigcat_tree.h"
+#include "features/pigcat/pigcat_windows.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/pigcat.tmb.h"
+#include "tests/app/support/running_client.h"
+#include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_friend_list.h"
+#include "tests/app/support/running_pigcat.h"
+#include "tests/app/support/running_windows.h"
+#include "ui/startup/loading_controller.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
+#include "ui/windows/unlock_room_window.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+#include "world/scene/room_unlock.h"
+
+namespace tmb::app::testing {
+namespace running_pigcat_windows {
+
+int32_t Gems() {
+  return TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
+}
+
+template <class W>
+W* Open() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  W* w = rt ? rt->FindObjectOfType<W>() : nullptr;
+  return w && w->object().active_in_hierarchy() && w->Active() ? w : nullptr;
+}
+
+TMBUIPigCatComponentItem* Row(int64_t pcguid) {
+  TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+  return w && w->List() ? w->List()->Row(pcguid) : nullptr;
+}
+
+bool PressPigCatRow(int64_t pcguid, const char* button) {
+  TMBUIPigCatComponentItem* row = Row(pcguid);
+  return row && PressShown(row->Button(button));
+}
+
+// Taps `target` (the pig cat or its sign) as the player does: down on it, up a frame later, again
+// after a while when the tap did not take.
+struct Tap {
+  int downAt = -1;
+  void operator()(engine::SceneObject& target, int since) {
+    if (downAt >= 0 && since == downAt + 1) TouchUp(6);
+    if (downAt >= 0 && since < downAt + 60) return;
+    downAt = LookAt(target) && TouchDownOnColliders(6, target) ? since : -1;
+  }
+};
+
+bool Received(LocalPeers& peers, int32_t id, size_t n) {
+  return peers.GameRequests(id).size() >= n;
+}
+
+template <class M>
+MsgPtr<M> LastRequest(LocalPeers& peers, int32_t id) {
+  const auto bodies = peers.GameRequests(id);
+  return bodies.empty() ? nullptr : M::ParseFrom(std::span<const uint8_t>(bodies.back()));
+}
+
+// The lock over the fifth room while the tree has four.
+engine::SceneObject* FifthRoomLock() {
+  TMBTree* tree = house::CurrentTree();
+  TMBTreeRoom* room = tree ? tree->GetRoom(5) : nullptr;
+  engine::SceneObject* lock = room ? room->object().FindChild("Lock") : nullptr;
+  return lock && lock->GetComponent<TMBControllerUnLock>() ? lock : nullptr;
+}
+
+const TMBPigCatComponentEntry* OwnEntry(int64_t pcguid) {
+  TMBGlobalPigCatContainer* pig = PigCats();
+  if (!pig) return nullptr;
+  for (const TMBPigCatComponentEntry& e : pig->CurrentQuest.ComponentEntries)
+    if (e.pcguid == pcguid) return &e;
+  return nullptr;
+}
+
+TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollectedForTheNextVisit) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
+  RunningDriver run(60 * kFramesASecond);
+  TestClock clock;
+  Tap tap;
+  bool stripAside = false, fedByPlayer = false, fedByFriendShown = false, stockRow = false, gemRow = false;
+  std::string helpAsked;
+  bool friendRowRedrawn = false;
+  int showsBeforeFeed = -1, showsAfterPush = -1, showsAfterFeed = -1;
+  int64_t stackGuid = 0, fedIguid = -1, gemIguid = -1;
+  int32_t fedCash = -1, gemCash = -1, gemsBefore = 0, gemsAfter = 0, shownPrice = -1;
+  bool completeOffBefore = false, nextVisitArrived = false, windowClosed = false;
+  size_t completions = 0;
+
+  run.Add("the visit's products have come", [&](int) {
+    TMBGlobalPigCatContainer* pig = PigCats();
+    TMBPigCatControl* c = PigCatBeside();
+    return pig && OwnPigCatState() == TMBPigCatState::Started &&
+           pig->CurrentQuest.ComponentEntries.size() == 5 && c && c->PigCat() &&
+           c->PigCat()->active_in_hierarchy() && PopupsDone();
+  });
+  run.Add("a tap on the pig cat opens its list", [&](int frame) {
+    if (TMBUIPigCatUI* w = Open<TMBUIPigCatUI>(); w && w->List() && w->List()->Items().size() == 5) {
+      TouchUp(6);
+      return true;
+    }
+    if (TMBPigCatControl* c = PigCatBeside(); c && c->PigCat()) tap(*c->PigCat(), run.Since(frame));
+    return false;
+  });
+  run.Add("each row shows what its product asks", [&](int) {
+    TMBUIPigCatComponentItem *own = Row(1911), *byFriend = Row(1912), *stock = Row(1914), *gems = Row(1915);
+    if (!own || !byFriend || !stock || !gems) return false;
+    stripAside = !StripShown();
+    fedByPlayer = own->Shows("CompleteIcon") && !own->Shows("FriendIcon") && !own->Shows("CompleteBtn");
+    fedByFriendShown = byFriend->Shows("FriendIcon") && !byFriend->Shows("CompleteIcon");
+    stockRow =
+        stock->Shows("CompleteBtn") && !stock->Shows("InstFinishBtn") && stock->Shows("HelpRequestCheckbox");
+    gemRow = gems->Shows("InstFinishBtn") && !gems->Shows("CompleteBtn");
+    shownPrice = std::stoi("0" + gems->finishNowNumCash->text());
+    completeOffBefore = !Open<TMBUIPigCatUI>()->CompleteButton()->interactable();
+    return true;
+  });
+  run.Add("a help request for the stocked row",
+          [&](int) { return PressPigCatRow(1914, "HelpRequestCheckbox"); });
+  run.Add("the server takes it and the row shows it asked", [&](int) {
+    auto req = LastRequest<M_ReqHelpPigCat>(*peers_, msgid::M_ReqHelpPigCat);
+    TMBUIPigCatComponentItem* row = Row(1914);
+    if (!req || !row || !row->HelpShown()) return false;
+    helpAsked = req->Help();
+    showsBeforeFeed = Open<TMBUIPigCatUI>()->ShowsStarted();
+    return true;
+  });
+  run.Add("both clocks move on to a friend's help", [&](int) {
+    clock.Advance(*peers_, 250);
+    return true;
+  });
+  run.Add("the friend's feed redraws its row with the friend's picture", [&](int) {
+    const TMBPigCatComponentEntry* e = OwnEntry(1913);
+    TMBUIPigCatComponentItem* row = Row(1913);
+    if (!e || !e->IsComplete() || !row) return false;
+    friendRowRedrawn = row->Shows("FriendIcon") && !row->Shows("InstFinishBtn");
+    showsAfterPush = Open<TMBUIPigCatUI>()->ShowsStarted();
+    return true;
+  });
+  run.Add("the stocked row fed from stock", [&](int) {
+    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+    const TMBInventoryItem* stack = ctx->inventory()->GetItemUsingItemId(2000003);
+    stackGuid = stack ? stack->guid : 0;
+    return PressPigCatRow(1914, "CompleteBtn");
+  });
+  run.Add("the server feeds it from that stack and the show plays", [&](int) {
+    auto req = LastRequest<M_ReqFeedPigCat>(*peers_, msgid::M_ReqFeedPigCat);
+    const TMBPigCatComponentEntry* e = OwnEntry(1914);
+    if (!req || !e || !e->IsComplete() || !Row(1914) || !Row(1914)->Shows("CompleteIcon")) return false;
+    fedIguid = req->Iguid();
+    fedCash = req->Cash();
+    showsAfterFeed = Open<TMBUIPigCatUI>()->ShowsStarted();
+    gemsBefore = Gems();
+    return true;
+  });
+  run.Add("the short row paid with gems, confirmed", [&](int) {
+    if (auto* q = ActiveModal<TMBUIWindowFinishNow>()) {
+      if (!q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+      q->ConfirmControl()->Press();
+      return true;
+    }
+    PressPigCatRow(1915, "InstFinishBtn");
+    return false;
+  });
+  run.Add("the visit is fed whole and the collect action wakes", [&](int) {
+    auto req = LastRequest<M_ReqFeedPigCat>(*peers_, msgid::M_ReqFeedPigCat);
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    if (!req || req->Iguid() != 0 || OwnPigCatState() != TMBPigCatState::Finished || !w) return false;
+    gemIguid = req->Iguid();
+    gemCash = req->Cash();
+    gemsAfter = Gems();
+    return w->CompleteButton()->interactable();
+  });
+  run.Add("the reward collected", [&](int) {
+    return PressShown(Open<TMBUIPigCatUI>() ? Open<TMBUIPigCatUI>()->CompleteButton() : nullptr);
+  });
+  run.Add("the next visit is planned and the window goes", [&](int) {
+    completions = peers_->GameRequests(msgid::M_ReqCompletePigCat).size();
+    nextVisitArrived = OwnPigCatState() == TMBPigCatState::Waiting;
+    windowClosed = !Open<TMBUIPigCatUI>();
+    return nextVisitArrived && windowClosed;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_TRUE(stripAside) << "the notification strip steps aside for the window";
+  EXPECT_TRUE(fedByPlayer);
+  EXPECT_TRUE(fedByFriendShown);
+  EXPECT_TRUE(stockRow);
+  EXPECT_TRUE(gemRow);
+  EXPECT_TRUE(completeOffBefore) << "nothing to collect before the visit is fed";
+  EXPECT_EQ(helpAsked, "Y");
+  EXPECT_TRUE(friendRowRedrawn);
+  EXPECT_EQ(showsAfterPush, showsBeforeFeed) << "a friend's feed plays no show";
+  EXPECT_EQ(showsAfterFeed, showsBeforeFeed + 1);
+  EXPECT_NE(stackGuid, 0);
+  EXPECT_EQ(fedIguid, stackGuid);
+  EXPECT_EQ(fedCash, 0);
+  EXPECT_EQ(gemIguid, 0);
+  // Four of 2000005 at half a gem each.
+  EXPECT_EQ(gemCash, 2);
+  EXPECT_EQ(shownPrice, 2);
+  EXPECT_EQ(gemsAfter, gemsBefore - 2) << "the gems the server took";
+  EXPECT_EQ(completions, 1u);
+}
+
+TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCostsThePriceShown) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("waiting-ahead"));
+  RunningDriver run(60 * kFramesASecond);
+  Tap tap;
+  int32_t shown = -1;
+  bool noStartBefore = false;
+
+  run.Add("the sign stands beside the tree", [&](int) {
+    TMBPigCatControl* c = PigCatBeside();
+    return c && c->Sign() && c->SignVisible() && OwnPigCatState() == TMBPigCatState::Waiting && PopupsDone();
+  });
+  run.Add("a tap on the sign opens the waiting window", [&](int frame) {
+    if (TMBUIPigCatFailureUI* w = Open<TMBUIPigCatFailureUI>(); w && w->finishNowNumCash) {
+      TouchUp(6);
+      return true;
+    }
+    if (TMBPigCatControl* c = PigCatBeside(); c && c->Sign()) tap(c->Sign()->object(), run.Since(frame));
+    return false;
+  });
+  run.Add("its early start, confirmed", [&](int) {
+    TMBUIPigCatFailureUI* w = Open<TMBUIPigCatFailureUI>();
+    if (auto* q = ActiveModal<TMBUIWindowFinishNow>()) {
+      if (!q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+      noStartBefore = peers_->GameRequests(msgid::M_ReqStartPigCat).empty();
+      q->ConfirmControl()->Press();
+      return true;
+    }
+    if (!w) return false;
+    shown = std::stoi("0" + w->finishNowNumCash->text());
+    PressShown(w->finishNowButton.get());
+    return false;
+  });
+  run.Add("the visit starts and the window goes",
+          [&](int) { return OwnPigCatState() == TMBPigCatState::Started && !Open<TMBUIPigCatFailureUI>(); });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_TRUE(noStartBefore) << "nothing is bought before the confirmation";
+  auto req = LastRequest<M_ReqStartPigCat>(*peers_, msgid::M_ReqStartPigCat);
+  ASSERT_NE(req, nullptr);
+  // Ten minutes early at ten minutes a gem.
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(req->Cash(), shown);
+}
+
+TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFedLeavingTheOwnVisit) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
+  RunningDriver run(60 * kFramesASecond);
+  Tap tap;
+  double ownExpiry = 0;
+  std::string asked;
+  bool askedRow = false, notAskedRow = false, fedByOther = false, ownKept = false;
+  MsgPtr<M_ReqFeedFriendPigCat> fed;
+
+  run.Add("the own visit has come", [&](int) {
+    TMBGlobalPigCatContainer* pig = PigCats();
+    if (!pig || OwnPigCatState() != TMBPigCatState::Started) return false;
+    ownExpiry = pig->LocalExpireTime();
+    return true;
+  });
+  AddOpenFriendList(run);
+  run.Add("visit 두부 from her row",
+          [](int) { return testing::PressRow(FriendList(), "두부", "VisitFriend"); });
+  run.Add("두부's house with her pig cat", [&](int) {
+    TMBGlobalUserInfo* u = GlobalUserInfo();
+    TMBPigCatControl* c = PigCatBeside();
+    return u && u->SceneInfo.KakaoId() == "friend-dubu" && c && c->PigCat() &&
+           c->PigCat()->active_in_hierarchy() && PopupsDone();
+  });
+  run.Add("a tap on her pig cat opens her list, asked of the server", [&](int frame) {
+    if (TMBUIPigCatUI* w = Open<TMBUIPigCatUI>(); w && w->List() && w->List()->Items().size() == 3) {
+      TouchUp(6);
+      return true;
+    }
+    if (TMBPigCatControl* c = PigCatBeside(); c && c->PigCat()) tap(*c->PigCat(), run.Since(frame));
+    return false;
+  });
+  run.Add("the rows she asked help for take the visitor's feed", [&](int) {
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    TMBUIPigCatComponentItem *a = w->List()->Row(1951), *b = w->List()->Row(1952), *c = w->List()->Row(1953);
+    if (!a || !b || !c) return false;
+    if (auto req = LastRequest<M_ReqGetFriendPigCat>(*peers_, msgid::M_ReqGetFriendPigCat))
+      asked = req->Kakaoid();
+    askedRow =
+        a->Shows("FriendCompleteBtn") && !a->Shows("HelpRequestCheckbox") && !a->Shows("InstFinishBtn");
+    fedByOther = b->Shows("FriendIcon");
+    notAskedRow = !c->Shows("FriendCompleteBtn") && c->noHelpIcon->active_in_hierarchy();
+    return true;
+  });
+  run.Add("the asked row fed from stock", [&](int) {
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    return w && PressShown(w->List()->Row(1951)->Button("FriendCompleteBtn"));
+  });
+  run.Add("the server takes it and the row shows it fed", [&](int) {
+    fed = LastRequest<M_ReqFeedFriendPigCat>(*peers_, msgid::M_ReqFeedFriendPigCat);
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    TMBUIPigCatComponentItem* a = w ? w->List()->Row(1951) : nullptr;
+    if (!fed || !a || !a->Entry().IsComplete()) return false;
+    TMBGlobalPigCatContainer* pig = PigCats();
+    ownKept = OwnPigCatState() == TMBPigCatState::Started && pig->LocalExpireTime() == ownExpiry;
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(asked, "friend-dubu");
+  EXPECT_TRUE(askedRow);
+  EXPECT_TRUE(fedByOther);
+  EXPECT_TRUE(notAskedRow) << "a row she did not ask help for cannot be fed";
+  ASSERT_NE(fed, nullptr);
+  EXPECT_EQ(fed->Kakaoid(), "friend-dubu");
+  EXPECT_EQ(fed->Pcguid(), 1951);
+  EXPECT_EQ(fed->Cash(), 0);
+  EXPECT_NE(fed->Iguid(), 0);
+  EXPECT_TRUE(ownKept) << "the own visit is not the friend's";
+}
+
+TEST_F(RunningClient, AReconnectDuringAVisitTakesThePigCatStateTheNewLogInBrings) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
+  RunningDriver run(60 * kFramesASecond);
+  bool dropped = false;
+  std::string serverState;
+  double serverExpiry = 0, clientExpiry = 0;
+
+  run.Add("the visit runs", [&](int) {
+    return OwnPigCatState() == TMBPigCatState::Started &&
+           PigCats()->CurrentQuest.ComponentEntries.size() == 5 && PopupsDone();
+  });
+  run.Add("the server's pig cat is fed whole while the connection drops", [&](int) {
+    TMBControllerLoading* loading = TMBControllerLoading::instance();
+    if (!dropped) {
+      if (!peers_->SetGamePigCatScene("finished")) return false;
+      const nlohmann::json s = nlohmann::json::parse(peers_->GamePigCat(), nullptr, false);
+      if (!s.is_object()) return false;
+      serverState = s["state"].get<std::string>();
+      serverExpiry = s["expire_time"].get<double>();
+      peers_->DropGameConnections();
+      dropped = true;
+      return false;
+    }
+    if (!loading || loading->Reconnecting() || loading->SessionRestoring() ||
+        OwnPigCatState() != TMBPigCatState::Finished)
+      return false;
+    clientExpiry = PigCats()->LocalExpireTime();
+    return true;
+  });
+
+  // Over TCP: the dropped connection is lost with its session.
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); }, false);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_GE(report.reconnects, 1);
+  EXPECT_EQ(serverState, "C");
+  EXPECT_NEAR(clientExpiry, serverExpiry, 1);
+}
+
+TEST_F(RunningClient, TheFifthRoomUnlockedBringsThePigCatsFirstPlan) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("unavailable"));
+  RunningDriver run(60 * kFramesASecond);
+  size_t plansBefore = 99;
+  std::string planned;
+
+  run.Add("four rooms and no pig cat planned", [&](int) {
+    engine::SceneObject* lock = FifthRoomLock();
+    if (!lock || OwnPigCatState() == TMBPigCatState::Started || !PopupsDone()) return false;
+    plansBefore = peers_->GameRequests(msgid::M_ReqSettingPigCat).size();
+    LookAt(*lock);
+    return true;
+  });
+  run.Add("a tap on the fifth room's lock", [&](int frame) {
+    engine::SceneObject* lock = FifthRoomLock();
+    if (!lock || run.Since(frame) < 2) return false;
+    return TouchDownOn(7, {lock}, lock->transform().position(),
+                       {{0, 0, 0}, {-0.6f, 0, 0}, {0.6f, 0, 0}, {0, 0.5f, 0}, {0, 0.8f, 0}, {0, -0.5f, 0}});
+  });
+  run.Add("release", [&](int) {
+    TouchUp(7);
+    return true;
+  });
+  run.Add("the room paid with coins", [&](int frame) {
+    TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+    engine::SceneObject* o = m ? m->ActiveWindow() : nullptr;
+    auto* w = o ? o->GetComponent<TMBUIWindowUnlockRoom>() : nullptr;
+    if (!w || !w->moneyButton || run.Since(frame) < 3) return false;
+    return PressShown(w->moneyButton.get());
+  });
+  run.Add("the first plan goes out once the room is open", [&](int) {
+    if (peers_->GameRequests(msgid::M_ReqSettingPigCat).empty()) return false;
+    const nlohmann::json s = nlohmann::json::parse(peers_->GamePigCat(), nullptr, false);
+    if (!s.is_object() || s["components"].empty()) return false;
+    planned = s["state"].get<std::string>();
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(plansBefore, 0u) << "no plan on four rooms";
+  EXPECT_EQ(planned, "W");
+}
+
+}  // namespace running_pigcat_windows
+}  // namespace tmb::app::testing

@@ -1,0 +1,329 @@
+// The beauty shop in the running client against the loopback game server: with the shop open to the
+// player, a tap on its building opens it on the first cat and the head tab; the player changes the cat
+// and the tab, tries on a head, a front piece above the level and a back decoration (the preview turns
+// round for it and back), drags the preview round, and buys: one request with four pairs, the untouched
+// face with shop id 0; the server's reply dresses the cat and sets the balances. A crown dearer than the
+// gems left asks to go to the gem page; a hat whose sale ends while it waits in the basket is named in
+// the alert and nothing is sent; Reset gives the cat its own look back; the quest shortcuts select a
+// tab, a cat and an item's row.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/subscriptions.h"
+#include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/user_info.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/buildings/building_views.h"
+#include "features/cat_screens/cat_rotators.h"
+#include "features/quests/shortcut.h"
+#include "features/shops/beauty_shop.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "tests/app/support/running_client.h"
+#include "tests/app/support/running_driver.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/standard_dialogs.h"
+#include "world/house/house_state.h"
+
+namespace tmb::app::testing {
+namespace beauty_run {
+
+constexpr int64_t kCheese = 902;
+constexpr int32_t kRibbon = 1006601, kTie = 1006603, kWings = 1006604, kStraw = 1006606, kCrown = 1006609;
+constexpr int32_t kUnsold = 1006608, kAutumnScarf = 1006607;
+
+TMBUIFSWindowBeautyShop* BeautyShown() {
+  auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowBeautyShop>();
+  return w && w->object().active_in_hierarchy() ? w : nullptr;
+}
+
+bool PressRow(TMBUIFSWindowBeautyShop* w, int32_t itemId) {
+  engine::SceneObject* row = w ? w->Row(itemId) : nullptr;
+  return row && PressShown(row->GetComponent<engine::ui::Button>());
+}
+
+engine::SceneObject* BeautyBuilding() {
+  for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
+    if (v->type == TMBViewBaseBuilding::Types::BeautyShop && v->Normal() &&
+        v->Normal()->active_in_hierarchy())
+      return v->Normal();
+  return nullptr;
+}
+
+// A tap on the building, tried again from a fresh look when something stood in the way.
+bool TapBeauty(RunningDriver& run, int frame, int& downAt) {
+  return TapBuildingUntil(run, frame, downAt, BeautyBuilding(), BeautyShown() != nullptr);
+}
+
+template <class W>
+W* Shown() {
+  for (auto* q : engine::Runtime::Current()->FindObjectsOfType<W>(false))
+    if (q->object().active_in_hierarchy()) return q;
+  return nullptr;
+}
+
+std::vector<int32_t> RowIds(const std::vector<engine::SceneObject*>& rows, const std::string& prefix) {
+  std::vector<int32_t> ids;
+  for (engine::SceneObject* r : rows) ids.push_back(std::stoi(r->name().substr(prefix.size())));
+  return ids;
+}
+
+float PreviewYaw(TMBUIFSWindowBeautyShop* w) {
+  engine::SceneObject* t = w && w->Rotator() ? w->Rotator()->targetObj.get() : nullptr;
+  return t ? t->transform().local_euler_angles().y : -1;
+}
+
+// What a message shows, as the player reads it: without its markup.
+std::string Plain(const std::string& shown) {
+  std::string plain;
+  bool inTag = false;
+  for (char c : shown) {
+    if (c == '<') inTag = true;
+    if (!inTag) plain += c;
+    if (c == '>') inTag = false;
+  }
+  return plain;
+}
+
+struct BoothAsked : TMBSubscriber {
+  std::vector<int32_t> pages;
+  void Asked(TMBCashShopData_MoneyType type) { pages.push_back(static_cast<int32_t>(type)); }
+};
+
+TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges) {
+  RunningDriver run(60 * kFramesASecond);
+  ASSERT_EQ(peers_->SetGameFlags("TSRB"), "TSRB");
+  TestClock clock;
+  BoothAsked booth;
+  TMBSubscriptions subscriptions;
+  int downAt = -1;
+  std::string firstName, secondName, moneyTotal, cashTotal, wingsPrice, question, alert;
+  std::vector<int32_t> headRows, frontRows, basketAtBuy;
+  bool headBadgeSelected = false, faceBadge = false, buyOffAtOpen = true, buyOffAfterReply = false;
+  bool resetRestored = false, resetOffAfter = true, backTurned = false, frontTurned = false;
+  float yawBefore = 0, yawAfter = 0;
+  int32_t totalMoney = 0, totalCash = 0, moneyBefore = 0, clientMoney = 0, clientCash = 0;
+  std::array<int32_t, 4> ownBefore{}, wornAfter{};
+  size_t sentBeforeAlert = 0;
+  int shortcutTab = -1, tabAfterCode11 = -1, shortcutCat = 0;
+  bool shortcutRow = false, exchangeOpened = false;
+  nlohmann::json onServer;
+
+  run.Add("the own house stands", [&](int) {
+    if (!house::CurrentTree() || !house::IsMyScene() || !BeautyBuilding()) return false;
+    if (TMBGlobalEventRouter* r = GlobalRouter())
+      subscriptions.On(r->evt_GotoExchangeBoothConfirmed, &booth, &BoothAsked::Asked);
+    return true;
+  });
+  run.Add("a tap on the beauty shop's building opens it",
+          [&](int frame) { return TapBeauty(run, frame, downAt); });
+  run.Add("it shows the first cat and the heads on sale", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || !w->SelectedCat() || w->Rows().empty() || !w->PreviewRecord()) return false;
+    firstName = w->NameLabel()->text();
+    headRows = RowIds(w->Rows(), "BeautyItem");
+    headBadgeSelected = w->TabBadge(0);
+    faceBadge = w->TabBadge(1);
+    buyOffAtOpen = !w->BuyControl()->interactable();
+    return PressShown(w->NextCatControl());
+  });
+  run.Add("the next cat; the player tries the ribbon on", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || !w->SelectedCat() || w->SelectedCat()->cuid != kCheese) return false;
+    secondName = w->NameLabel()->text();
+    for (int32_t part = 0; part < 4; ++part)
+      ownBefore[static_cast<size_t>(part)] = w->SelectedCat()->GetDecoItemId(part);
+    return PressRow(w, kRibbon);
+  });
+  run.Add("the front tab; the tie above the level", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || w->PreviewRecord()->GetDecoItemId(0) != kRibbon) return false;
+    if (w->SelectedTabIndex != 2) return PressShown(w->TabButton(2)) && false;
+    frontRows = RowIds(w->Rows(), "BeautyItem");
+    frontTurned = PreviewYaw(w) == 0;
+    return PressRow(w, kTie);
+  });
+  run.Add("the back tab; the wings turn the preview round", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || w->PreviewRecord()->GetDecoItemId(2) != kTie) return false;
+    if (w->SelectedTabIndex != 3) return PressShown(w->TabButton(3)) && false;
+    return PressRow(w, kWings);
+  });
+  run.Add("the player drags across the preview", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || w->PreviewRecord()->GetDecoItemId(3) != kWings) return false;
+    backTurned = std::abs(PreviewYaw(w) - 180) < 0.5f;
+    yawBefore = PreviewYaw(w);
+    engine::Input::TouchBegin(6, ScreenCentre(w->CatTexture()->object()));
+    return true;
+  });
+  for (int step = 1; step <= 4; ++step)
+    run.Add("dragging", [&, step](int) {
+      TMBUIFSWindowBeautyShop* w = BeautyShown();
+      if (!w) return false;
+      const engine::Vector2 c = ScreenCentre(w->CatTexture()->object());
+      engine::Input::TouchMove(6, {c.x + 30.0f * step, c.y});
+      return true;
+    });
+  run.Add("the preview turned; buy", [&](int) {
+    engine::Input::TouchEnd(6);
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w) return false;
+    yawAfter = PreviewYaw(w);
+    moneyTotal = w->TotalMoneyLabel()->text();
+    cashTotal = w->TotalCashLabel()->text();
+    totalMoney = w->TotalGameMoney();
+    totalCash = w->TotalCash();
+    basketAtBuy = RowIds(w->BasketRows(), "Preview");
+    for (engine::SceneObject* r : w->BasketRows())
+      if (r->name() == "Preview" + std::to_string(kWings))
+        if (auto* t =
+                r->FindChild("Price") ? r->FindChild("Price")->GetComponent<engine::ui::Text>() : nullptr)
+          wingsPrice = t->text();
+    moneyBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
+    return PressShown(w->BuyControl());
+  });
+  run.Add("the server's reply dresses the cat", [&](int) {
+    TMBGlobalCatContainer* cats = TMBGameContextBinder::instance()->catContainer();
+    TMBCatPropertyPtr cat = cats ? cats->GetCatProperty(kCheese) : nullptr;
+    if (!cat || cat->GetDecoItemId(0) != kRibbon || cat->GetDecoItemId(3) != kWings) return false;
+    for (int32_t part = 0; part < 4; ++part) wornAfter[static_cast<size_t>(part)] = cat->GetDecoItemId(part);
+    onServer = nlohmann::json::parse(peers_->GameCat(kCheese));
+    clientMoney = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
+    clientCash = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w) return false;
+    buyOffAfterReply = !w->BuyControl()->interactable();
+    if (w->SelectedTabIndex != 0) return PressShown(w->TabButton(0)) && false;
+    return PressRow(w, kCrown);
+  });
+  run.Add("too few gems for the crown: the question", [&](int frame) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || w->TotalCash() == 0) return false;
+    if (!Shown<TMBUIWindowOKCancel>()) return run.Since(frame) == 1 && PressShown(w->BuyControl()) && false;
+    TMBUIWindowOKCancel* q = Shown<TMBUIWindowOKCancel>();
+    if (!q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+    question = q->Body() ? Plain(q->Body()->text()) : "";
+    q->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the exchange center opens; the player closes it", [&](int) {
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    const auto* active = windows ? windows->ActiveWindowInfo() : nullptr;
+    if (!active || active->type != TMBControllerFullScreenWindow::Types::ExchangeCenter) return false;
+    exchangeOpened = true;
+    return windows->Close(TMBControllerFullScreenWindow::Types::ExchangeCenter);
+  });
+  run.Add("the straw hat, whose sale then ends; buy", [&](int frame) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    const auto* active = windows ? windows->ActiveWindowInfo() : nullptr;
+    if (!w || Shown<TMBUIWindowOKCancel>() || !active ||
+        active->type != TMBControllerFullScreenWindow::Types::BeautyShop)
+      return false;
+    if (w->PreviewRecord()->GetDecoItemId(0) != kStraw) return PressRow(w, kStraw) && false;
+    if (run.Since(frame) < 3) return false;
+    clock.Advance(*peers_, 2 * 3600);
+    sentBeforeAlert = peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).size();
+    return PressShown(w->BuyControl());
+  });
+  run.Add("the alert names the hat; reset", [&](int) {
+    TMBUIWindowNotify* n = Shown<TMBUIWindowNotify>();
+    if (!n || !n->ConfirmControl() || !n->ConfirmControl()->interactable()) return false;
+    alert = n->Body() ? Plain(n->Body()->text()) : "";
+    n->ConfirmControl()->Press();
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    return w && PressShown(w->ResetControl());
+  });
+  run.Add("the cat's own look is back; the shortcuts", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || Shown<TMBUIWindowNotify>()) return false;
+    resetRestored = w->PreviewRecord()->IsEqualDecoProperty(*w->SelectedCat());
+    resetOffAfter = !w->ResetControl()->interactable();
+    TMBUIShortCut* shortcut = TMBUIShortCut::instance();
+    if (!shortcut) return false;
+    shortcut->Execute(TMBShortCut::Types::BeautyShop, std::vector<std::string>{std::to_string(kWings), "5"});
+    shortcutTab = w->SelectedTabIndex;
+    shortcutCat = w->SelectedCat() ? w->SelectedCat()->catId : 0;
+    shortcutRow = w->LocateShortcutItem(kWings, false) != nullptr;
+    shortcut->Execute(TMBShortCut::Types::BeautyShopTab, "1");
+    tabAfterCode11 = w->SelectedTabIndex;
+    w->CloseControl()->Press();
+    return true;
+  });
+  run.Add("the shop closes", [&](int) { return !BeautyShown(); });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  EXPECT_EQ(report.popups,
+            (std::vector<std::string>{TMBLocalization::Get("@GlobalPopupTitle") + " / " + alert}))
+      << "the ended sale's alert alone";
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_EQ(firstName, "나비");
+  EXPECT_EQ(secondName, "치즈");
+  // New first, then by level and shop id; the unsold crown is not offered.
+  EXPECT_EQ(headRows, (std::vector<int32_t>{kRibbon, 1000001, 1000005, kStraw, kCrown}));
+  EXPECT_EQ(frontRows, (std::vector<int32_t>{kTie, 1000003}))
+      << "the scarf whose sale ended is not offered, nor is " << kAutumnScarf;
+  (void)kUnsold;
+  EXPECT_TRUE(headBadgeSelected) << "the selected tab's badge is its Selected/New one";
+  EXPECT_TRUE(faceBadge);
+  EXPECT_TRUE(buyOffAtOpen);
+  EXPECT_TRUE(frontTurned);
+  EXPECT_TRUE(backTurned) << "a back decoration turns the preview round";
+  EXPECT_GT(std::abs(yawAfter - yawBefore), 1.0f) << yawBefore << " -> " << yawAfter;
+  // The tie is above level 10: in the basket, neither counted nor bought.
+  EXPECT_EQ(basketAtBuy, (std::vector<int32_t>{kRibbon, kTie, kWings}));
+  EXPECT_EQ(wingsPrice, "8" + TMBLocalization::Get("@CashCurrencyCode"));
+  EXPECT_EQ(totalMoney, 400) << "500 less 두리's 20 per cent";
+  EXPECT_EQ(totalCash, 8);
+  EXPECT_EQ(moneyTotal, "400" + TMBLocalization::Get("@CurrencyCode"));
+  EXPECT_EQ(cashTotal, "8" + TMBLocalization::Get("@CashCurrencyCode"));
+
+  const auto bodies = peers_->GameRequests(msgid::M_ReqEquipCatDecoItem);
+  ASSERT_EQ(bodies.size(), 1u) << "one purchase; the ended sale sent nothing";
+  EXPECT_EQ(sentBeforeAlert, 1u);
+  MsgPtr<M_ReqEquipCatDecoItem> req = M_ReqEquipCatDecoItem::ParseFrom(std::span<const uint8_t>(bodies[0]));
+  ASSERT_TRUE(req);
+  EXPECT_EQ(req->Cguid(), kCheese);
+  EXPECT_EQ((std::vector<int32_t>{req->HeadShopid(), req->Head(), req->FaceShopid(), req->Face(),
+                                  req->FrontShopid(), req->Front(), req->BackShopid(), req->Back()}),
+            (std::vector<int32_t>{6601, kRibbon, 0, ownBefore[1], 0, ownBefore[2], 6604, kWings}));
+  EXPECT_EQ(wornAfter, (std::array<int32_t, 4>{kRibbon, ownBefore[1], ownBefore[2], kWings}));
+  ASSERT_TRUE(onServer.contains("player")) << onServer.dump();
+  EXPECT_EQ(onServer["player"]["money"].get<int32_t>(), moneyBefore - 400);
+  EXPECT_EQ(clientMoney, onServer["player"]["money"].get<int32_t>());
+  EXPECT_EQ(clientCash, onServer["player"]["cash"].get<int32_t>());
+  EXPECT_TRUE(buyOffAfterReply) << "only the tie, above the level, is left in the basket";
+
+  EXPECT_EQ(question, TMBLocalization::Get("@AskGoToExchangeBoothGemVersion"));
+  EXPECT_EQ(booth.pages, (std::vector<int32_t>{2})) << "the gem page";
+  EXPECT_TRUE(exchangeOpened);
+  EXPECT_EQ(alert, TMBLocalizedFormat("@BeautyShop_NotSaleAlert", "밀짚모자는"));
+  EXPECT_TRUE(resetRestored);
+  EXPECT_TRUE(resetOffAfter);
+  EXPECT_EQ(shortcutTab, 3);
+  EXPECT_EQ(shortcutCat, 5);
+  EXPECT_TRUE(shortcutRow);
+  EXPECT_EQ(tabAfterCode11, 1);
+}
+
+}  // namespace beauty_run
+}  // namespace tmb::app::testing
