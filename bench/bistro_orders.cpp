@@ -32,9 +32,9 @@
 #include "engine/ui/text.h"
 #include "features/bistro/bistro_install.h"
 #include "features/bistro/bistro_order_windows.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/window_components.h"
 
 namespace {

@@ -32,9 +32,9 @@
 #include "features/friends/friend_list_window.h"
 #include "features/friends/friends_controller.h"
 #include "features/friends/friends_install.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/window_components.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_install.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "features/shops/shops_install.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {

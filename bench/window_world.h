@@ -19,8 +19,8 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {

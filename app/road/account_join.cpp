@@ -5,7 +5,7 @@
 #include "account/game/cbt_account.h"
 #include "app/road/joins.h"
 #include "protocol/front/network.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/window_services.h"
 #include "world/scene/input_controller.h"
 
 namespace tmb::app {

@@ -5,7 +5,7 @@
 #include "app/road/joins.h"
 #include "core/sound_container.h"
 #include "engine/resources.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/window_services.h"
 #include "update/boot/forest_content.h"
 #include "world/cats/cat_showcase.h"
 

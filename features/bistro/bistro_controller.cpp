@@ -21,7 +21,7 @@
 #include "protocol/bistro.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb {
 

@@ -29,9 +29,9 @@
 #include "enums/common.tmb.h"
 #include "features/rewards/reward_controller.h"
 #include "protocol/front/network.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -28,9 +28,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb {

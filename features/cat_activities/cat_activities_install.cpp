@@ -18,9 +18,9 @@
 #include "features/cat_activities/concert_windows.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/cat_activities/mini_games.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/window_services.h"
 #include "ui/windows/window_components.h"
-#include "ui/windows/window_services.h"
 #include "world/house/cats.h"
 
 namespace tmb {

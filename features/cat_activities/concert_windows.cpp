@@ -26,7 +26,7 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "ui/hud/passive_skill_indicator.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -12,7 +12,7 @@
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

@@ -27,9 +27,9 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "ui/hud/cat_menu.h"
-#include "ui/windows/catalog_spotlight.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/catalog_spotlight.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/cats.h"
 

@@ -18,8 +18,8 @@
 #include "core/subscriptions.h"
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/kiln_full_screen_window.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace engine {
 class Sprite;

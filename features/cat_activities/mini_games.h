@@ -19,7 +19,7 @@
 #include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

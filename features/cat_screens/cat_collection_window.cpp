@@ -32,11 +32,11 @@
 #include "protocol/friends_help.tmb.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/base/cat_view.h"
 
 namespace tmb {

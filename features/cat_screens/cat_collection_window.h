@@ -19,7 +19,7 @@
 #include "engine/handle.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
 class SceneObject;

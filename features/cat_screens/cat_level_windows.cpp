@@ -30,7 +30,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "features/cat_screens/cat_screens_support.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/render_texture_cat.h"
 
 namespace tmb {

@@ -10,7 +10,7 @@
 #include "engine/math.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace engine {
 class Camera;

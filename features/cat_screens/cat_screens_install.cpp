@@ -22,9 +22,9 @@
 #include "features/quests/tutorial_controller.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/message_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/message_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/window_components.h"
 #include "world/base/cat_view.h"
 

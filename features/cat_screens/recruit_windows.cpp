@@ -35,7 +35,7 @@
 #include "features/quests/quest_controller.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/render_texture_cat.h"
 #include "world/house/factory.h"

@@ -15,7 +15,7 @@
 #include "features/rewards/popup_event.h"
 #include "ui/hud/cat_arrival_balloon.h"
 #include "ui/hud/deployment_help.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/base/touch.h"
 #include "world/base/utility_objects.h"
 #include "world/cats/cat_candidate.h"

@@ -12,7 +12,7 @@
 #include "engine/transform.h"
 #include "engine/ui/text.h"
 #include "ui/hud/base_menu.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/cat_view.h"
 #include "world/house/cats.h"
 #include "world/house/house_state.h"

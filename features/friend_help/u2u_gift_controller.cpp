@@ -23,7 +23,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb {
 

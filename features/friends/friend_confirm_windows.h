@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/windows/compose_templates.h"
+#include "ui/windows/framework/compose_templates.h"
 
 namespace tmb {
 

@@ -24,10 +24,10 @@
 #include "features/friends/friend_rows.h"
 #include "features/friends/friends_controller.h"
 #include "protocol/front/network.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -24,7 +24,7 @@
 #include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "features/friends/friend_types.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;

@@ -17,9 +17,9 @@
 #include "engine/ui/text.h"
 #include "features/friends/friend_rows.h"
 #include "features/friends/friend_types.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

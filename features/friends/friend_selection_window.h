@@ -15,7 +15,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;

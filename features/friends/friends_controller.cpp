@@ -16,9 +16,9 @@
 #include "platform/social_sdk.h"
 #include "protocol/front/network.h"
 #include "protocol/messages_fwd.tmb.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

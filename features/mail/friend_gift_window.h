@@ -13,9 +13,9 @@
 
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/compose_templates.h"
-#include "ui/windows/kiln_full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/compose_templates.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace engine {
 class Sprite;

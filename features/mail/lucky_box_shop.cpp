@@ -28,9 +28,9 @@
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/mail/lucky_box_windows.h"
 #include "ui/hud/global_menu.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -23,8 +23,8 @@
 #include "engine/ui/forward.h"
 #include "features/mail/lucky_box.h"
 #include "features/quests/shortcut.h"
-#include "ui/windows/kiln_full_screen_window.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace engine {
 class Sprite;

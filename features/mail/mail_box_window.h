@@ -22,8 +22,8 @@
 #include "engine/math.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace tmb {
 

@@ -18,9 +18,9 @@
 #include "features/mail/mail_delivery.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

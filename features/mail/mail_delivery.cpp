@@ -15,8 +15,8 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

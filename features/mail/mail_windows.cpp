@@ -29,8 +29,8 @@
 #include "features/mail/mail_box_window.h"
 #include "protocol/front/network.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb {

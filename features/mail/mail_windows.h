@@ -14,8 +14,8 @@
 #include "data/state/mail_container.h"
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/compose_templates.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/compose_templates.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

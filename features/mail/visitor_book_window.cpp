@@ -20,8 +20,8 @@
 #include "features/mail/mail_box_window.h"
 #include "protocol/front/network.h"
 #include "protocol/mail.tmb.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb {

@@ -19,8 +19,8 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/compose_templates.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/compose_templates.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace tmb {
 

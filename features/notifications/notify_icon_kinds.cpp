@@ -17,8 +17,8 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/window_base.h"
 #include "world/furniture/seeds.h"
 
 namespace tmb {

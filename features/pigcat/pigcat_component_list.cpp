@@ -26,9 +26,9 @@
 #include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/messages_fwd.tmb.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/house/house_checks.h"
 
 namespace tmb {

@@ -31,7 +31,7 @@
 #include "protocol/front/network.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/pigcat.tmb.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

@@ -10,7 +10,7 @@
 #include "features/pigcat/pigcat_tree.h"
 #include "features/pigcat/pigcat_windows.h"
 #include "ui/hud/notify_icons.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

@@ -37,8 +37,8 @@
 #include "protocol/house.tmb.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/object_pool.h"
 #include "world/house/factory.h"
 
 namespace tmb {

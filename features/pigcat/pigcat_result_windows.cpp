@@ -27,8 +27,8 @@
 #include "features/pigcat/pigcat_windows.h"
 #include "protocol/front/network.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace tmb {
 

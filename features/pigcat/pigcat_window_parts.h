@@ -12,7 +12,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui/forward.h"
 #include "engine/ui/selectable.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/house/camera_controller.h"
 
 namespace engine {

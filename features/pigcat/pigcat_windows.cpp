@@ -21,8 +21,8 @@
 #include "engine/ui/text.h"
 #include "enums/common.tmb.h"
 #include "features/pigcat/pigcat_window_parts.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -24,7 +24,7 @@
 #include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace engine {
 class SceneObject;

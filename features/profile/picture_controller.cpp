@@ -13,7 +13,7 @@
 #include "platform/picture_plugin.h"
 #include "protocol/front/network.h"
 #include "protocol/profile.tmb.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace tmb {
 

@@ -28,7 +28,7 @@
 #include "protocol/profile.tmb.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -17,7 +17,7 @@
 
 #include "core/subscriptions.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

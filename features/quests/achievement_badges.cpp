@@ -22,8 +22,8 @@
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

@@ -37,9 +37,9 @@
 #include "features/quests/quest_view_parts.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/base/tables.h"
 #include "world/house/furniture_base.h"
 

@@ -30,7 +30,7 @@
 #include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/tables.h"
 #include "world/house/camera_controller.h"
 #include "world/house/cats.h"

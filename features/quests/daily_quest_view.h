@@ -14,7 +14,7 @@
 #include "engine/ui/forward.h"
 #include "features/quests/quest_view_windows.h"
 #include "net/message.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

@@ -23,7 +23,7 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/house/cats.h"
 
 namespace tmb {

@@ -33,10 +33,10 @@
 #include "features/quests/tutorial_controller.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/base/tables.h"
 
 namespace tmb {

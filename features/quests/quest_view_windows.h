@@ -20,7 +20,7 @@
 #include "engine/math.h"
 #include "engine/ui/forward.h"
 #include "net/message.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace engine {
 class SceneObject;

@@ -13,7 +13,7 @@
 #include "features/quests/quest_view_windows.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

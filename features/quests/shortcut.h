@@ -27,9 +27,9 @@
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
 #include "features/quests/quest_collection.h"
-#include "ui/windows/catalog_spotlight.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/tutorial_arrow.h"
+#include "ui/windows/framework/catalog_spotlight.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/tutorial_arrow.h"
 
 namespace engine {
 class Camera;

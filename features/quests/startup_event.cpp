@@ -9,7 +9,7 @@
 #include "features/quests/quest_context.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace tmb {
 

@@ -13,7 +13,7 @@
 #include "features/quests/tutorial_controller.h"
 #include "features/quests/tutorial_view.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 #include "world/base/utility_objects.h"
 #include "world/house/camera_controller.h"
 #include "world/house/furniture_base.h"

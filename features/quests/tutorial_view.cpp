@@ -27,10 +27,10 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/tutorial_arrow.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/tutorial_arrow.h"
+#include "ui/windows/framework/window_base.h"
 #include "world/house/cats.h"
 
 namespace tmb {

@@ -22,7 +22,7 @@
 #include "enums/common.tmb.h"
 #include "features/quests/shortcut.h"
 #include "features/shops/shop_icons.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
 class SceneObject;

@@ -20,10 +20,10 @@
 #include "engine/ui/text.h"
 #include "platform/advertising_sdk.h"
 #include "ui/startup/analytics_controller.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -21,7 +21,7 @@
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;

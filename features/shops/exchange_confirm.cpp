@@ -15,7 +15,7 @@
 #include "features/shops/billing.h"
 #include "features/shops/exchange_center.h"
 #include "protocol/front/network.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/price_rows.h"
 
 namespace tmb {

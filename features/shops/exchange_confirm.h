@@ -10,7 +10,7 @@
 
 #include "data/tables/shop_tables.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

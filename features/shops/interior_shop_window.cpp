@@ -19,10 +19,10 @@
 #include "engine/ui/selectable.h"
 #include "features/shops/shop_floor.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/catalog_spotlight.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/catalog_spotlight.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

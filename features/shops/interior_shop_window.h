@@ -20,7 +20,7 @@
 #include "features/quests/shortcut.h"
 #include "features/shops/shop_icons.h"
 #include "features/shops/shop_tabs.h"
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
 class Sprite;

@@ -11,8 +11,8 @@
 #include "data/tables/shop_tables.h"
 #include "engine/math.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/compose_templates.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/compose_templates.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

@@ -3,8 +3,8 @@
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb::purchase_parts {
 

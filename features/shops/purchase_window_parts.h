@@ -8,7 +8,7 @@
 
 #include "engine/math.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace engine {
 class SceneObject;

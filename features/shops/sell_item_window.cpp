@@ -17,7 +17,7 @@
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
 #include "ui/hud/passive_skill_indicator.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/tables.h"
 
 namespace tmb {

@@ -28,9 +28,9 @@
 #include "engine/ui/text.h"
 #include "features/shops/inventory_window.h"
 #include "features/shops/shop_tabs.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/base/tables.h"
 
 namespace tmb {

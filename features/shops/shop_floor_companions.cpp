@@ -16,10 +16,10 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

@@ -21,10 +21,10 @@
 #include "engine/ui/text.h"
 #include "features/shops/inventory_window.h"
 #include "features/shops/shop_floor.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/tutorial_arrow.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/tutorial_arrow.h"
 #include "world/base/tables.h"
 
 namespace tmb {

@@ -5,7 +5,7 @@
 #include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

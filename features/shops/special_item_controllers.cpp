@@ -22,7 +22,7 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/furniture/farm.h"
 
 namespace tmb {

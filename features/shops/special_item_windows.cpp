@@ -28,7 +28,7 @@
 #include "features/shops/purchase_window_parts.h"
 #include "protocol/front/network.h"
 #include "ui/hud/special_item_indicator.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/price_rows.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/furniture/farm.h"

@@ -10,7 +10,7 @@
 #include "core/subscriptions.h"
 #include "data/tables/shop_tables.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/compose_templates.h"
+#include "ui/windows/framework/compose_templates.h"
 
 namespace tmb {
 

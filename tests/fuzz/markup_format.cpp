@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "engine/ui/text.h"
 #include "tests/fuzz/fuzz.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto [format, text] = tmb::fuzz::Split(data, size);

@@ -12,7 +12,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 #include "world/base/tables.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"

@@ -28,7 +28,7 @@
 #include "protocol/front/network.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/passive_skill_indicator.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/cats.h"
 

@@ -18,7 +18,7 @@
 #include "protocol/shop.tmb.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 #include "world/base/tables.h"
 #include "world/base/world_services.h"
 #include "world/house/factory.h"

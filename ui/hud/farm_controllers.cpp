@@ -16,7 +16,7 @@
 #include "protocol/furniture.tmb.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_ui_controller.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/furniture/farm.h"
 #include "world/house/house_checks.h"

@@ -16,8 +16,8 @@
 #include "engine/ui/rect_transform.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/base/utility_objects.h"
 
 namespace tmb {

@@ -13,7 +13,7 @@
 #include "engine/transform.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/slide_in_out.h"
+#include "ui/windows/framework/slide_in_out.h"
 
 namespace tmb {
 

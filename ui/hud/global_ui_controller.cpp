@@ -17,7 +17,7 @@
 #include "protocol/front/network.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/cat_view.h"
 #include "world/furniture/farm.h"

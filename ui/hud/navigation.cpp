@@ -25,9 +25,9 @@
 #include "ui/hud/appliance_menu.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/bitmap_digits.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/bitmap_digits.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/base/utility_objects.h"
 
 namespace tmb {

@@ -20,8 +20,8 @@
 #include "engine/ui/selectable.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -12,8 +12,8 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

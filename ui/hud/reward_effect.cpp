@@ -25,9 +25,9 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/special_item_indicator.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/object_pool.h"
 #include "world/house/factory.h"
 
 namespace tmb {

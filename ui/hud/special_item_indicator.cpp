@@ -24,7 +24,7 @@
 #include "engine/transform.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/furniture/farm.h"
 #include "world/house/cats.h"
 #include "world/house/factory.h"

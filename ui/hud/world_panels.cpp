@@ -14,7 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/utility_objects.h"
 
 namespace tmb {

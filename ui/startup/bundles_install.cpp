@@ -12,7 +12,7 @@
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/key_value_repository.h"
 #include "ui/startup/patch_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -17,7 +17,7 @@
 #include "ui/startup/loading_screens.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/window_services.h"
 #include "world/house/camera_controller.h"
 
 namespace tmb {

@@ -15,7 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -24,7 +24,7 @@
 #include "protocol/front/network.h"
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/scene/scene_controller.h"
 
 namespace tmb {

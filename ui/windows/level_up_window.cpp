@@ -14,8 +14,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/window_services.h"
 
 namespace tmb {
 

@@ -11,7 +11,7 @@
 #include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace engine {
 class WebRequest;

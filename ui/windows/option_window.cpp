@@ -16,9 +16,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/window_services.h"
 #include "ui/windows/standard_dialogs.h"
-#include "ui/windows/window_services.h"
 
 namespace tmb {
 

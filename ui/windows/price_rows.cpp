@@ -6,7 +6,7 @@
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "engine/ui/text.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb {

@@ -16,9 +16,9 @@
 #include "engine/ui/text.h"
 #include "net/message.h"
 #include "protocol/quest.tmb.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/window_services.h"
 
 namespace tmb {
 

@@ -13,7 +13,7 @@
 
 #include "core/seam.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

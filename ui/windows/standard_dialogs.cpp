@@ -8,7 +8,7 @@
 #include "engine/time.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/subscriptions.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

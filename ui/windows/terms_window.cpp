@@ -7,7 +7,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "platform/analytics.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -19,7 +19,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/price_rows.h"
 #include "world/base/tables.h"
 #include "world/base/world_services.h"

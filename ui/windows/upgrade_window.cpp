@@ -23,7 +23,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/price_rows.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/tables.h"

@@ -24,8 +24,8 @@
 #include "protocol/quest.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 #include "world/house/house_state.h"
 

@@ -21,7 +21,7 @@
 #include "features/cat_screens/cat_level_windows.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/house/camera_controller.h"
 #include "world/house/cat_actions.h"
 #include "world/house/cats.h"

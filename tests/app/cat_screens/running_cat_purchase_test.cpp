@@ -46,8 +46,8 @@
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/message_window.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {

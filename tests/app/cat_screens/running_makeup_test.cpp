@@ -35,7 +35,7 @@
 #include "tests/app/support/running_windows.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/global_menu.h"
-#include "ui/windows/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/cat_makeup_handler.h"
 #include "world/base/render_texture_cat.h"

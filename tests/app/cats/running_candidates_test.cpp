@@ -29,7 +29,7 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/support/running_client.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/base/cat_view.h"
 #include "world/cats/cat_candidate.h"
 #include "world/cats/cat_controller.h"

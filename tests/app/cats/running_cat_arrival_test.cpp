@@ -34,7 +34,7 @@
 #include "tests/app/support/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/base/cat_view.h"
 #include "world/base/utility_objects.h"
 #include "world/cats/cat_candidate.h"

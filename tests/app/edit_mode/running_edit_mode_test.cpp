@@ -36,7 +36,7 @@
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/theme_edit.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/tables.h"
 #include "world/edit/deployment_controller.h"
 #include "world/house/furniture_base.h"

@@ -22,7 +22,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/unlock_room_window.h"
 #include "world/base/touch.h"
 #include "world/cats/cat_unlock.h"

@@ -31,7 +31,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/passive_skill_indicator.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/upgrade_window.h"
 #include "world/cats/cat_skill.h"
 #include "world/furniture/farm.h"

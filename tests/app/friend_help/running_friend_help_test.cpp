@@ -36,7 +36,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/cat_view.h"
 #include "world/base/profile_tooltip.h"
 #include "world/house/cats.h"

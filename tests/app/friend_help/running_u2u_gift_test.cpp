@@ -43,10 +43,10 @@
 #include "tests/app/support/running_friend_list.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {

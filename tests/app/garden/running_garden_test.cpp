@@ -24,7 +24,7 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "ui/hud/gem_fruit_dialog.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/furniture/seeds.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"

@@ -25,7 +25,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/base/cat_view.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"

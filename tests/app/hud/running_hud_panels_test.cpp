@@ -32,8 +32,8 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/slide_in_out.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/slide_in_out.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {

@@ -38,8 +38,8 @@
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_mail_box.h"
 #include "ui/hud/global_menu.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {

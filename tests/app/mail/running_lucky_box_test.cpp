@@ -48,9 +48,9 @@
 #include "tests/app/support/running_shops.h"
 #include "tests/app/support/running_windows.h"
 #include "ui/hud/global_menu.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
 

@@ -34,7 +34,7 @@
 #include "tests/app/support/running_pigcat.h"
 #include "tests/app/support/running_windows.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "ui/windows/unlock_room_window.h"
 #include "world/house/house_state.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/text.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 
 namespace tmb::app::testing {

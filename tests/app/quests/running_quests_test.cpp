@@ -34,7 +34,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 #include "world/furniture/farm.h"
 #include "world/house/house_state.h"

@@ -30,7 +30,7 @@
 #include "tests/app/support/running_edit_bar.h"
 #include "tests/app/support/running_tutorial.h"
 #include "ui/hud/deployment_inventory.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/cats/cat_candidate.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"

@@ -10,7 +10,7 @@
 #include "features/rewards/popup_event.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 
 namespace tmb::app::testing {

@@ -25,8 +25,8 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/message_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/message_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "world/furniture/farm.h"
 
 namespace tmb::app::testing {

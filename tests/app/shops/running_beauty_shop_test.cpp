@@ -35,8 +35,8 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/message_window.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
 

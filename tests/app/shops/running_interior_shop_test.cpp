@@ -22,7 +22,7 @@
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_shops.h"
 #include "ui/hud/deployment_menus.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 #include "world/base/touch.h"
 #include "world/house/house_state.h"
 

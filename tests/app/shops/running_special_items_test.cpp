@@ -27,7 +27,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_shops.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/touch.h"
 #include "world/house/house_state.h"

@@ -4,7 +4,7 @@
 #include "core/seam_registry.h"
 #include "engine/component_registry.h"
 #include "tests/app/support/running_client.h"
-#include "ui/windows/window_types.h"
+#include "ui/windows/framework/window_types.h"
 
 namespace tmb::app::testing {
 namespace {

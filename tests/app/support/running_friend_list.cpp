@@ -8,7 +8,7 @@
 #include "features/friends/friend_list_window.h"
 #include "tests/app/support/running_driver.h"
 #include "ui/hud/global_menu.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb::app::testing {
 

@@ -3,8 +3,8 @@
 // it shows.
 
 #include "engine/scene_object.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace tmb::app::testing {
 

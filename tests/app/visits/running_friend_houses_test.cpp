@@ -23,7 +23,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/house/house_state.h"
 #include "world/scene/scene_controller.h"
 

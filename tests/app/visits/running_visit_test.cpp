@@ -31,7 +31,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_state.h"

@@ -17,10 +17,10 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb::app::testing {
 namespace {

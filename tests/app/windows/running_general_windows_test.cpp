@@ -25,8 +25,8 @@
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_windows.h"
 #include "ui/windows/attendance_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/level_up_window.h"
-#include "ui/windows/modal_window_controller.h"
 #include "ui/windows/notice_windows.h"
 #include "ui/windows/standard_dialogs.h"
 

@@ -34,8 +34,8 @@
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/option_window.h"
 #include "ui/windows/standard_dialogs.h"
 

@@ -24,7 +24,7 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_windows.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/upgrade_window.h"
 #include "world/furniture/farm.h"

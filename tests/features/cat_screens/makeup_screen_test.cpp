@@ -15,7 +15,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 namespace {

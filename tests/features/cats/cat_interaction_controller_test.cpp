@@ -34,7 +34,7 @@
 #include "tests/paths.h"
 #include "tests/support/tables.h"
 #include "ui/hud/reward_effect.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/object_pool.h"
 #include "world/house/cat_fur.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_kinds.h"

@@ -30,10 +30,10 @@
 #include "protocol/front/state_binding.h"
 #include "tests/data/state/state_test_util.h"
 #include "tests/paths.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb::testing {

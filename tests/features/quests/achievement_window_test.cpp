@@ -36,8 +36,8 @@
 #include "tests/paths.h"
 #include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();

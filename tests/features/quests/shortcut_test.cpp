@@ -25,7 +25,7 @@
 #include "engine/ui/rect_transform.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb {
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
 #include "tests/paths.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 namespace {

@@ -28,7 +28,7 @@
 #include "tests/paths.h"
 #include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {

@@ -24,8 +24,8 @@
 #include "features/quests/quest_collection.h"
 #include "tests/paths.h"
 #include "ui/hud/world_panels.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/tutorial_arrow.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/tutorial_arrow.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {

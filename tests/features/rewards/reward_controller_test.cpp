@@ -43,7 +43,7 @@
 #include "tests/support/tables.h"
 #include "ui/hud/eco_effect.h"
 #include "ui/hud/reward_effect.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/object_pool.h"
 #include "world/house/cats.h"
 #include "world/house/delay_progress.h"
 

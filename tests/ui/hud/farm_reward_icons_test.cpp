@@ -16,7 +16,7 @@
 #include "tests/paths.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb::hud_test {
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb::hud_test {
 

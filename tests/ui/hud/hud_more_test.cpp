@@ -17,7 +17,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/ui_camera.h"
 #include "ui/hud/world_panels.h"
-#include "ui/windows/bitmap_digits.h"
+#include "ui/windows/framework/bitmap_digits.h"
 
 namespace tmb::hud_test {
 namespace {

@@ -22,7 +22,7 @@
 #include "engine/ui/selectable.h"
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb::hud_test {
 namespace {

@@ -21,7 +21,7 @@
 #include "tests/paths.h"
 #include "tests/support/tables.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "world/cats/cat_skill.h"
 #include "world/house/factory.h"
 

@@ -20,7 +20,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/special_item_indicator.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/object_pool.h"
 #include "world/base/profile_tooltip.h"
 #include "world/base/touch.h"
 #include "world/component_types.h"

@@ -10,7 +10,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 namespace {

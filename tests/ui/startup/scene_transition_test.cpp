@@ -23,7 +23,7 @@
 #include "engine/ui/image.h"
 #include "tests/paths.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "world/scene/scene_controller.h"
 
 namespace tmb {

@@ -14,7 +14,7 @@
 
 #include "engine/resources.h"
 #include "tests/paths.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb::windows_test {
 namespace {

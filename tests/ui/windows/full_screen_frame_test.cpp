@@ -2,7 +2,7 @@
 // tabs, the full-screen window template (frame, footer, modal slot, rows), and the pooled message
 // frame laid over an anchor of the interface layer.
 
-#include "ui/windows/full_screen_frame.h"
+#include "ui/windows/framework/full_screen_frame.h"
 
 #include <memory>
 #include <string>
@@ -19,10 +19,10 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/kiln_full_screen_window.h"
-#include "ui/windows/object_pool.h"
-#include "ui/windows/window_frame.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
+#include "ui/windows/framework/object_pool.h"
+#include "ui/windows/framework/window_frame.h"
 
 namespace tmb::windows_test {
 namespace {

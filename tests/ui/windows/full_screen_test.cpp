@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb::windows_test {
 namespace {

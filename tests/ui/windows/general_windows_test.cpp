@@ -32,7 +32,7 @@
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/attendance_window.h"
-#include "ui/windows/compose_templates.h"
+#include "ui/windows/framework/compose_templates.h"
 #include "ui/windows/level_up_window.h"
 #include "ui/windows/notice_windows.h"
 #include "ui/windows/quest_reward_window.h"

@@ -1,4 +1,4 @@
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 #include <functional>
 #include <memory>
@@ -16,8 +16,8 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/tutorial_arrow.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/tutorial_arrow.h"
 
 namespace tmb::windows_test {
 namespace {

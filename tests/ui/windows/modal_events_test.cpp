@@ -12,7 +12,7 @@
 #include "protocol/cat.tmb.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb::windows_test {
 namespace {

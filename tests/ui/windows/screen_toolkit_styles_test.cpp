@@ -22,7 +22,7 @@
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
-#include "ui/windows/npc_scene_switcher.h"
+#include "ui/windows/framework/npc_scene_switcher.h"
 
 namespace tmb::windows_test {
 namespace {

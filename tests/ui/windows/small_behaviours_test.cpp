@@ -1,13 +1,13 @@
 #include <string>
 
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/disable_collider.h"
-#include "ui/windows/list_item_locator.h"
-#include "ui/windows/object_pool.h"
-#include "ui/windows/selected_switcher.h"
-#include "ui/windows/slide_in_out.h"
+#include "ui/windows/framework/disable_collider.h"
+#include "ui/windows/framework/list_item_locator.h"
+#include "ui/windows/framework/object_pool.h"
+#include "ui/windows/framework/selected_switcher.h"
+#include "ui/windows/framework/slide_in_out.h"
+#include "ui/windows/framework/window_base.h"
 #include "ui/windows/unlock_room_reward.h"
-#include "ui/windows/window_base.h"
 
 namespace tmb::windows_test {
 namespace {

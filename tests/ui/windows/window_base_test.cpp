@@ -1,4 +1,4 @@
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 #include <algorithm>
 #include <string>

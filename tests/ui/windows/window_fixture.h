@@ -18,11 +18,11 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "tests/paths.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/window_services.h"
 #include "ui/windows/window_components.h"
-#include "ui/windows/window_services.h"
 #include "world/house/camera_controller.h"
 
 namespace tmb::windows_test {

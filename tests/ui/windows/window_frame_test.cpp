@@ -1,4 +1,4 @@
-#include "ui/windows/window_frame.h"
+#include "ui/windows/framework/window_frame.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +12,8 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/message_window.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/message_window.h"
+#include "ui/windows/framework/object_pool.h"
 
 namespace tmb::windows_test {
 namespace {

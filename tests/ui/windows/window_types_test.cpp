@@ -1,7 +1,7 @@
 // A window asked for by a type that has no window: the request is refused with a logged error, its
 // caller is told and nothing waits on it; and the check that lists such types, with their open marks.
 
-#include "ui/windows/window_types.h"
+#include "ui/windows/framework/window_types.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,7 +10,7 @@
 
 #include "engine/log.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb::windows_test {
 namespace {

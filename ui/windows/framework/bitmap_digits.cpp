@@ -1,4 +1,4 @@
-#include "ui/windows/bitmap_digits.h"
+#include "ui/windows/framework/bitmap_digits.h"
 
 #include <algorithm>
 #include <cmath>

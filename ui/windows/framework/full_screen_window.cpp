@@ -1,4 +1,4 @@
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "engine/object_template.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "ui/windows/window_types.h"
+#include "ui/windows/framework/window_types.h"
 #include "world/house/camera_controller.h"
 
 namespace tmb {

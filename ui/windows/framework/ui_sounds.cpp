@@ -1,7 +1,7 @@
-#include "ui/windows/ui_sounds.h"
+#include "ui/windows/framework/ui_sounds.h"
 
 #include "core/event_router.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/window_services.h"
 
 namespace tmb {
 

@@ -17,8 +17,8 @@
 #include "engine/resources.h"
 #include "engine/ui/font.h"
 #include "engine/ui/forward.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

@@ -14,7 +14,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

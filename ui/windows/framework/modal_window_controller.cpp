@@ -1,4 +1,4 @@
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -13,10 +13,10 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/message_window.h"
-#include "ui/windows/window_services.h"
-#include "ui/windows/window_types.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/message_window.h"
+#include "ui/windows/framework/window_services.h"
+#include "ui/windows/framework/window_types.h"
 
 namespace tmb {
 

@@ -1,4 +1,4 @@
-#include "ui/windows/disable_collider.h"
+#include "ui/windows/framework/disable_collider.h"
 
 #include "core/event_router.h"
 #include "core/global_binder.h"

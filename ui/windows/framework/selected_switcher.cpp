@@ -1,4 +1,4 @@
-#include "ui/windows/selected_switcher.h"
+#include "ui/windows/framework/selected_switcher.h"
 
 namespace tmb {
 

@@ -16,7 +16,7 @@
 #include "engine/ui/forward.h"
 #include "engine/ui/text.h"
 #include "enums/common.tmb.h"
-#include "ui/windows/full_screen_window.h"
+#include "ui/windows/framework/full_screen_window.h"
 
 namespace tmb {
 

@@ -1,6 +1,6 @@
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/object_pool.h"
 
-#include "ui/windows/window_frame.h"
+#include "ui/windows/framework/window_frame.h"
 
 namespace tmb {
 

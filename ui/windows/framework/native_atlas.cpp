@@ -1,4 +1,4 @@
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/native_atlas.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "engine/bundles/asset_bundle.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -1,10 +1,10 @@
-#include "ui/windows/catalog_spotlight.h"
+#include "ui/windows/framework/catalog_spotlight.h"
 
 #include <algorithm>
 
 #include "engine/scene_object.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

@@ -1,4 +1,4 @@
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 #include <functional>
 #include <map>

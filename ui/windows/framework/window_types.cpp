@@ -1,4 +1,4 @@
-#include "ui/windows/window_types.h"
+#include "ui/windows/framework/window_types.h"
 
 #include <iterator>
 #include <map>

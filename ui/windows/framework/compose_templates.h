@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/ui/forward.h"
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 namespace tmb {
 

@@ -1,4 +1,4 @@
-#include "ui/windows/message_window.h"
+#include "ui/windows/framework/message_window.h"
 
 #include <cmath>
 
@@ -15,12 +15,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/object_pool.h"
-#include "ui/windows/tutorial_arrow.h"
-#include "ui/windows/ui_sounds.h"
-#include "ui/windows/window_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/object_pool.h"
+#include "ui/windows/framework/tutorial_arrow.h"
+#include "ui/windows/framework/ui_sounds.h"
+#include "ui/windows/framework/window_frame.h"
 
 namespace tmb {
 

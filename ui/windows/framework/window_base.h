@@ -17,7 +17,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/scene_object.h"
-#include "ui/windows/window_services.h"
+#include "ui/windows/framework/window_services.h"
 
 namespace engine {
 class Animation;

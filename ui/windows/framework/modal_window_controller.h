@@ -20,7 +20,7 @@
 #include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/tasks.h"
-#include "ui/windows/window_base.h"
+#include "ui/windows/framework/window_base.h"
 
 namespace tmb {
 

@@ -1,4 +1,4 @@
-#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/framework/kiln_full_screen_window.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,9 +14,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 

@@ -1,4 +1,4 @@
-#include "ui/windows/npc_scene_switcher.h"
+#include "ui/windows/framework/npc_scene_switcher.h"
 
 #include "core/global_binder.h"
 #include "data/state/friend_property.h"

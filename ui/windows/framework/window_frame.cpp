@@ -1,4 +1,4 @@
-#include "ui/windows/window_frame.h"
+#include "ui/windows/framework/window_frame.h"
 
 #include <cmath>
 
@@ -14,10 +14,10 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "ui/windows/full_screen_frame.h"
-#include "ui/windows/kiln_ui.h"
-#include "ui/windows/native_atlas.h"
-#include "ui/windows/object_pool.h"
+#include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/object_pool.h"
 
 namespace tmb {
 

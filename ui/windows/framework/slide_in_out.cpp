@@ -1,4 +1,4 @@
-#include "ui/windows/slide_in_out.h"
+#include "ui/windows/framework/slide_in_out.h"
 
 #include <cmath>
 #include <numbers>

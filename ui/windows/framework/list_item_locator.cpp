@@ -1,4 +1,4 @@
-#include "ui/windows/list_item_locator.h"
+#include "ui/windows/framework/list_item_locator.h"
 
 namespace tmb {
 

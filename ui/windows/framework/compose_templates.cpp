@@ -1,4 +1,4 @@
-#include "ui/windows/compose_templates.h"
+#include "ui/windows/framework/compose_templates.h"
 
 #include "core/profile_picture.h"
 #include "engine/scene_object.h"
@@ -7,7 +7,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "ui/windows/kiln_ui.h"
+#include "ui/windows/framework/kiln_ui.h"
 
 namespace tmb {
 

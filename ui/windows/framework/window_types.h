@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace tmb {
 

@@ -3,7 +3,7 @@
 
 #include "core/popup_event_type.h"
 #include "protocol/cat.tmb.h"
-#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/framework/modal_window_controller.h"
 
 namespace tmb {
 
