@@ -111,6 +111,9 @@ TMB_EVENT(evt_GetUserPictureButtonClicked)
 TMB_EVENT(evt_ClosePictureViewer)
 TMB_EVENT(evt_ClosedPictureViewer)
 TMB_EVENT(evt_AllWindowsClose)
+// The house to show is known (a log-in, a friend's furniture in full): the live loading controller
+// starts the game's loading.
+TMB_EVENT(evt_GameSceneRequested)
 TMB_EVENT(evt_UnReadCommentCountUpdated)
 TMB_EVENT(evt_GlobalLoadingHide)
 TMB_EVENT(evt_ConcertGroupIconClicked)
@@ -438,6 +441,17 @@ TMB_EVENT(evt_GameObjectTouched, engine::SceneObject*, engine::TouchPhase)
 TMB_EVENT(evt_ItemCountChanged, int32_t, int32_t, int32_t, int32_t)
 TMB_EVENT(evt_ItemFarmRewarded, int64_t, int32_t, int32_t, int32_t)
 TMB_EVENT(evt_LoadingStatusChanged, int32_t, std::string)
+// The full-screen window of that type closes, if it is open (a reconnect's log-in drops its data).
+TMB_EVENT(evt_FullScreenWindowCloseRequested, int32_t)
+// A loading controller runs a step's action, by name, before the action (for logs and tests).
+TMB_EVENT(evt_LoadingStepRun, const TMBControllerLoading*, std::string)
+// A loading controller's house cover has ended: the cover's objects may go.
+TMB_EVENT(evt_HouseCoverReleased, const TMBControllerLoading*)
+// A loading controller's freeze-frame of the old house has faded out.
+TMB_EVENT(evt_HouseRevealed, const TMBControllerLoading*)
+// A session restore began while a friend's house shows: the own visitor book is fetched anew when
+// next opened at home.
+TMB_EVENT(evt_RestoreWhileVisiting)
 TMB_EVENT(evt_LuckyBoxOpenRequested, TMBLuckyBoxTableData*, TMBControllerLuckyBox_AssetType)
 TMB_EVENT(evt_MailWrite, std::string, std::string)
 TMB_EVENT(evt_MiniGameCompleted, int64_t, int32_t)

@@ -29,6 +29,7 @@ class TMBCatAI;
 class TMBCatFur;
 class TMBCatProperty;
 class TMBCatRewardInfo;
+class TMBControllerLoading;
 class TMBFriendProperty;
 class TMBFurnitureAppliance;
 class TMBFurnitureBase;

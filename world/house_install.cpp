@@ -220,8 +220,8 @@ void InstallStateWorldLinks() {
 void InstallWorldStateBinding() {
   InstallStateWorldLinks();
   TMBNetwork::DefaultState() = MakeHouseState();
-  TMBNetwork::DefaultHooks().creatingTree = BuildHouseFromRoomList;
-  TMBNetwork::DefaultHooks().createCats = CreateCatsOfScene;
+  TMBNetwork::creatingTree.Fill(BuildHouseFromRoomList);
+  TMBNetwork::createCats.Fill(CreateCatsOfScene);
 }
 
 void InstallHouse() {

@@ -24,9 +24,8 @@ std::string AccessToken() {
 void InstallAccount() {
   // The front's ties to the sign-in: the game server's token, and what an account deletion wipes
   // from the device.
-  TMBNetworkHooks& front = TMBNetwork::DefaultHooks();
-  front.accessToken = AccessToken;
-  front.clearAccountCredentials = [] { CbtAccount::ForgetDevice(); };
+  TMBNetwork::accessToken.Fill(AccessToken);
+  TMBNetwork::clearAccountCredentials.Fill([] { CbtAccount::ForgetDevice(); });
   TMBControllerDeviceInput::accountShowing.Fill([] { return CbtAccount::Showing(); });
   TMBWindowServices::accountAvailable.Fill([] { return CbtAccount::Available(); });
   TMBWindowServices::accountMember.Fill([] { return CbtAccount::Member(); });

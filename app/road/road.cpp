@@ -315,7 +315,6 @@ class RoadLoop {
   void Kill();
   [[noreturn]] void EndGame(const std::string& at);
   void BuyForTheEndDrill();
-  void WatchLoading();
   void WatchPatchPanel();
   // A request is with the server and its reply not in yet; the log-in the title holds back is not sent.
   bool AwaitsServer();
@@ -372,12 +371,13 @@ void RoadLoop::Arm() {
         EndGame("the receipt's reply");
     };
   }
-  // The game scene's controller runs its first step in the frame the scene arrives, so it is watched
-  // from the scene-loaded notice on.
+  // The drill restarts the server at the loading step asked for.
+  log_.onLoadingStep = [this](const std::string& action) {
+    if (action == options_.restartGameAt) Kill();
+  };
   rt_.scenes().AddSceneLoadedListener([this](const engine::Scene& scene, engine::LoadSceneMode) {
     if (scene.name == "intro") log_.introShown = true;
     log_.Note("scene \"" + scene.name + "\" loaded");
-    WatchLoading();
   });
 }
 
@@ -385,7 +385,7 @@ void RoadLoop::Disarm() {
   log_.onSent = nullptr;
   log_.onPurchaseStep = nullptr;
   log_.onArriving = nullptr;
-  if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->onAction = nullptr;
+  log_.onLoadingStep = nullptr;
   if (loginHandler_ >= 0) front_.LoginCallback.Remove(loginHandler_);
   loginHandler_ = -1;
 }
@@ -418,16 +418,6 @@ void RoadLoop::BuyForTheEndDrill() {
   billing->Purchase(kDrillGemPack);
 }
 
-// Names each loading step as it starts; the drill restarts the server at the one asked for.
-void RoadLoop::WatchLoading() {
-  TMBControllerLoading* loading = TMBControllerLoading::instance();
-  if (!loading || loading->onAction) return;
-  loading->onAction = [this](const std::string& action) {
-    log_.Note("loading step " + action);
-    if (action == options_.restartGameAt) Kill();
-  };
-}
-
 // Notes what the patch controller gives its panel to show, each time it changes: the last of it may
 // go up and be hidden again within one frame.
 void RoadLoop::WatchPatchPanel() {
@@ -455,7 +445,6 @@ void RoadLoop::AfterFrame() {
     if (const char* name = StateName(lastState_))
       log_.Note(std::string(name) + " (" + front_.SERVER_ADDR + ")");
   }
-  WatchLoading();
   WatchPatchPanel();
   BuyForTheEndDrill();
   if (backAt_ >= 0 && log_.Seconds() >= backAt_) {

@@ -50,6 +50,8 @@ class RoadLog : public TMBSubscriber {
   // The end drill's watches: a store purchase's steps, and each frame from the server before it is read.
   std::function<void(const std::string&)> onPurchaseStep;
   std::function<void(int32_t)> onArriving;
+  // The restart drill's watch: each loading step as it starts.
+  std::function<void(const std::string&)> onLoadingStep;
   // Only the screen is waited on: the intro's title playing, the loading screen closing.
   bool OnlyTheScreenWaits() const {
     return (introShown && !titlePlayed) || (loadingEnded && !transitionClosed);
@@ -127,6 +129,10 @@ class RoadLog : public TMBSubscriber {
     if (auto it = awaited_.find(id); it != awaited_.end()) awaited_.erase(it);
     if (onArriving) onArriving(id);
   }
+  void LoadingStepRun(const TMBControllerLoading*, const std::string& action) {
+    Note("loading step " + action);
+    if (onLoadingStep) onLoadingStep(action);
+  }
   void PurchaseStep(const std::string& step) {
     if (verbose) Note("store purchase step " + step);
     if (onPurchaseStep) onPurchaseStep(step);
@@ -186,7 +192,8 @@ inline void RoadLog::Follow(TMBGlobalEventRouter& r) {
       .On(r.evt_StorePurchaseStep, this, &L::PurchaseStep)
       .On(r.evt_Error, this, &L::Error)
       .On(r.evt_NotifyPopupShow, this, &L::NotifyPopup)
-      .On(r.evt_LoadingStatusChanged, this, &L::LoadingStatus);
+      .On(r.evt_LoadingStatusChanged, this, &L::LoadingStatus)
+      .On(r.evt_LoadingStepRun, this, &L::LoadingStepRun);
 }
 
 }  // namespace tmb::app

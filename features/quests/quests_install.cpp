@@ -130,13 +130,12 @@ void InstallQuestServices() {
       [](TMBGlobalBinder& b) { return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext()); });
   TMBGlobalBinder::destroyQuestVariables.Fill([](TMBQuestVariables& v) { v.Destroy(); });
 
-  auto& hooks = TMBNetwork::DefaultHooks();
-  hooks.addStringPopup = [](int32_t id, const std::string& text) {
+  TMBNetwork::addStringPopup.Fill([](int32_t id, const std::string& text) {
     TMBControllerStartupEvent::AddStringPopUp(id, text);
-  };
-  hooks.addImagePopup = [](int32_t id, const std::string& url) {
-    TMBControllerStartupEvent::AddImagePopUp(id, url);
-  };
+    return true;
+  });
+  TMBNetwork::addImagePopup.Fill(
+      [](int32_t id, const std::string& url) { return TMBControllerStartupEvent::AddImagePopUp(id, url); });
 
   TMBControllerPopupEvent::isTutorialCompleted.Fill([] {
     TMBQuestContext* c = SeamContext();

@@ -45,10 +45,11 @@ void TMBControllerStartupEvent::AddStringPopUp(int32_t id, const std::string& te
   if (TMBControllerStartupEvent* c = Instance()) c->_checkNoticePopUps();
 }
 
-void TMBControllerStartupEvent::AddImagePopUp(int32_t id, const std::string& address) {
-  if (address.rfind("https://", 0) != 0 || address.size() > kNoticeAddressLimit) return;
+bool TMBControllerStartupEvent::AddImagePopUp(int32_t id, const std::string& address) {
+  if (address.rfind("https://", 0) != 0 || address.size() > kNoticeAddressLimit) return false;
   startUpWindows().push_back(Notice{id, std::nullopt, address});
   if (TMBControllerStartupEvent* c = Instance()) c->_checkNoticePopUps();
+  return true;
 }
 
 TMBDateTime TMBControllerStartupEvent::ServerDay() const {

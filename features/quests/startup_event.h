@@ -37,8 +37,9 @@ class TMBControllerStartupEvent : public engine::ComponentOf<TMBControllerStartu
   void OnDestroy() override;
 
   static void AddStringPopUp(int32_t id, const std::string& text);
-  // Only an https address of a sensible length is taken; the picture comes from the outside.
-  static void AddImagePopUp(int32_t id, const std::string& address);
+  // Only an https address of a sensible length is taken (the picture comes from the outside); false:
+  // the address was refused.
+  static bool AddImagePopUp(int32_t id, const std::string& address);
   void ShowStringPopUp(int32_t id, const std::string& text);
   void ShowImagePopUp(int32_t id, const std::string& address);
   std::string GetNoPopUpTodayValue(int32_t id) const;

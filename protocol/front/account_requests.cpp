@@ -28,7 +28,7 @@ void TMBNetwork::ForgetAccount() {
   for (const char* key : {"USERID", "AGUID", "accessTokenKey"}) s.DeleteKey(key);
   s.Save();
   TMBGlobalUtil::DeletePlayerPreferences();
-  if (hooks.clearAccountCredentials) hooks.clearAccountCredentials();
+  clearAccountCredentials();
   USERID.clear();
   KAKAOID.reset();
   AGUID = 0;

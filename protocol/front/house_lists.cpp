@@ -170,12 +170,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) {
   for (const auto& room : rooms) {
     state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, room->Roof(), room->Wall(), room->Floor()});
   }
-  if (hooks.creatingTree) hooks.creatingTree(static_cast<int32_t>(rooms.size()));
+  creatingTree(static_cast<int32_t>(rooms.size()));
 }
 
 void TMBNetwork::CreateCatList(const M_RpyGetCatlist& msg) {
   for (const auto& c : msg.CatList()) state->AddCat(ToCat(*c));
-  if (hooks.createCats) hooks.createCats();
+  createCats();
 }
 
 void TMBNetwork::RestoreCatList(const M_RpyGetCatlist& msg) {

@@ -1,7 +1,6 @@
 #include "protocol/front/install.h"
 
 #include "core/global_binder.h"
-#include "platform/analytics.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reconnect.h"
 #include "protocol/front/state_binding.h"
@@ -24,16 +23,6 @@ void InstallNetworkStateBinding() {
 void InstallNetworkFront() {
   InstallNetworkFrontSeams();
   InstallNetworkStateBinding();
-  TMBNetworkHooks& hooks = TMBNetwork::DefaultHooks();
-  hooks.reportUser = [](const std::string& id) {
-    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->SetUserId(id);
-  };
-  hooks.reportAge = [](int32_t age) {
-    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->SetAge(age);
-  };
-  hooks.reportGender = [](bool male) {
-    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->SetGender(male);
-  };
 }
 
 }  // namespace tmb

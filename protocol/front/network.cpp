@@ -25,48 +25,12 @@ std::string& TMBNetwork::ConfiguredServerAddress() {
   return address;
 }
 
-TMBNetworkHooks& TMBNetwork::DefaultHooks() {
-  static TMBNetworkHooks hooks;
-  return hooks;
-}
-
 std::shared_ptr<TMBNetworkState>& TMBNetwork::DefaultState() {
   static std::shared_ptr<TMBNetworkState> state;
   return state;
 }
 
 namespace {
-
-// The hooks of the running front (the one the global binder holds).
-template <class H>
-TMBSeamRegistration FrontHook(const char* name, H TMBNetworkHooks::*hook, std::string openReason = {}) {
-  return TMBSeamRegistration(
-      std::string("TMBNetwork.hooks.") + name,
-      [hook] {
-        TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
-        return b && b->Network() && static_cast<bool>(b->Network()->hooks.*hook);
-      },
-      std::move(openReason));
-}
-
-const TMBSeamRegistration kFrontHooks[] = {
-    FrontHook("accessToken", &TMBNetworkHooks::accessToken),
-    FrontHook("clearAccountCredentials", &TMBNetworkHooks::clearAccountCredentials),
-    FrontHook("loadGameScene", &TMBNetworkHooks::loadGameScene),
-    FrontHook("sessionRestore", &TMBNetworkHooks::sessionRestore),
-    FrontHook("isSessionRestoring", &TMBNetworkHooks::isSessionRestoring),
-    FrontHook("reloadCatalogue", &TMBNetworkHooks::reloadCatalogue),
-    FrontHook("closeFullScreenWindow", &TMBNetworkHooks::closeFullScreenWindow),
-    FrontHook("enqueueInGameNotice", &TMBNetworkHooks::enqueueInGameNotice),
-    FrontHook("maintenanceText", &TMBNetworkHooks::maintenanceText),
-    FrontHook("addStringPopup", &TMBNetworkHooks::addStringPopup),
-    FrontHook("addImagePopup", &TMBNetworkHooks::addImagePopup),
-    FrontHook("creatingTree", &TMBNetworkHooks::creatingTree),
-    FrontHook("createCats", &TMBNetworkHooks::createCats),
-    FrontHook("reportUser", &TMBNetworkHooks::reportUser),
-    FrontHook("reportAge", &TMBNetworkHooks::reportAge),
-    FrontHook("reportGender", &TMBNetworkHooks::reportGender),
-};
 
 const TMBSeamRegistration kFrontState{
     "TMBNetwork.state", [] {
@@ -77,10 +41,7 @@ const TMBSeamRegistration kFrontState{
 }  // namespace
 
 TMBNetwork::TMBNetwork(NetworkService* service)
-    : SERVER_ADDR(ConfiguredServerAddress()),
-      SERVER_PORTS{DEFAULT_PORT},
-      hooks(DefaultHooks()),
-      state(DefaultState()) {
+    : SERVER_ADDR(ConfiguredServerAddress()), SERVER_PORTS{DEFAULT_PORT}, state(DefaultState()) {
   if (!state) state = std::make_shared<TMBNetworkState>();
   const engine::DeviceInfo device = engine::Application::Device();
   DEVICE_INFO = device.operating_system + "\t" + device.model + "\t" + device.name + "\t" + device.unique_id;

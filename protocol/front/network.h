@@ -19,8 +19,8 @@
 #include "core/seam.h"
 #include "engine/handle.h"
 #include "net/front/network_service.h"
+#include "net/message.h"
 #include "protocol/front/billing_result.h"
-#include "protocol/front/network_hooks.h"
 #include "protocol/front/quest_port.h"
 #include "protocol/front/state_port.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -30,6 +30,7 @@ namespace tmb {
 class TMBNetwork;
 class TMBGlobalBinder;
 class TMBBistroOrderTaker;
+class M_RpyLogin;
 struct TMBPigCatComponentEntryReq;
 
 enum class ContentState : int32_t {
@@ -57,9 +58,32 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
   // The game server's address, a deployment setting of the build.
   static std::string& ConfiguredServerAddress();
-  // Hooks and state binding that a new front starts with (the layers above fill them at start).
-  static TMBNetworkHooks& DefaultHooks();
+  // The state binding that a new front starts with (the layers above fill it at start).
   static std::shared_ptr<TMBNetworkState>& DefaultState();
+
+  // ---- what the front asks of the layers above it, filled by their installs ----
+  // The account sign-in's stored access token for the game server (never a plain setting).
+  static inline TMBSeam<std::string()> accessToken{"TMBNetwork.accessToken"};
+  // Forgets the sign-in's tokens and markers (account deletion).
+  static inline TMBSeam<void()> clearAccountCredentials{"TMBNetwork.clearAccountCredentials"};
+  // Hands a reconnect's log-in to the loading steps that reload the lists; false: nobody reloads them.
+  static inline TMBSeam<bool(const MsgPtr<M_RpyLogin>&)> sessionRestore{"TMBNetwork.sessionRestore", false};
+  static inline TMBSeam<bool()> isSessionRestoring{"TMBNetwork.isSessionRestoring", false};
+  // True: new content must be fetched first.
+  static inline TMBSeam<bool()> reloadCatalogue{"TMBNetwork.reloadCatalogue", false};
+  static inline TMBSeam<void(const std::string& title, const std::string& message)> enqueueInGameNotice{
+      "TMBNetwork.enqueueInGameNotice"};
+  // The maintenance notice the version check read; empty: the standard text.
+  static inline TMBSeam<std::string()> maintenanceText{"TMBNetwork.maintenanceText"};
+  // The start-up popup queue; false: no queue took the popup.
+  static inline TMBSeam<bool(int32_t seqid, const std::string& text)> addStringPopup{
+      "TMBNetwork.addStringPopup", false};
+  static inline TMBSeam<bool(int32_t seqid, const std::string& url)> addImagePopup{"TMBNetwork.addImagePopup",
+                                                                                   false};
+  // The house builders of the game scene.
+  static inline TMBSeam<void(int32_t roomCountExceptLock)> creatingTree{"TMBNetwork.creatingTree"};
+  // Render cat, collection cats, base cat object, then the cats.
+  static inline TMBSeam<void()> createCats{"TMBNetwork.createCats"};
 
   using _MsgDispatch::OnDispatch;
 
@@ -81,7 +105,6 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   HandlerList<LoginDelegate> LoginCallback;
   bool noticeShown = false;
 
-  TMBNetworkHooks hooks;
   std::shared_ptr<TMBNetworkState> state;
   // The quest context the quest replies go to; replies are dropped while there is none.
   std::weak_ptr<TMBQuestPort> quests;
@@ -519,7 +542,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // The popup of a log-in failure or a server notice: title, body, OK quits.
   void ShowQuitPopup(const std::string& titleKey, const std::string& body);
   std::shared_ptr<TMBUIOKProcedure> MakeOK(std::function<void()> action) const;
-  bool Restoring() const { return hooks.isSessionRestoring && hooks.isSessionRestoring(); }
+  bool Restoring() const { return isSessionRestoring(); }
   static void SetUpdatingMap(bool on);
   void FirstLogin(const MsgPtr<M_RpyLogin>& msg);
   void RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg);

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "engine/log.h"
 #include "enums/common.tmb.h"
+#include "platform/analytics.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
@@ -150,13 +151,14 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) {
   state->ApplyProfileUpdate(u, m.Url(), pictures);
   if (!router) return;
   router->evt_MyProfileUpdated.Fire();
+  platform::Analytics* analytics = platform::Analytics::Instance();
   if (birthChanged) {
-    if (m.Birth() != 0 && hooks.reportAge) hooks.reportAge(TMBGlobalUtil::GetAgeFromBirth(m.Birth()));
+    if (m.Birth() != 0 && analytics) analytics->SetAge(TMBGlobalUtil::GetAgeFromBirth(m.Birth()));
     router->evt_MyProfileBirthUpdated.Fire();
   }
   if (memoChanged) router->evt_MyProfileMemoUpdated.Fire();
   if (genderChanged) {
-    if (hooks.reportGender && letter != "N") hooks.reportGender(letter == "M");
+    if (letter != "N" && analytics) analytics->SetGender(letter == "M");
     router->evt_MyProfileGenderUpdated.Fire();
   }
 }

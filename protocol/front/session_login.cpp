@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "enums/common.tmb.h"
 #include "net/login.tmb.h"
+#include "platform/analytics.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
 
@@ -71,7 +72,7 @@ bool TMBNetwork::ReqLogin() {
   std::string deviceId;
   if (TMBServerPush* push = TMBServerPush::instance()) deviceId = push->GetRegisterID();
   // The token comes from the sign-in's own storage; it is never logged (Send redacts it).
-  const std::string token = hooks.accessToken ? hooks.accessToken() : std::string();
+  const std::string token = accessToken();
   auto msg = M_ReqLogin::CreateBuilder()
                  .SetKakaoid(kakaoid)
                  .SetVersion(VERSION)
@@ -123,7 +124,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyLogin>& msg) {
       ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get("@NetworkError_InvalidVersion"));
       break;
     case LoginResult::RESULT_FAIL_MAINTENANCE: {
-      std::string text = hooks.maintenanceText ? hooks.maintenanceText() : std::string();
+      std::string text = maintenanceText();
       if (text.empty()) text = TMBLocalization::Get("@NetworkError_Maintenence");
       ShowQuitPopup("@Service_MaintenenceTitle", text);
       break;
@@ -165,20 +166,22 @@ void TMBNetwork::FirstLogin(const MsgPtr<M_RpyLogin>& msg) {
   if (m.Nickname().empty()) {
     if (router) router->evt_EditInitialUserProfile.Fire();
     TMBGlobalUtil::DeletePlayerPreferences();
-  } else if (hooks.loadGameScene) {
-    hooks.loadGameScene();
+  } else if (router) {
+    router->evt_GameSceneRequested.Fire();
   }
   if (TMBGlobalStateMachine* flags = StateFlags()) flags->IsLoggedIn = true;
-  if (hooks.reportUser) hooks.reportUser(m.Kakaoid());
-  if (m.Birth() != 0 && hooks.reportAge) hooks.reportAge(TMBGlobalUtil::GetAgeFromBirth(m.Birth()));
-  if (hooks.reportGender && (m.Gender() == "M" || m.Gender() == "W")) hooks.reportGender(m.Gender() == "M");
+  if (platform::Analytics* analytics = platform::Analytics::Instance()) {
+    analytics->SetUserId(m.Kakaoid());
+    if (m.Birth() != 0) analytics->SetAge(TMBGlobalUtil::GetAgeFromBirth(m.Birth()));
+    if (m.Gender() == "M" || m.Gender() == "W") analytics->SetGender(m.Gender() == "M");
+  }
   CallLogin(static_cast<int32_t>(m.Result()), m.Aguid(), m.Kakaoid());
 }
 
 void TMBNetwork::RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg) {
   const M_RpyLogin& m = *msg;
   if (m.Result() == LoginResult::RESULT_SUCCESS) {
-    if (hooks.reloadCatalogue && hooks.reloadCatalogue()) {
+    if (reloadCatalogue()) {
       NetworkService* s = Service();
       AwaitingPatchConfirmation = s != nullptr && s->UsesPortedHttps();
       if (router) {
@@ -201,18 +204,16 @@ void TMBNetwork::RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg) {
     } else if (recent && !loading && !state->SceneKakaoId().empty()) {
       // A friend's house stays as it is, with its visitor book.
     } else {
-      if (hooks.closeFullScreenWindow) hooks.closeFullScreenWindow(kVisitorBookWindow);
+      if (router) router->evt_FullScreenWindowCloseRequested.Fire(kVisitorBookWindow);
       state->ClearVisitorBook();
     }
   }
-  if (hooks.closeFullScreenWindow) hooks.closeFullScreenWindow(kMailBoxWindow);
+  if (router) router->evt_FullScreenWindowCloseRequested.Fire(kMailBoxWindow);
   state->ClearMail();
   state->RestoreLogin(ToLoginRecord(m));
   // The pig cat may have arrived, left or been completed while the connection was down.
   state->SetPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
-  if (hooks.sessionRestore) {
-    hooks.sessionRestore(msg);
-  } else {
+  if (!sessionRestore(msg)) {
     // Nobody reloads the lists: the restore is over at once.
     engine::Log::Warning("No session restore is installed; the log-in ends the reconnect");
     CallLogin(static_cast<int32_t>(m.Result()), m.Aguid(), m.Kakaoid());

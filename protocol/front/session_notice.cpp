@@ -50,8 +50,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfServerMsg>& msg) {
       if (router) router->evt_DuplicatedSessionOccured.Fire();
       break;
     case Type::TYPE_NOTIFY:
-      if (hooks.enqueueInGameNotice)
-        hooks.enqueueInGameNotice(TMBLocalization::Get("@GlobalNoticeTitle"), msg->Message());
+      enqueueInGameNotice(TMBLocalization::Get("@GlobalNoticeTitle"), msg->Message());
       break;
     case Type::TYPE_LOGOUT_FROM_ADMIN:
       ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get("@NetworkError_LogoutFromAdmin"));
@@ -92,8 +91,7 @@ void TMBNetwork::processServerProperty(const std::vector<MsgPtr<ServerProperty>>
       }
       if (wellFormed) {
         shown = _addRandomNoticePopup(p.Seqid(), lines, false) || shown;
-      } else if (hooks.addStringPopup) {
-        hooks.addStringPopup(p.Seqid(), p.Value());
+      } else if (addStringPopup(p.Seqid(), p.Value())) {
         shown = true;
       }
     } else if (p.Key() == "INOTICE") {
@@ -118,14 +116,7 @@ bool TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::str
   if (candidates.empty()) return false;
   const std::string& pick =
       candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
-  if (isImagePopup) {
-    if (!hooks.addImagePopup) return false;
-    hooks.addImagePopup(seqid, pick);
-  } else {
-    if (!hooks.addStringPopup) return false;
-    hooks.addStringPopup(seqid, pick);
-  }
-  return true;
+  return isImagePopup ? addImagePopup(seqid, pick) : addStringPopup(seqid, pick);
 }
 
 }  // namespace tmb

@@ -37,7 +37,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFriendFurniture>& msg) {
   if (router) router->evt_NetworkNtfFriendFurniture.Fire(msg.get());
   if (msg->Last() != 1) return;
   if (router) router->evt_StoreFriendInfoEnded.Fire();
-  if (hooks.loadGameScene) hooks.loadGameScene();
+  if (router) router->evt_GameSceneRequested.Fire();
 }
 
 }  // namespace tmb

@@ -57,7 +57,7 @@ class FrontE2E : public testing::FrontE2ETest {
     ASSERT_NO_FATAL_FAILURE(StartFront());
     house_ = std::make_shared<House>();
     front_->state = house_;
-    front_->hooks.creatingTree = [this](int32_t) { binder_->router()->evt_TreeLoadingEnded.Fire(); };
+    TMBNetwork::creatingTree.Fill([this](int32_t) { binder_->router()->evt_TreeLoadingEnded.Fire(); });
   }
   void TearDown() override {
     StopServing();

@@ -18,6 +18,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
 #include "engine/settings.h"
@@ -176,9 +177,9 @@ class FrontE2ETest : public ::testing::TestWithParam<Transport> {
     ASSERT_NE(front_, nullptr);
     front_->SERVER_ADDR = "127.0.0.1";
     front_->SERVER_PORTS = {server_->TcpPort()};
-    front_->hooks.accessToken = [] { return std::string("loopback-token"); };
+    TMBNetwork::accessToken.Fill([] { return std::string("loopback-token"); });
     // The cats are not put on screen here: the list ends when the records are in.
-    front_->hooks.createCats = [this] { binder_->router()->evt_CatListLoadingEnded.Fire(); };
+    TMBNetwork::createCats.Fill([this] { binder_->router()->evt_CatListLoadingEnded.Fire(); });
     sync_ = std::make_unique<TMBControllerMetaData>(front_, binder_->router(), dir_ / "data");
     steps_.Attach(front_, binder_->router());
   }
@@ -199,6 +200,8 @@ class FrontE2ETest : public ::testing::TestWithParam<Transport> {
   }
   bool Has(const std::string& event) const { return steps_.Has(event); }
 
+  // The front's answers the fixture fills go with each test.
+  TMBSeamSnapshot frontSeams_{"TMBNetwork."};
   std::unique_ptr<engine::Runtime> runtime_;
   std::filesystem::path dir_;
   loopback::SampleWorld world_;

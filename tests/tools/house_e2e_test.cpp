@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/seam_registry.h"
 #include "core/singleton.h"
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
@@ -43,7 +44,7 @@ class HouseE2E : public testing::FrontE2ETest {
     testing::StopHouseBuilder();
     runtime_.reset();
     TMBNetwork::DefaultState() = nullptr;
-    TMBNetwork::DefaultHooks() = {};
+    TMBSeamRegistry::Clear("TMBNetwork.");
     Forget();
     TMBSingleton<TMBGameContextBinder>::ResetSingletonForTesting();
     testing::RestoreTableFolder(tableFolder_);

@@ -1,5 +1,6 @@
 #include "house_replies.h"
 
+#include "core/seam_registry.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
@@ -18,7 +19,7 @@ static void Deliver(const MsgPtr<M>& msg) {
     DispatchTo(front, msg);
   }
   TMBNetwork::DefaultState() = nullptr;
-  TMBNetwork::DefaultHooks() = {};
+  TMBSeamRegistry::Clear("TMBNetwork.");
 }
 
 void DeliverTreeList(int32_t theme) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/seam_registry.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "protocol/front/network.h"
@@ -202,7 +203,7 @@ class StateHouseFrontTest : public StateHouseTest {
   }
   void TearDown() override {
     TMBNetwork::DefaultState() = nullptr;
-    TMBNetwork::DefaultHooks() = {};
+    TMBSeamRegistry::Clear("TMBNetwork.");
     StateHouseTest::TearDown();
   }
 };
@@ -210,7 +211,7 @@ class StateHouseFrontTest : public StateHouseTest {
 TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
   TMBNetwork front(nullptr);
   ASSERT_NE(dynamic_cast<TMBHouseState*>(front.state.get()), nullptr);
-  ASSERT_TRUE(front.hooks.creatingTree);
+  ASSERT_TRUE(TMBNetwork::creatingTree.Filled());
   StateHouseCounter ended;
   router_->evt_TreeLoadingEnded.Register({&ended, &StateHouseCounter::On});
 

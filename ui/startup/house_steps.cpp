@@ -47,12 +47,6 @@ std::vector<TMBTreeRoomPropertyPtr> FriendRooms() {
 }
 
 void BindHouseSteps(TMBControllerLoading& l) {
-  l.isOwnScene = [] { return house::IsMyScene(); };
-  l.refreshVisitorBookOnOpen = [] {
-    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
-    if (TMBGlobalVisitorBookContainer* book = ctx ? ctx->visitorBookContainer() : nullptr)
-      book->RefreshMineOnOpen = true;
-  };
   l.SetAction("RequestVisitFriend", [] {
     if (auto* v = SceneController<TMBControllerVisitFriend>())
       v->RequestVisitFriend(TMBControllerLoading::friend_kakaoid);
@@ -85,6 +79,7 @@ void BindHouseSteps(TMBControllerLoading& l) {
 
 void InstallHouseSteps() {
   TMBControllerLoadingScene::bindHouseSteps.Fill(BindHouseSteps);
+  TMBControllerLoading::isOwnScene.Fill([] { return house::IsMyScene(); });
   TMBControllerLoadingScene::prepareRoomTemplates.Fill([](bool visiting) {
     if (auto* load = SceneController<TMBControllerTreeLoad>())
       load->PrepareRoomTemplates(visiting ? FriendRooms() : OwnRooms());

@@ -7,7 +7,6 @@
 #include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "core/text.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -64,7 +63,8 @@ TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetw
   if (router_) {
     subscriptions_
         .On(router_->evt_VisitFriendStarted, this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler)
-        .On(router_->evt_GoBackHomeStarted, this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler);
+        .On(router_->evt_GoBackHomeStarted, this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler)
+        .On(router_->evt_GameSceneRequested, this, &TMBControllerLoading::Evt_GameSceneRequested_Handler);
   }
 }
 
@@ -83,33 +83,6 @@ TMBControllerLoading::~TMBControllerLoading() {
 TMBControllerLoading* TMBControllerLoading::instance() {
   return Live().empty() ? nullptr : Live().back();
 }
-
-namespace {
-// The hooks of the live loading controller (the game scene's once the house is built).
-template <class H>
-TMBSeamRegistration LoadingHook(const char* name, H TMBControllerLoading::*hook,
-                                std::string openReason = {}) {
-  return TMBSeamRegistration(
-      std::string("TMBControllerLoading.") + name,
-      [hook] {
-        TMBControllerLoading* live = TMBControllerLoading::instance();
-        return live && static_cast<bool>(live->*hook);
-      },
-      std::move(openReason));
-}
-const TMBSeamRegistration kLoadingHooks[] = {
-    LoadingHook("isMainScene", &TMBControllerLoading::isMainScene),
-    LoadingHook("isOwnScene", &TMBControllerLoading::isOwnScene),
-    LoadingHook("refreshVisitorBookOnOpen", &TMBControllerLoading::refreshVisitorBookOnOpen),
-    LoadingHook("loginCallback", &TMBControllerLoading::loginCallback),
-    LoadingHook("showLoadingUI", &TMBControllerLoading::showLoadingUI),
-    LoadingHook("hideLoadingUI", &TMBControllerLoading::hideLoadingUI),
-    LoadingHook("switchHouse", &TMBControllerLoading::switchHouse),
-    LoadingHook("onHouseCoverReleased", &TMBControllerLoading::onHouseCoverReleased),
-    LoadingHook("onHouseRevealed", &TMBControllerLoading::onHouseRevealed),
-    LoadingHook("realTime", &TMBControllerLoading::realTime),
-};
-}  // namespace
 
 void TMBControllerLoading::PrepareIntroTransition() {
   if (!engine::Runtime::Current()) return;
@@ -146,6 +119,10 @@ void TMBControllerLoading::Evt_VisitFriendStarted_Handler(int64_t aguid, const s
   Run("RequestVisitFriend");
 }
 
+void TMBControllerLoading::Evt_GameSceneRequested_Handler() {
+  if (instance() == this) StartGameLoading();
+}
+
 void TMBControllerLoading::Evt_GoBackHomeStarted_Handler() {
   if (houseCover_) return;
   requestedAt_ = Now();
@@ -154,24 +131,18 @@ void TMBControllerLoading::Evt_GoBackHomeStarted_Handler() {
 
 void TMBControllerLoading::StartGameLoading() {
   if (houseCover_) return;
-  const bool main = isMainScene ? isMainScene() : false;
+  const bool main = isMainScene();
   if (main && (trigger == LoadingTrigger::visit_friend || trigger == LoadingTrigger::goback_home)) {
     // The house switch: the old house's freeze-frame covers the screen while the new one builds.
     const bool visiting = trigger == LoadingTrigger::visit_friend;
-    if (switchHouse) {
-      switchHouse(visiting);
-      return;
-    }
+    if (switchHouse(*this, visiting)) return;
     BeginHouseSwitch(visiting);
     if (router_) router_->evt_SceneLoadingAnimationStarted.Fire();
     StartLoadingSteps(false);
     return;
   }
   if (router_) router_->evt_AllWindowsClose.Fire();
-  if (showLoadingUI) {
-    showLoadingUI();
-    return;
-  }
+  if (showLoadingUI(*this)) return;
   loadingCinematic = true;
   loadingSpriteCamera = true;
   StartLoadingSteps(!main);
@@ -295,7 +266,7 @@ void TMBControllerLoading::MakeRestoreSteps(int32_t result) {
     add("ReqGetPigCatComponentlist", r.evt_PigcatComponentListRestored);
     add("ReqGetHelplist", r.evt_HelpListRestored);
     add("ReqFriendList", r.evt_FriendListRestored);
-    if (!isOwnScene || isOwnScene()) add("ReqGetVisitorBookList", r.evt_VisitorBookListRestored);
+    if (isOwnScene()) add("ReqGetVisitorBookList", r.evt_VisitorBookListRestored);
     add("ReqGetGiftList", r.evt_GiftListRestored);
     add("ReqGetFruitlist", r.evt_GemFruitRestored);
     add("ReqEchoMsg", r.evt_EchoMsgReceived);
@@ -311,7 +282,7 @@ void TMBControllerLoading::MakeRestoreSteps(int32_t result) {
 }
 
 void TMBControllerLoading::Run(const std::string& action) {
-  if (onAction) onAction(action);
+  if (router_) router_->evt_LoadingStepRun.Fire(this, action);
   auto it = actions_.find(action);
   if (it != actions_.end() && it->second) {
     it->second();
@@ -365,10 +336,7 @@ void TMBControllerLoading::EndGameLoading() {
   if (router_) router_->evt_SceneLoadingEnded.Fire();
   ReleaseSteps();
   if (!houseCover_) {
-    if (hideLoadingUI) {
-      hideLoadingUI();
-      return;
-    }
+    if (hideLoadingUI(*this)) return;
     loadingSpriteCamera = false;
     loadingCinematic = false;
     if (router_) router_->evt_SceneLoadingAnimationFinished.Fire();
@@ -389,7 +357,7 @@ void TMBControllerLoading::ReleaseHouseCover() {
   houseCover_ = false;
   houseReady_ = false;
   nextHouseStep_ = false;
-  if (had && onHouseCoverReleased) onHouseCoverReleased();
+  if (had && router_) router_->evt_HouseCoverReleased.Fire(this);
 }
 
 void TMBControllerLoading::ForgetRouter() {
@@ -412,7 +380,7 @@ void TMBControllerLoading::SessionRestore(int32_t result, int64_t aguid, const s
   loginUserid_ = userid;
   sessionRestoring_ = true;
   ReleaseSteps();
-  if (isOwnScene && !isOwnScene() && refreshVisitorBookOnOpen) refreshVisitorBookOnOpen();
+  if (!isOwnScene() && router_) router_->evt_RestoreWhileVisiting.Fire();
   MakeRestoreSteps(result);
   if (loadingSteps_.empty()) {
     OnSessionRestoreCompleted();
@@ -430,7 +398,7 @@ void TMBControllerLoading::OnSessionRestoreCompleted() {
   deadline_ = -1;
   ReleaseSteps();
   if (hasLogin_) {
-    if (loginCallback) loginCallback(loginResult_, loginAguid_, loginUserid_);
+    if (network_) network_->LoginCallback.Call(network_, loginResult_, loginAguid_, loginUserid_);
     hasLogin_ = false;
   }
   sessionRestoring_ = false;
@@ -567,7 +535,7 @@ void TMBControllerLoading::Update(double now, double deadlineNow) {
       engine::Log::Info(TMBFormat("TMB_VISIT reveal visiting={0} ms={1}", visiting_ ? 1 : 0,
                                   static_cast<int64_t>((now_ - requestedAt_) * 1000.0)));
       ReleaseHouseCover();
-      if (onHouseRevealed) onHouseRevealed();
+      if (router_) router_->evt_HouseRevealed.Fire(this);
     }
   }
   if (deadline_ >= 0 && deadlineNow_ >= deadline_) {
@@ -580,9 +548,7 @@ void TMBControllerLoading::Update(double now, double deadlineNow) {
     runningAction_.clear();
     ReleaseSteps();
     sessionRestoring_ = false;
-    if (onStepTimeout) {
-      onStepTimeout(action);
-    } else if (network_) {
+    if (network_) {
       AnnounceReconnect();
       // A reply that never came means the connection is gone, whatever the socket says: drop it, and
       // its reported end reconnects.

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,32 +66,27 @@ class TMBControllerLoading : public TMBSubscriber {
   static bool loadingSpriteCamera;
 
   void SetAction(const std::string& name, Action action) { actions_[name] = std::move(action); }
-  // Called with every action name a step runs, before the action (for logs and tests).
-  std::function<void(const std::string&)> onAction;
   // Whether the current scene is the game scene ("Main"); house switches happen only there.
-  std::function<bool()> isMainScene;
+  static inline TMBSeam<bool()> isMainScene{"TMBControllerLoading.isMainScene", false};
   // Whether the scene shown is the player's own house.
-  std::function<bool()> isOwnScene;
-  // Marks the visitor book to refresh when opened (a restore while visiting).
-  std::function<void()> refreshVisitorBookOnOpen;
-  // The log-in callback the restore calls at its end (result, account id, user id).
-  std::function<void(int32_t, int64_t, const std::string&)> loginCallback;
-  // The presentation, set by the scene component that carries this controller. Unset, the cinematic
-  // and the cover are flags only and the steps start at once.
-  //   showLoadingUI        opens the cinematic; it starts the steps (or loads the game scene) once covered
-  //   hideLoadingUI        closes the cinematic after the last step (no house cover)
-  //   switchHouse          runs the house switch; it calls BeginHouseSwitch and later StartLoadingSteps
-  //   onHouseCoverReleased the cover's objects go (ReleaseHouseCover)
-  //   onHouseRevealed      the freeze-frame has faded out
-  std::function<void()> showLoadingUI;
-  std::function<void()> hideLoadingUI;
-  std::function<void(bool visiting)> switchHouse;
-  std::function<void()> onHouseCoverReleased;
-  std::function<void()> onHouseRevealed;
-  // Real time since start-up in seconds; unset, the time of the last Update.
-  std::function<double()> realTime;
-  // The time-out path: default reconnects through the network front, else raises the error popup.
-  std::function<void(const std::string& action)> onStepTimeout;
+  static inline TMBSeam<bool()> isOwnScene{"TMBControllerLoading.isOwnScene", true};
+  // The presentation of the scene component that carries the controller; each answers false when
+  // none does, and the cinematic and the cover are then flags only and the steps start at once.
+  //   showLoadingUI  opens the cinematic; it starts the steps (or loads the game scene) once covered
+  //   hideLoadingUI  closes the cinematic after the last step (no house cover)
+  //   switchHouse    runs the house switch; it calls BeginHouseSwitch and later StartLoadingSteps
+  // The carrier hears on the router that the cover's objects may go (evt_HouseCoverReleased) and that
+  // the freeze-frame has faded out (evt_HouseRevealed).
+  static inline TMBSeam<bool(TMBControllerLoading&)> showLoadingUI{"TMBControllerLoading.showLoadingUI",
+                                                                   false};
+  static inline TMBSeam<bool(TMBControllerLoading&)> hideLoadingUI{"TMBControllerLoading.hideLoadingUI",
+                                                                   false};
+  static inline TMBSeam<bool(TMBControllerLoading&, bool visiting)> switchHouse{
+      "TMBControllerLoading.switchHouse", false};
+  // Real time since start-up in seconds as the carrier's scene keeps it; none without a carrier (the
+  // time of the last Update counts then).
+  static inline TMBSeam<std::optional<double>(const TMBControllerLoading&)> realTime{
+      "TMBControllerLoading.realTime"};
   double StepTimeoutSeconds = DefaultStepTimeoutSeconds;
 
   void StartGameLoading();
@@ -109,6 +105,8 @@ class TMBControllerLoading : public TMBSubscriber {
   // Router handlers.
   void Evt_VisitFriendStarted_Handler(int64_t aguid, const std::string& userid);
   void Evt_GoBackHomeStarted_Handler();
+  // Only the live controller (the newest) starts the loading.
+  void Evt_GameSceneRequested_Handler();
   void Evt_StepCompleted_Handler();
   void OnRpyGetVisitorBook(const M_RpyGetVisitorBooklist*);
   void OnRpyGetGiftList();
@@ -176,7 +174,7 @@ class TMBControllerLoading : public TMBSubscriber {
   void StartReconnectAttempt();
   void GiveUpReconnect();
   void Arm();
-  double Now() const { return realTime ? realTime() : now_; }
+  double Now() const { return realTime(*this).value_or(now_); }
 
   TMBGlobalEventRouter* router_;
   TMBNetwork* network_;

@@ -17,6 +17,7 @@
 #include "ui/startup/loading_screens.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/startup/sound_controller.h"
+#include "ui/startup/startup_road.h"
 #include "ui/windows/framework/window_services.h"
 #include "world/house/camera_controller.h"
 
@@ -59,6 +60,8 @@ void InstallTransition() {
   });
   TMBWindowServices::isShowingSceneTransition.Fill(
       [] { return TMBControllerLoading::IsShowingSceneTransition(); });
+  InstallLoadingPresentation();
+  InstallStartupAnswers();
   InstallHouseSteps();
 }
 

@@ -42,6 +42,12 @@ engine::ObjectRef<SceneObject> s_loadingScreen;
 engine::ObjectRef<engine::Component> s_ownedCameraAnimation;
 uint32_t s_transitionCullingMask = 0xffffffffu;
 
+// The components alive now, the newest last.
+std::vector<TMBControllerLoadingScene*>& Carriers() {
+  static std::vector<TMBControllerLoadingScene*> carriers;
+  return carriers;
+}
+
 void SyncFlags() {
   Loading::loadingCinematic = static_cast<bool>(s_cinematic);
   Loading::loadingSpriteCamera = static_cast<bool>(s_loadingScreen);
@@ -116,7 +122,9 @@ void PlayLayers(const char* phase, float seconds) {
 TMBControllerLoadingScene::TMBControllerLoadingScene(const TMBControllerLoadingScene& other)
     : engine::ComponentOf<TMBControllerLoadingScene>(other) {}
 
-TMBControllerLoadingScene::~TMBControllerLoadingScene() = default;
+TMBControllerLoadingScene::~TMBControllerLoadingScene() {
+  std::erase(Carriers(), this);
+}
 
 SceneObject* TMBControllerLoadingScene::loadingCinematic() {
   return s_cinematic.get();
@@ -133,20 +141,11 @@ void TMBControllerLoadingScene::Awake() {
   router_ = binder ? binder->router() : nullptr;
   network_ = binder ? binder->Network() : nullptr;
   loading_ = std::make_unique<TMBControllerLoading>(router_, network_);
-  TMBControllerLoading& l = *loading_;
-  l.isMainScene = [] { return InMainScene(); };
-  l.realTime = [this] { return runtime().time().RealTimeDouble(); };
-  l.showLoadingUI = [this] { ShowLoadingUI(); };
-  l.hideLoadingUI = [this] { HideLoadingUI(); };
-  l.switchHouse = [this](bool visiting) { SwitchHouse(visiting); };
-  l.onHouseCoverReleased = [this] { DestroyCoverObjects(); };
-  l.onHouseRevealed = [] { TMBControllerLoadingScene::releaseRetiredHouse(); };
-  TMBControllerLoadingScene::bindHouseSteps(l);
-  if (TMBNetwork* network = network_) {
-    l.loginCallback = [network](int32_t result, int64_t aguid, const std::string& userid) {
-      network->LoginCallback.Call(network, result, aguid, userid);
-    };
-  }
+  Carriers().push_back(this);
+  TMBControllerLoadingScene::bindHouseSteps(*loading_);
+  if (router_)
+    subscriptions_.On(router_->evt_HouseCoverReleased, this, &TMBControllerLoadingScene::OnHouseCoverReleased)
+        .On(router_->evt_HouseRevealed, this, &TMBControllerLoadingScene::OnHouseRevealed);
   // The scene service's request to show the game, and the scene-loading flag read when no transition
   // object exists, both follow whichever controller is live.
   TMBControllerScene::startGameLoading.Fill([] {
@@ -180,9 +179,50 @@ void TMBControllerLoadingScene::OnDisable() {
 }
 
 void TMBControllerLoadingScene::OnDestroy() {
+  std::erase(Carriers(), this);
+  subscriptions_.Clear();
   // The router goes with the binder: nothing to unregister from once it is shutting down.
   if (loading_ && TMBGlobalBinder::IsShuttingDown()) loading_->ForgetRouter();
   loading_.reset();
+}
+
+TMBControllerLoadingScene* TMBControllerLoadingScene::Carrying(const TMBControllerLoading& loading) {
+  for (TMBControllerLoadingScene* c : Carriers())
+    if (c->loading_.get() == &loading) return c;
+  return nullptr;
+}
+
+void TMBControllerLoadingScene::OnHouseCoverReleased(const TMBControllerLoading* loading) {
+  if (loading == loading_.get()) DestroyCoverObjects();
+}
+
+void TMBControllerLoadingScene::OnHouseRevealed(const TMBControllerLoading* loading) {
+  if (loading == loading_.get()) releaseRetiredHouse();
+}
+
+void InstallLoadingPresentation() {
+  using Loading = TMBControllerLoading;
+  using Scene = TMBControllerLoadingScene;
+  Loading::isMainScene.Fill([] { return InMainScene(); });
+  Loading::showLoadingUI.Fill([](Loading& l) {
+    Scene* carrier = Scene::Carrying(l);
+    if (carrier) carrier->ShowLoadingUI();
+    return carrier != nullptr;
+  });
+  Loading::hideLoadingUI.Fill([](Loading& l) {
+    Scene* carrier = Scene::Carrying(l);
+    if (carrier) carrier->HideLoadingUI();
+    return carrier != nullptr;
+  });
+  Loading::switchHouse.Fill([](Loading& l, bool visiting) {
+    Scene* carrier = Scene::Carrying(l);
+    if (carrier) carrier->SwitchHouse(visiting);
+    return carrier != nullptr;
+  });
+  Loading::realTime.Fill([](const Loading& l) -> std::optional<double> {
+    if (Scene* carrier = Scene::Carrying(l)) return carrier->runtime().time().RealTimeDouble();
+    return std::nullopt;
+  });
 }
 
 void TMBControllerLoadingScene::Update() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
@@ -83,6 +84,8 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   void Update() override;
 
   TMBControllerLoading* loading() const { return loading_.get(); }
+  // The live component that carries `loading`; none when no component does.
+  static TMBControllerLoadingScene* Carrying(const TMBControllerLoading& loading);
 
   // The engine's scene-loaded callback (registered while enabled).
   void OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode mode);
@@ -118,6 +121,8 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   void OnCameraClipsLoaded();
   void OnCinematicMade(engine::SceneObject* fx);
   void DestroyCoverObjects();
+  void OnHouseCoverReleased(const TMBControllerLoading* loading);
+  void OnHouseRevealed(const TMBControllerLoading* loading);
   void AddRestorer();
   void RemoveRestorer();
   void AllowPendingMain();
@@ -133,6 +138,10 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   engine::ObjectRef<engine::SceneObject> houseCover_;
   engine::ObjectRef<engine::SceneObject> spinner_;
   std::shared_ptr<engine::RenderTexture> previousFrame_;
+  TMBSubscriptions subscriptions_;
 };
+
+// Answers the loading controller's questions with the scene and the component that carries it.
+void InstallLoadingPresentation();
 
 }  // namespace tmb

@@ -14,24 +14,24 @@
 
 namespace tmb {
 
-void InstallStartupHooks(TMBNetworkHooks& hooks, AssetBundleManager* manager) {
-  hooks.loadGameScene = [] {
-    if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->StartGameLoading();
-  };
-  hooks.sessionRestore = [](const MsgPtr<M_RpyLogin>& msg) {
+void InstallStartupAnswers() {
+  // The live loading controller reloads the lists; with none alive the restore is dropped.
+  TMBNetwork::sessionRestore.Fill([](const MsgPtr<M_RpyLogin>& msg) {
     TMBControllerLoading* loading = TMBControllerLoading::instance();
     if (loading && msg)
       loading->SessionRestore(static_cast<int32_t>(msg->Result()), msg->Aguid(), msg->Kakaoid());
-  };
-  hooks.isSessionRestoring = [] {
+    return true;
+  });
+  TMBNetwork::isSessionRestoring.Fill([] {
     TMBControllerLoading* loading = TMBControllerLoading::instance();
     return loading && loading->SessionRestoring();
-  };
+  });
   // Without a catalogue this run fetched no bundles, so none can be out of date.
-  hooks.reloadCatalogue = [manager] {
-    return manager && manager->Catalogue && manager->ReloadCatalogueSync();
-  };
-  hooks.maintenanceText = [] { return TMBControllerVersionCheck::maintenanceText(); };
+  TMBNetwork::reloadCatalogue.Fill([] {
+    AssetBundleManager& manager = AssetBundleManager::Instance();
+    return manager.Catalogue && manager.ReloadCatalogueSync();
+  });
+  TMBNetwork::maintenanceText.Fill([] { return TMBControllerVersionCheck::maintenanceText(); });
 }
 
 TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network,
@@ -52,7 +52,6 @@ TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network
   }
   if (engine::Runtime* rt = engine::Runtime::Current())
     scene_ = rt->FindObjectOfType<TMBControllerLoadingScene>(true);
-  if (network) InstallStartupHooks(network->hooks, manager);
 }
 
 TMBStartupRoad::~TMBStartupRoad() = default;

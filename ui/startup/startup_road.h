@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "engine/handle.h"
-#include "protocol/front/network_hooks.h"
 
 namespace tmb {
 
@@ -24,10 +23,10 @@ class TMBControllerLoading;
 class TMBControllerLoadingScene;
 class AssetBundleManager;
 
-// Binds the loading, restore, catalogue re-check and maintenance hooks of the network front. The
-// loading hooks go to TMBControllerLoading::instance() when called: the intro's controller starts the
-// loading, the game scene's (made by the scene load) runs the steps and any later restore.
-void InstallStartupHooks(TMBNetworkHooks& hooks, AssetBundleManager* manager);
+// Answers the network front's restore, catalogue re-check and maintenance questions. The restore goes
+// to TMBControllerLoading::instance() when asked: the game scene's controller (made by the scene
+// load) runs it.
+void InstallStartupAnswers();
 
 class TMBStartupRoad {
  public:

@@ -92,16 +92,11 @@ void InstallWindowAnswers() {
     TMBControllerModalWindow* c = TMBControllerModalWindow::instance();
     return c && !c->ActiveWindow();
   });
-  TMBNetworkHooks& front = TMBNetwork::DefaultHooks();
-  front.closeFullScreenWindow = [](int32_t type) {
-    if (TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance())
-      windows->Close(static_cast<TMBControllerFullScreenWindow::Types>(type));
-  };
-  front.enqueueInGameNotice = [](const std::string& title, const std::string& message) {
+  TMBNetwork::enqueueInGameNotice.Fill([](const std::string& title, const std::string& message) {
     if (TMBControllerModalWindow* windows = TMBControllerModalWindow::instance())
       windows->EnqueueWindow(TMBControllerModalWindow::Types::InGameNotice,
                              std::make_shared<TMBWindowData>(TMBWindowData{title, message}));
-  };
+  });
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TMBControllerVisitorBook::TMBControllerVisitorBook() {
   X(evt_VisitorBookDeleteComment, OnDeleteComment)                \
   X(evt_VisitorBookDeleteAll, OnDeleteAll)                        \
   X(evt_VisitorBookWriteComment, OnWriteComment)                  \
-  X(evt_VisitorBookUpdateRequested, OnUpdateRequested)
+  X(evt_VisitorBookUpdateRequested, OnUpdateRequested)            \
+  X(evt_RestoreWhileVisiting, OnRestoreWhileVisiting)
 
 void TMBControllerVisitorBook::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
@@ -112,6 +113,10 @@ void TMBControllerVisitorBook::Evt_GlobalMenuButtonClick_Handler(TMBUIGlobalMenu
 void TMBControllerVisitorBook::OnUpdateRequested() {
   if (!container) return;
   RequestPage(container->Comments().empty() ? 0 : container->GetLowestGuid());
+}
+
+void TMBControllerVisitorBook::OnRestoreWhileVisiting() {
+  if (container) container->RefreshMineOnOpen = true;
 }
 
 void TMBControllerVisitorBook::OnMyPage(const M_RpyGetVisitorBooklist* msg) {

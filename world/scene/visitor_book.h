@@ -33,6 +33,8 @@ class TMBControllerVisitorBook : public engine::ComponentOf<TMBControllerVisitor
  private:
   void RequestPage(int64_t vguid);
   void OnUpdateRequested();
+  // The restore's lists leave the own book as it was: it is fetched anew when next opened at home.
+  void OnRestoreWhileVisiting();
   void OnMyPage(const M_RpyGetVisitorBooklist* msg);
   void OnFriendPage(const M_RpyGetFriendVisitorBooklist* msg);
   void OnWritten(const M_RpyWriteVisitorBook* msg);

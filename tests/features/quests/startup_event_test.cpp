@@ -65,10 +65,11 @@ TEST_F(StartupNotices, TheOlderKeyIsReadOnlyWhereItNamesOneDay) {
 }
 
 TEST_F(StartupNotices, OnlyHttpsPictureAddressesWait) {
-  TMBControllerStartupEvent::AddImagePopUp(1, "http://example.com/a.png");
-  TMBControllerStartupEvent::AddImagePopUp(2, "file:///etc/passwd");
-  TMBControllerStartupEvent::AddImagePopUp(3, "https://example.com/" + std::string(4096, 'a'));
-  TMBControllerStartupEvent::AddImagePopUp(4, "https://example.com/notice.png");
+  // A refused address answers false, so the front does not count its notice as shown.
+  EXPECT_FALSE(TMBControllerStartupEvent::AddImagePopUp(1, "http://example.com/a.png"));
+  EXPECT_FALSE(TMBControllerStartupEvent::AddImagePopUp(2, "file:///etc/passwd"));
+  EXPECT_FALSE(TMBControllerStartupEvent::AddImagePopUp(3, "https://example.com/" + std::string(4096, 'a')));
+  EXPECT_TRUE(TMBControllerStartupEvent::AddImagePopUp(4, "https://example.com/notice.png"));
   TMBControllerStartupEvent::AddStringPopUp(5, "hello");
   const auto& pending = TMBControllerStartupEvent::startUpWindows();
   ASSERT_EQ(pending.size(), 2u);

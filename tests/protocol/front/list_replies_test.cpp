@@ -9,6 +9,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "data/state/mail_container.h"
 #include "data/state/pigcat_container.h"
 #include "data/state/social_containers.h"
@@ -88,7 +89,7 @@ class ListReplies : public ::testing::Test {
     testing::StartPlayerState();
     InstallNetworkStateBinding();
     front_ = std::make_unique<TMBNetwork>(nullptr);
-    front_->hooks.isSessionRestoring = [this] { return restoring_; };
+    TMBNetwork::isSessionRestoring.Fill([this] { return restoring_; });
     info_ = TMBGlobalBinder::instance()->UserInfo();
     info_->MyInfo.SetKakaoId("k-me");
     log_.Listen(*TMBGlobalBinder::instance()->router());
@@ -112,6 +113,7 @@ class ListReplies : public ::testing::Test {
   }
   static MsgPtr<Friend> F(const std::string& id) { return Friend::CreateBuilder().SetKakaoid(id).Build(); }
 
+  TMBSeamSnapshot frontSeams_{"TMBNetwork."};
   std::unique_ptr<TMBNetwork> front_;
   TMBGlobalUserInfo* info_ = nullptr;
   EventLog log_;

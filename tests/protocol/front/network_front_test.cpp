@@ -11,6 +11,7 @@
 #include "core/ok_procedure.h"
 #include "core/options.h"
 #include "core/push.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "engine/application.h"
@@ -99,6 +100,7 @@ struct Spy : TMBSubscriber {
   }
   std::shared_ptr<TMBUIOKProcedure> lastOk;
   void Edit() { lines.push_back("edit profile"); }
+  void LoadGameScene() { lines.push_back("load game scene"); }
   void Dup() { lines.push_back("duplicated"); }
   void SceneData() { lines.push_back("scene data"); }
   void Echo() { lines.push_back("echo"); }
@@ -132,16 +134,18 @@ class NetworkFront : public ::testing::Test {
     front_ = static_cast<TestFront*>(binder_->Network());
     state_ = std::make_shared<RecordingState>();
     front_->state = state_;
-    front_->hooks.loadGameScene = [this] { spy_.lines.push_back("load game scene"); };
-    front_->hooks.sessionRestore = [this](const MsgPtr<M_RpyLogin>&) {
+    TMBSeamRegistry::Clear("TMBNetwork.");
+    TMBNetwork::sessionRestore.Fill([this](const MsgPtr<M_RpyLogin>&) {
       spy_.lines.push_back("session restore");
-    };
+      return true;
+    });
     front_->LoginCallback.Add([this](TMBNetwork*, int32_t r, int64_t, const std::string&) {
       spy_.lines.push_back("login callback " + std::to_string(r));
     });
     auto* r = binder_->router();
     r->evt_NotifyPopupShow.Register({&spy_, &Spy::Popup});
     r->evt_EditInitialUserProfile.Register({&spy_, &Spy::Edit});
+    r->evt_GameSceneRequested.Register({&spy_, &Spy::LoadGameScene});
     r->evt_DuplicatedSessionOccured.Register({&spy_, &Spy::Dup});
     r->evt_SceneDataUpdated.Register({&spy_, &Spy::SceneData});
     r->evt_EchoMsgReceived.Register({&spy_, &Spy::Echo});
@@ -176,6 +180,8 @@ class NetworkFront : public ::testing::Test {
   }
   TMBGlobalStateMachine& Flags() { return *binder_->State(); }
 
+  // The front's answers the tests fill go with each test.
+  TMBSeamSnapshot seams_{"TMBNetwork."};
   engine::Runtime rt_;
   double now_ = 1000;
   std::filesystem::path dir_;
@@ -406,7 +412,7 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
     spy_.lastOk->Call();
     EXPECT_TRUE(engine::Application::QuitRequested());
   }
-  front_->hooks.maintenanceText = [] { return std::string("back at 6"); };
+  TMBNetwork::maintenanceText.Fill([] { return std::string("back at 6"); });
   spy_.popups.clear();
   DispatchTo(*front_, Login(LoginResult::RESULT_FAIL_MAINTENANCE));
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "back at 6");
@@ -474,7 +480,7 @@ TEST_F(NetworkFront, RedirectStoresTargetAndReconnectsOnDisconnect) {
 TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   Flags().IsLoggedIn = true;
   // A content update pending: popup, loading hidden, no restore.
-  front_->hooks.reloadCatalogue = [] { return true; };
+  TMBNetwork::reloadCatalogue.Fill([] { return true; });
   DispatchTo(*front_, Login(LoginResult::RESULT_SUCCESS));
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"loading hide"});
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@Patch_NeedToUpdate");
@@ -487,20 +493,36 @@ TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   EXPECT_TRUE(engine::Application::QuitRequested());
   engine::Application::Reset();
   // Success: visitor book and mail cleared, player info restored, session restore begun.
-  front_->hooks.reloadCatalogue = [] { return false; };
+  TMBNetwork::reloadCatalogue.Fill([] { return false; });
   spy_.lines.clear();
   state_->calls.clear();
   DispatchTo(*front_, Login(LoginResult::RESULT_SUCCESS));
   EXPECT_EQ(state_->calls, (std::vector<std::string>{"clear visitor book", "clear mail", "restore k1"}));
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"session restore"});
   // Cached: no visitor-book decision and no content check.
-  front_->hooks.reloadCatalogue = [] {
+  TMBNetwork::reloadCatalogue.Fill([] {
     ADD_FAILURE() << "no content check on a cached log-in";
     return false;
-  };
+  });
   state_->calls.clear();
   DispatchTo(*front_, Login(LoginResult::RESULT_CACHED));
   EXPECT_EQ(state_->calls, (std::vector<std::string>{"clear mail", "restore k1"}));
+}
+
+// A restore drops the mail and, unless the house on screen keeps it, the visitor book: their
+// full-screen windows are asked to close.
+TEST_F(NetworkFront, ARestoredLogInClosesTheWindowsOfTheDataItDrops) {
+  struct Closes : TMBSubscriber {
+    std::vector<int32_t> types;
+    void On(int32_t type) { types.push_back(type); }
+  } closes;
+  binder_->router()->evt_FullScreenWindowCloseRequested.Register({&closes, &Closes::On});
+  Flags().IsLoggedIn = true;
+  DispatchTo(*front_, Login(LoginResult::RESULT_SUCCESS));
+  EXPECT_EQ(closes.types, (std::vector<int32_t>{12, 10})) << "visitor book, then mail box";
+  closes.types.clear();
+  DispatchTo(*front_, Login(LoginResult::RESULT_CACHED));
+  EXPECT_EQ(closes.types, std::vector<int32_t>{10});
 }
 
 // ---- server notices ----
@@ -522,12 +544,14 @@ MsgPtr<ServerProperty> Property(const std::string& key, const std::string& value
 
 TEST_F(NetworkFront, ServerPropertyWindows) {
   std::vector<std::string> shown;
-  front_->hooks.addStringPopup = [&](int32_t seq, const std::string& t) {
+  TMBNetwork::addStringPopup.Fill([&](int32_t seq, const std::string& t) {
     shown.push_back(std::to_string(seq) + " " + t);
-  };
-  front_->hooks.addImagePopup = [&](int32_t seq, const std::string& u) {
+    return true;
+  });
+  TMBNetwork::addImagePopup.Fill([&](int32_t seq, const std::string& u) {
     shown.push_back(std::to_string(seq) + " img " + u);
-  };
+    return true;
+  });
   // Server time: 2024-01-06 (a Saturday) 12:00 UTC.
   const double t = 1704542400;
   now_ = t;
@@ -566,8 +590,8 @@ TEST_F(NetworkFront, ServerPropertyWindows) {
   front_->processServerProperty({Property("NOTICE", "again", t - 1, t + 1)});
   EXPECT_TRUE(shown.empty());
   // Without the start-up popups nothing is shown, so a later list may still show its notices.
-  front_->hooks.addStringPopup = nullptr;
-  front_->hooks.addImagePopup = nullptr;
+  TMBNetwork::addStringPopup.Clear();
+  TMBNetwork::addImagePopup.Clear();
   front_->noticeShown = false;
   front_->processServerProperty({Property("NOTICE", "plain", t - 1, t + 1)});
   front_->processServerProperty({Property("INOTICE", "http://img/b.png", t - 1, t + 1)});
@@ -580,9 +604,8 @@ TEST_F(NetworkFront, ServerPropertyWindows) {
 
 TEST_F(NetworkFront, ServerNoticeTypes) {
   std::vector<std::string> notices;
-  front_->hooks.enqueueInGameNotice = [&](const std::string& title, const std::string& m) {
-    notices.push_back(title + ":" + m);
-  };
+  TMBNetwork::enqueueInGameNotice.Fill(
+      [&](const std::string& title, const std::string& m) { notices.push_back(title + ":" + m); });
   using T = M_NtfServerMsg::Types::Type;
   DispatchTo(*front_, M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_DUPSESSION).Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@NetworkError_DuplicateSession");
@@ -634,7 +657,7 @@ TEST_F(NetworkFront, UserInfoCheckKeepsMissingBalances) {
 
 TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
   int built = -1;
-  front_->hooks.creatingTree = [&](int32_t n) { built = n; };
+  TMBNetwork::creatingTree.Fill([&](int32_t n) { built = n; });
   auto b = M_RpyGetRoomlist::CreateBuilder();
   for (int64_t g : {30, 10, 20})
     b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(static_cast<int32_t>(g) + 1).Build());
@@ -684,7 +707,7 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
   held->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
   held->derivedProperty->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0)};
   state_->farms = {{2, held}};
-  front_->hooks.isSessionRestoring = [] { return true; };
+  TMBNetwork::isSessionRestoring.Fill([] { return true; });
   spy_.lines.clear();
   DispatchTo(*front_, msg);
   EXPECT_EQ(state_->furniture.size(), 5u);
@@ -705,7 +728,7 @@ TEST_F(NetworkFront, ItemListSkipsUnknownItemsAndRestoresOverTcpItemByItem) {
   ASSERT_EQ(state_->items.size(), 1u);
   EXPECT_EQ(state_->items[0].itemid, 2000001);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"items ended"});
-  front_->hooks.isSessionRestoring = [] { return true; };
+  TMBNetwork::isSessionRestoring.Fill([] { return true; });
   spy_.lines.clear();
   DispatchTo(*front_, msg);
   EXPECT_EQ(spy_.lines, (std::vector<std::string>{"items restored", "items ended"}));
@@ -749,7 +772,7 @@ TEST_F(NetworkFront, AccountDeletionForgetsTheAccountBeforeTheQuit) {
   s.SetString("accessTokenKey", "tok");
   s.SetString("CandidateNewTag", "x");
   bool cleared = false;
-  front_->hooks.clearAccountCredentials = [&] { cleared = true; };
+  TMBNetwork::clearAccountCredentials.Fill([&] { cleared = true; });
   front_->USERID = "k1";
   DispatchTo(*front_,
              M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "data/state/inventory.h"
 #include "engine/runtime.h"
 #include "enums/common.tmb.h"
@@ -22,7 +23,7 @@ class StateBindingFrontTest : public ::testing::Test {
     testing::StartPlayerState();
     InstallNetworkStateBinding();
     front_ = std::make_unique<TMBNetwork>(nullptr);
-    front_->hooks.isSessionRestoring = [this] { return restoring_; };
+    TMBNetwork::isSessionRestoring.Fill([this] { return restoring_; });
   }
   void TearDown() override {
     front_.reset();
@@ -35,6 +36,7 @@ class StateBindingFrontTest : public ::testing::Test {
         .AddCat(Cat::CreateBuilder().SetCguid(901).SetCatid(1).SetName("Nabi").SetLev(level).Build())
         .Build();
   }
+  TMBSeamSnapshot frontSeams_{"TMBNetwork."};
   std::unique_ptr<TMBNetwork> front_;
   bool restoring_ = false;
 };

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/event_router.h"
+#include "core/seam_registry.h"
+#include "engine/log.h"
+#include "protocol/front/network.h"
 
 namespace tmb {
 namespace {
@@ -25,16 +28,23 @@ class LoadingFixture : public ::testing::Test, public TMBSubscriber {
   void SetUp() override {
     C::trigger = C::LoadingTrigger::session_restore;
     C::loadingCinematic = C::loadingSpriteCamera = false;
+    // Nothing carries these controllers: the presentation and the scene's questions answer their
+    // fallbacks, whatever another test filled.
+    TMBSeamRegistry::Clear("TMBControllerLoading.");
     loading = std::make_unique<C>(&router);
-    loading->onAction = [this](const std::string& a) { actions.push_back(a); };
+    router.evt_LoadingStepRun.Register({this, &LoadingFixture::OnAction});
     router.evt_LoadingStatusChanged.Register({this, &LoadingFixture::OnProgress});
     router.evt_SceneLoadingEnded.Register({this, &LoadingFixture::OnEnded});
     router.evt_SessionRestored.Register({this, &LoadingFixture::OnRestored});
+  }
+  void OnAction(const C* l, const std::string& a) {
+    if (l == loading.get()) actions.push_back(a);
   }
   void OnProgress(int32_t p, const std::string& d) { progress.push_back({p, d}); }
   void OnEnded() { ++ended; }
   void OnRestored() { ++restored; }
 
+  TMBSeamSnapshot seams{"TMBControllerLoading."};
   TMBGlobalEventRouter router;
   std::unique_ptr<C> loading;
   std::vector<std::string> actions;
@@ -137,7 +147,7 @@ TEST_F(LoadingFixture, FriendAndLocalListsBuildTheirSteps) {
 }
 
 TEST_F(LoadingFixture, HouseSwitchDefersTheNextStepToTheNextFrame) {
-  loading->isMainScene = [] { return true; };
+  auto main = C::isMainScene.Replace([] { return true; });
   router.evt_GoBackHomeStarted.Fire();
   loading->StartGameLoading();
   EXPECT_TRUE(loading->houseCover());
@@ -198,17 +208,25 @@ TEST_F(LoadingFixture, RestoreListsByResult) {
         {"ReqGetPigCatComponentlist", &R::evt_PigcatComponentListRestored}}},
       {"refused", 5, true, {}},
   };
+  // The restore hands its log-in to the front's callbacks at its end.
+  TMBNetwork front(nullptr);
+  loading = std::make_unique<C>(&router, &front);
+  std::vector<int32_t> logins;
+  front.LoginCallback.Add(
+      [&logins](TMBNetwork*, int32_t r, int64_t, const std::string&) { logins.push_back(r); });
+  struct Refreshes : TMBSubscriber {
+    void On() { ++count; }
+    int count = 0;
+  } refresh;
+  router.evt_RestoreWhileVisiting.Register({&refresh, &Refreshes::On});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     actions.clear();
     progress.clear();
     restored = 0;
-    bool own = c.own;
-    int refresh = 0;
-    std::vector<int32_t> logins;
-    loading->isOwnScene = [&own] { return own; };
-    loading->refreshVisitorBookOnOpen = [&refresh] { ++refresh; };
-    loading->loginCallback = [&logins](int32_t r, int64_t, const std::string&) { logins.push_back(r); };
+    refresh.count = 0;
+    logins.clear();
+    auto own = C::isOwnScene.Replace([own = c.own] { return own; });
     loading->SessionRestore(c.result, 42, "me");
     for (size_t i = 0; i < c.steps.size(); ++i) {
       ASSERT_EQ(actions.size(), i + 1);
@@ -221,38 +239,42 @@ TEST_F(LoadingFixture, RestoreListsByResult) {
     EXPECT_FALSE(loading->SessionRestoring());
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(logins, std::vector<int32_t>{c.result});
-    EXPECT_EQ(refresh, c.own ? 0 : 1);
+    EXPECT_EQ(refresh.count, c.own ? 0 : 1);
     EXPECT_TRUE(progress.empty()) << "a restore reports no progress";
     EXPECT_FALSE(C::IsShowingSceneTransition());
   }
 }
 
+// The steps that timed out, as the log names them.
+size_t TimedOut(const engine::ScopedLogCapture& log, const std::string& action) {
+  return log.Count(engine::LogLevel::kError, "Loading step timed out: " + action);
+}
+
 TEST_F(LoadingFixture, StepThatNeverEndsTimesOutIntoTheErrorPath) {
-  std::vector<std::string> timedOut;
-  loading->onStepTimeout = [&](const std::string& a) { timedOut.push_back(a); };
+  engine::ScopedLogCapture log;
   loading->StepTimeoutSeconds = 30;
   loading->Update(100);
   loading->StartGameLoading();
   router.evt_TreeListLoadingEnded.Fire();  // furniture step now waits
   loading->Update(129.9);
-  EXPECT_TRUE(timedOut.empty());
+  EXPECT_EQ(TimedOut(log, ""), 0u);
   loading->Update(130.1);
-  EXPECT_EQ(timedOut, std::vector<std::string>{"ReqGetFurnitureList"});
+  EXPECT_EQ(TimedOut(log, "ReqGetFurnitureList"), 1u);
   // The abandoned list does not go on when the reply comes late.
   router.evt_FurnitureListLoadingEnded.Fire();
   EXPECT_EQ(actions.size(), 2u);
   loading->Update(500);
-  EXPECT_EQ(timedOut.size(), 1u);
+  EXPECT_EQ(TimedOut(log, ""), 1u);
 }
 
 TEST_F(LoadingFixture, RestoreThatStallsTimesOutAndEndsTheRestore) {
-  std::vector<std::string> timedOut;
-  loading->onStepTimeout = [&](const std::string& a) { timedOut.push_back(a); };
+  engine::ScopedLogCapture log;
   loading->Update(0);
   loading->SessionRestore(2, 1, "me");
   EXPECT_TRUE(loading->SessionRestoring());
   loading->Update(C::DefaultStepTimeoutSeconds + 1);
-  EXPECT_EQ(timedOut, std::vector<std::string>{"ReqGetFurnitureList"});
+  EXPECT_EQ(TimedOut(log, "ReqGetFurnitureList"), 1u);
+  EXPECT_EQ(TimedOut(log, ""), 1u);
   EXPECT_FALSE(loading->SessionRestoring());
 }
 
@@ -388,7 +410,7 @@ TEST_F(LoadingFixture, HouseSwitchSpinnerAndFade) {
     bool spinner;
   };
   for (const Case c : {Case{0.3, false}, Case{0.8, true}}) {
-    loading->isMainScene = [] { return true; };
+    auto main = C::isMainScene.Replace([] { return true; });
     loading->Update(10.0);
     router.evt_GoBackHomeStarted.Fire();
     loading->StartGameLoading();

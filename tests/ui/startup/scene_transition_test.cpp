@@ -22,6 +22,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
 #include "tests/paths.h"
+#include "tests/ui/startup/loading_step_names.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "world/scene/scene_controller.h"
@@ -50,6 +51,8 @@ class SceneChange : public ::testing::Test, public TMBSubscriber {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
     TMBSeamRegistry::Clear("TMBControllerLoadingScene.");
+    TMBSeamRegistry::Clear("TMBControllerLoading.");
+    InstallLoadingPresentation();
     TMBControllerLoadingScene::releaseRetiredHouse.Fill([this] { ++retired; });
     C::trigger = C::LoadingTrigger::session_restore;
     C::loadingCinematic = C::loadingSpriteCamera = false;
@@ -82,8 +85,8 @@ class SceneChange : public ::testing::Test, public TMBSubscriber {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
     TMBSeamRegistry::Clear("TMBControllerLoadingScene.");
+    TMBSeamRegistry::Clear("TMBControllerLoading.");
     TMBSeamRegistry::Clear("TMBControllerScene.");
-    C::SceneLoadingFlag.Clear();
     C::loadingCinematic = C::loadingSpriteCamera = false;
   }
   void OnAnimStarted() { ++animStarted; }
@@ -274,8 +277,8 @@ TEST_F(SceneChange, HouseSwitchSpinnerAndFreezeFrameFade) {
   for (const Case c : {Case{0.3, false}, Case{0.8, true}}) {
     SCOPED_TRACE(c.stepsEndAfter);
     retired = 0;
-    std::vector<std::string> actions;
-    main->loading()->onAction = [&](const std::string& a) { actions.push_back(a); };
+    LoadingStepNames steps(*router, main->loading());
+    const std::vector<std::string>& actions = steps.names;
     router->evt_GoBackHomeStarted.Fire();
     const double requested = rt->time().RealTimeDouble();
     C::instance()->StartGameLoading();

@@ -4,8 +4,11 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
+#include "protocol/front/network.h"
+#include "tests/ui/startup/loading_step_names.h"
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/patch_controller.h"
@@ -18,22 +21,18 @@ TEST(StartupHooks, BindTheNetworkFrontToTheLoadingController) {
   TMBGlobalEventRouter router;
   TMBControllerLoading::trigger = TMBControllerLoading::LoadingTrigger::session_restore;
   TMBControllerLoading loading(&router);
-  std::vector<std::string> actions;
-  loading.onAction = [&](const std::string& a) { actions.push_back(a); };
-  AssetBundleManager manager;
-  TMBNetworkHooks hooks;
-  InstallStartupHooks(hooks, &manager);
-  ASSERT_TRUE(hooks.loadGameScene && hooks.isSessionRestoring && hooks.reloadCatalogue &&
-              hooks.maintenanceText);
-  hooks.loadGameScene();
-  EXPECT_EQ(actions, std::vector<std::string>{"ReqGetTreeList"});
-  EXPECT_FALSE(hooks.isSessionRestoring());
+  LoadingStepNames actions(router, &loading);
+  TMBSeamSnapshot answers("TMBNetwork.");
+  InstallStartupAnswers();
+  router.evt_GameSceneRequested.Fire();
+  EXPECT_EQ(actions.names, std::vector<std::string>{"ReqGetTreeList"});
+  EXPECT_FALSE(TMBNetwork::isSessionRestoring());
   loading.SessionRestore(TMBControllerLoading::RESULT_CACHED, 1, "me");
-  EXPECT_TRUE(hooks.isSessionRestoring());
+  EXPECT_TRUE(TMBNetwork::isSessionRestoring());
   // Without a catalogue the re-check asks for no patch.
-  EXPECT_FALSE(hooks.reloadCatalogue());
+  EXPECT_FALSE(TMBNetwork::reloadCatalogue());
   TMBControllerVersionCheck::maintenanceText() = "closed for now";
-  EXPECT_EQ(hooks.maintenanceText(), "closed for now");
+  EXPECT_EQ(TMBNetwork::maintenanceText(), "closed for now");
   TMBControllerVersionCheck::maintenanceText().clear();
 }
 
@@ -41,28 +40,27 @@ TEST(StartupHooks, BindTheNetworkFrontToTheLoadingController) {
 TEST(StartupHooks, FollowTheLiveController) {
   TMBGlobalEventRouter router;
   TMBControllerLoading::trigger = TMBControllerLoading::LoadingTrigger::session_restore;
-  TMBNetworkHooks hooks;
-  InstallStartupHooks(hooks, nullptr);
-  EXPECT_FALSE(hooks.isSessionRestoring()) << "no controller: nothing restores";
-  hooks.loadGameScene();  // no controller: nothing happens, nothing crashes
+  TMBSeamSnapshot answers("TMBNetwork.");
+  InstallStartupAnswers();
+  EXPECT_FALSE(TMBNetwork::isSessionRestoring()) << "no controller: nothing restores";
+  router.evt_GameSceneRequested.Fire();  // no controller: nothing happens, nothing crashes
   auto intro = std::make_unique<TMBControllerLoading>(&router);
-  std::vector<std::string> introActions, mainActions;
-  intro->onAction = [&](const std::string& a) { introActions.push_back(a); };
+  LoadingStepNames introActions(router, intro.get()), mainActions(router);
   {
     TMBControllerLoading main(&router);
-    main.onAction = [&](const std::string& a) { mainActions.push_back(a); };
+    mainActions.of = &main;
     EXPECT_EQ(TMBControllerLoading::instance(), &main);
     main.SessionRestore(TMBControllerLoading::RESULT_CACHED, 1, "me");
-    EXPECT_TRUE(hooks.isSessionRestoring());
+    EXPECT_TRUE(TMBNetwork::isSessionRestoring());
     // The older one goes first: the newer stays live.
     intro.reset();
     EXPECT_EQ(TMBControllerLoading::instance(), &main);
-    EXPECT_TRUE(hooks.isSessionRestoring());
+    EXPECT_TRUE(TMBNetwork::isSessionRestoring());
   }
   EXPECT_EQ(TMBControllerLoading::instance(), nullptr);
-  EXPECT_FALSE(hooks.isSessionRestoring());
-  EXPECT_TRUE(introActions.empty());
-  EXPECT_EQ(mainActions, std::vector<std::string>{"ReqGetFurnitureList"});
+  EXPECT_FALSE(TMBNetwork::isSessionRestoring());
+  EXPECT_TRUE(introActions.names.empty());
+  EXPECT_EQ(mainActions.names, std::vector<std::string>{"ReqGetFurnitureList"});
 }
 
 // The road makes no loading controller of its own: it uses its scene's, and none after that goes.

@@ -115,6 +115,19 @@ TEST_F(FullScreen, CloseAllClosesOldestFirstAndDropsAHiddenCollection) {
   EXPECT_EQ(c->CollectionWindow(), nullptr);
 }
 
+// The network front asks for a window by its type number when a restore drops its data: the window on
+// top closes when it is of that type.
+TEST_F(FullScreen, ARequestedCloseClosesTheTopWindowOfThatType) {
+  FS* c = MakeController();
+  c->Open(FsTypes::FriendList);
+  c->Open(FsTypes::Inventory);
+  router().evt_FullScreenWindowCloseRequested.Fire(static_cast<int32_t>(FsTypes::FriendList));
+  EXPECT_EQ(c->Stack().size(), 2u);
+  router().evt_FullScreenWindowCloseRequested.Fire(static_cast<int32_t>(FsTypes::Inventory));
+  ASSERT_EQ(c->Stack().size(), 1u);
+  EXPECT_EQ(c->Stack().front().type, FsTypes::FriendList);
+}
+
 TEST_F(FullScreen, TypesWithoutATemplateOpenNothing) {
   FS* c = MakeController();
   c->Open(FsTypes::MailBox);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/global_util.h"
+#include "core/seam_registry.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -141,7 +142,7 @@ class CatArrivalTest : public testing::WorldTest {
                             .Build());
     }
     TMBNetwork::DefaultState() = nullptr;
-    TMBNetwork::DefaultHooks() = {};
+    TMBSeamRegistry::Clear("TMBNetwork.");
   }
 
   TMBControllerCat* cats_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/date_time.h"
 #include "core/event_router.h"
+#include "core/seam_registry.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
@@ -317,7 +318,7 @@ TEST_F(FurnitureTest, AnUpgradeReplyGivesTheFarmItsNewSlots) {
   EXPECT_EQ(farm->GetSlot(3)->rewardStatus, FarmRewardStatus::Idle);
   EXPECT_EQ(record->derivedProperty->slots.size(), 3u);
   TMBNetwork::DefaultState() = nullptr;
-  TMBNetwork::DefaultHooks() = {};
+  TMBSeamRegistry::Clear("TMBNetwork.");
 }
 
 // ---- creation, parts and the other kinds ----

@@ -115,7 +115,8 @@ void TMBControllerFullScreenWindow::Awake() {
     subscriptions_.On(r->evt_AllWindowsClose, this, &C::Evt_AllWindowsClose)
         .On(r->evt_CatHobbyWindowRequested, this, &C::Evt_CatHobbyWindowRequested)
         .On(r->evt_CatCollectionWindowRequested, this, &C::Evt_CatCollectionWindowRequested)
-        .On(r->evt_VisitorBookWindowRequested, this, &C::Evt_VisitorBookWindowRequested);
+        .On(r->evt_VisitorBookWindowRequested, this, &C::Evt_VisitorBookWindowRequested)
+        .On(r->evt_FullScreenWindowCloseRequested, this, &C::Evt_FullScreenWindowCloseRequested);
   }
 }
 

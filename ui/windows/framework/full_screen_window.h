@@ -119,6 +119,7 @@ class TMBControllerFullScreenWindow : public engine::ComponentOf<TMBControllerFu
   void Evt_CatHobbyWindowRequested(int64_t) { Open(Types::CatHobby); }
   void Evt_CatCollectionWindowRequested() { Open(Types::CatCollection); }
   void Evt_VisitorBookWindowRequested() { Open(Types::VisitorBook); }
+  void Evt_FullScreenWindowCloseRequested(int32_t type) { Close(static_cast<Types>(type)); }
   void PushAndOpen(Types type, engine::SceneObject* window);
   void FireActivated();
 
