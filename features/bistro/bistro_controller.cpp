@@ -8,7 +8,6 @@
 #include "data/state/bistro_container.h"
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
-#include "data/state/inventory.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -18,7 +17,6 @@
 #include "engine/scene_object.h"
 #include "enums/common.tmb.h"
 #include "features/bistro/bistro_order_windows.h"
-#include "protocol/bistro.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "ui/windows/framework/full_screen_window.h"
@@ -69,7 +67,7 @@ void TMBControllerBistro::Subscribe() {
       .On(r.evt_UIOpenBistroOrder, this, &C::OnUIOpenBistroOrder)
       .On(r.evt_GameInfoLevelChanged, this, &C::OnGameInfoLevelChanged)
       .On(r.evt_SessionRestored, this, &C::OnSessionRestored)
-      .On(r.evt_NetworkRpyOrderMenu, this, &C::OnNetworkRpyOrderMenu);
+      .On(r.evt_BistroOrderSucceed, this, &C::OnBistroOrderSucceed);
 }
 
 void TMBControllerBistro::OnDestroy() {
@@ -251,70 +249,15 @@ bool TMBControllerBistro::isFriendBistroEnabled() const {
   return bistro && bistro->isFriendBistroEnabled(SceneKakaoId());
 }
 
-void TMBControllerBistro::OnNetworkRpyOrderMenu(const M_RpyOrderMenu* reply) {
-  if (!reply) return;
-  using Result = M_RpyOrderMenu::Types::Result;
-  const Result result = reply->Result();
-  auto notice = [this](const std::string& main, const std::string& sub, bool positive) {
-    if (_router) _router->evt_NotifyPopupShow.Fire(main, sub, nullptr, positive);
-  };
-  if (result != Result::RESULT_SUCCESS) {
-    const char* key = nullptr;
-    switch (result) {
-      case Result::RESULT_FAIL_ALREADY_ORDERED:
-        key = "@BistroOrderFailAlreadyOrdered";
-        break;
-      case Result::RESULT_FAIL_ALREADY_FULL_ACCEPTED:
-        key = "@BistroOrderFailFullAccepted";
-        break;
-      case Result::RESULT_FAIL_ALREADY_FULL_ORDERLIST:
-        key = "@BistroOrderFailFullOrderList";
-        break;
-      case Result::RESULT_FAIL_NOT_YET_MENU:
-      case Result::RESULT_FAIL_EXPIRED_MENU:
-        key = "@BistroOrderFailNotYetMenu";
-        break;
-      default:
-        break;
-    }
-    if (key) {
-      notice(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key), false);
-    } else if (TMBNetwork* n = ExistingNetwork()) {
-      n->showErrorMessage(M_RpyOrderMenu::MsgFieldNumber, static_cast<int32_t>(result));
-    }
-    return;
-  }
-  TMBGlobalBistroContainer* bistro = Bistro();
-  if (!bistro) return;
-  const std::string& friendId = reply->Kakaoid();
-  bistro->AddMyOrder(friendId, reply->Menuid());
-  // Without the order's record the friend's list waits for its next fetch; the rest still applies.
-  if (!reply->HasOrder()) {
-    engine::Log::Warning("Reply 1222 reports an order without the order's record");
-  } else if (auto info = bistro->GetFriendMenuInfo(friendId)) {
-    const BistroOrder& o = reply->Order();
-    info->PutOrderEntry(TMBBistroOrderRecord{o.Boguid(), o.Menuid(), o.OrderKakaoid(), o.OrderNickname(),
-                                             o.OrderUrl(), o.Message(), o.State()});
-  }
-  if (const TMBGlobalUserInfo* u = GlobalUserInfo())
-    if (TMBFriendPtr f = u->MyInfo.FindFriend(friendId))
-      notice(TMBLocalization::Get("@BistrOrderSuccessShort"),
-             TMBLocalizedFormat("@BistrOrderSuccess", TMBMarkup::Escape(f->kakaoNickName)), true);
-  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
-  if (TMBGlobalInventory* inventory = ctx ? ctx->inventory() : nullptr) {
-    const auto& items = TMBMetaDataBinder::instance().itemMetaData();
-    for (const auto& i : reply->ItemList()) {
-      if (!items.GetData(i->Itemid())) {
-        engine::Log::Warning("Reply 1222: item id " + std::to_string(i->Itemid()) +
-                             " is not in the item tables; skipped");
-        continue;
-      }
-      inventory->UpdateItem(i->Iguid(), i->Itemid(), i->Cnt(), ItemEvent::OrderBistroMenu);
-    }
-  }
+void TMBControllerBistro::OnBistroOrderSucceed(const std::string& friendId, int32_t) {
   if (!_router) return;
-  _router->evt_BistroOrderSucceed.Fire(friendId, reply->Menuid());
-  _router->evt_BistroOrderChanged.Fire();
+  // The built-in orderer is no listed friend: its order is recorded without a notice.
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  TMBFriendPtr f = u ? u->MyInfo.FindFriend(friendId) : nullptr;
+  if (!f) return;
+  _router->evt_NotifyPopupShow.Fire(
+      TMBLocalization::Get("@BistrOrderSuccessShort"),
+      TMBLocalizedFormat("@BistrOrderSuccess", TMBMarkup::Escape(f->kakaoNickName)), nullptr, true);
 }
 
 }  // namespace tmb

@@ -19,7 +19,6 @@
 
 namespace tmb {
 
-class M_RpyOrderMenu;
 class TMBGlobalEventRouter;
 
 class TMBControllerBistro : public engine::ComponentOf<TMBControllerBistro>, public TMBBistroOrderTaker {
@@ -57,7 +56,7 @@ class TMBControllerBistro : public engine::ComponentOf<TMBControllerBistro>, pub
   void OnUIOpenBistroOrder(int32_t menuId) { ShowBistroOrder(menuId); }
   void OnGameInfoLevelChanged(int32_t level) { OpenDefaultMenus(level); }
   void OnSessionRestored();
-  void OnNetworkRpyOrderMenu(const M_RpyOrderMenu* reply);
+  void OnBistroOrderSucceed(const std::string& friendId, int32_t menuId);
   void OpenDefaultMenus(int32_t level);
   void RequestBistroList();
   engine::Routine ProceedBistroExprireTime();

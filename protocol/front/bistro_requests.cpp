@@ -2,6 +2,7 @@
 // a menu for gems, ordering at a friend's bistro, accepting and refusing the own bistro's orders, and
 // the two notices (a new order in the own bistro, the items an accepted order brought the player).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,49 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenMenu>& msg) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {
-  // The bistro controller judges the result.
-  if (router) router->evt_NetworkRpyOrderMenu.Fire(msg.get());
+  constexpr int32_t id = M_RpyOrderMenu::MsgFieldNumber;
+  using Result = M_RpyOrderMenu::Types::Result;
+  const Result result = msg->Result();
+  if (result != Result::RESULT_SUCCESS) {
+    const char* key = nullptr;
+    switch (result) {
+      case Result::RESULT_FAIL_ALREADY_ORDERED:
+        key = "@BistroOrderFailAlreadyOrdered";
+        break;
+      case Result::RESULT_FAIL_ALREADY_FULL_ACCEPTED:
+        key = "@BistroOrderFailFullAccepted";
+        break;
+      case Result::RESULT_FAIL_ALREADY_FULL_ORDERLIST:
+        key = "@BistroOrderFailFullOrderList";
+        break;
+      case Result::RESULT_FAIL_NOT_YET_MENU:
+      case Result::RESULT_FAIL_EXPIRED_MENU:
+        key = "@BistroOrderFailNotYetMenu";
+        break;
+      default:
+        break;
+    }
+    if (!key) {
+      showErrorMessage(id, static_cast<int32_t>(result));
+    } else if (router) {
+      router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key),
+                                       nullptr, false);
+    }
+    return;
+  }
+  // Without the order's record the friend's list waits for its next fetch; the rest still applies.
+  std::optional<TMBBistroOrderRecord> order;
+  if (msg->HasOrder()) {
+    order = OrderRecord(msg->Order());
+  } else {
+    engine::Log::Warning("Reply 1222 reports an order without the order's record");
+  }
+  state->AddMyBistroOrder(msg->Kakaoid(), msg->Menuid(), order);
+  state->UpdateItems(KnownItemRecords(*state, msg->ItemList(), id),
+                     static_cast<int32_t>(ItemEvent::OrderBistroMenu));
+  if (!router) return;
+  router->evt_BistroOrderSucceed.Fire(msg->Kakaoid(), msg->Menuid());
+  router->evt_BistroOrderChanged.Fire();
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfBistroOrderlist>& msg) {

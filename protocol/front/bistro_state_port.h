@@ -3,6 +3,7 @@
 // What the bistro replies write into the own bistro and the friends' bistros a visit stored.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class TMBBistroStatePort {
   }
   // A new order in the own bistro; one held under the same boguid takes its values instead.
   virtual void PutBistroOrder(const TMBBistroOrderRecord&) {}
+  // An order the player placed at a friend's bistro: it joins the day's own orders, and its record
+  // (when the reply carried one) goes into that friend's bistro if a visit stored it.
+  virtual void AddMyBistroOrder(const std::string& /*friendId*/, int32_t /*menuId*/,
+                                const std::optional<TMBBistroOrderRecord>& /*order*/) {}
 
   virtual ~TMBBistroStatePort() = default;
 };

@@ -578,6 +578,15 @@ void TMBStateBinding::PutBistroOrder(const TMBBistroOrderRecord& order) {
   if (TMBGlobalBistroContainer* b = Bistro()) b->PutOrderEntry(order);
 }
 
+void TMBStateBinding::AddMyBistroOrder(const std::string& friendId, int32_t menuId,
+                                       const std::optional<TMBBistroOrderRecord>& order) {
+  TMBGlobalBistroContainer* b = Bistro();
+  if (!b) return;
+  b->AddMyOrder(friendId, menuId);
+  if (!order) return;
+  if (auto info = b->GetFriendMenuInfo(friendId)) info->PutOrderEntry(*order);
+}
+
 void TMBStateBinding::AddMailNotice(const TMBMailRecord& mail) {
   TMBGameContextBinder* c = Context();
   if (TMBGlobalMailContainer* m = c ? c->mailContainer() : nullptr) m->AddNotice(mail);

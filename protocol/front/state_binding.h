@@ -103,6 +103,8 @@ class TMBStateBinding : public TMBNetworkState {
   bool ReplaceBistroMenuOrders(const std::string& friendId, int32_t menuId,
                                const std::vector<TMBBistroOrderRecord>& orders) override;
   void PutBistroOrder(const TMBBistroOrderRecord& order) override;
+  void AddMyBistroOrder(const std::string& friendId, int32_t menuId,
+                        const std::optional<TMBBistroOrderRecord>& order) override;
   void AddMailNotice(const TMBMailRecord& mail) override;
   bool KnowsPigCatDish(int32_t itemId) const override;
   void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) override;

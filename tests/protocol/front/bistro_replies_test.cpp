@@ -12,11 +12,13 @@
 #include "core/text.h"
 #include "data/state/bistro_container.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
 #include "protocol/bistro.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
+#include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "state_probe.h"
 #include "tests/support/dispatch.h"
@@ -79,6 +81,18 @@ class BistroReplies : public ::testing::Test {
     std::vector<int64_t> out;
     for (const auto& e : bistro_->OrderEntries()) out.push_back(e->boguid);
     return out;
+  }
+  // The bistro of friend `id` as a visit stored it, with its orders.
+  std::shared_ptr<TMBBistroFriendMenuInfo> FriendBistro(const std::string& id,
+                                                        std::vector<TMBBistroOrderRecord> orders) {
+    auto info = std::make_shared<TMBBistroFriendMenuInfo>();
+    TMBFriendDataRecord f;
+    f.kakaoid = id;
+    f.lev = 3;
+    f.bistro_order = std::move(orders);
+    info->SetInfo(f);
+    bistro_->AddFriendMenuInfo(info);
+    return info;
   }
   static std::vector<int64_t> Ids(const TMBBistroOrderList& list) {
     std::vector<int64_t> out;
@@ -154,13 +168,7 @@ TEST_F(BistroReplies, AMenusOrdersReplaceItsHeldOnesAndAlwaysOpenTheOrderWindow)
 
   // A friend's: applied to the bistro stored on the visit; for a friend without one nothing changes.
   events_.lines.clear();
-  auto info = std::make_shared<TMBBistroFriendMenuInfo>();
-  TMBFriendDataRecord f;
-  f.kakaoid = "f";
-  f.lev = 3;
-  f.bistro_order = {{1, 1, "x", "", "", "", "O"}, {2, 2, "y", "", "", "", "O"}};
-  info->SetInfo(f);
-  bistro_->AddFriendMenuInfo(info);
+  auto info = FriendBistro("f", {{1, 1, "x", "", "", "", "O"}, {2, 2, "y", "", "", "", "O"}});
   auto visit = [&](const char* id) {
     DispatchTo(*front_, M_RpyGetFriendBistroOrderlist::CreateBuilder()
                             .SetResult(GlobalResult::RESULT_GET_START)
@@ -174,6 +182,51 @@ TEST_F(BistroReplies, AMenusOrdersReplaceItsHeldOnesAndAlwaysOpenTheOrderWindow)
   EXPECT_EQ(Ids(*info), (std::vector<int64_t>{2, 4}));
   EXPECT_EQ(Own(), (std::vector<int64_t>{6}));
   EXPECT_EQ(events_.lines, (Lines{"orders", "detail 'f' 1", "detail 'stranger' 1"}));
+}
+
+// The front records an order at a friend's bistro itself: no controller needs to be there.
+TEST_F(BistroReplies, AnOrderAtAFriendsBistroIsRecordedByTheReplyAlone) {
+  auto info = FriendBistro("f", {});
+  struct Succeeded : TMBSubscriber {
+    Lines lines;
+    void On(const std::string& id, int32_t menu) { lines.push_back(id + " " + std::to_string(menu)); }
+  } succeeded;
+  TMBGlobalEventRouter& router = *TMBGlobalBinder::instance()->router();
+  router.evt_BistroOrderSucceed.Register({&succeeded, &Succeeded::On});
+  using Result = M_RpyOrderMenu::Types::Result;
+  auto order = [&](Result result, const char* id, bool withRecord) {
+    auto b = M_RpyOrderMenu::CreateBuilder();
+    b.SetResult(result).SetKakaoid(id).SetMenuid(1).AddItem(
+        Item::CreateBuilder().SetIguid(9901).SetItemid(2000001).SetCnt(4));
+    if (withRecord) b.SetOrder(O(31, 1));
+    DispatchTo(*front_, b.Build());
+  };
+  order(Result::RESULT_SUCCESS, "f", true);
+  ASSERT_EQ(bistro_->MyOrderList().size(), 1u);
+  EXPECT_EQ(bistro_->MyOrderList()[0].kakaoid, "f");
+  EXPECT_EQ(Ids(*info), (std::vector<int64_t>{31}));
+  const TMBInventoryItem* item = TMBGameContextBinder::instance()->inventory()->GetItem(9901);
+  ASSERT_NE(item, nullptr) << "the order's items are applied";
+  EXPECT_EQ(item->cnt, 4);
+  EXPECT_EQ(succeeded.lines, (Lines{"f 1"}));
+  EXPECT_EQ(events_.lines, (Lines{"orders"}));
+
+  // Without its record the order still counts; a friend with no stored bistro gets none.
+  events_.lines.clear();
+  order(Result::RESULT_SUCCESS, "g", false);
+  EXPECT_EQ(bistro_->MyOrderList().size(), 2u);
+  EXPECT_EQ(Ids(*info), (std::vector<int64_t>{31}));
+  EXPECT_EQ(events_.lines, (Lines{"orders"}));
+
+  // A refusal records nothing and tells the player why.
+  events_.lines.clear();
+  succeeded.lines.clear();
+  order(Result::RESULT_FAIL_ALREADY_ORDERED, "f", true);
+  EXPECT_EQ(bistro_->MyOrderList().size(), 2u);
+  EXPECT_EQ(item->cnt, 4);
+  EXPECT_TRUE(succeeded.lines.empty());
+  EXPECT_EQ(events_.lines, (Lines{"notice @BistroOrderFailAlreadyOrdered"}));
+  router.evt_BistroOrderSucceed.UnRegister({&succeeded, &Succeeded::On});
 }
 
 TEST_F(BistroReplies, AnOpenedMenuTakesItsEndAndTheGemsTheReplyCarries) {
