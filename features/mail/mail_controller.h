@@ -68,7 +68,6 @@ class TMBControllerMail : public engine::ComponentOf<TMBControllerMail> {
   // Whether opening the gift keeps the owned count within its pile limit.
   bool CheckOpenGiftAvailable(const TMBGiftProperty* gift) const;
   void OnNetworkRpyOpenGift(const M_RpyOpenGift* reply);
-  void OnNetworkRpyDeleteGift(const M_RpyDeleteGifts* reply);
   void CheckStarterPackRestore();
 
   const std::deque<HeldChange>& HeldChanges() const { return held_; }

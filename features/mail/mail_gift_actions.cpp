@@ -39,7 +39,6 @@ void TMBControllerMail::SubscribeGifts() {
   giftSubscriptions_.On(r.evt_GiftMailOpen, this, &C::OnGiftMailOpen)
       .On(r.evt_GiftMailDelete, this, &C::OnGiftMailDelete)
       .On(r.evt_NetworkRpyOpenGift, this, &C::OnNetworkRpyOpenGift)
-      .On(r.evt_NetworkRpyDeleteGift, this, &C::OnNetworkRpyDeleteGift)
       .On(r.evt_SceneLoadingAnimationFinished, this, &C::CheckStarterPackRestore)
       .On(r.evt_SessionRestored, this, &C::CheckStarterPackRestore);
 }
@@ -88,14 +87,6 @@ void TMBControllerMail::OnNetworkRpyOpenGift(const M_RpyOpenGift* reply) {
   if (!mails) return;
   // -1 names no gift of the list: what it brought was applied, the list stays.
   if (reply->Gguid() >= 0) mails->OpenGift(reply->Gguid());
-  if (_router) _router->evt_GiftListChanged.Fire();
-}
-
-void TMBControllerMail::OnNetworkRpyDeleteGift(const M_RpyDeleteGifts* reply) {
-  if (!reply || reply->Result() != M_RpyDeleteGifts::Types::Result::RESULT_SUCCESS) return;
-  TMBGlobalMailContainer* mails = Container();
-  if (!mails) return;
-  for (int64_t gguid : reply->GguidList()) mails->DeleteGift(gguid);
   if (_router) _router->evt_GiftListChanged.Fire();
 }
 

@@ -98,7 +98,7 @@ void TMBUIFSWindowVisitorBook::Build() {
     using W = TMBUIFSWindowVisitorBook;
     subscriptions_.On(router_->evt_VisitorBookDataUpdated, this, &W::OnVisitorBookUpdated)
         .On(router_->evt_NetworkRpyGetVisitorBookList, this, &W::OnPageResponse)
-        .On(router_->evt_NetworkRpyGetFriendVisitorBookList, this, &W::OnFriendPageResponse);
+        .On(router_->evt_FriendVisitorBookPageEmpty, this, &W::OnFriendPageEmpty);
   }
   auto [list, rows] = VerticalList("Comments");
   list_ = list;
@@ -331,9 +331,9 @@ void TMBUIFSWindowVisitorBook::OnPageResponse(const M_RpyGetVisitorBooklist* msg
     if (TMBFullScreenFrame* frame = Frame()) frame->CompletePageRefresh();
 }
 
-void TMBUIFSWindowVisitorBook::OnFriendPageResponse(const M_RpyGetFriendVisitorBooklist* msg) {
-  if (msg && !Mine() && msg->Result() != GlobalResult::RESULT_GET_START)
-    if (TMBFullScreenFrame* frame = Frame()) frame->CompletePageRefresh();
+void TMBUIFSWindowVisitorBook::OnFriendPageEmpty() {
+  if (Mine()) return;
+  if (TMBFullScreenFrame* frame = Frame()) frame->CompletePageRefresh();
 }
 
 void TMBUIFSWindowVisitorBook::OnVisitorBookUpdated() {

@@ -26,7 +26,6 @@ namespace tmb {
 
 class TMBGlobalEventRouter;
 class M_RpyGetVisitorBooklist;
-class M_RpyGetFriendVisitorBooklist;
 
 class TMBUIFSWindowVisitorBook
     : public engine::ComponentOf<TMBUIFSWindowVisitorBook, TMBKilnUIFullScreenWindow> {
@@ -69,7 +68,7 @@ class TMBUIFSWindowVisitorBook
   engine::ui::Text* RowText(engine::SceneObject* row, const std::string& name,
                             const std::string& value) const;
   void OnPageResponse(const M_RpyGetVisitorBooklist* msg);
-  void OnFriendPageResponse(const M_RpyGetFriendVisitorBooklist* msg);
+  void OnFriendPageEmpty();
   void OnVisitorBookUpdated();
   void UpdateVisitorBookCommentAsRead();
   TMBGlobalVisitorBookContainer* Container() const;

@@ -112,7 +112,7 @@ void TMBQuestVariables::Subscribe(bool on) {
   subscriptions_.On(r.evt_MiniGameSucceed, this, &V::Evt_MiniGameSucceed);
   subscriptions_.On(r.evt_BistroOrderSucceed, this, &V::Evt_BistroOrderSucceed);
   subscriptions_.On(r.evt_CatDecoChanged, this, &V::Evt_CatDecoChanged);
-  subscriptions_.On(r.evt_NetworkRpyWriteVisitorBook, this, &V::Evt_WriteVisitorBook);
+  subscriptions_.On(r.evt_VisitorBookCommentWritten, this, &V::Evt_WriteVisitorBook);
   subscriptions_.On(r.evt_MyProfilePictureUploaded, this, &V::Evt_MyProfilePictureUploaded);
   subscriptions_.On(r.evt_LuckyBoxTransactionEnded, this, &V::Evt_LuckyBoxTransactionEnded);
   subscriptions_.On(r.evt_NetworkRpyHelpFriend, this, &V::Evt_HelpFriend);
@@ -446,8 +446,8 @@ void TMBQuestVariables::Evt_CatDecoChanged(int64_t cguid) {
   }
 }
 
-void TMBQuestVariables::Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply) {
-  if (reply && static_cast<int32_t>(reply->Result()) == 1) _increaseLocal(QuestLocal("VisitorBook"), 1);
+void TMBQuestVariables::Evt_WriteVisitorBook() {
+  _increaseLocal(QuestLocal("VisitorBook"), 1);
 }
 
 void TMBQuestVariables::Evt_MyProfilePictureUploaded() {

@@ -30,7 +30,6 @@ class TMBTree;
 class QuestComponent;
 class Quest;
 class TimeQuest;
-class M_RpyWriteVisitorBook;
 class M_RpyGiveLuckyBox;
 class M_RpyHelpFriend;
 class Item;
@@ -115,7 +114,7 @@ class TMBQuestVariables : public TMBSubscriber {
   }
   void Evt_CatNameChanged(TMBCatProperty* cat);
   void Evt_CatDecoChanged(int64_t cguid);
-  void Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply);
+  void Evt_WriteVisitorBook();
   void Evt_MyProfilePictureUploaded();
   void Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply);
   void Evt_HelpFriend(const M_RpyHelpFriend* reply);

@@ -104,7 +104,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenGift>& msg) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyDeleteGifts>& msg) {
-  if (router) router->evt_NetworkRpyDeleteGift.Fire(msg.get());
+  if (msg->Result() != M_RpyDeleteGifts::Types::Result::RESULT_SUCCESS) return;
+  state->DeleteGifts(std::vector<int64_t>(msg->GguidList().begin(), msg->GguidList().end()));
+  if (router) router->evt_GiftListChanged.Fire();
 }
 
 }  // namespace tmb

@@ -1,5 +1,7 @@
 #include "protocol/front/state_binding.h"
 
+#include <algorithm>
+
 #include "core/global_binder.h"
 #include "data/state/bistro_container.h"
 #include "data/state/game_context_binder.h"
@@ -455,9 +457,77 @@ void TMBStateBinding::AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecor
       v->AddMyPage(page, startsBook, announcement, announcementTime);
 }
 
+namespace {
+TMBGlobalVisitorBookContainer* VisitorBookContainer() {
+  TMBGameContextBinder* c = Context();
+  return c ? c->visitorBookContainer() : nullptr;
+}
+}  // namespace
+
+void TMBStateBinding::AddFriendVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
+                                               const std::string& announcement, double announcementTime,
+                                               bool ends) {
+  TMBGlobalVisitorBookContainer* v = VisitorBookContainer();
+  if (!v) return;
+  for (const TMBVisitorBookRecord& r : page) v->Add(r);
+  if (startsBook) v->RegisterAnnounce(announcement, announcementTime);
+  if (ends) v->friendCommentNoMoreData = true;
+}
+
+void TMBStateBinding::AddWrittenVisitorBookComment(const TMBVisitorBookRecord& record) {
+  TMBGlobalVisitorBookContainer* v = VisitorBookContainer();
+  if (!v) return;
+  if (IsMyScene()) {
+    v->AddToMe(record);
+  } else {
+    v->Add(record);
+  }
+}
+
+bool TMBStateBinding::AddReceivedVisitorBookComment(const TMBVisitorBookRecord& record) {
+  TMBGlobalVisitorBookContainer* v = VisitorBookContainer();
+  if (!v || !v->AddToMe(record)) return false;
+  v->SetUnReadNewCommentCount(v->UnReadNewCommentCount() + 1);
+  return true;
+}
+
+void TMBStateBinding::RemoveMyVisitorBookComment(int64_t vguid) {
+  if (TMBGlobalVisitorBookContainer* v = VisitorBookContainer()) v->RemoveMine(vguid);
+}
+
+bool TMBStateBinding::ApplyVisitorBookUpdate(const TMBVisitorBookUpdate& u) {
+  TMBGlobalVisitorBookContainer* v = VisitorBookContainer();
+  if (!v) return true;
+  bool pinHeld = true;
+  if (u.pinnedVguid != 0) {
+    if (const TMBVisitorBookComment* c = v->Get(u.pinnedVguid))
+      v->RegisterAnnounce(c->message, u.time);
+    else
+      pinHeld = false;
+  }
+  if (u.readVguid != 0 && v->MarkMineRead(u.readVguid))
+    v->SetUnReadNewCommentCount(std::max(0, v->UnReadNewCommentCount() - 1));
+  if (u.unpinned) v->UnRegisterAnnounce();
+  if (u.deletedVguid != 0) {
+    v->Remove(u.deletedVguid);
+    v->Sort();
+  }
+  if (u.deletedAll) {
+    v->Clear();
+    v->Sort();
+  }
+  return pinHeld;
+}
+
 void TMBStateBinding::AddGiftPage(const std::vector<TMBGiftRecord>& gifts) {
   if (TMBGameContextBinder* c = Context())
     if (TMBGlobalMailContainer* m = c->mailContainer()) m->AddGifts(gifts);
+}
+
+void TMBStateBinding::DeleteGifts(const std::vector<int64_t>& gguids) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalMailContainer* m = c->mailContainer())
+      for (int64_t gguid : gguids) m->DeleteGift(gguid);
 }
 
 namespace {

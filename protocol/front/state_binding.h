@@ -84,7 +84,14 @@ class TMBStateBinding : public TMBNetworkState {
                     double expireTime) override;
   void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
                             const std::string& announcement, double announcementTime) override;
+  void AddFriendVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
+                                const std::string& announcement, double announcementTime, bool ends) override;
+  void AddWrittenVisitorBookComment(const TMBVisitorBookRecord& record) override;
+  bool AddReceivedVisitorBookComment(const TMBVisitorBookRecord& record) override;
+  void RemoveMyVisitorBookComment(int64_t vguid) override;
+  bool ApplyVisitorBookUpdate(const TMBVisitorBookUpdate& u) override;
   void AddGiftPage(const std::vector<TMBGiftRecord>& gifts) override;
+  void DeleteGifts(const std::vector<int64_t>& gguids) override;
   void AddMailPage(const std::vector<TMBMailRecord>& page) override;
   void AddMail(const TMBMailRecord& mail) override;
   void UpdateMails(const std::vector<TMBMailRecord>& mails) override;

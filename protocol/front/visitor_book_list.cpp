@@ -1,11 +1,26 @@
 // The visitor books: the player's own and the visited friend's, one page per request, and the
-// writing, pinning and deleting of comments. The visitor-book controller keeps the books current.
+// writing, pinning and deleting of comments, each kept in the books as its reply or push comes.
 
 #include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/mail.tmb.h"
 
 namespace tmb {
+
+namespace {
+
+template <class V>
+TMBVisitorBookRecord BookRecordOf(const V& v) {
+  return TMBVisitorBookRecord{v.Vguid(),        v.State(),   v.FromUrl(), v.FromKakaoid(),
+                              v.FromNickname(), v.Message(), v.RegTime()};
+}
+
+// A comment marked deleted is kept by the server but shown nowhere.
+bool Deleted(const VisitorBook& v) {
+  return v.State() == "D";
+}
+
+}  // namespace
 
 void TMBNetwork::ReqGetVisitorBookList(int64_t vguid) {
   Send(msgid::M_ReqGetVisitorBooklist, *M_ReqGetVisitorBooklist::CreateBuilder().SetVguid(vguid).Build());
@@ -18,9 +33,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetVisitorBooklist>& msg) {
   if (result == GlobalResult::RESULT_GET_START) {
     std::vector<TMBVisitorBookRecord> page;
     page.reserve(static_cast<size_t>(msg->VisitorbookCount()));
-    for (const auto& v : msg->VisitorbookList())
-      page.push_back(TMBVisitorBookRecord{v->Vguid(), v->State(), v->FromUrl(), v->FromKakaoid(),
-                                          v->FromNickname(), v->Message(), v->RegTime()});
+    for (const auto& v : msg->VisitorbookList()) page.push_back(BookRecordOf(*v));
     // The page asked for with no id held starts the book and brings its announcement.
     state->AddMyVisitorBookPage(page, msg->Vguid() == 0, msg->Announcement(), msg->AnnouncementTime());
   }
@@ -33,7 +46,19 @@ void TMBNetwork::ReqGetFriendVisitorBookList(const std::string& kakaoid, int64_t
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFriendVisitorBooklist>& msg) {
-  if (router) router->evt_NetworkRpyGetFriendVisitorBookList.Fire(msg.get());
+  if (state->IsMyScene()) return;
+  if (msg->Result() != GlobalResult::RESULT_GET_START) {
+    if (router) router->evt_FriendVisitorBookPageEmpty.Fire();
+    return;
+  }
+  // A late page of a friend left behind has no book to go into.
+  if (!msg->Kakaoid().empty() && msg->Kakaoid() != state->SceneKakaoId()) return;
+  std::vector<TMBVisitorBookRecord> page;
+  for (const auto& v : msg->VisitorbookList())
+    if (!Deleted(*v)) page.push_back(BookRecordOf(*v));
+  state->AddFriendVisitorBookPage(page, msg->Vguid() == 0, msg->Announcement(), msg->AnnouncementTime(),
+                                  msg->VisitorbookCount() <= 9);
+  if (router) router->evt_VisitorBookDataUpdated.Fire();
 }
 
 void TMBNetwork::ReqUpdateVisitorBook(const M_ReqUpdateVisitorBook& m) {
@@ -41,7 +66,24 @@ void TMBNetwork::ReqUpdateVisitorBook(const M_ReqUpdateVisitorBook& m) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateVisitorBook>& msg) {
-  if (router) router->evt_NetworkRpyUpdateVisitorBook.Fire(msg.get());
+  const M_RpyUpdateVisitorBook& m = *msg;
+  if (m.Result() != M_RpyUpdateVisitorBook::Types::Result::RESULT_SUCCESS) return;
+  TMBVisitorBookUpdate u;
+  u.pinnedVguid = m.AnnouncementVguid();
+  u.readVguid = m.ReadVguid();
+  u.unpinned = m.CancelAnnouncement() != 0;
+  u.deletedVguid = m.DeleteVguid();
+  u.deletedAll = m.Deleteall() != 0;
+  u.time = GetSystemTime();
+  // A pinned comment the book does not hold has no text here: the first page brings the notice.
+  if (!state->ApplyVisitorBookUpdate(u)) {
+    if (state->IsMyScene()) {
+      ReqGetVisitorBookList(0);
+    } else {
+      ReqGetFriendVisitorBookList(state->SceneKakaoId(), 0);
+    }
+  }
+  if (router) router->evt_VisitorBookDataUpdated.Fire();
 }
 
 void TMBNetwork::ReqWriteVisitorBook(const std::string& kakaoid, const std::string& message) {
@@ -50,15 +92,22 @@ void TMBNetwork::ReqWriteVisitorBook(const std::string& kakaoid, const std::stri
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWriteVisitorBook>& msg) {
-  if (router) router->evt_NetworkRpyWriteVisitorBook.Fire(msg.get());
+  if (msg->Result() != M_RpyWriteVisitorBook::Types::Result::RESULT_SUCCESS) return;
+  state->AddWrittenVisitorBookComment(BookRecordOf(msg->Visitorbook()));
+  if (!router) return;
+  router->evt_VisitorBookCommentWritten.Fire();
+  router->evt_VisitorBookDataUpdated.Fire();
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfRecvVisitorBook>& msg) {
-  if (router) router->evt_NetworkNtfRecvVisitorBook.Fire(msg.get());
+  const VisitorBook& v = msg->Visitorbook();
+  if (Deleted(v) || !state->AddReceivedVisitorBookComment(BookRecordOf(v))) return;
+  if (router && state->IsMyScene()) router->evt_VisitorBookDataUpdated.Fire();
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfDeleteVisitorBook>& msg) {
-  if (router) router->evt_NetworkNtfDeleteVisitorBook.Fire(msg.get());
+  state->RemoveMyVisitorBookComment(msg->DeleteVguid());
+  if (router && state->IsMyScene()) router->evt_VisitorBookDataUpdated.Fire();
 }
 
 }  // namespace tmb

@@ -1,7 +1,5 @@
 #include "world/scene/visitor_book.h"
 
-#include <algorithm>
-
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/packet_filter.h"
@@ -22,11 +20,6 @@ namespace {
 
 constexpr int32_t kMailOpenSound = 5;
 
-TMBVisitorBookRecord BookRecordOf(const VisitorBook& v) {
-  return TMBVisitorBookRecord{v.Vguid(),        v.State(),   v.FromUrl(), v.FromKakaoid(),
-                              v.FromNickname(), v.Message(), v.RegTime()};
-}
-
 std::string MyKakaoId() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr;
@@ -42,11 +35,6 @@ TMBControllerVisitorBook::TMBControllerVisitorBook() {
 #define TMB_VISITOR_BOOK_EVENTS(X)                                \
   X(evt_GlobalMenuButtonClick, Evt_GlobalMenuButtonClick_Handler) \
   X(evt_NetworkRpyGetVisitorBookList, OnMyPage)                   \
-  X(evt_NetworkRpyGetFriendVisitorBookList, OnFriendPage)         \
-  X(evt_NetworkRpyWriteVisitorBook, OnWritten)                    \
-  X(evt_NetworkRpyUpdateVisitorBook, OnUpdated)                   \
-  X(evt_NetworkNtfRecvVisitorBook, OnRecv)                        \
-  X(evt_NetworkNtfDeleteVisitorBook, OnDeleted)                   \
   X(evt_VisitorBookRegAnnounce, OnRegAnnounce)                    \
   X(evt_VisitorBookUnRegAnnounce, OnUnRegAnnounce)                \
   X(evt_VisitorBookDeleteComment, OnDeleteComment)                \
@@ -134,66 +122,6 @@ void TMBControllerVisitorBook::OnMyPage(const M_RpyGetVisitorBooklist* msg) {
   if (result != GlobalResult::RESULT_GET_START) return;
   // The network front has put the page into the own book already (its end and notice with it).
   Updated();
-}
-
-void TMBControllerVisitorBook::OnFriendPage(const M_RpyGetFriendVisitorBooklist* msg) {
-  if (!msg || !container || msg->Result() != GlobalResult::RESULT_GET_START) return;
-  // A late page of a friend left behind has no book to go into.
-  if (house::IsMyScene() || (!msg->Kakaoid().empty() && msg->Kakaoid() != house::SceneKakaoId())) return;
-  for (const auto& v : msg->VisitorbookList())
-    if (v->State() != "D") container->Add(BookRecordOf(*v));
-  if (msg->Vguid() == 0) container->RegisterAnnounce(msg->Announcement(), msg->AnnouncementTime());
-  if (msg->VisitorbookCount() <= 9) container->friendCommentNoMoreData = true;
-  Updated();
-}
-
-void TMBControllerVisitorBook::OnWritten(const M_RpyWriteVisitorBook* msg) {
-  if (!msg || !container || msg->Result() != M_RpyWriteVisitorBook::Types::Result::RESULT_SUCCESS) return;
-  const TMBVisitorBookRecord r = BookRecordOf(msg->Visitorbook());
-  if (house::IsMyScene()) {
-    container->AddToMe(r);
-  } else {
-    container->Add(r);
-  }
-  Updated();
-}
-
-void TMBControllerVisitorBook::OnUpdated(const M_RpyUpdateVisitorBook* msg) {
-  if (!msg || !container || msg->Result() != M_RpyUpdateVisitorBook::Types::Result::RESULT_SUCCESS) return;
-  if (msg->AnnouncementVguid() != 0) {
-    // A pinned comment the book does not hold has no text here: the first page brings the notice.
-    if (const TMBVisitorBookComment* c = container->Get(msg->AnnouncementVguid()))
-      container->RegisterAnnounce(c->message, TMBNetwork::GetSystemTime());
-    else
-      RequestPage(0);
-  }
-  if (msg->ReadVguid() != 0 && container->MarkMineRead(msg->ReadVguid()))
-    container->SetUnReadNewCommentCount(std::max(0, container->UnReadNewCommentCount() - 1));
-  if (msg->CancelAnnouncement() != 0) container->UnRegisterAnnounce();
-  if (msg->DeleteVguid() != 0) {
-    container->Remove(msg->DeleteVguid());
-    container->Sort();
-  }
-  if (msg->Deleteall() != 0) {
-    container->Clear();
-    container->Sort();
-  }
-  Updated();
-}
-
-void TMBControllerVisitorBook::OnRecv(const M_NtfRecvVisitorBook* msg) {
-  if (!msg || !container) return;
-  const VisitorBook& v = msg->Visitorbook();
-  if (v.State() == "D") return;
-  if (!container->AddToMe(BookRecordOf(v))) return;
-  container->SetUnReadNewCommentCount(container->UnReadNewCommentCount() + 1);
-  if (house::IsMyScene()) Updated();
-}
-
-void TMBControllerVisitorBook::OnDeleted(const M_NtfDeleteVisitorBook* msg) {
-  if (!msg || !container) return;
-  container->RemoveMine(msg->DeleteVguid());
-  if (house::IsMyScene()) Updated();
 }
 
 void TMBControllerVisitorBook::OnRegAnnounce(TMBVisitorBookComment* c) {

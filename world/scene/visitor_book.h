@@ -36,11 +36,6 @@ class TMBControllerVisitorBook : public engine::ComponentOf<TMBControllerVisitor
   // The restore's lists leave the own book as it was: it is fetched anew when next opened at home.
   void OnRestoreWhileVisiting();
   void OnMyPage(const M_RpyGetVisitorBooklist* msg);
-  void OnFriendPage(const M_RpyGetFriendVisitorBooklist* msg);
-  void OnWritten(const M_RpyWriteVisitorBook* msg);
-  void OnUpdated(const M_RpyUpdateVisitorBook* msg);
-  void OnRecv(const M_NtfRecvVisitorBook* msg);
-  void OnDeleted(const M_NtfDeleteVisitorBook* msg);
   void OnRegAnnounce(TMBVisitorBookComment* c);
   void OnUnRegAnnounce(TMBVisitorBookComment* c);
   void OnDeleteComment(TMBVisitorBookComment* c);

@@ -28,6 +28,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "tests/support/dispatch.h"
 #include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
 #include "world/cats/cat_controller.h"
@@ -76,6 +77,11 @@ constexpr const char* kQuests = R"(<Quests>
   <weekly_achievement_info><picks><pick category="cat" value="1"/></picks></weekly_achievement_info>
 </Quests>)";
 
+// The noting front, made before the test's binder: its replies are pointed at that binder's router.
+struct QuestFront : testing::RecordingFront {
+  using TMBNetwork::router;
+};
+
 class QuestContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,6 +104,8 @@ class QuestContextTest : public ::testing::Test {
         [](TMBGlobalBinder& b) { return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext()); });
     rt_ = std::make_unique<engine::Runtime>();
     binder_ = TMBGlobalBinder::instance();
+    // The front was made before this binder: its replies go to this binder's router.
+    front_.router = binder_->router();
     rt_->CreateObject("Quests")->AddComponent<TMBQuestCollection>();
     ASSERT_NE(TMBQuestCollection::instance(), nullptr);
     ASSERT_NE(TMBQuestCollection::instance()->Get(2000001), nullptr);
@@ -133,7 +141,7 @@ class QuestContextTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalBinder* binder_ = nullptr;
-  testing::RecordingFront front_;
+  QuestFront front_;
   TMBQuestContext* context_ = nullptr;
   TMBQuestVariables* vars_ = nullptr;
   float now_ = 100;
@@ -257,18 +265,16 @@ TEST_F(QuestContextTest, SocialActsCountWhereTheStepKeepsThem) {
   } acts[] = {
       {"a refused entry",
        [&] {
-         r.evt_NetworkRpyWriteVisitorBook.Fire(M_RpyWriteVisitorBook::CreateBuilder()
-                                                   .SetResult(M_RpyWriteVisitorBook::Types::Result(2))
-                                                   .Build()
-                                                   .get());
+         DispatchTo(front_, M_RpyWriteVisitorBook::CreateBuilder()
+                                .SetResult(M_RpyWriteVisitorBook::Types::Result(2))
+                                .Build());
        },
        {0, 0, 0}},
       {"an entry",
        [&] {
-         r.evt_NetworkRpyWriteVisitorBook.Fire(M_RpyWriteVisitorBook::CreateBuilder()
-                                                   .SetResult(M_RpyWriteVisitorBook::Types::Result(1))
-                                                   .Build()
-                                                   .get());
+         DispatchTo(front_, M_RpyWriteVisitorBook::CreateBuilder()
+                                .SetResult(M_RpyWriteVisitorBook::Types::Result(1))
+                                .Build());
        },
        {1, 0, 0}},
       {"another box",

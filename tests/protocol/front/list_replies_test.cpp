@@ -21,6 +21,7 @@
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
+#include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/pigcat.tmb.h"
@@ -322,6 +323,74 @@ TEST_F(ListReplies, VisitorBookFullLaterPageKeepsPagingAndTheAnnouncement) {
   EXPECT_EQ(log_.lines, (Lines{"visitor book received", "visitor book received"}));
 }
 
+// The replies and pushes after the first page keep the own book by themselves: no controller needs to
+// be there.
+TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
+  info_->SceneInfo.SetKakaoId("k-me");  // at home
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  struct Book : TMBSubscriber {
+    int updated = 0, written = 0;
+    void Updated() { ++updated; }
+    void Written() { ++written; }
+  } events;
+  TMBGlobalEventRouter& r = *TMBGlobalBinder::instance()->router();
+  r.evt_VisitorBookDataUpdated.Register({&events, &Book::Updated});
+  r.evt_VisitorBookCommentWritten.Register({&events, &Book::Written});
+  auto V = [](int64_t id, const char* st, const char* text = "m") {
+    return VisitorBook::CreateBuilder().SetVguid(id).SetState(st).SetMessage(text).Build();
+  };
+  auto ids = [&book] {
+    std::vector<int64_t> out;
+    for (const auto& c : book.myComments) out.push_back(c.guid);
+    return out;
+  };
+  DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(5, "N")).Build());
+  DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(5, "N")).Build());
+  DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(6, "D")).Build());
+  EXPECT_EQ(ids(), (std::vector<int64_t>{5}));
+  EXPECT_EQ(book.UnReadNewCommentCount(), 1) << "a comment held already, or deleted, is no new one";
+  EXPECT_EQ(events.updated, 1);
+
+  using W = M_RpyWriteVisitorBook::Types::Result;
+  DispatchTo(*front_, M_RpyWriteVisitorBook::CreateBuilder()
+                          .SetResult(W::RESULT_SUCCESS)
+                          .SetVisitorbook(V(7, "R", "pin me"))
+                          .Build());
+  DispatchTo(*front_,
+             M_RpyWriteVisitorBook::CreateBuilder().SetResult(W(2)).SetVisitorbook(V(8, "R")).Build());
+  EXPECT_EQ(ids(), (std::vector<int64_t>{7, 5}));
+  EXPECT_EQ(events.written, 1);
+  EXPECT_EQ(events.updated, 2);
+
+  using U = M_RpyUpdateVisitorBook::Types::Result;
+  auto update = [](U result) {
+    auto b = M_RpyUpdateVisitorBook::CreateBuilder();
+    b.SetResult(result);
+    return b;
+  };
+  DispatchTo(*front_, update(U::RESULT_SUCCESS).SetReadVguid(5).SetAnnouncementVguid(7).Build());
+  EXPECT_EQ(book.UnReadNewCommentCount(), 0);
+  EXPECT_EQ(book.myAnnounce.message, "pin me");
+  DispatchTo(*front_, update(U(2)).SetDeleteVguid(5).Build());
+  EXPECT_EQ(ids(), (std::vector<int64_t>{7, 5})) << "a refused update changes nothing";
+  DispatchTo(*front_, update(U::RESULT_SUCCESS).SetDeleteVguid(5).SetCancelAnnouncement(1).Build());
+  EXPECT_EQ(ids(), (std::vector<int64_t>{7}));
+  EXPECT_EQ(book.myAnnounce.message, "");
+  DispatchTo(*front_, M_NtfDeleteVisitorBook::CreateBuilder().SetDeleteVguid(7).Build());
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(events.updated, 5);
+
+  // A friend's page that comes home has no book to go into.
+  DispatchTo(*front_, M_RpyGetFriendVisitorBooklist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddVisitorbook(V(9, "N"))
+                          .Build());
+  EXPECT_TRUE(book.friendComments.empty());
+  EXPECT_EQ(events.updated, 5);
+  r.evt_VisitorBookDataUpdated.UnRegister({&events, &Book::Updated});
+  r.evt_VisitorBookCommentWritten.UnRegister({&events, &Book::Written});
+}
+
 // ---- gift list ----
 
 TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
@@ -351,6 +420,24 @@ TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
   EXPECT_EQ(mail.Gifts().size(), 10u);
   EXPECT_TRUE(mail.NoMoreGift);
   EXPECT_EQ(log_.lines, (Lines{"gifts restored", "gifts changed"}));
+}
+
+TEST_F(ListReplies, DeletedGiftsLeaveTheGiftBox) {
+  auto& mail = Container<TMBGlobalMailContainer>();
+  auto b = M_RpyGetGiftlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (int64_t id = 1; id <= 3; ++id) b.AddGift(Gift::CreateBuilder().SetGguid(id).SetState("N").Build());
+  DispatchTo(*front_, b.Build());
+  log_.lines.clear();
+  using R = M_RpyDeleteGifts::Types::Result;
+  DispatchTo(*front_, M_RpyDeleteGifts::CreateBuilder().SetResult(R(2)).AddGguid(1).Build());
+  EXPECT_EQ(mail.Gifts().size(), 3u) << "a refused deletion keeps the gifts";
+  EXPECT_TRUE(log_.lines.empty());
+  DispatchTo(*front_,
+             M_RpyDeleteGifts::CreateBuilder().SetResult(R::RESULT_SUCCESS).AddGguid(1).AddGguid(3).Build());
+  ASSERT_EQ(mail.Gifts().size(), 1u);
+  EXPECT_EQ(mail.Gifts().front().gguid, 2);
+  EXPECT_EQ(log_.lines, (Lines{"gifts changed"}));
 }
 
 // ---- gem fruit ----

@@ -13,8 +13,12 @@
 #include "data/state/house_containers.h"
 #include "data/state/social_containers.h"
 #include "data/state/user_info.h"
+#include "protocol/front/state_binding.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
 #include "tests/world/world_fixture.h"
 #include "world/furniture/seeds.h"
 #include "world/house/tree.h"
@@ -259,8 +263,12 @@ TEST_F(GardenTest, APinOfAnAbsentCommentLeavesTheNotice) {
                    .SetResult(M_RpyUpdateVisitorBook::Types::Result::RESULT_SUCCESS)
                    .SetAnnouncementVguid(404)
                    .Build();
-  router_->evt_NetworkRpyUpdateVisitorBook.Fire(reply.get());
+  front_->state = MakeStateBinding();  // the reply writes into the player's book
+  DispatchTo(*front_, reply);
   EXPECT_EQ(book->GetAnnounce().message, "pinned before");
+  // The notice comes with the book's first page, asked for again.
+  ASSERT_FALSE(sent_.empty());
+  EXPECT_EQ(sent_.back(), msgid::M_ReqGetVisitorBooklist);
 }
 
 }  // namespace
