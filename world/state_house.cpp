@@ -67,8 +67,9 @@ int32_t TMBHouseState::FarmUpgradeIncrease(int32_t furnitureId) const {
 void TMBHouseState::AddFarmSlot(TMBFurnitureBase* f,
                                 const std::shared_ptr<TMBFurnitureFarmSlotProperty>& slot) {
   auto* farm = dynamic_cast<TMBFurnitureFarm*>(f);
-  if (!farm || !slot || !farm->property || !farm->property->derivedProperty) return;
-  farm->property->derivedProperty->slots.push_back(slot);
+  TMBFurnitureFarmProperty* kind = farm && farm->property ? farm->property->Farm() : nullptr;
+  if (!kind || !slot) return;
+  kind->slots.push_back(slot);
   farm->CreateSlot(slot);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/buffs.h"
+#include "engine/math.h"
 #include "enums/common.tmb.h"
 
 namespace tmb {
@@ -142,12 +143,31 @@ class TMBFurnitureFarmSlotProperty {
   }
 };
 
-class TMBFurnitureFarmProperty {
+// Each furniture carries one kind record with what only its kind has; kinds with nothing of their own
+// still get an (empty) one, so the record always says what it is.
+class TMBFurnitureDerivedProperty {
  public:
-  int32_t level = 0;
+  virtual ~TMBFurnitureDerivedProperty() = default;
+};
+using TMBFurnitureDerivedPropertyPtr = std::shared_ptr<TMBFurnitureDerivedProperty>;
+
+class TMBFurnitureApplianceProperty : public TMBFurnitureDerivedProperty {};
+
+class TMBFurnitureFarmProperty : public TMBFurnitureDerivedProperty {
+ public:
   std::vector<std::shared_ptr<TMBFurnitureFarmSlotProperty>> slots;
+  int32_t level = 0;
   TMBSpecialItemBuffContainer buffContainer;
 };
+
+class TMBFurnitureDecorationProperty : public TMBFurnitureDerivedProperty {
+ public:
+  int32_t ecoPoint = 0;  // the item table's deco point
+};
+
+class TMBFurnitureDesireProperty : public TMBFurnitureDerivedProperty {};
+
+class TMBFurnitureUtilityProperty : public TMBFurnitureDerivedProperty {};
 
 class TMBFurnitureProperty {
  public:
@@ -156,11 +176,29 @@ class TMBFurnitureProperty {
   FurnitureType type = FURNITURE_TYPE_DECORATION;
   std::string furnitureName;
   std::string description;
-  float size_x = 1, size_y = 1;
-  RoomPartType deployType = ROOM_PARTTYPE_FLOOR;
-  int32_t decoPoint = 0;
+  // x: the width in room tiles; y is never set and stays 0.
+  engine::Vector2 size;
   TMBMap map;
-  std::shared_ptr<TMBFurnitureFarmProperty> derivedProperty;  // farms only
+  RoomPartType deployType = ROOM_PARTTYPE_FLOOR;
+  TMBFurnitureDerivedPropertyPtr derivedProperty;
+
+  // A new, empty kind record for kinds 0 to 4; none for anything else.
+  static TMBFurnitureDerivedPropertyPtr CreateDerivedProperty(FurnitureType type);
+
+  // The kind record as the given kind, or null when this furniture is of another kind.
+  template <class Kind>
+  Kind* Derived() const {
+    return dynamic_cast<Kind*>(derivedProperty.get());
+  }
+  TMBFurnitureFarmProperty* Farm() const { return Derived<TMBFurnitureFarmProperty>(); }
+  std::shared_ptr<TMBFurnitureFarmProperty> FarmPtr() const {
+    return std::dynamic_pointer_cast<TMBFurnitureFarmProperty>(derivedProperty);
+  }
+  // A decoration's eco point; every other kind gives none.
+  int32_t EcoPoint() const {
+    const auto* deco = Derived<TMBFurnitureDecorationProperty>();
+    return deco ? deco->ecoPoint : 0;
+  }
 };
 using TMBFurniturePropertyPtr = std::shared_ptr<TMBFurnitureProperty>;
 

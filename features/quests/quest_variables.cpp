@@ -215,8 +215,8 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
           const std::string id = std::to_string(p.id);
           const bool placed = !p.map.IsInInven();
           if (placed && t == FURNITURE_TYPE_APPLIANCE) _globalMyVars["FurnitureLevel#" + id] = 1;
-          if (placed && t == FURNITURE_TYPE_FARM && p.derivedProperty)
-            _globalMyVars["FurnitureLevel#" + id] = p.derivedProperty->level;
+          if (const TMBFurnitureFarmProperty* farm = p.Farm(); placed && t == FURNITURE_TYPE_FARM && farm)
+            _globalMyVars["FurnitureLevel#" + id] = farm->level;
           if (placed) {
             _globalMyVars["Deploy"] += 1;
             _globalMyVars["Deploy#" + id] += 1;

@@ -150,7 +150,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
         engine::Log::Warning("Upgrade reply for farm " + std::to_string(msg->Guid()) +
                              " carries no level; the farm is left as it was");
       } else if (r) {
-        if (r->derivedProperty) r->derivedProperty->level = msg->Lev();
+        if (TMBFurnitureFarmProperty* farm = r->Farm()) farm->level = msg->Lev();
         for (int32_t i = state->FarmUpgradeIncrease(r->id); i > 0; --i)
           state->AddFarmSlot(f, TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }

@@ -108,11 +108,11 @@ TMBFurniturePropertyPtr TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
 void TMBNetwork::OnNTF_FARM(const Farm& f, bool) {
   TMBFurniturePropertyPtr r = MakeFurniture(f.Fguid(), f.Furnitureid(), f.Map());
   if (!r) return;
-  if (r->type == FURNITURE_TYPE_FARM && r->derivedProperty) {
-    r->derivedProperty->level = f.Lev();
-    r->derivedProperty->slots = FarmSlots(f, SIZE_MAX);
+  if (TMBFurnitureFarmProperty* farm = r->Farm()) {
+    farm->level = f.Lev();
+    farm->slots = FarmSlots(f, SIZE_MAX);
     for (const auto& b : f.BuffList())
-      r->derivedProperty->buffContainer.AddBuff(TMBBuffRecord{b->Itemid(), b->Bufftype(), b->ExpireTime()});
+      farm->buffContainer.AddBuff(TMBBuffRecord{b->Itemid(), b->Bufftype(), b->ExpireTime()});
   }
   // Without a farm part the record goes in as it is.
   state->AddFurniture(r);
@@ -131,8 +131,8 @@ void TMBNetwork::OnNTF_UTILITY(const Utility& u, bool) {
 
 void TMBNetwork::OnNTF_RESTORE_FARM(const Farm& f, bool) {
   TMBFurniturePropertyPtr held = state->GetFurnitureProperty(f.Fguid(), FURNITURE_TYPE_FARM);
-  if (!held || !held->derivedProperty) return;
-  TMBFurnitureFarmProperty& farm = *held->derivedProperty;
+  if (!held || !held->Farm()) return;
+  TMBFurnitureFarmProperty& farm = *held->Farm();
   const auto slots = FarmSlots(f, SIZE_MAX);
   farm.level = f.Lev();
   for (size_t i = 0; i < slots.size(); ++i) {

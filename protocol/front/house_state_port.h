@@ -35,7 +35,7 @@ class TMBHouseStatePort {
   // Furniture: the type of a furniture id from the item tables, none when it is not furniture.
   virtual std::optional<int32_t> FurnitureType(int32_t) const { return std::nullopt; }
   virtual bool IsDesireEntry(int32_t) const { return false; }
-  // A new record of a furniture piece of that type (a farm's with its farm part); none when the item
+  // A new record of a furniture piece of that type (with its kind record); none when the item
   // tables have no furniture data for it. The world's binding takes it from the object factory.
   virtual TMBFurniturePropertyPtr CreateFurnitureProperty(int64_t guid, int32_t furnitureId, int32_t map,
                                                           int32_t type) const {
@@ -44,7 +44,7 @@ class TMBHouseStatePort {
     r->id = furnitureId;
     r->map = TMBMap(map);
     r->type = static_cast<::tmb::FurnitureType>(type);
-    if (type == FURNITURE_TYPE_FARM) r->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+    r->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(r->type);
     return r;
   }
   // Stores the record; one already held under the same server id and type is overwritten in place

@@ -63,7 +63,7 @@ TEST_F(StateHouseTest, FurnitureHeldUnderOneServerIdIsOneRecord) {
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(context_->furnitureContainer()->GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE), held);
   EXPECT_EQ(held->map.Value(), 101);
-  EXPECT_EQ(held->size_x, 2.0f);  // from the item tables, through the factory
+  EXPECT_EQ(held->size.x, 2.0f);  // from the item tables, through the factory
 
   // The same server id again replaces the record in place.
   EXPECT_EQ(Add(601, 3000001, 102, FURNITURE_TYPE_APPLIANCE), held);
@@ -89,10 +89,10 @@ TEST_F(StateHouseTest, StoredFurnitureGoesToTheInventoryOnce) {
 TEST_F(StateHouseTest, AFarmRestoreAppendsTheSlotsItMissed) {
   TMBFurniturePropertyPtr made = state_.CreateFurnitureProperty(7, 4000001, 103, FURNITURE_TYPE_FARM);
   ASSERT_NE(made, nullptr);
-  ASSERT_NE(made->derivedProperty, nullptr);
-  made->derivedProperty->level = 2;
-  made->derivedProperty->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(10, 2000001),
-                                  TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(20, 2000002)};
+  ASSERT_NE(made->Farm(), nullptr);
+  made->Farm()->level = 2;
+  made->Farm()->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(10, 2000001),
+                         TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(20, 2000002)};
   state_.AddFurniture(made);
   Farm::Builder farm = Farm::CreateBuilder();
   farm.SetFguid(7).SetFurnitureid(4000001).SetLev(3).SetMap(103).SetSlotCnt(3);
@@ -104,13 +104,13 @@ TEST_F(StateHouseTest, AFarmRestoreAppendsTheSlotsItMissed) {
   front.OnNTF_RESTORE_FARM(*farm.Build());
   auto held = context_->furnitureContainer()->GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
   ASSERT_EQ(held, made);
-  EXPECT_EQ(held->derivedProperty->level, 3);
+  EXPECT_EQ(held->Farm()->level, 3);
   // The slot the server added while the client was away is appended, not dropped.
-  ASSERT_EQ(held->derivedProperty->slots.size(), 3u);
-  EXPECT_EQ(held->derivedProperty->slots[1]->itemId, 2000004);
-  EXPECT_EQ(held->derivedProperty->slots[1]->coolTime, 40);
-  EXPECT_EQ(held->derivedProperty->slots[2]->itemId, 2000005);
-  EXPECT_EQ(held->derivedProperty->slots[2]->coolTime, 50);
+  ASSERT_EQ(held->Farm()->slots.size(), 3u);
+  EXPECT_EQ(held->Farm()->slots[1]->itemId, 2000004);
+  EXPECT_EQ(held->Farm()->slots[1]->coolTime, 40);
+  EXPECT_EQ(held->Farm()->slots[2]->itemId, 2000005);
+  EXPECT_EQ(held->Farm()->slots[2]->coolTime, 50);
 }
 
 TEST_F(StateHouseTest, LinksAnswerForTheWorldsObjects) {

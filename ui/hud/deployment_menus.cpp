@@ -301,10 +301,7 @@ void TMBControllerUIDeploymentMenu::SetDataToUIPlaceHolder() {
   menu->set_deployMoreEnabled(IsDeployMoreButtonActive(f));
   menu->set_isWorking(f->isWorking);
   menu->set_targetName(f->object().name());
-  const TMBDecorationMetaData* deco = f->property->type == FURNITURE_TYPE_DECORATION
-                                          ? world::Items().GetDecorationData(f->property->id)
-                                          : nullptr;
-  menu->set_ecoPoint(deco ? deco->decoPoint : 0);
+  menu->set_ecoPoint(f->property->EcoPoint());
 }
 
 bool TMBControllerUIDeploymentMenu::IsInventoryButtonActive(TMBFurnitureBase* f) {

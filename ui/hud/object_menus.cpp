@@ -274,7 +274,7 @@ void TMBControllerUIDecorationMenu::SetDataToUIPlaceHolder() {
   TMBUIDecorationMenu* menu = uiPlaceHolder.get();
   if (!f || !menu || !f->property) return;
   menu->set_name(f->property->furnitureName);
-  menu->set_decorationPoint(f->property->decoPoint);
+  menu->set_decorationPoint(f->property->EcoPoint());
   menu->partType = f->property->deployType;
 }
 

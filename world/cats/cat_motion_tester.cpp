@@ -74,6 +74,7 @@ void TMBCatMotonTester::ProceedMotion(const std::string& name, float time) {
     auto record = std::make_shared<TMBFurnitureProperty>();
     record->id = order->applianceId;
     record->type = FURNITURE_TYPE_APPLIANCE;
+    record->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(record->type);
     TMBCatView* v = catView.get();
     const std::string catName = v && v->property ? v->property->Name() : std::string();
     record->furnitureName = "HobbyAppliance " + catName;

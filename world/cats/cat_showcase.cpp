@@ -108,6 +108,7 @@ bool TMBCatHobbyShowcase::Load(const TMBCatProperty* cat) {
   auto appliance = std::make_shared<TMBFurnitureProperty>();
   appliance->id = kind->hobbyAppliance;
   appliance->type = FURNITURE_TYPE_APPLIANCE;
+  appliance->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(appliance->type);
   appliance->furnitureName = ApplianceName();
   TMBGlobalFactory::CreateFurniture2(appliance, [self, generation](TMBFurnitureBase* f) {
     TMBCatHobbyShowcase* s = self.get();

@@ -66,10 +66,6 @@ engine::Vector3 MainCameraPosition() {
   return c ? c->transform().position() : engine::Vector3();
 }
 
-engine::Vector2 SizeOf(const TMBFurnitureDeployment& d) {
-  return engine::Vector2(d.size_x, d.size_y);
-}
-
 // Both searches end the same way: the piece stands on the found place, and the tile under it is known.
 void PlaceOnFound(TMBTreeRoom* room, TMBFurnitureDeployment& d, const engine::Bounds& found) {
   d.FitToBound(found);
@@ -256,7 +252,7 @@ void TMBControllerDeployFurniture::RefreshRooms(TMBFurnitureBase* f) {
           r->MakeStaticTileNotEmpty(g->deployment.deployType, g->deployment.deployBounds());
       }
   if (!DeployLive(f)) return;
-  for (TMBTreeRoom* r : rooms) r->CreateDynamicTiles(f->deployment.deployType, SizeOf(f->deployment));
+  for (TMBTreeRoom* r : rooms) r->CreateDynamicTiles(f->deployment.deployType, f->deployment.size);
 }
 
 bool TMBControllerDeployFurniture::ReadyToEnter(TMBFurnitureBase* f) {
@@ -312,7 +308,7 @@ void TMBControllerDeployFurniture::Discard(TMBFurnitureBase* f, bool record) {
 
 void TMBControllerDeployFurniture::EcoReward(TMBFurnitureBase* f) {
   if (!f->property || f->property->type != FURNITURE_TYPE_DECORATION) return;
-  TMBGlobalFactory::CreateRewardEcoEffect(f->transform().position(), f->property->decoPoint);
+  TMBGlobalFactory::CreateRewardEcoEffect(f->transform().position(), f->property->EcoPoint());
   TMBWorldSound::PlayClip(kRewardCelebrationClip);
   house::UpdateEcoPoint();
 }
@@ -637,7 +633,7 @@ void TMBControllerDeployFurniture::OnBringOut(TMBFurnitureBase* f, bool decorati
   _furnitureTouchSkipHooker = false;
   if (decoration) {
     TMBGlobalFactory::CreateRewardEcoEffect(f->transform().position(),
-                                            f->property ? f->property->decoPoint : 0);
+                                            f->property ? f->property->EcoPoint() : 0);
     TMBWorldSound::PlayClip(kRewardCelebrationClip);
   }
   f->isDonTouchMe = false;

@@ -293,8 +293,7 @@ bool TMBDeploymentSnapshot::DeployFurniture(const TMBFurniturePropertyPtr& p) {
   TMBFurnitureDeployment& d = f->deployment;
   d.sIndex = p->map.Index();
   engine::Bounds b;
-  if (!room->GetEncapsulateBounds(d.deployType, d.sIndex, engine::Vector2(d.size_x, d.size_y), b))
-    return false;
+  if (!room->GetEncapsulateBounds(d.deployType, d.sIndex, d.size, b)) return false;
   d.attachedRoom = room;
   d.FitToBound(b);
   d.DeploymentDone();

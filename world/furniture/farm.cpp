@@ -62,7 +62,7 @@ void TMBFurnitureFarm::OnDestroy() {
 }
 
 void TMBFurnitureFarm::Start() {
-  derivedProperty = property ? property->derivedProperty : nullptr;
+  derivedProperty = property ? property->FarmPtr() : nullptr;
   products.clear();
   if (property) world::Items().GetDataUsingFarmId(products, property->id);
   std::stable_sort(products.begin(), products.end(), ProductComparer{});
@@ -327,9 +327,9 @@ void RegisterFarmWithFactory() {
                                            .initialized =
                                                [](TMBFurnitureBase* f, const TMBFurnitureProperty& p) {
                                                  auto* farm = dynamic_cast<TMBFurnitureFarm*>(f);
-                                                 if (!farm || !p.derivedProperty) return;
-                                                 for (const auto& slot : p.derivedProperty->slots)
-                                                   farm->CreateSlot(slot);
+                                                 const TMBFurnitureFarmProperty* kind = p.Farm();
+                                                 if (!farm || !kind) return;
+                                                 for (const auto& slot : kind->slots) farm->CreateSlot(slot);
                                                }});
 }
 

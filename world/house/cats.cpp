@@ -840,9 +840,10 @@ void TMBCatAI::ReTargetFurniture() {
 
 double TMBCatAI::GetRemainWorkingTime() const {
   TMBFurnitureBase* f = workingFurniture.get();
-  if (!f || !f->property || f->property->type != FURNITURE_TYPE_FARM || !f->property->derivedProperty)
-    return 0;
-  for (const auto& slot : f->property->derivedProperty->slots)
+  const TMBFurnitureFarmProperty* farm =
+      f && f->property && f->property->type == FURNITURE_TYPE_FARM ? f->property->Farm() : nullptr;
+  if (!farm) return 0;
+  for (const auto& slot : farm->slots)
     if (slot && slot->coolTime > 0) return std::max(0.0, slot->coolTime - CatServerNow());
   return 0;
 }

@@ -111,15 +111,13 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
   p->furnitureName = base->name;
   p->description = base->description;
   if (map) p->map = *map;
-  p->size_x = static_cast<float>(std::max(1, base->size));
-  p->size_y = 1;
+  p->size.x = static_cast<float>(base->size);
   switch (TMBGlobalItemMetaData::GetItemType(itemId)) {
     case ITEM_TYPE_APPLIANCE:
       p->type = FURNITURE_TYPE_APPLIANCE;
       break;
     case ITEM_TYPE_FARM:
       p->type = FURNITURE_TYPE_FARM;
-      p->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
       break;
     case ITEM_TYPE_DESIRE:
       p->type = FURNITURE_TYPE_DESIRE;
@@ -131,9 +129,11 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
       p->type = FURNITURE_TYPE_DECORATION;
       break;
   }
-  if (const auto* deco = dynamic_cast<const TMBDecorationMetaData*>(base)) {
-    p->deployType = deco->roomPart;
-    p->decoPoint = deco->decoPoint;
+  p->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(p->type);
+  if (auto* kind = p->Derived<TMBFurnitureDecorationProperty>()) {
+    const auto* deco = dynamic_cast<const TMBDecorationMetaData*>(base);
+    p->deployType = deco ? deco->roomPart : ROOM_PARTTYPE_FLOOR;
+    kind->ecoPoint = deco ? deco->decoPoint : 0;
   }
   return p;
 }

@@ -56,7 +56,7 @@ void TMBFurnitureDeployment::FitToShadow() {
 engine::Bounds TMBFurnitureDeployment::deployBounds() const {
   engine::Bounds b;
   if (const auto* c = dynamic_cast<const engine::BoxCollider*>(colliderRef.get())) b = c->bounds();
-  const float width = size_x * (deployType == ROOM_PARTTYPE_ROOF ? 0.75f : 0.5f);
+  const float width = size.x * (deployType == ROOM_PARTTYPE_ROOF ? 0.75f : 0.5f);
   b.extents = engine::Vector3(width / 2, b.extents.y, 1e30f);
   return b;
 }

@@ -33,7 +33,7 @@ class TMBFurnitureDeployment {
  public:
   int32_t sIndex = -1;
   bool isMovable = false;
-  float size_x = 1, size_y = 0;
+  engine::Vector2 size{1, 0};  // x: the width in tiles
   RoomPartType deployType = ROOM_PARTTYPE_FLOOR;
   engine::ObjectRef<TMBTreeRoom> attachedRoom;
   engine::ObjectRef<engine::SceneObject> shadow;
@@ -55,7 +55,7 @@ class TMBFurnitureDeployment {
   // Finishes a placement: the record's location follows the room and first tile (the inventory
   // without a room); the shadow goes.
   void DeploymentDone();
-  bool IsInvalidSize() const { return size_x <= 0; }
+  bool IsInvalidSize() const { return size.x <= 0; }
 };
 
 // Furniture that a cat uses.

@@ -35,7 +35,7 @@ SceneObject* StandIn(const TMBFurnitureProperty& p) {
   SceneObject* o = rt->CreateObject("Furniture_" + std::to_string(p.id));
   SceneObject* bound = rt->CreateObject("Bound", o);
   auto* box = bound->AddComponent<engine::BoxCollider>();
-  box->set_size(engine::Vector3(p.size_x, 1, 1));
+  box->set_size(engine::Vector3(p.size.x, 1, 1));
   box->set_center(engine::Vector3(0, 0.5f, 0));
   return o;
 }
@@ -48,8 +48,7 @@ TMBFurnitureBase* Assemble(SceneObject* o, const TMBFurniturePropertyPtr& p) {
   if (!f) f = o->AddComponent<TMBFurnitureBase>();
   f->property = p;
   f->deployment.deployType = p->deployType;
-  f->deployment.size_x = p->size_x;
-  f->deployment.size_y = p->size_y;
+  f->deployment.size = p->size;
   f->Initialize();
   if (!p->furnitureName.empty()) o->set_name(p->furnitureName);
   TMBGlobalFactory::FurnitureInitialized(f, *p);

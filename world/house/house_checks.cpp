@@ -77,17 +77,18 @@ bool IsManeki(const TMBFurnitureBase* f) {
 
 int32_t GetLevel(const TMBFurnitureBase* f) {
   if (IsAppliance(f) || IsDesire(f) || IsUtility(f)) return 1;
-  if (IsFarm(f) && f->property->derivedProperty) return f->property->derivedProperty->level;
+  if (const TMBFurnitureFarmProperty* farm = IsFarm(f) ? f->property->Farm() : nullptr) return farm->level;
   return 0;
 }
 
 bool IsMaxLevel(const TMBFurnitureBase* f) {
   if (IsAppliance(f) || IsDesire(f) || IsUtility(f)) return true;
-  return IsFarm(f) && f->property->derivedProperty && f->property->derivedProperty->level == kMaxFarmLevel;
+  const TMBFurnitureFarmProperty* farm = IsFarm(f) ? f->property->Farm() : nullptr;
+  return farm && farm->level == kMaxFarmLevel;
 }
 
 void SetLevel(TMBFurnitureBase* f, int32_t level) {
-  if (IsFarm(f) && f->property->derivedProperty) f->property->derivedProperty->level = level;
+  if (TMBFurnitureFarmProperty* farm = IsFarm(f) ? f->property->Farm() : nullptr) farm->level = level;
 }
 
 bool DoesExistItemInInventory(int32_t itemId) {
@@ -207,7 +208,7 @@ void UpdateEcoPoint() {
   int64_t sum = 0;
   if (TMBGlobalFurnitureContainer* fc = Furnitures())
     for (const TMBFurniturePropertyPtr& p : fc->GetFurnitureProperties(FURNITURE_TYPE_DECORATION))
-      if (p && !p->map.IsInInven()) sum += p->decoPoint;
+      if (p && !p->map.IsInInven()) sum += p->EcoPoint();
   const TMBGlobalItemMetaData& items = world::Items();
   for (const TMBTreeRoomPropertyPtr& r : UnlockedRooms())
     for (int32_t id : {r->floorItemId, r->wallItemId, r->roofItemId})

@@ -92,7 +92,9 @@ bool IsValidFurniturePosition(const TMBFurnitureProperty& p) {
   if (p.map.IsInInven()) return true;
   const int32_t idx = p.map.Index();
   const int32_t width = p.deployType == ROOM_PARTTYPE_ROOF ? 8 : 14;
-  return p.map.RoomNum() >= 1 && idx >= 0 && static_cast<float>(idx) + p.size_x <= static_cast<float>(width);
+  // The start tile lies in the room even when the width is 0.
+  return p.map.RoomNum() >= 1 && idx >= 0 && idx < width &&
+         static_cast<float>(idx) + p.size.x <= static_cast<float>(width);
 }
 
 TMBNetwork* Network() {

@@ -238,8 +238,10 @@ void TMBTreeRoomSpaceBase::ResetStaticTileAsEmpty() {
 
 bool TMBTreeRoomSpaceBase::GetEncapsulateBounds(int32_t startingIndex, Vector2 size, Bounds& box) const {
   const int32_t n = static_cast<int32_t>(staticTiles.size());
-  // Refuses negative starts too: the slot index comes from a server location.
-  if (startingIndex < 0 || size.x + static_cast<float>(startingIndex) - 1 >= static_cast<float>(n)) {
+  // Refuses negative starts too: the slot index comes from a server location. The start is checked on
+  // its own, as a width below one tile would let it sit one past the last.
+  if (startingIndex < 0 || startingIndex >= n ||
+      size.x + static_cast<float>(startingIndex) - 1 >= static_cast<float>(n)) {
     box = Bounds();
     return false;
   }

@@ -273,8 +273,7 @@ int32_t TMBTreeRoom::GetDecoPoint() const {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   if (!fc) return sum;
   for (auto* f : fc->GetFurnituresInFloor(property->floorNum, FURNITURE_TYPE_DECORATION)) {
-    if (!f->property) continue;
-    if (const auto* row = world::Items().GetDecorationData(f->property->id)) sum += row->decoPoint;
+    if (f->property) sum += f->property->EcoPoint();
   }
   return sum;
 }

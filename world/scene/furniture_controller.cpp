@@ -40,7 +40,7 @@ bool IsKind(TMBFurnitureBase* f, FurnitureType t) {
 }
 
 int Width(TMBFurnitureBase* f) {
-  return static_cast<int>(std::lround(f->deployment.size_x));
+  return static_cast<int>(std::lround(f->deployment.size.x));
 }
 
 engine::Bounds ColliderBounds(TMBFurnitureBase* f) {

@@ -353,7 +353,7 @@ void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t fur
     if (!roomRef) return;
     int32_t index = 0;
     if (pos == LockedObjectPos::left)
-      index = TMBTreeRoomSpaceFloor::tileMaxWidth - engine::RoundToInt(f->deployment.size_x);
+      index = TMBTreeRoomSpaceFloor::tileMaxWidth - engine::RoundToInt(f->deployment.size.x);
     else if (pos == LockedObjectPos::middle)
       index = 6;
     record->map.ReGenerate(roomRef->property->floorNum, index);
@@ -477,8 +477,7 @@ void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFu
     engine::Bounds b;
     bool ok = false;
     try {
-      ok = room->GetEncapsulateBounds(f->deployment.deployType, index,
-                                      engine::Vector2(f->deployment.size_x, f->deployment.size_y), b);
+      ok = room->GetEncapsulateBounds(f->deployment.deployType, index, f->deployment.size, b);
     } catch (const std::exception& e) {
       engine::Log::Error(e.what());
     }
@@ -767,16 +766,14 @@ void TMBControllerTreeLoad::ReserveDecoration(TMBTreeRoom* room, const TMBFurnit
   engine::Bounds b;
   bool ok = false;
   try {
-    ok = room->GetEncapsulateBounds(record->deployType, record->map.Index(),
-                                    engine::Vector2(record->size_x, record->size_y), b);
+    ok = room->GetEncapsulateBounds(record->deployType, record->map.Index(), record->size, b);
   } catch (const std::exception& e) {
     engine::Log::Error(e.what());
   }
   // Without a place the decoration is left out of the visit.
   if (!ok) return;
   room->MakeStaticTileNotEmpty(record->deployType, b);
-  const TMBDecorationMetaData* meta = world::Items().GetDecorationData(record->id);
-  const int32_t points = meta ? meta->decoPoint : 0;
+  const int32_t points = record->EcoPoint();
   room->PendingDecorationPoints += points;
   decorations.push_back({record, room, b, points});
 }

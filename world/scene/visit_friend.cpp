@@ -211,8 +211,9 @@ TMBFurniturePropertyPtr TMBControllerVisitFriend::CreateApplianceProperty(const 
 
 TMBFurniturePropertyPtr TMBControllerVisitFriend::CreateFarmProperty(const Farm& f) {
   TMBFurniturePropertyPtr r = VisitFurnitureProperty(f.Fguid(), f.Furnitureid(), f.Map());
-  if (!r || !r->derivedProperty) return nullptr;
-  r->derivedProperty->level = f.Lev();
+  TMBFurnitureFarmProperty* farm = r ? r->Farm() : nullptr;
+  if (!farm) return nullptr;
+  farm->level = f.Lev();
   return r;
 }
 

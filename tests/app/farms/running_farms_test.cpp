@@ -115,7 +115,7 @@ TEST_F(RunningClient, AnUpgradeTheServerGrantsGivesTheFarmItsNewSlot) {
     }
     if (f->slots.size() < 3) return frame < 600;
     slots = f->slots.size();
-    level = f->property->derivedProperty->level;
+    level = f->property->Farm()->level;
     added = f->GetSlot(3)->rewardStatus;
     money = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
     return false;

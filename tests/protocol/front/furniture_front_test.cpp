@@ -63,7 +63,7 @@ struct FurnitureState : TMBNetworkState {
     r->fguid = guid;
     r->type = type;
     r->map = TMBMap(map);
-    if (type == FURNITURE_TYPE_FARM) r->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+    r->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(r->type);
     records[{guid, type}] = r;
     return r;
   }
@@ -136,7 +136,7 @@ TEST_F(FurnitureFront, AFarmUpgradeAddsItsRowsSlotsAndReportsTheBalanceChanges) 
                           .SetMoney(40)
                           .SetCash(20)
                           .Build());
-  EXPECT_EQ(farm->derivedProperty->level, 2);
+  EXPECT_EQ(farm->Farm()->level, 2);
   EXPECT_EQ(state_->addedSlots, 2);
   ASSERT_EQ(events_.upgraded.size(), 1u);
   EXPECT_EQ(std::get<1>(events_.upgraded[0]), -60);
@@ -165,7 +165,7 @@ TEST_F(FurnitureFront, AFarmUpgradeAddsItsRowsSlotsAndReportsTheBalanceChanges) 
 // its level and slots, and the totals it does carry are taken.
 TEST_F(FurnitureFront, AnUpgradeReplyWithoutTheLevelLeavesTheFarmAsItWas) {
   auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
-  farm->derivedProperty->level = 3;
+  farm->Farm()->level = 3;
   state_->placedGuids = {611};
   DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
                           .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
@@ -173,7 +173,7 @@ TEST_F(FurnitureFront, AnUpgradeReplyWithoutTheLevelLeavesTheFarmAsItWas) {
                           .SetGuid(611)
                           .SetMoney(40)
                           .Build());
-  EXPECT_EQ(farm->derivedProperty->level, 3);
+  EXPECT_EQ(farm->Farm()->level, 3);
   EXPECT_EQ(state_->addedSlots, 0);
   EXPECT_EQ(state_->money, 40);
   EXPECT_EQ(state_->cash, 20);

@@ -696,25 +696,25 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
   for (const auto& f : state_->inventory) stored.push_back(f->fguid);
   EXPECT_EQ(placed, (std::vector<int64_t>{1, 6, 2, 3, 4}));
   EXPECT_EQ(stored, std::vector<int64_t>{1});  // farms, utilities and non-desire entries stay out
-  ASSERT_NE(state_->furniture[2]->derivedProperty, nullptr);
-  EXPECT_EQ(state_->furniture[2]->derivedProperty->slots.size(), 2u);
-  EXPECT_EQ(state_->furniture[2]->derivedProperty->level, 2);
-  EXPECT_EQ(state_->furniture[2]->derivedProperty->slots[0]->itemId, 11);
+  ASSERT_NE(state_->furniture[2]->Farm(), nullptr);
+  EXPECT_EQ(state_->furniture[2]->Farm()->slots.size(), 2u);
+  EXPECT_EQ(state_->furniture[2]->Farm()->level, 2);
+  EXPECT_EQ(state_->furniture[2]->Farm()->slots[0]->itemId, 11);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture ended"});
   EXPECT_TRUE(log.Contains("1234"));
   // Restore: only farms; the slots the held farm lacks are appended.
   auto held = std::make_shared<TMBFurnitureProperty>();
   held->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
-  held->derivedProperty->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0)};
+  held->Farm()->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0)};
   state_->farms = {{2, held}};
   TMBNetwork::isSessionRestoring.Fill([] { return true; });
   spy_.lines.clear();
   DispatchTo(*front_, msg);
   EXPECT_EQ(state_->furniture.size(), 5u);
-  EXPECT_EQ(held->derivedProperty->level, 2);
-  ASSERT_EQ(held->derivedProperty->slots.size(), 2u);
-  EXPECT_EQ(held->derivedProperty->slots[0]->itemId, 11);
-  EXPECT_EQ(held->derivedProperty->slots[0]->coolTime, 5);
+  EXPECT_EQ(held->Farm()->level, 2);
+  ASSERT_EQ(held->Farm()->slots.size(), 2u);
+  EXPECT_EQ(held->Farm()->slots[0]->itemId, 11);
+  EXPECT_EQ(held->Farm()->slots[0]->coolTime, 5);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture restored"});
 }
 

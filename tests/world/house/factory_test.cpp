@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
 #include <vector>
 
 #include "core/global_binder.h"
@@ -116,6 +117,91 @@ TEST_F(RecordsTest, AThemeDragBuysInModeTwoWhileAThemeIsBeingBought) {
   TMBGlobalBinder::instance()->State()->IsThemePurchaseMode = false;
   EXPECT_EQ(buying->mode, 2);
   EXPECT_EQ(buying->guid, 0x100000005LL);
+}
+
+TEST_F(RecordsTest, EachKindGetsAnEmptyKindRecordOfItsOwnAndOtherValuesNone) {
+  struct Case {
+    int32_t type;
+    const std::type_info* kind;
+  } cases[] = {
+      {FURNITURE_TYPE_APPLIANCE, &typeid(TMBFurnitureApplianceProperty)},
+      {FURNITURE_TYPE_FARM, &typeid(TMBFurnitureFarmProperty)},
+      {FURNITURE_TYPE_DECORATION, &typeid(TMBFurnitureDecorationProperty)},
+      {FURNITURE_TYPE_DESIRE, &typeid(TMBFurnitureDesireProperty)},
+      {FURNITURE_TYPE_UTILITY, &typeid(TMBFurnitureUtilityProperty)},
+      {FURNITURE_TYPE_MAX, nullptr},
+      {-1, nullptr},
+      {99, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TMBFurnitureDerivedPropertyPtr made =
+        TMBFurnitureProperty::CreateDerivedProperty(static_cast<FurnitureType>(c.type));
+    ASSERT_EQ(made != nullptr, c.kind != nullptr);
+    if (made) {
+      EXPECT_EQ(typeid(*made), *c.kind);
+    }
+  }
+  auto farm = std::dynamic_pointer_cast<TMBFurnitureFarmProperty>(
+      TMBFurnitureProperty::CreateDerivedProperty(FURNITURE_TYPE_FARM));
+  ASSERT_NE(farm, nullptr);
+  EXPECT_TRUE(farm->slots.empty());
+  EXPECT_EQ(farm->buffContainer.Count(), 0u);
+  EXPECT_EQ(farm->level, 0);
+  auto deco = std::dynamic_pointer_cast<TMBFurnitureDecorationProperty>(
+      TMBFurnitureProperty::CreateDerivedProperty(FURNITURE_TYPE_DECORATION));
+  ASSERT_NE(deco, nullptr);
+  EXPECT_EQ(deco->ecoPoint, 0);
+  EXPECT_NE(TMBFurnitureProperty::CreateDerivedProperty(FURNITURE_TYPE_FARM), farm)
+      << "a new record each time";
+}
+
+TEST_F(RecordsTest, RecordsTakeKindSizeRoomPartAndEcoPointFromTheItemTable) {
+  struct Case {
+    int32_t item;
+    FurnitureType type;
+    RoomPartType part;
+  } cases[] = {
+      {3000001, FURNITURE_TYPE_APPLIANCE, ROOM_PARTTYPE_FLOOR},
+      {4000001, FURNITURE_TYPE_FARM, ROOM_PARTTYPE_FLOOR},
+      {5000001, FURNITURE_TYPE_DECORATION, ROOM_PARTTYPE_FLOOR},
+      {5000002, FURNITURE_TYPE_DECORATION, ROOM_PARTTYPE_CEILING},
+      {5000003, FURNITURE_TYPE_DECORATION, ROOM_PARTTYPE_ROOF},
+      {8000001, FURNITURE_TYPE_DESIRE, ROOM_PARTTYPE_FLOOR},
+      {10000001, FURNITURE_TYPE_UTILITY, ROOM_PARTTYPE_FLOOR},
+      {10000002, FURNITURE_TYPE_UTILITY, ROOM_PARTTYPE_FLOOR},
+  };
+  const TMBGlobalItemMetaData& items = TMBMetaDataBinder::instance().itemMetaData();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    TMBMap at(203);
+    TMBFurniturePropertyPtr p = TMBGlobalFactory::CreateFurnitureProperty(9, c.item, &at);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->fguid, 9);
+    EXPECT_EQ(p->id, c.item);
+    EXPECT_EQ(p->type, c.type);
+    EXPECT_EQ(p->deployType, c.part);
+    EXPECT_EQ(p->map.Value(), 203);
+    const auto* row = dynamic_cast<const TMBFurnitureMetaDataBase*>(items.GetData(c.item));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(p->size.x, static_cast<float>(row->size)) << "the width as the table gives it";
+    EXPECT_EQ(p->size.y, 0.0f) << "never set";
+    ASSERT_NE(p->derivedProperty, nullptr);
+    EXPECT_EQ(typeid(*p->derivedProperty), typeid(*TMBFurnitureProperty::CreateDerivedProperty(c.type)));
+    EXPECT_EQ(p->Farm() != nullptr, c.type == FURNITURE_TYPE_FARM);
+    const TMBDecorationMetaData* deco = items.GetDecorationData(c.item);
+    ASSERT_EQ(deco != nullptr, c.type == FURNITURE_TYPE_DECORATION);
+    if (deco) {
+      ASSERT_NE(deco->decoPoint, 0) << "a point that shows where it was read from";
+      EXPECT_EQ(p->Derived<TMBFurnitureDecorationProperty>()->ecoPoint, deco->decoPoint);
+    }
+    EXPECT_EQ(p->EcoPoint(), deco ? deco->decoPoint : 0);
+  }
+  // No row, or a row that is not furniture: no record.
+  for (int32_t item : {0, -5, 2000001, 5999999, 9999999, 11000000}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(TMBGlobalFactory::CreateFurnitureProperty(9, item, nullptr), nullptr);
+  }
 }
 
 TEST_F(RecordsTest, EachKindGetsItsBehaviour) {

@@ -77,7 +77,7 @@ class FurnitureTest : public testing::WorldTest {
     TMBMap map(100);
     auto p = TMBGlobalFactory::CreateFurnitureProperty(fguid, 4000001, &map);
     for (auto [item, ready] : slots)
-      p->derivedProperty->slots.push_back(
+      p->Farm()->slots.push_back(
           TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(item ? Now() + ready : 0, item));
     house::Furnitures()->AddFurnitureProperty(p);
     return p;
@@ -223,8 +223,8 @@ TEST_F(FurnitureTest, ACancelledCountdownChangesNothingAndARestoreReadsTheRecord
   EXPECT_EQ(farm->GetSlot(1)->rewardStatus, FarmRewardStatus::InCoolTime)
       << "the cancelled countdown calls nobody";
   // The server's notice after a reconnect: the first slot finished while away, the second produces.
-  record->derivedProperty->slots[0]->Restore(Now() - 10, 2000001);
-  record->derivedProperty->slots[1]->Restore(Now() + 20, 2000001);
+  record->Farm()->slots[0]->Restore(Now() - 10, 2000001);
+  record->Farm()->slots[1]->Restore(Now() + 20, 2000001);
   router_->evt_SessionRestored.Fire();
   EXPECT_EQ(farm->GetSlot(1)->rewardStatus, FarmRewardStatus::Done);
   EXPECT_EQ(farm->GetSlot(2)->rewardStatus, FarmRewardStatus::InCoolTime);
@@ -313,10 +313,10 @@ TEST_F(FurnitureTest, AnUpgradeReplyGivesTheFarmItsNewSlots) {
                           .SetGuid(46)
                           .SetLev(2)
                           .Build());
-  EXPECT_EQ(record->derivedProperty->level, 2);
+  EXPECT_EQ(record->Farm()->level, 2);
   ASSERT_EQ(farm->slots.size(), 3u) << "the orchard's row adds one slot per upgrade";
   EXPECT_EQ(farm->GetSlot(3)->rewardStatus, FarmRewardStatus::Idle);
-  EXPECT_EQ(record->derivedProperty->slots.size(), 3u);
+  EXPECT_EQ(record->Farm()->slots.size(), 3u);
   TMBNetwork::DefaultState() = nullptr;
   TMBSeamRegistry::Clear("TMBNetwork.");
 }
@@ -418,7 +418,7 @@ TEST_F(FurnitureTest, DeploymentBoundsScaleByPartAndANoRoomPlacementStores) {
   TMBFurnitureBase* f = nullptr;
   TMBGlobalFactory::CreateFurniture2(p, [&](TMBFurnitureBase* made) { f = made; });
   ASSERT_NE(f, nullptr);
-  f->deployment.size_x = 4;
+  f->deployment.size.x = 4;
   f->deployment.deployType = ROOM_PARTTYPE_ROOF;
   EXPECT_FLOAT_EQ(f->deployment.deployBounds().size().x, 3.0f);
   f->deployment.deployType = ROOM_PARTTYPE_FLOOR;
@@ -431,7 +431,7 @@ TEST_F(FurnitureTest, DeploymentBoundsScaleByPartAndANoRoomPlacementStores) {
   f->deployment.DeploymentDone();
   EXPECT_TRUE(p->map.IsInInven()) << "no room: the piece goes to the inventory";
   EXPECT_FALSE(f->deployment.shadow);
-  f->deployment.size_x = 0;
+  f->deployment.size.x = 0;
   EXPECT_TRUE(f->deployment.IsInvalidSize());
 }
 

@@ -42,7 +42,7 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
   EXPECT_EQ(FurnitureRecordCount(), 5u);  // the item without a row is skipped
   auto farm = furniture.GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
   ASSERT_NE(farm, nullptr);
-  EXPECT_EQ(farm->derivedProperty->slots.size(), 2u);  // slot_cnt 5, two sent
+  EXPECT_EQ(farm->Farm()->slots.size(), 2u);  // slot_cnt 5, two sent
 
   DeliverThreeRooms();
   EXPECT_EQ(ended.n, 1);

@@ -234,7 +234,7 @@ TEST_F(HouseChecksTest, EcoPointAddsPlacedDecorationsUnlockedRoomThemesAndTheTre
   auto decorations = house::Furnitures()->GetFurnitureProperties(FURNITURE_TYPE_DECORATION);
   int32_t placed = 0;
   for (auto& d : decorations)
-    if (!d->map.IsInInven()) placed += d->decoPoint;
+    if (!d->map.IsInInven()) placed += d->EcoPoint();
   for (auto& d : decorations) d->map = TMBMap();
   house::UpdateEcoPoint();
   EXPECT_EQ(info_->MyInfo.EcoPoint(), all - roomPoints - placed);

@@ -102,6 +102,9 @@ TEST_F(RoomSpaceTest, EncapsulatedBoundsAndProbeReach) {
   EXPECT_FALSE(floor->GetEncapsulateBounds(12, Vector2(3, 1), b));
   EXPECT_EQ(b.size(), Vector3::zero());
   EXPECT_FALSE(floor->GetEncapsulateBounds(-1, Vector2(1, 1), b));  // a bad server index is refused
+  // A width below one tile cannot carry the start past the last tile.
+  EXPECT_FALSE(floor->GetEncapsulateBounds(14, Vector2(0, 0), b));
+  EXPECT_TRUE(floor->GetEncapsulateBounds(13, Vector2(0, 0), b));
   ASSERT_TRUE(floor->GetEncapsulateBounds(11, Vector2(3, 1), b));
   EXPECT_EQ(b.min().x, 4.0f);
   EXPECT_EQ(b.max().x, 7.0f);
