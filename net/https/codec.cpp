@@ -75,12 +75,21 @@ void SkipValue(int wire, const uint8_t*& p, const uint8_t* end) {
   }
 }
 
-void WriteVarint(std::vector<uint8_t>& out, uint64_t v) {
+[[gnu::noinline]] void WriteLongVarint(std::vector<uint8_t>& out, uint64_t v) {
   while (v >= 0x80) {
     out.push_back(static_cast<uint8_t>(v | 0x80));
     v >>= 7;
   }
   out.push_back(static_cast<uint8_t>(v));
+}
+
+// Tags, lengths of short texts and small numbers, most varints, take one byte: that case in line.
+[[gnu::always_inline]] inline void WriteVarint(std::vector<uint8_t>& out, uint64_t v) {
+  if (v < 0x80) [[likely]] {
+    out.push_back(static_cast<uint8_t>(v));
+    return;
+  }
+  WriteLongVarint(out, v);
 }
 
 template <typename T>
@@ -177,39 +186,43 @@ int64_t IntegerOf(const Scalar& v, const std::string& field, int64_t lo, int64_t
   return static_cast<int64_t>(d);
 }
 
+// The decimal digits of `s` in one pass: false when a character is not a digit (whatever came before);
+// `overflow` when the number passes 64 bits.
+bool DecimalDigits(std::string_view s, uint64_t& value, bool& overflow) {
+  value = 0;
+  overflow = false;
+  for (char c : s) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (d > 9) return false;
+    overflow = overflow || __builtin_mul_overflow(value, uint64_t{10}, &value) ||
+               __builtin_add_overflow(value, uint64_t{d}, &value);
+  }
+  return !s.empty();
+}
+
 int64_t Signed64(const Scalar& v) {
   if (v.kind != Scalar::kString) Invalid("Expected a string-encoded signed 64-bit value");
-  const char* b = v.s.data();
-  const char* e = b + v.s.size();
+  std::string_view s = v.s;
   bool neg = false;
-  if (b != e && (*b == '+' || *b == '-')) neg = *b++ == '-';
-  if (b == e) Invalid("Expected a string-encoded signed 64-bit value");
-  for (const char* c = b; c != e; ++c)
-    if (*c < '0' || *c > '9') Invalid("Expected a string-encoded signed 64-bit value");
-  uint64_t mag = 0;
-  auto [ptr, ec] = std::from_chars(b, e, mag);
-  if (ec != std::errc() || ptr != e)
-    throw std::overflow_error("Value was either too large or too small for an Int64.");
-  if (neg) {
-    if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1)
-      throw std::overflow_error("Value was either too large or too small for an Int64.");
-    return static_cast<int64_t>(0 - mag);
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
   }
-  if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+  uint64_t mag = 0;
+  bool overflow = false;
+  if (!DecimalDigits(s, mag, overflow)) Invalid("Expected a string-encoded signed 64-bit value");
+  const uint64_t most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0);
+  if (overflow || mag > most)
     throw std::overflow_error("Value was either too large or too small for an Int64.");
-  return static_cast<int64_t>(mag);
+  return neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
 }
 
 uint64_t Unsigned64(const Scalar& v) {
   if (v.kind != Scalar::kString) Invalid("Expected a string-encoded unsigned 64-bit value");
-  const std::string_view s = v.s;
-  if (s.empty()) Invalid("Expected a string-encoded unsigned 64-bit value");
-  for (char c : s)
-    if (c < '0' || c > '9') Invalid("Expected a string-encoded unsigned 64-bit value");
   uint64_t x = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
-  if (ec != std::errc() || ptr != s.data() + s.size())
-    throw std::overflow_error("Value was either too large or too small for a UInt64.");
+  bool overflow = false;
+  if (!DecimalDigits(v.s, x, overflow)) Invalid("Expected a string-encoded unsigned 64-bit value");
+  if (overflow) throw std::overflow_error("Value was either too large or too small for a UInt64.");
   return x;
 }
 
@@ -862,20 +875,26 @@ struct OnePassReader {
     return ok;
   }
 
-  // The field of `key` among the few declared just after and just before `last`, the field of the key
-  // before (-1 before the first key): writers give the keys in declaration order or in reverse, skipping
-  // fields that are unset, so that the field is mostly there and the look-up by name is spared.
-  static const FieldShape* NearField(const MessageShape& shape, std::string_view key, ptrdiff_t last) {
+  // The field of `key` among the few declared next to `last`, the field of the key before: writers give
+  // the keys in declaration order or in reverse, skipping fields that are unset, so that the field is
+  // mostly there and the look-up by name is spared. `step` is the way the keys went so far (+1 forwards,
+  // -1 backwards), tried first; before the first key `last` is -1 forwards and the count backwards.
+  static const FieldShape* NearField(const MessageShape& shape, std::string_view key, ptrdiff_t last,
+                                     ptrdiff_t step) {
     constexpr ptrdiff_t kNear = 4;
     const auto count = static_cast<ptrdiff_t>(shape.InOrder.size());
     auto named = [&](ptrdiff_t i) {
       const std::string& name = shape.InOrder[static_cast<size_t>(i)]->Name;
-      return name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0;
+      if (name.size() != key.size() || key.empty() || name[0] != key[0]) return false;
+      for (size_t k = 1; k < key.size(); ++k)  // names are short: no call
+        if (name[k] != key[k]) return false;
+      return true;
     };
-    for (ptrdiff_t i = last + 1; i < count && i <= last + kNear; ++i)
-      if (named(i)) return shape.InOrder[static_cast<size_t>(i)];
-    for (ptrdiff_t i = last - 1; i >= 0 && i >= last - kNear; --i)
-      if (named(i)) return shape.InOrder[static_cast<size_t>(i)];
+    for (int way = 0; way < 2; ++way, step = -step) {
+      const ptrdiff_t from = way == 0 || last >= 0 ? last : count - 1 - last;
+      for (ptrdiff_t i = from + step, n = 0; i >= 0 && i < count && n < kNear; i += step, ++n)
+        if (named(i)) return shape.InOrder[static_cast<size_t>(i)];
+    }
     return nullptr;
   }
 
@@ -887,14 +906,18 @@ struct OnePassReader {
     const size_t count = shape.InOrder.size();
     if (count > kTracked) return false;
     uint64_t seen[kTracked / 64] = {};
-    ptrdiff_t last = -1;
+    ptrdiff_t last = -1, step = 1;
     for (auto [key, value] : object) {
-      const FieldShape* f = NearField(shape, key, last);
+      const FieldShape* f = NearField(shape, key, last, step);
       if (f == nullptr) {
         auto it = shape.ByName.find(key);
         if (it == shape.ByName.end()) return false;
         f = it->second;
       }
+      if (last < 0)  // the first key: a reversed object starts among the last fields
+        step = f->Index >= static_cast<ptrdiff_t>(count / 2) ? -1 : 1;
+      else if (f->Index != last)
+        step = f->Index > last ? 1 : -1;
       last = f->Index;
       uint64_t& word = seen[f->Index >> 6];
       const uint64_t bit = uint64_t{1} << (f->Index & 63);
@@ -999,6 +1022,8 @@ bool ParseInOnePass(const std::string& text, Read&& read) {
 
 std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const std::string& text) const {
   std::vector<uint8_t> out;
+  // The bytes are mostly a third to a half of the text: room made once, not doubled along the way.
+  out.reserve(text.size() / 2 + 16);
   OnePassReader reader{*this};
   const bool done = ParseInOnePass(text, [&](simdjson::dom::element root) {
     const MessageShape* shape = reader.Message(type);
@@ -1055,6 +1080,12 @@ std::vector<uint8_t> Base64Decode(const std::string& text) {
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0, n = s.size();
   while (i < n) {
+    // Texts are mostly ASCII: eight bytes at a time while none has its high bit.
+    for (uint64_t word; i + 8 <= n; i += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080u) break;
+    }
+    if (i >= n) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
