@@ -346,6 +346,9 @@ void ZuroveHttpsSession::Send(int32_t tag, std::span<const uint8_t> body) {
           std::equal(body.begin(), body.end(), front->PreparedBody->begin(), front->PreparedBody->end())) {
         queue_.push_back(front);
         preparedReads_->pop_front();
+        // Its reply may be in already, and nothing else would bring the next frame on before the frame's
+        // pause is out: a reply over TCP wakes the frames as it arrives.
+        engine::MainThread::Wake();
         if (preparedReads_->empty() && nextRead_ >= kInitialReadCount) ForgetInitialReads();
         return;
       }
@@ -700,6 +703,8 @@ void ZuroveHttpsSession::DispatchPending() {
                         [this](const std::string& text) { Error.Raise(text); });
   }
   StartNextRequest();
+  // A request that went out before it was asked for may have its reply in: the next frame takes it at once.
+  if (active_ && active_->Response && active_->Response->IsDone()) engine::MainThread::Wake();
 }
 
 void ZuroveHttpsSession::Update() {

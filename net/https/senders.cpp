@@ -24,6 +24,20 @@ std::string LoopbackCertificate::ConnectionGroup() const {
   return "loopback-pin:" + base::Lower(expected_);
 }
 
+namespace {
+
+// The reply's text with room after it: the codec's one-pass reader reads a little past a text's end, and
+// reads one with that room in place rather than copy it again.
+std::string PaddedText(const std::vector<uint8_t>& data) {
+  constexpr size_t kReadPast = 64;
+  std::string text;
+  text.reserve(data.size() + kReadPast);
+  text.assign(data.begin(), data.end());
+  return text;
+}
+
+}  // namespace
+
 engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
                                                const std::optional<std::string>& body,
                                                const std::string& token, const std::string& certificateHash,
@@ -52,7 +66,7 @@ engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
     if (cancel.IsCancellationRequested()) {
       completed.SetCanceled();
     } else if (r.succeeded()) {
-      completed.SetResult(r.text());
+      completed.SetResult(PaddedText(r.data()));
     } else {
       std::string text = "Go HTTPS " + method + " " + base::UrlPath(endpoint) + ": " + r.error() + " (HTTP " +
                          std::to_string(r.responseCode()) + ")";

@@ -405,6 +405,9 @@ struct GameServer::Impl {
       tcp::socket sock(io);
       httpsAcceptor->accept(sock, ec);
       if (ec || stopping) return;
+      // A reply goes out in records of 16 KiB: each would otherwise wait for the client's
+      // acknowledgement of the one before.
+      sock.set_option(tcp::no_delay(true), ec);
       Track(sock.native_handle());
       // Each session runs on an io_context of its own, which its realtime channel runs.
       const int fd = sock.release(ec);
@@ -531,26 +534,38 @@ struct GameServer::Impl {
     });
     if (!alive) return bad(503, "dropped");
     if (any && answer.httpStatus != 200) return bad(answer.httpStatus, "scripted failure");
-    Json out = Json::object();
-    out["version"] = 1;
-    out["request_id"] = env["request_id"];
-    if (issued) out["session_token"] = *issued;
-    Json messages = Json::array();
+    // The reply's text is written as it is made, each payload straight from its bytes: a tree of a
+    // large list, built and then dumped, was most of what a reply cost beside the same over TCP.
+    std::string messages;
+    std::optional<std::string> eventAfter;
     for (const auto& f : answer.frames) {
-      Json payload = codec->Decode(f.id, f.body);
       const std::string& name = codec->MessageName(f.id);
-      if (name == "M_RpyLogin" && identity) payload["kakaoid"] = *identity;
-      if (name == "M_RpyEchoMsg") {
+      messages += messages.empty() ? "{\"type\":" : ",{\"type\":";
+      messages += Json(name).dump();
+      messages += ",\"payload\":";
+      if (name == "M_RpyLogin" || name == "M_RpyEchoMsg") {
+        Json payload = codec->Decode(f.id, f.body);
+        if (name == "M_RpyLogin" && identity) payload["kakaoid"] = *identity;
         auto m = payload.find("msgstr");
-        if (m != payload.end() && m->is_string() && m->get<std::string>().rfind("SceneDataEnd,", 0) == 0) {
+        if (name == "M_RpyEchoMsg" && m != payload.end() && m->is_string() &&
+            m->get<std::string>().rfind("SceneDataEnd,", 0) == 0) {
           std::lock_guard lock(sessions->mutex);
-          out["event_after"] = std::to_string(sessions->lastSequence);
+          eventAfter = std::to_string(sessions->lastSequence);
         }
+        messages += payload.dump();
+      } else {
+        messages += codec->DecodeText(f.id, f.body);
       }
-      messages.push_back(Json{{"type", name}, {"payload", payload}});
+      messages += '}';
     }
-    out["messages"] = messages;
-    return Text(200, out.dump(), req.version(), req.keep_alive());
+    std::string out = "{\"version\":1,\"request_id\":" + env["request_id"].dump();
+    if (issued) out += ",\"session_token\":" + Json(*issued).dump();
+    if (eventAfter) out += ",\"event_after\":" + Json(*eventAfter).dump();
+    out.reserve(out.size() + messages.size() + 16);
+    out += ",\"messages\":[";
+    out += messages;
+    out += "]}";
+    return Text(200, std::move(out), req.version(), req.keep_alive());
   }
 
   void HttpsSession(tcp::socket sock, asio::io_context& sessionIo) {
