@@ -1,11 +1,14 @@
 // Loading the whole data set through the tables, beside a bare pugixml parse of the same files (both
-// reading them from disk). The goal: the load within 1.25x of the bare parse on sets of 1.8 MB or more.
-// Three sets: the sample set as it is, and two large ones written at start into temporary folders, the
-// sample set with 6,000 decoration and 6,000 shop rows added: named as the benchmark always named them
-// ("가구 12"), and with names as the game's own read (a few words of Korean, "포근한 구름빛 고양이 소파 12").
-// Each set's size is printed (`set_MB`).
+// reading them from disk). The goal: the load within 1.5x of the bare parse in every form, and within
+// 1.2x in the tool's. Three sets: the sample set as it is, and two large ones written at start into
+// temporary folders, the sample set with 6,000 decoration and 6,000 shop rows added: named as the
+// benchmark always named them ("가구 12"), and with names as the game's own read (a few words of Korean,
+// "포근한 구름빛 고양이 소파 12"). Each set is also written in every other form XML allows for the same
+// rows (tools/sample_data/table_forms.h: the attributes in another order, other white space, single
+// quotes, references, optional columns absent). Each set's size is printed (`set_MB`).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,9 +16,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -24,6 +30,7 @@
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
+#include "tools/sample_data/table_forms.h"
 
 namespace {
 
@@ -96,6 +103,38 @@ struct LargeSet {
   }
 };
 
+// Freed memory stays with the process: given back to the system between iterations, it would be faulted
+// in again by whichever side ran next, by turns and by its sizes, rather than by its work.
+[[maybe_unused]] const bool kSettledAllocator = [] {
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  return true;
+}();
+
+// `from`'s files, those of the tables in `form`, in a temporary folder.
+struct FormSet {
+  fs::path folder;
+  FormSet(const fs::path& from, const std::string& name, tmb::table_forms::Form form) {
+    folder = fs::temp_directory_path() / ("tmb-bench-forms-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(from)) {
+      if (!entry.is_regular_file()) continue;
+      const fs::path to = folder / entry.path().filename();
+      if (entry.path().extension() == ".xml")
+        std::ofstream(to, std::ios::binary) << tmb::table_forms::InForm(ReadFile(entry.path()), form);
+      else
+        fs::copy_file(entry.path(), to);
+    }
+  }
+  ~FormSet() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  FormSet(const FormSet&) = delete;
+  FormSet& operator=(const FormSet&) = delete;
+};
+
 const fs::path& LargeFolder() {
   static LargeSet set(false);
   return set.folder;
@@ -144,6 +183,22 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
   using Clock = std::chrono::steady_clock;
   tmb::TMBTableEnv::SetDataFolder(folder.string());
   const std::vector<std::string> files = XmlFiles(folder);
+  {
+    // Every table whole, in every form: a refused row would make the load look faster.
+    engine::ScopedLogCapture log;
+    const bool loaded = LoadOnce(probe);
+    for (const engine::LogRecord& record : log.sink().Records()) {
+      if (record.level != engine::LogLevel::kError) continue;
+      state.SkipWithError(("tables did not load whole: " + record.text).c_str());
+      return;
+    }
+    if (!loaded) {
+      state.SkipWithError("tables did not load");
+      return;
+    }
+    // The allocator settles its thresholds on the first large blocks: both sides start settled.
+    BareParseOnce(files);
+  }
   Clock::duration bare{}, load{};
   long loadFaults = 0, bareFaults = 0;
   bool loadFirst = false;
@@ -214,6 +269,16 @@ void Load(benchmark::State& state, const fs::path& folder, int32_t probe) {
   tmb::TMBTableEnv::Reset();
 }
 
+// Set `set`'s folder in `form`, written once.
+fs::path FolderInForm(const std::string& set, tmb::table_forms::Form form, const char* formName) {
+  static std::map<std::string, std::unique_ptr<FormSet>> sets;
+  const fs::path base = set == "sample" ? SampleFolder() : set == "large" ? LargeFolder() : KoreanFolder();
+  if (form == tmb::table_forms::Form::kTool) return base;
+  std::unique_ptr<FormSet>& made = sets[set + "-" + formName];
+  if (!made) made = std::make_unique<FormSet>(base, set + "-" + formName, form);
+  return made->folder;
+}
+
 void BM_BareParseSampleSet(benchmark::State& state) {
   BareParse(state, SampleFolder());
 }
@@ -226,21 +291,22 @@ void BM_BareParseLargeSet(benchmark::State& state) {
 void BM_LoadLargeSet(benchmark::State& state) {
   Load(state, LargeFolder(), 5100000 + kExtraRows - 1);
 }
-void BM_LoadOverBareParseSampleSet(benchmark::State& state) {
-  LoadOverBareParse(state, SampleFolder(), 5000001);
-}
-void BM_LoadOverBareParseLargeSet(benchmark::State& state) {
-  LoadOverBareParse(state, LargeFolder(), 5100000 + kExtraRows - 1);
-}
-void BM_LoadOverBareParseKoreanSet(benchmark::State& state) {
-  LoadOverBareParse(state, KoreanFolder(), 5100000 + kExtraRows - 1);
-}
+// LoadOverBareParse/<set>/<form> for each set in each form.
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const char* set : {"sample", "large", "korean"}) {
+    const int32_t probe = std::string(set) == "sample" ? 5000001 : 5100000 + kExtraRows - 1;
+    for (const auto& [form, formName] : tmb::table_forms::kForms) {
+      benchmark::RegisterBenchmark((std::string("LoadOverBareParse/") + set + "/" + formName).c_str(),
+                                   [set = std::string(set), form, formName, probe](benchmark::State& state) {
+                                     LoadOverBareParse(state, FolderInForm(set, form, formName), probe);
+                                   });
+    }
+  }
+  return true;
+}();
 BENCHMARK(BM_BareParseSampleSet);
 BENCHMARK(BM_LoadSampleSet);
 BENCHMARK(BM_BareParseLargeSet);
 BENCHMARK(BM_LoadLargeSet);
-BENCHMARK(BM_LoadOverBareParseSampleSet);
-BENCHMARK(BM_LoadOverBareParseLargeSet);
-BENCHMARK(BM_LoadOverBareParseKoreanSet);
 
 }  // namespace

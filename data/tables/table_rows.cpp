@@ -1,10 +1,12 @@
 // Rows of attributes read straight from a table file's text. Most table files are one root element
 // holding plain rows (<Element a="1" b="x" />): those are scanned without building a document tree. The
-// scan takes only a strict subset of XML whose reading it knows to be the XML reader's own; at anything
-// else (an entity, a character reference, CDATA, a document type, text, a child element, a line break
-// or tab inside a value, an unusual name) it gives up and leaves the file to the document reader,
-// untouched, so that both roads give the same rows and refuse the same files. A text that is not UTF-8
-// throughout goes to the document reader at once; in one that is, bytes beyond ASCII are plain text.
+// scan reads such rows in every form XML allows them (the attributes in any order, any white space
+// between them and around their '=', either quote, the predefined entities and character references,
+// white space in values read as XML reads it) as the XML reader reads them. At anything else (CDATA, a
+// document type, text, a child element, an unusual name, a reference XML does not define) it gives up
+// and leaves the file to the document reader, as it was, so that both roads give the same rows and
+// refuse the same files. A text that is not UTF-8 throughout goes to the document reader at once; in
+// one that is, bytes beyond ASCII are plain text.
 
 #include <simdjson.h>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -36,7 +39,6 @@ enum : uint8_t {
   kNameStart = 1,  // ASCII letter, '_' or ':'
   kNameChar = 2,   // a name start, digit, '-' or '.'
   kSpace = 4,      // ' ', '\t', '\n', '\r'
-  kValueStop = 8,  // ends the plain part of a value: the quotes, '<', '&', '\t', '\n', '\r', NUL, non-ASCII
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
@@ -47,31 +49,13 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   for (int i = '0'; i <= '9'; ++i) c[static_cast<size_t>(i)] = kNameChar;
   c['-'] = c['.'] = kNameChar;
   c[' '] = kSpace;
-  for (char ch : {'\t', '\n', '\r'}) c[static_cast<uint8_t>(ch)] = kSpace | kValueStop;
-  for (char ch : {'"', '\'', '<', '&', '\0'}) c[static_cast<uint8_t>(ch)] |= kValueStop;
-  for (int i = 0x80; i < 0x100; ++i) c[static_cast<size_t>(i)] = kValueStop;
+  for (char ch : {'\t', '\n', '\r'}) c[static_cast<uint8_t>(ch)] = kSpace;
   return c;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
 inline bool Is(char ch, uint8_t cls) {
   return (kClasses[static_cast<uint8_t>(ch)] & cls) != 0;
-}
-
-// One bit per byte of the eight at `s` that can end or change a plain value: a quote, '<', '&', a
-// control character or a non-ASCII byte. The lowest bit set is exact (carries only mark bytes above a
-// true one), so it gives the first such byte.
-// `quoteBits` gets the bits of the bytes equal to `quote` (exact at and below the lowest special byte).
-inline uint64_t SpecialBytes(const char* s, char quote, uint64_t& quoteBits) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  uint64_t w;
-  std::memcpy(&w, s, 8);
-  auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  const uint64_t doubleQuotes = zeroByte(w ^ (kOnes * '"'));
-  const uint64_t singleQuotes = zeroByte(w ^ (kOnes * '\''));
-  quoteBits = quote == '"' ? doubleQuotes : singleQuotes;
-  return (w & kHighs) | doubleQuotes | singleQuotes | zeroByte(w ^ (kOnes * '<')) |
-         zeroByte(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
 // True when the `length` bytes at `text` are those of `name`, read eight at a time. Both must have
@@ -116,12 +100,13 @@ inline uint32_t DifferingBytes(const char* p, const unsigned char* head, uint32_
 }
 
 // A column name as the row before had it at one position. A name of up to 13 bytes also keeps the bytes
-// that the common form of its attribute starts with (' ', the name, '=', '"') with a bit for each of
-// them, so that a row repeating it is told in one compare of sixteen bytes, rather than byte by byte.
+// that the common form of its attribute starts with (' ', the name, '=', its quote) with a bit for each
+// of them, so that a row repeating it is told in one compare of sixteen bytes, rather than byte by byte.
 struct SeenName {
   const char* name;
   size_t length;
   bool quick = false;
+  char quote = '"';
   // One bit for each byte of `head` to compare; for a longer name one that no compare sets, so that
   // StartsAttribute is false without a test of its own.
   uint32_t need = uint32_t{1} << 16;
@@ -136,7 +121,12 @@ struct SeenName {
     need = (uint32_t{1} << (length + 3)) - 1;
     quick = true;
   }
-  // True when the sixteen bytes at `p` start with ` name="`.
+  // The quote the value had.
+  void Quoted(char q) {
+    quote = q;
+    if (quick) head[length + 2] = static_cast<unsigned char>(q);
+  }
+  // True when the sixteen bytes at `p` start with ` name="` (or the name's other quote).
   bool StartsAttribute(const char* p) const { return DifferingBytes(p, head, need) == 0; }
 };
 
@@ -509,7 +499,7 @@ class Scanner {
       WholeRows();
       const size_t rowFirst = rowEnds_.empty() ? 0 : rowEnds_.back();
       if (!ReadAttributes(true, open)) return false;
-      if (!open && attributeCount_ > rowFirst) {
+      if (!open && attributeCount_ > rowFirst && !lastIrregular_) {
         const TMBRowAttribute& last = attributes_[attributeCount_ - 1];
         tailFrom_ = last.value + last.valueSize + 1;
       }
@@ -560,7 +550,7 @@ class Scanner {
         const uint32_t open = stops[2 * k], close = stops[2 * k + 1];
         differing |= DifferingBytes(base + from, seen[k].head, seen[k].need);
         differing |= static_cast<uint32_t>(open - from) ^ static_cast<uint32_t>(seen[k].length + 2);
-        differing |= static_cast<uint8_t>(base[close]) ^ uint32_t { '"' };
+        differing |= static_cast<uint8_t>(base[close]) ^ static_cast<uint8_t>(seen[k].quote);
         out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
         from = close + 1;
       }
@@ -620,7 +610,9 @@ class Scanner {
     char* const base = begin_;
     size_t block = block_;
     StopMap::Block bits = blockBits_;
+    bool lastIrregular = false;  // the row's last attribute, whose value may no longer end at its quote
     auto finish = [&](bool ok) {
+      lastIrregular_ = lastIrregular;
       block_ = block;
       blockBits_ = bits;
       p_ = p;
@@ -679,9 +671,13 @@ class Scanner {
         bool isQuote = false;
         passStop();
         char* q = nextStop(isQuote);
-        while (!isQuote) {
-          if (*q != '\'') return finish(false);
-          q = nextStop(isQuote);
+        // At a reference or white space in the value the walk below reads the column from its start.
+        if (s->quote == '"') {
+          while (!isQuote && *q == '\'') q = nextStop(isQuote);
+          if (!isQuote) break;
+        } else {
+          while (*q != '\'' && isQuote) q = nextStop(isQuote);
+          if (*q != '\'') break;
         }
         *out++ = {name, value, static_cast<size_t>(q - value)};
         *equals = '\0';
@@ -690,18 +686,24 @@ class Scanner {
       }
       columns = static_cast<size_t>(s - seen);
     }
+    bool spaced = false;   // white space around the attribute's '='
+    bool escaped = false;  // a reference or white space other than ' ' in its value
     for (;;) {
       char* name;
+      char* equals;
+      char* value;
       char quote;
       if (keep && columns < seenCount && end - p >= 16 && seen[columns].StartsAttribute(p)) {
         // The column the row before had here, in its common form: what the walk below would find. The
         // compare took the '="' too, so the quote is known without reading it again.
         name = p + 1;
         p = name + seen[columns].length;
-        quote = '"';
+        quote = seen[columns].quote;
+        equals = p;
+        value = p + 2;
         ++columns;
       } else {
-        const bool spaced = Is(*p, kSpace);
+        const bool apart = Is(*p, kSpace);
         p = PastSpace(p);
         if (*p == '/') {
           if (p[1] != '>') return finish(false);
@@ -714,17 +716,17 @@ class Scanner {
           open = true;
           return finish(true);
         }
-        if (!spaced || !Is(*p, kNameStart)) return finish(false);
+        if (!apart || !Is(*p, kNameStart)) return finish(false);
         name = p;
         if (keep) {
           // Rows repeat their columns: the name the row before had here, compared at once, saves the walk
           // over the name's bytes, whose end the processor cannot foresee. It is this name only when the
-          // same bytes end at the '=' (no name byte), as the walk would have found.
+          // same bytes end before a byte that is no name byte, as the walk would have found.
           bool same = false;
           if (columns < seenCount) {
             const SeenName& before = seen[columns];
             same = static_cast<size_t>(end - p) >= before.length + 8 &&
-                   SameNameBytes(p, before.name, before.length) && p[before.length] == '=';
+                   SameNameBytes(p, before.name, before.length) && !Is(p[before.length], kNameChar);
             if (same) p += before.length;
           }
           if (!same) {
@@ -743,45 +745,65 @@ class Scanner {
         } else {
           p = PastName(p);
         }
-        if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return finish(false);
-        quote = p[1];
-      }
-      char* equals = p;
-      char* value = p + 2;
-      char* q = value;
-      if (quote == '"') {
-        // The common quote: its value's stops come from the map.
-        auto at = static_cast<size_t>(value - base);
-        for (;;) {
-          const size_t index = at / StopMap::kBlockBytes;
-          if (index != block) {
-            bits = stops_.At(index);
-            block = index;
-          }
-          const uint64_t ahead = bits.stop & (~uint64_t{0} << (at % StopMap::kBlockBytes));
-          if (ahead == 0) {
-            at = (index + 1) * StopMap::kBlockBytes;
-            continue;
-          }
-          const int bit = std::countr_zero(ahead);
-          q = base + index * StopMap::kBlockBytes + static_cast<size_t>(bit);
-          if ((bits.quote >> bit) & 1) break;
-          if (*q != '\'') return finish(false);
-          at = static_cast<size_t>(q + 1 - base);
-        }
-      }
-      while (quote != '"') {
-        bool closing = false;
-        q = SkipPlain(q, quote, closing);
-        if (closing) break;
-        if (*q == '"' || *q == '\'') {
-          ++q;  // the other quote is plain text here
-        } else if (static_cast<unsigned char>(*q) >= 0x80) {
-          ++q;  // the text was found to be UTF-8
+        equals = p;
+        if (p[0] == '=' && (p[1] == '"' || p[1] == '\'')) {
+          quote = p[1];
+          value = p + 2;
+          if (keep) seen[columns - 1].Quoted(quote);
         } else {
-          return finish(false);
+          // White space on either side of the '=', which XML allows.
+          p = PastSpace(p);
+          if (*p != '=') return finish(false);
+          p = PastSpace(p + 1);
+          if (*p != '"' && *p != '\'') return finish(false);
+          quote = *p;
+          value = p + 1;
+          spaced = true;
         }
       }
+      // The value's stops come from the map; a byte beyond ASCII is none (the text was found to be UTF-8).
+      char* q = value;
+      auto at = static_cast<size_t>(value - base);
+      for (;;) {
+        const size_t index = at / StopMap::kBlockBytes;
+        if (index != block) {
+          bits = stops_.At(index);
+          block = index;
+        }
+        const uint64_t ahead = bits.stop & (~uint64_t{0} << (at % StopMap::kBlockBytes));
+        if (ahead == 0) {
+          at = (index + 1) * StopMap::kBlockBytes;
+          continue;
+        }
+        const int bit = std::countr_zero(ahead);
+        q = base + index * StopMap::kBlockBytes + static_cast<size_t>(bit);
+        // The common quote is told from the bits, without reading the byte again.
+        const bool doubleQuote = ((bits.quote >> bit) & 1) != 0;
+        if (quote == '"' ? doubleQuote : *q == '\'') break;
+        if (!doubleQuote && *q != '\'') {
+          // Not the other quote, which is plain text here.
+          if (!Escaped(*q)) return finish(false);
+          escaped = true;
+        }
+        at = static_cast<size_t>(q + 1 - base);
+      }
+      char* valueEnd = q;
+      lastIrregular = escaped;
+      if (keep && (spaced || escaped)) {
+        // Written other than in place of the '=' and the closing quote: the bytes are kept to be put
+        // back, should the file be left to the document reader after all (which puts back an '='
+        // before the opening quote and a quote after the value).
+        if (spaced) {
+          Keep(equals, equals + 1);
+          Keep(value - 2, value - 1);
+        }
+        if (escaped) {
+          Keep(value, q + 1);
+          valueEnd = Decode(value, q);
+          if (valueEnd == nullptr) return finish(false);
+        }
+      }
+      spaced = escaped = false;
       p = q + 1;
       if (keep) {
         if (out == outEnd) {
@@ -791,9 +813,9 @@ class Scanner {
           out = attributes_.data() + count;
           outEnd = attributes_.data() + attributes_.size();
         }
-        *out++ = {name, value, static_cast<size_t>(q - value)};
+        *out++ = {name, value, static_cast<size_t>(valueEnd - value)};
         *equals = '\0';
-        *q = '\0';
+        *valueEnd = '\0';
       }
     }
   }
@@ -827,31 +849,113 @@ class Scanner {
     while (Is(*p, kNameChar)) ++p;
     return p;
   }
-  // The first byte at or after `q` that is not plain value text; `closing` tells whether it is `quote`,
-  // from the bits already worked out rather than by reading the byte again (which would wait for its
-  // address).
-  char* SkipPlain(char* q, char quote, bool& closing) const {
-    while (end_ - q >= 8) {
-      uint64_t quoteBits;
-      const uint64_t special = SpecialBytes(q, quote, quoteBits);
-      if (special != 0) {
-        closing = (special & (0 - special) & quoteBits) != 0;
-        return q + (std::countr_zero(special) >> 3);
-      }
-      q += 8;
-    }
-    while (!Is(*q, kValueStop)) ++q;
-    closing = *q == quote;
-    return q;
+  static bool Escaped(char c) { return c == '&' || c == '\t' || c == '\n' || c == '\r'; }
+
+  // Keeps the bytes from `from` to `to` as they are, for Restore.
+  void Keep(char* from, char* to) {
+    const auto size = static_cast<size_t>(to - from);
+    keptBytes_.append(from, size);
+    keptSpans_.emplace_back(from, size);
   }
 
-  // Puts back the '=' and closing quote of every attribute terminated so far.
+  // The value from `value` to its closing quote at `end` as XML reads it, written over it: references
+  // replaced by their characters, each tab and line break by a space ("\r\n" by one). Returns the
+  // value's new end, or nullptr at a reference XML does not define here (a document type's entity,
+  // a character XML does not hold), about which the document reader decides.
+  static char* Decode(char* value, char* end) {
+    char* w = value;
+    char* r = value;
+    while (r != end) {
+      const char c = *r;
+      if (c == '&') {
+        r = Reference(r, end, w);
+        if (r == nullptr) return nullptr;
+      } else if (c == '\t' || c == '\n') {
+        *w++ = ' ';
+        ++r;
+      } else if (c == '\r') {
+        *w++ = ' ';
+        ++r;
+        if (r != end && *r == '\n') ++r;
+      } else {
+        *w++ = *r++;
+      }
+    }
+    return w;
+  }
+
+  // The reference at `r` (its '&'), before `end`, written at `w` (never past `r`: a reference is longer
+  // than its character). Returns the byte after its ';', or nullptr.
+  static char* Reference(char* r, const char* end, char*& w) {
+    const auto left = static_cast<size_t>(end - r);
+    struct Named {
+      const char* text;
+      size_t size;
+      char character;
+    };
+    static constexpr Named kNamed[] = {
+        {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
+    for (const Named& n : kNamed) {
+      if (left >= n.size && std::memcmp(r, n.text, n.size) == 0) {
+        *w++ = n.character;
+        return r + n.size;
+      }
+    }
+    if (left < 4 || r[1] != '#') return nullptr;
+    const bool hex = r[2] == 'x';
+    char* d = r + (hex ? 3 : 2);
+    const char* const digits = d;
+    uint32_t code = 0;
+    for (; d != end && *d != ';'; ++d) {
+      const unsigned c = static_cast<unsigned char>(*d);
+      uint32_t digit;
+      if (c - '0' < 10u) {
+        digit = c - '0';
+      } else if (hex && (c | 0x20u) - 'a' < 6u) {
+        digit = (c | 0x20u) - 'a' + 10;
+      } else {
+        return nullptr;
+      }
+      code = code * (hex ? 16 : 10) + digit;
+      if (code > 0x10FFFF) return nullptr;
+    }
+    if (d == end || d == digits) return nullptr;
+    // The characters XML holds.
+    const bool held = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                      (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+    if (!held) return nullptr;
+    auto put = [&](uint32_t byte) { *w++ = static_cast<char>(byte); };
+    if (code < 0x80) {
+      put(code);
+    } else if (code < 0x800) {
+      put(0xC0 | (code >> 6));
+      put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      put(0xE0 | (code >> 12));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    } else {
+      put(0xF0 | (code >> 18));
+      put(0x80 | ((code >> 12) & 0x3F));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
+    }
+    return d + 1;
+  }
+
+  // Puts back the '=' and closing quote of every attribute terminated so far, and the bytes of those
+  // Decode read.
   void Restore() {
     for (size_t i = 0; i < attributeCount_; ++i) {
       char* value = const_cast<char*>(attributes_[i].value);
       const char quote = value[-1];
       value[std::strlen(value)] = quote;
       value[-2] = '=';
+    }
+    const char* kept = keptBytes_.data();
+    for (const auto& [at, size] : keptSpans_) {
+      std::memcpy(at, kept, size);
+      kept += size;
     }
     attributeCount_ = 0;
     rowEnds_.clear();
@@ -874,10 +978,14 @@ class Scanner {
   std::vector<uint32_t>& rowEnds_;
   std::vector<uint64_t>& rowShapes_;
   std::vector<SeenName>& seen_;
-  size_t attributeCount_ = 0;  // kept in attributes_, which may hold room beyond them
-  size_t columns_ = 0;         // of the row being read
-  size_t lastColumns_ = 0;     // of the row before
-  bool sameNames_ = true;      // every name of the row so far as the row before had it
+  size_t attributeCount_ = 0;   // kept in attributes_, which may hold room beyond them
+  size_t columns_ = 0;          // of the row being read
+  size_t lastColumns_ = 0;      // of the row before
+  bool sameNames_ = true;       // every name of the row so far as the row before had it
+  bool lastIrregular_ = false;  // the last attribute read was read by Decode
+  // The bytes of attributes Decode read, as they were, and where they were.
+  std::string keptBytes_;
+  std::vector<std::pair<char*, size_t>> keptSpans_;
   uint64_t shape_ = 0;
 };
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/tables/table_common.h"
 #include "engine/log.h"
+#include "tests/paths.h"
+#include "tools/sample_data/table_forms.h"
 
 namespace tmb {
 namespace {
@@ -43,6 +48,24 @@ Walk AsAttributeRows(std::string text) {
   w.complete = r.complete;
   w.taken = r.rows;
   return w;
+}
+
+// The text read straight from it and through the document, in every form the same rows can take:
+// both give the same rows and stop at the same row (or take them all).
+::testing::AssertionResult ReadsAsTheDocument(const std::string& text) {
+  for (const auto& [form, name] : table_forms::kForms) {
+    const std::string formed = table_forms::InForm(text, form);
+    const Walk expected = ThroughTheDocument(formed);
+    const Walk got = AsAttributeRows(formed);
+    if (got.complete != expected.complete || got.taken != expected.taken || got.rows != expected.rows) {
+      return ::testing::AssertionFailure()
+             << "in the " << name << " form " << ::testing::PrintToString(formed) << ": read " << got.complete
+             << ", " << got.taken << " rows " << ::testing::PrintToString(got.rows) << "; the document "
+             << expected.complete << ", " << expected.taken << " rows "
+             << ::testing::PrintToString(expected.rows);
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A keyed walk refuses the first row without its key column, on either road, with the column in the
@@ -124,14 +147,40 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
   engine::ScopedLogCapture log;
   for (const auto& [what, text] : files) {
     SCOPED_TRACE(what);
-    const Walk expected = ThroughTheDocument(text);
-    const Walk got = AsAttributeRows(text);
-    EXPECT_EQ(got.complete, expected.complete);
-    EXPECT_EQ(got.taken, expected.taken);
-    EXPECT_EQ(got.rows, expected.rows);
+    EXPECT_TRUE(ReadsAsTheDocument(text));
   }
-  EXPECT_EQ(AsAttributeRows(files[0].second).rows,
-            (Rows{{{"ID", "1"}, {"name", "가구"}}, {{"ID", "2"}, {"a", "x>y"}}}));
+  for (const auto& [form, name] : table_forms::kForms) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(AsAttributeRows(table_forms::InForm(files[0].second, form)).rows,
+              (Rows{{{"ID", "1"}, {"name", "가구"}}, {{"ID", "2"}, {"a", "x>y"}}}));
+  }
+}
+
+// Every sample table, in every form, reads as the document reads it.
+TEST(AttributeRows, TheSampleTablesReadAsTheDocumentInEveryForm) {
+  engine::ScopedLogCapture log;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TMB_SOURCE_DIR "/tools/sample_data")) {
+    if (entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(ReadsAsTheDocument(text.str()));
+    // A file the scan reads in the tool's form it reads in every form, not the document.
+    auto scanned = [](std::string formed) {
+      bool all = true;
+      TMBParseAttributeRows("T.xml", formed, "Element", TMBKeyColumn::None(),
+                            [&](const TMBTableRow& row) { all = all && row.shape() != 0; });
+      return all;
+    };
+    if (scanned(text.str())) {
+      for (const auto& [form, name] : table_forms::kForms)
+        EXPECT_TRUE(scanned(table_forms::InForm(text.str(), form))) << "in the " << name << " form";
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 20u);
 }
 
 // The scan finds a value's end from bits worked out for each 64 bytes of the text: a value, a quote, a
@@ -162,11 +211,7 @@ TEST(AttributeRows, ValuesReadAlikeWhereverTheyFallInTheText) {
         SCOPED_TRACE(std::string(what) + (after.empty() ? "" : ", plain rows after") + ", moved by " +
                      std::to_string(pad));
         const std::string text = "<Table>" + std::string(pad, ' ') + row + row + after + "</Table>";
-        const Walk expected = ThroughTheDocument(text);
-        const Walk got = AsAttributeRows(text);
-        ASSERT_EQ(got.complete, expected.complete);
-        ASSERT_EQ(got.taken, expected.taken);
-        ASSERT_EQ(got.rows, expected.rows);
+        ASSERT_TRUE(ReadsAsTheDocument(text));
       }
     }
   }
@@ -175,12 +220,7 @@ TEST(AttributeRows, ValuesReadAlikeWhereverTheyFallInTheText) {
     const std::string head = "<Table>" + std::string(pad, ' ') + "<Element a=\"";
     for (const std::string& text : {head, head + "1", head + "1\"", head + "1\"/>", head + "1\"/></Table>",
                                     head + "\xEA\xB0\x80\"/></Table>", head + "\xEA\xB0"}) {
-      SCOPED_TRACE(::testing::PrintToString(text));
-      const Walk expected = ThroughTheDocument(text);
-      const Walk got = AsAttributeRows(text);
-      ASSERT_EQ(got.complete, expected.complete);
-      ASSERT_EQ(got.taken, expected.taken);
-      ASSERT_EQ(got.rows, expected.rows);
+      ASSERT_TRUE(ReadsAsTheDocument(text));
     }
   }
 }
@@ -241,11 +281,7 @@ TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
         }
         if (at == kRows) text += broken;
         text += "</Table>";
-        const Walk expected = ThroughTheDocument(text);
-        const Walk got = AsAttributeRows(text);
-        ASSERT_EQ(got.complete, expected.complete);
-        ASSERT_EQ(got.taken, expected.taken);
-        ASSERT_EQ(got.rows, expected.rows);
+        ASSERT_TRUE(ReadsAsTheDocument(text));
       }
     }
   }
@@ -255,12 +291,7 @@ TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
     for (int i = 0; i < 40; ++i) text += row(i);
     text += "</Table>";
     text.erase(text.size() - 8 - cut, cut);
-    SCOPED_TRACE(::testing::PrintToString(text.substr(text.size() - 60)));
-    const Walk expected = ThroughTheDocument(text);
-    const Walk got = AsAttributeRows(text);
-    ASSERT_EQ(got.complete, expected.complete);
-    ASSERT_EQ(got.taken, expected.taken);
-    ASSERT_EQ(got.rows, expected.rows);
+    ASSERT_TRUE(ReadsAsTheDocument(text));
   }
 }
 
@@ -303,9 +334,9 @@ TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
   const std::vector<uint64_t> other = shapes("<Table><Element a=\"1\" b=\"2\"/></Table>");
   ASSERT_EQ(other.size(), 1u);
   EXPECT_NE(other[0], s[0]);
-  // Through the document (an entity here): no shape and no count beforehand.
+  // Through the document (a child element here): no shape and no count beforehand.
   walkRows.clear();
-  EXPECT_EQ(shapes("<Table><Element a=\"&lt;\"/><Element a=\"1\"/></Table>", &walkRows),
+  EXPECT_EQ(shapes("<Table><Element a=\"&lt;\"><Part/></Element><Element a=\"1\"/></Table>", &walkRows),
             (std::vector<uint64_t>{0, 0}));
   EXPECT_EQ(walkRows, (std::vector<size_t>{0, 0}));
 }
