@@ -112,19 +112,22 @@ struct SeenName {
   uint32_t need = uint32_t{1} << 16;
   alignas(16) unsigned char head[16] = {};
 
-  SeenName(const char* at, size_t size) : name(at), length(size) {
-    if (length + 3 > 16) return;
-    head[0] = ' ';
-    std::memcpy(head + 1, name, length);
-    head[length + 1] = '=';
-    head[length + 2] = '"';
-    need = (uint32_t{1} << (length + 3)) - 1;
-    quick = true;
-  }
-  // The quote the value had.
-  void Quoted(char q) {
+  SeenName() = default;
+  // The name of `size` bytes at `at`, whose value has `q` for its quote; `common` when the attribute
+  // is in the common form, one white space byte before the name and the quote right after the '='
+  // (the byte before the name then takes the space's place in `head`). `end` is the text's.
+  void Set(const char* at, size_t size, char q, bool common, const char* end) {
+    name = at;
+    length = size;
     quote = q;
-    if (quick) head[length + 2] = static_cast<unsigned char>(q);
+    quick = common && length + 3 <= 16 && end - (at - 1) >= 16;
+    if (!quick) {
+      need = uint32_t{1} << 16;
+      return;
+    }
+    // The text's own bytes, loaded whole: bytes past the attribute's start are masked off by `need`.
+    std::memcpy(head, at - 1, 16);
+    need = (uint32_t{1} << (length + 3)) - 1;
   }
   // True when the sixteen bytes at `p` start with ` name="` (or the name's other quote).
   bool StartsAttribute(const char* p) const { return DifferingBytes(p, head, need) == 0; }
@@ -534,8 +537,13 @@ class Scanner {
     const SeenName* const seen = seen_.data();
     for (size_t k = 0; k < n; ++k)
       if (!seen[k].quick) return;
+    // Rows that did not repeat the row before lately are not asked to, for ever longer runs of rows.
+    if (wholeSkip_ > 0) {
+      --wholeSkip_;
+      return;
+    }
     char* const base = begin_;
-    for (;;) {
+    for (bool first = true;; first = false) {
       const auto at = static_cast<size_t>(p_ - base);
       const uint32_t* stops = list_.From(at, asked);
       // Every byte read below lies before the text's end when the last value's closing quote does.
@@ -554,7 +562,11 @@ class Scanner {
         out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
         from = close + 1;
       }
-      if (differing != 0) return;
+      if (differing != 0) {
+        if (first) wholeSkip_ = wholeMiss_ = std::min<size_t>(64, std::max<size_t>(1, 2 * wholeMiss_));
+        return;
+      }
+      wholeMiss_ = 0;
       for (size_t k = 0; k < n; ++k) {
         base[stops[2 * k] - 1] = '\0';
         base[stops[2 * k + 1]] = '\0';
@@ -733,23 +745,14 @@ class Scanner {
             p = PastName(p);
             sameNames = false;
           }
-          const SeenName here(name, static_cast<size_t>(p - name));
-          if (columns < seenCount) {
-            seen[columns] = here;
-          } else {
-            seen_.push_back(here);
-            seen = seen_.data();
-            seenCount = seen_.size();
-          }
-          ++columns;
         } else {
           p = PastName(p);
         }
         equals = p;
-        if (p[0] == '=' && (p[1] == '"' || p[1] == '\'')) {
+        const bool common = p[0] == '=' && (p[1] == '"' || p[1] == '\'');
+        if (common) {
           quote = p[1];
           value = p + 2;
-          if (keep) seen[columns - 1].Quoted(quote);
         } else {
           // White space on either side of the '=', which XML allows.
           p = PastSpace(p);
@@ -759,6 +762,15 @@ class Scanner {
           quote = *p;
           value = p + 1;
           spaced = true;
+        }
+        if (keep) {
+          if (columns == seenCount) {
+            seen_.emplace_back();
+            seen = seen_.data();
+            seenCount = seen_.size();
+          }
+          seen[columns].Set(name, static_cast<size_t>(equals - name), quote, common, end);
+          ++columns;
         }
       }
       // The value's stops come from the map; a byte beyond ASCII is none (the text was found to be UTF-8).
@@ -978,11 +990,14 @@ class Scanner {
   std::vector<uint32_t>& rowEnds_;
   std::vector<uint64_t>& rowShapes_;
   std::vector<SeenName>& seen_;
-  size_t attributeCount_ = 0;   // kept in attributes_, which may hold room beyond them
-  size_t columns_ = 0;          // of the row being read
-  size_t lastColumns_ = 0;      // of the row before
-  bool sameNames_ = true;       // every name of the row so far as the row before had it
-  bool lastIrregular_ = false;  // the last attribute read was read by Decode
+  size_t attributeCount_ = 0;  // kept in attributes_, which may hold room beyond them
+  size_t columns_ = 0;         // of the row being read
+  size_t lastColumns_ = 0;     // of the row before
+  bool sameNames_ = true;      // every name of the row so far as the row before had it
+  bool lastIrregular_ = false;
+  size_t wholeSkip_ = 0;  // rows left before WholeRows tries again
+  size_t wholeMiss_ =
+      0;  // the rows it skipped after its last miss  // the last attribute read was read by Decode
   // The bytes of attributes Decode read, as they were, and where they were.
   std::string keptBytes_;
   std::vector<std::pair<char*, size_t>> keptSpans_;
