@@ -513,10 +513,28 @@ class Scanner {
         if (!ReadEndTagRest(std::string_view(rowName_, rowNameLength_))) return false;
       }
       rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
-      if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0) shape_ = NewRowShape();
+      if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0) shape_ = ShapeOf(rowFirst);
       lastColumns_ = columns_;
       rowShapes_.push_back(shape_);
     }
+  }
+
+  // The shape of the row whose attributes start at `first`, a row of other names than the row before:
+  // that of a recent row of the same names in the same order (rows of a few shapes often take turns,
+  // as where optional columns are left out), or a new one.
+  uint64_t ShapeOf(size_t first) {
+    const TMBRowAttribute* row = attributes_.data() + first;
+    const size_t n = attributeCount_ - first;
+    for (const RecentShape& recent : recent_) {
+      if (recent.shape == 0 || recent.columns != n) continue;
+      const TMBRowAttribute* other = attributes_.data() + recent.first;
+      size_t k = 0;
+      while (k < n && std::strcmp(row[k].name, other[k].name) == 0) ++k;
+      if (k == n) return recent.shape;
+    }
+    RecentShape& slot = recent_[nextRecent_++ % recent_.size()];
+    slot = {NewRowShape(), first, n};
+    return slot.shape;
   }
 
   // Rows that repeat the row before whole, as most rows of a large table do: its column names in their
@@ -806,8 +824,8 @@ class Scanner {
         // back, should the file be left to the document reader after all (which puts back an '='
         // before the opening quote and a quote after the value).
         if (spaced) {
-          Keep(equals, equals + 1);
-          Keep(value - 2, value - 1);
+          keptChars_.push_back({equals, *equals});
+          keptChars_.push_back({value - 2, value[-2]});
         }
         if (escaped) {
           Keep(value, q + 1);
@@ -900,20 +918,30 @@ class Scanner {
   // than its character). Returns the byte after its ';', or nullptr.
   static char* Reference(char* r, const char* end, char*& w) {
     const auto left = static_cast<size_t>(end - r);
-    struct Named {
-      const char* text;
+    if (left < 4) return nullptr;
+    if (r[1] != '#') {
+      // The entities XML predefines (the value's closing quote follows, so that six bytes are readable).
+      auto is = [&](std::string_view entity) {
+        return left >= entity.size() && std::memcmp(r, entity.data(), entity.size()) == 0;
+      };
+      char c;
       size_t size;
-      char character;
-    };
-    static constexpr Named kNamed[] = {
-        {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
-    for (const Named& n : kNamed) {
-      if (left >= n.size && std::memcmp(r, n.text, n.size) == 0) {
-        *w++ = n.character;
-        return r + n.size;
+      if (is("&lt;")) {
+        c = '<', size = 4;
+      } else if (is("&gt;")) {
+        c = '>', size = 4;
+      } else if (is("&amp;")) {
+        c = '&', size = 5;
+      } else if (is("&quot;")) {
+        c = '"', size = 6;
+      } else if (is("&apos;")) {
+        c = '\'', size = 6;
+      } else {
+        return nullptr;
       }
+      *w++ = c;
+      return r + size;
     }
-    if (left < 4 || r[1] != '#') return nullptr;
     const bool hex = r[2] == 'x';
     char* d = r + (hex ? 3 : 2);
     const char* const digits = d;
@@ -969,6 +997,7 @@ class Scanner {
       std::memcpy(at, kept, size);
       kept += size;
     }
+    for (const KeptChar& c : keptChars_) *c.at = c.was;
     attributeCount_ = 0;
     rowEnds_.clear();
     rowShapes_.clear();
@@ -995,12 +1024,24 @@ class Scanner {
   size_t lastColumns_ = 0;     // of the row before
   bool sameNames_ = true;      // every name of the row so far as the row before had it
   bool lastIrregular_ = false;
+  struct RecentShape {
+    uint64_t shape = 0;
+    size_t first = 0;  // the attributes of a row of the shape
+    size_t columns = 0;
+  };
+  std::array<RecentShape, 4> recent_{};
+  size_t nextRecent_ = 0;
   size_t wholeSkip_ = 0;  // rows left before WholeRows tries again
   size_t wholeMiss_ =
       0;  // the rows it skipped after its last miss  // the last attribute read was read by Decode
   // The bytes of attributes Decode read, as they were, and where they were.
   std::string keptBytes_;
   std::vector<std::pair<char*, size_t>> keptSpans_;
+  struct KeptChar {
+    char* at;
+    char was;
+  };
+  std::vector<KeptChar> keptChars_;  // single bytes, apart from those
   uint64_t shape_ = 0;
 };
 
