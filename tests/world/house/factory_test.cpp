@@ -139,7 +139,8 @@ TEST_F(RecordsTest, EachKindGetsAnEmptyKindRecordOfItsOwnAndOtherValuesNone) {
         TMBFurnitureProperty::CreateDerivedProperty(static_cast<FurnitureType>(c.type));
     ASSERT_EQ(made != nullptr, c.kind != nullptr);
     if (made) {
-      EXPECT_EQ(typeid(*made), *c.kind);
+      const auto& record = *made;
+      EXPECT_EQ(typeid(record), *c.kind);
     }
   }
   auto farm = std::dynamic_pointer_cast<TMBFurnitureFarmProperty>(
@@ -187,7 +188,11 @@ TEST_F(RecordsTest, RecordsTakeKindSizeRoomPartAndEcoPointFromTheItemTable) {
     EXPECT_EQ(p->size.x, static_cast<float>(row->size)) << "the width as the table gives it";
     EXPECT_EQ(p->size.y, 0.0f) << "never set";
     ASSERT_NE(p->derivedProperty, nullptr);
-    EXPECT_EQ(typeid(*p->derivedProperty), typeid(*TMBFurnitureProperty::CreateDerivedProperty(c.type)));
+    TMBFurnitureDerivedPropertyPtr fresh = TMBFurnitureProperty::CreateDerivedProperty(c.type);
+    ASSERT_NE(fresh, nullptr);
+    const auto& held = *p->derivedProperty;
+    const auto& expected = *fresh;
+    EXPECT_EQ(typeid(held), typeid(expected));
     EXPECT_EQ(p->Farm() != nullptr, c.type == FURNITURE_TYPE_FARM);
     const TMBDecorationMetaData* deco = items.GetDecorationData(c.item);
     ASSERT_EQ(deco != nullptr, c.type == FURNITURE_TYPE_DECORATION);
