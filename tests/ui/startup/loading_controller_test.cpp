@@ -243,6 +243,7 @@ TEST_F(LoadingFixture, RestoreListsByResult) {
     EXPECT_TRUE(progress.empty()) << "a restore reports no progress";
     EXPECT_FALSE(C::IsShowingSceneTransition());
   }
+  loading.reset();  // it leaves the front's callback lists before this test's front goes
 }
 
 // The steps that timed out, as the log names them.
