@@ -71,7 +71,8 @@ class TMBClock {
   // The device's local date and time now.
   static TMBDateTime LocalNow();
 
-  // Replaces the device clock (nullptr: the real clock again).
+  // Replaces the device clock (nullptr: the real clock again); tests and benchmarks only, the program
+  // runs on the real clock.
   static void SetSystemTimeSource(std::function<double()> source);
   // Back to the real clock, the real zone and no server delta.
   static void Reset();

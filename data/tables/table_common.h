@@ -451,11 +451,13 @@ class TMBTableEnv {
   static void SetTimeZone(std::shared_ptr<const TMBTimeZone> zone);
   static const TMBTimeZone& TimeZone();
 
+  // Tests and benchmarks pin the server's time here; the program keeps the default below.
   static void SetServerTimeSource(ServerTimeSource source);
   // The server's current time as wall-clock time of the table zone. By default the game clock's
   // device time plus its delta to the server.
   static TMBTableDateTime ServerDateTime();
 
+  // Tests pin the draws here; the program keeps the engine's random source.
   static void SetRandomSource(RandomSource source);
   static float RandomUnit();
 
