@@ -1,6 +1,7 @@
 #pragma once
 
-// What each column position of a row holds, worked out once for all the rows of one shape.
+// What each column position of a row holds, worked out once for all the rows of one shape, from the ids
+// the walk gives the names.
 
 #include <array>
 #include <cstddef>
@@ -11,8 +12,22 @@
 
 namespace tmb {
 
-// The columns of the last shapes a row reader met. A file's rows mostly repeat one shape, or take turns
-// between a few, so the reader tells its columns apart by name only at the first row of each.
+// The ids of the column names of a row of `shape`, handed over by the walk at hand on this thread, one
+// a column in order: from 1, the same for the same name throughout the walk, so that a reader tells a
+// name it met before by a number rather than by its bytes. Nullptr for a row of any other walk, or of
+// no shape.
+const uint32_t* TMBRowNameIds(uint64_t shape);
+// A shape's number holds its walk's, unique in the run, above its place in the walk (from 1).
+inline constexpr unsigned kTMBShapePlaceBits = 24;
+// The walk a row of `shape` came from, of those that give ids.
+inline uint64_t TMBRowShapeWalk(uint64_t shape) {
+  return shape >> kTMBShapePlaceBits;
+}
+
+// The columns of the shapes a row reader met. A file's rows mostly repeat one shape, or take turns
+// between a few, so the reader works out each shape's columns once. A shape it has not met is worked
+// out from the walk's name ids where the row has them: each name is told apart by its bytes once a
+// walk, so that a file whose rows name their columns in ever other orders costs a look-up a column.
 template <class Column, size_t N = 48>
 class TMBColumnPlan {
  public:
@@ -22,14 +37,9 @@ class TMBColumnPlan {
   const Column* For(const TMBTableRow& row, ColumnOf&& columnOf) {
     if (row.shape() == 0 || row.size() > N) return nullptr;
     if (row.shape() != shapes_[at_].shape) {
-      size_t found = shapes_.size();
-      for (size_t i = 0; i < shapes_.size(); ++i)
-        if (shapes_[i].shape == row.shape()) found = i;
-      if (found == shapes_.size()) {
-        found = next_++ % shapes_.size();
-        shapes_[found].Learn(row, columnOf);
-      }
-      at_ = found;
+      // A walk numbers its shapes in turn: a slot by the number keeps the shapes of the walk apart.
+      at_ = static_cast<size_t>(row.shape() % kShapes);
+      if (shapes_[at_].shape != row.shape()) Learn(shapes_[at_], row, columnOf);
     }
     return shapes_[at_].columns.data();
   }
@@ -48,31 +58,52 @@ class TMBColumnPlan {
 
  private:
   static_assert(N < 256 && sizeof(Column) == 1, "places are kept in bytes");
+  static constexpr size_t kShapes = 32;
+  static constexpr size_t kIds = 256;  // the names of a walk told by id; those after them by bytes
   struct Shape {
     uint64_t shape = 0;
     std::array<Column, N> columns{};
     std::array<uint8_t, 256> places{};
     bool unique = false;
-
-    template <class ColumnOf>
-    void Learn(const TMBTableRow& row, ColumnOf&& columnOf) {
-      size_t k = 0;
-      places.fill(0);
-      unique = true;
-      for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k) {
-        const Column column = columnOf(TMBColumnName(a.name()));
-        columns[k] = column;
-        if (column == Column{}) continue;
-        uint8_t& place = places[static_cast<uint8_t>(column)];
-        if (place != 0) unique = false;
-        place = static_cast<uint8_t>(k + 1);
-      }
-      shape = row.shape();
-    }
   };
-  std::array<Shape, 4> shapes_{};
+
+  template <class ColumnOf>
+  void Learn(Shape& s, const TMBTableRow& row, ColumnOf&& columnOf) {
+    const uint32_t* ids = TMBRowNameIds(row.shape());
+    if (ids != nullptr && TMBRowShapeWalk(row.shape()) != walk_) {
+      walk_ = TMBRowShapeWalk(row.shape());
+      known_.fill(false);
+    }
+    size_t k = 0;
+    s.places.fill(0);
+    s.unique = true;
+    for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k) {
+      const uint32_t id = ids != nullptr ? ids[k] : 0;
+      Column column;
+      if (id != 0 && id < kIds) {
+        if (!known_[id]) {
+          byId_[id] = columnOf(TMBColumnName(a.name()));
+          known_[id] = true;
+        }
+        column = byId_[id];
+      } else {
+        column = columnOf(TMBColumnName(a.name()));
+      }
+      s.columns[k] = column;
+      if (column == Column{}) continue;
+      uint8_t& place = s.places[static_cast<uint8_t>(column)];
+      if (place != 0) s.unique = false;
+      place = static_cast<uint8_t>(k + 1);
+    }
+    s.shape = row.shape();
+  }
+
+  std::array<Shape, kShapes> shapes_{};
   size_t at_ = 0;  // the shape For was last given
-  size_t next_ = 0;
+  // The column of each name id of walk `walk_`, where `known_`.
+  uint64_t walk_ = 0;
+  std::array<Column, kIds> byId_{};
+  std::array<bool, kIds> known_{};
 };
 
 // A number column's value in its short form, or true with `value` as it was when the row has no such

@@ -29,6 +29,7 @@
 #define TMB_STOP_MAP_AVX2 1
 #endif
 
+#include "data/tables/column_plan.h"
 #include "data/tables/table_common.h"
 
 namespace tmb {
@@ -105,6 +106,7 @@ inline uint32_t DifferingBytes(const char* p, const unsigned char* head, uint32_
 struct SeenName {
   const char* name;
   size_t length;
+  uint32_t id = 0;  // the name's in the walk (see WalkNames)
   bool quick = false;
   char quote = '"';
   // One bit for each byte of `head` to compare; for a longer name one that no compare sets, so that
@@ -424,19 +426,185 @@ class StopList {
   bool reachesEnd_ = false;
 };
 
-// Shape numbers are unique in the run, across files and threads.
-uint64_t NewRowShape() {
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+// The names and shapes of one walk. Each column name gets an id the first time the walk meets it, and
+// each sequence of ids a shape: rows of the same names in the same order share it wherever they lie
+// in the file, however many other orders lie between them.
+struct WalkNames {
+  struct Name {
+    const char* name = nullptr;  // its first place in the text
+    uint64_t word = 0;           // its first bytes, up to eight
+    uint32_t length = 0;
+    uint32_t id = 0;
+    uint32_t stamp = 0;  // the walk's stamp when set; any other is an empty place
+  };
+  // A shape's number holds its walk's and its place in the walk (from 1) in its low bits; a walk of
+  // more shapes gives the rest none (0), whose rows are read name by name.
+  static constexpr unsigned kPlaceBits = kTMBShapePlaceBits;
+  struct Shape {
+    uint64_t number;  // unique in the run
+    uint64_t hash;
+    uint32_t first;  // of its ids in `ids`
+    uint32_t size;
+  };
+  std::vector<Name> names;      // open addressing, a power of two in size
+  std::vector<uint32_t> slots;  // each shape's place in `shapes` and 1, or 0; as `names`
+  std::vector<Shape> shapes;
+  std::vector<uint32_t> ids;  // each shape's name ids, one after another
+  // Each id's name as a row had it in the common form, where one did (`quick`), to tell it at any place;
+  // found by the four bytes after the space (a name of two bytes or more, its '=' and quote among them).
+  std::vector<SeenName> heads;
+  static constexpr size_t kBuckets = 256, kBucketIds = 3;
+  struct Bucket {
+    uint32_t stamp = 0;  // as a name's
+    std::array<uint32_t, kBucketIds> ids;
+  };
+  std::array<Bucket, kBuckets> buckets{};
+  bool unplaced = false;  // a common form in no bucket (a name of one byte, or a bucket full)
+  uint32_t nameCount = 0;
+  uint32_t stamp = 0;  // the walk's, so that what the walk before left is not emptied first
+  uint64_t walk = 0;
+
+  // Ready for a walk of its own.
+  void Start() {
+    walk = NewSerial();
+    if (names.empty() || ++stamp == 0) {
+      names.assign(64, Name{});
+      buckets.fill(Bucket{});
+      stamp = 1;
+    }
+    if (slots.empty() || !shapes.empty()) slots.assign(64, 0);
+    shapes.clear();
+    ids.clear();
+    heads.assign(1, SeenName());
+    unplaced = false;
+    nameCount = 0;
+  }
+
+  // Of the first and the last eight bytes: names of one family (`upgrade_price_7lv`) differ late.
+  static uint64_t Hash(const char* bytes, size_t length) {
+    uint64_t last = 0;
+    if (length > 8) std::memcpy(&last, bytes + length - 8, 8);
+    const uint64_t h = (WordOf(bytes, length) ^ std::rotl(last, 29) ^ length) * 0x9e3779b97f4a7c15u;
+    return h ^ (h >> 32);
+  }
+
+  // The id of the `length` bytes at `name`, from 1.
+  uint32_t IdOf(const char* name, size_t length) {
+    if ((nameCount + 1) * 2 > names.size()) {
+      std::vector<Name> old(names.size() * 2);
+      old.swap(names);
+      for (const Name& n : old)
+        if (n.stamp == stamp) *FreeName(n.name, n.length) = n;
+    }
+    const uint64_t word = WordOf(name, length);
+    for (size_t i = Hash(name, length) & (names.size() - 1);; i = (i + 1) & (names.size() - 1)) {
+      Name& n = names[i];
+      if (n.stamp != stamp) {
+        n = {name, word, static_cast<uint32_t>(length), ++nameCount, stamp};
+        heads.emplace_back();
+        return n.id;
+      }
+      if (n.length == length && n.word == word && (length <= 8 || std::memcmp(n.name, name, length) == 0))
+        return n.id;
+    }
+  }
+
+  // Keeps `seen`'s form for its id when the id has none yet.
+  void Keep(const SeenName& seen) {
+    SeenName& head = heads[seen.id];
+    if (head.quick || !seen.quick) return;
+    head = seen;
+    if (seen.length >= 2) {
+      Bucket& bucket = buckets[BucketOf(head.head + 1)];
+      if (bucket.stamp != stamp) {
+        bucket.stamp = stamp;
+        bucket.ids.fill(0);
+      }
+      for (uint32_t& id : bucket.ids) {
+        if (id != 0) continue;
+        id = seen.id;
+        return;
+      }
+    }
+    unplaced = true;
+  }
+
+  // The name of the shape numbered `place` (from 1) whose common form starts the sixteen bytes at `p`,
+  // or nullptr.
+  const SeenName* HeadAt(const char* p, uint32_t place) const {
+    const Bucket& bucket = buckets[BucketOf(p + 1)];
+    if (bucket.stamp == stamp) {
+      for (const uint32_t id : bucket.ids) {
+        if (id == 0) break;
+        if (heads[id].StartsAttribute(p)) return &heads[id];
+      }
+    }
+    if (!unplaced) return nullptr;
+    const Shape& shape = shapes[place - 1];
+    const uint32_t* id = ids.data() + shape.first;
+    for (const uint32_t* const last = id + shape.size; id != last; ++id) {
+      const SeenName& head = heads[*id];
+      if (head.StartsAttribute(p)) return &head;
+    }
+    return nullptr;
+  }
+
+  // The place in `shapes` of the shape of the names of `seen`, which is added when new.
+  uint32_t ShapeOf(const SeenName* seen, size_t n) {
+    uint64_t h = 0x9e3779b97f4a7c15u * (n + 1);
+    for (size_t k = 0; k < n; ++k) h = (h ^ seen[k].id) * 0xff51afd7ed558ccdu;
+    h ^= h >> 31;
+    if ((shapes.size() + 1) * 2 > slots.size()) {
+      slots.assign(slots.size() * 2, 0);
+      for (size_t i = 0; i < shapes.size(); ++i) *FreeSlot(shapes[i].hash) = static_cast<uint32_t>(i + 1);
+    }
+    const size_t mask = slots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      if (slots[i] == 0) {
+        slots[i] = static_cast<uint32_t>(shapes.size() + 1);
+        const uint64_t place = shapes.size() + 1;
+        const uint64_t number = place < (uint64_t{1} << kPlaceBits) ? (walk << kPlaceBits) | place : 0;
+        shapes.push_back({number, h, static_cast<uint32_t>(ids.size()), static_cast<uint32_t>(n)});
+        for (size_t k = 0; k < n; ++k) ids.push_back(seen[k].id);
+        return slots[i] - 1;
+      }
+      const Shape& shape = shapes[slots[i] - 1];
+      if (shape.hash != h || shape.size != n) continue;
+      size_t k = 0;
+      while (k < n && ids[shape.first + k] == seen[k].id) ++k;
+      if (k == n) return slots[i] - 1;
+    }
+  }
+
+  // Walks are numbered in the run, across files and threads.
+  static uint64_t NewSerial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+
+ private:
+  static size_t BucketOf(const void* bytes) {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return (word * 0x9E3779B1u) >> 24;
+  }
+  Name* FreeName(const char* name, size_t length) {
+    for (size_t i = Hash(name, length) & (names.size() - 1);; i = (i + 1) & (names.size() - 1))
+      if (names[i].stamp != stamp) return &names[i];
+  }
+  uint32_t* FreeSlot(uint64_t hash) {
+    for (size_t i = hash & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1))
+      if (slots[i] == 0) return &slots[i];
+  }
+};
 
 // The scan over a NUL-terminated text: the NUL after the end is the only NUL (the text was checked),
 // so reaching it stops every loop without a bound check of its own.
 class Scanner {
  public:
   Scanner(char* text, size_t size, const char* rowName, std::vector<TMBRowAttribute>& attributes,
-          std::vector<uint32_t>& rowEnds, std::vector<uint64_t>& rowShapes, std::vector<SeenName>& seen,
-          std::vector<uint32_t>& stopRoom)
+          std::vector<uint32_t>& rowEnds, std::vector<uint32_t>& rowShapes, std::vector<SeenName>& seen,
+          WalkNames& names, std::vector<uint32_t>& stopRoom)
       : p_(text),
         begin_(text),
         end_(text + size),
@@ -448,7 +616,8 @@ class Scanner {
         attributes_(attributes),
         rowEnds_(rowEnds),
         rowShapes_(rowShapes),
-        seen_(seen) {}
+        seen_(seen),
+        names_(names) {}
 
   // False when the text is not of the plain form; the text is then as it was.
   bool Run() {
@@ -513,28 +682,11 @@ class Scanner {
         if (!ReadEndTagRest(std::string_view(rowName_, rowNameLength_))) return false;
       }
       rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
-      if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0) shape_ = ShapeOf(rowFirst);
+      if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0)
+        shape_ = names_.ShapeOf(seen_.data(), columns_) + 1;
       lastColumns_ = columns_;
       rowShapes_.push_back(shape_);
     }
-  }
-
-  // The shape of the row whose attributes start at `first`, a row of other names than the row before:
-  // that of a recent row of the same names in the same order (rows of a few shapes often take turns,
-  // as where optional columns are left out), or a new one.
-  uint64_t ShapeOf(size_t first) {
-    const TMBRowAttribute* row = attributes_.data() + first;
-    const size_t n = attributeCount_ - first;
-    for (const RecentShape& recent : recent_) {
-      if (recent.shape == 0 || recent.columns != n) continue;
-      const TMBRowAttribute* other = attributes_.data() + recent.first;
-      size_t k = 0;
-      while (k < n && std::strcmp(row[k].name, other[k].name) == 0) ++k;
-      if (k == n) return recent.shape;
-    }
-    RecentShape& slot = recent_[nextRecent_++ % recent_.size()];
-    slot = {NewRowShape(), first, n};
-    return slot.shape;
   }
 
   // Rows that repeat the row before whole, as most rows of a large table do: its column names in their
@@ -692,9 +844,18 @@ class Scanner {
         rest &= rest - 1;
         return blockText + bit;
       };
-      const SeenName* s = seen;
-      const SeenName* const last = seen + seenCount;
-      for (; s != last && end - p >= 16 && s->StartsAttribute(p); ++s) {
+      // A name the row before had at another place (as in rows that name their columns in other orders)
+      // is taken as well: its bytes up to the opening quote hold no stop either.
+      const uint32_t shape = shape_;
+      size_t k = 0;
+      for (; k < seenCount && end - p >= 16; ++k) {
+        const SeenName* s = &seen[k];
+        if (!s->StartsAttribute(p)) {
+          s = shape != 0 ? names_.HeadAt(p, shape) : nullptr;
+          if (s == nullptr) break;
+          seen[k] = *s;
+          sameNames = false;
+        }
         char* const name = p + 1;
         char* const equals = name + s->length;
         char* const value = equals + 2;
@@ -714,7 +875,7 @@ class Scanner {
         *q = '\0';
         p = q + 1;
       }
-      columns = static_cast<size_t>(s - seen);
+      columns = k;
     }
     bool spaced = false;   // white space around the attribute's '='
     bool escaped = false;  // a reference or white space other than ' ' in its value
@@ -732,6 +893,23 @@ class Scanner {
         equals = p;
         value = p + 2;
         ++columns;
+      } else if (const SeenName* known =
+                     keep && shape_ != 0 && end - p >= 16 ? names_.HeadAt(p, shape_) : nullptr) {
+        // A column the row before had at another place, as where rows name their columns in other
+        // orders: the same, found among the row before's names.
+        if (columns == seenCount) {
+          seen_.emplace_back();
+          seen = seen_.data();
+          seenCount = seen_.size();
+        }
+        seen[columns] = *known;
+        name = p + 1;
+        p = name + known->length;
+        quote = known->quote;
+        equals = p;
+        value = p + 2;
+        sameNames = false;
+        ++columns;
       } else {
         const bool apart = Is(*p, kSpace);
         p = PastSpace(p);
@@ -748,11 +926,11 @@ class Scanner {
         }
         if (!apart || !Is(*p, kNameStart)) return finish(false);
         name = p;
+        bool same = false;
         if (keep) {
           // Rows repeat their columns: the name the row before had here, compared at once, saves the walk
           // over the name's bytes, whose end the processor cannot foresee. It is this name only when the
           // same bytes end before a byte that is no name byte, as the walk would have found.
-          bool same = false;
           if (columns < seenCount) {
             const SeenName& before = seen[columns];
             same = static_cast<size_t>(end - p) >= before.length + 8 &&
@@ -787,7 +965,11 @@ class Scanner {
             seen = seen_.data();
             seenCount = seen_.size();
           }
-          seen[columns].Set(name, static_cast<size_t>(equals - name), quote, common, end);
+          const auto length = static_cast<size_t>(equals - name);
+          const uint32_t id = same ? seen[columns].id : names_.IdOf(name, length);
+          seen[columns].Set(name, length, quote, common, end);
+          seen[columns].id = id;
+          names_.Keep(seen[columns]);
           ++columns;
         }
       }
@@ -1017,20 +1199,15 @@ class Scanner {
   uint64_t rowNameWord_;  // its first bytes, up to eight
   std::vector<TMBRowAttribute>& attributes_;
   std::vector<uint32_t>& rowEnds_;
-  std::vector<uint64_t>& rowShapes_;
-  std::vector<SeenName>& seen_;
+  std::vector<uint32_t>& rowShapes_;  // each row's shape's place in names_ and 1
+  std::vector<SeenName>&
+      seen_;  // the names of the row at hand so far, and those after them of the row before
+  WalkNames& names_;
   size_t attributeCount_ = 0;  // kept in attributes_, which may hold room beyond them
   size_t columns_ = 0;         // of the row being read
   size_t lastColumns_ = 0;     // of the row before
   bool sameNames_ = true;      // every name of the row so far as the row before had it
   bool lastIrregular_ = false;
-  struct RecentShape {
-    uint64_t shape = 0;
-    size_t first = 0;  // the attributes of a row of the shape
-    size_t columns = 0;
-  };
-  std::array<RecentShape, 4> recent_{};
-  size_t nextRecent_ = 0;
   size_t wholeSkip_ = 0;  // rows left before WholeRows tries again
   size_t wholeMiss_ =
       0;  // the rows it skipped after its last miss  // the last attribute read was read by Decode
@@ -1042,21 +1219,39 @@ class Scanner {
     char was;
   };
   std::vector<KeptChar> keptChars_;  // single bytes, apart from those
-  uint64_t shape_ = 0;
+  uint32_t shape_ = 0;               // the row's, as rowShapes_ keeps it; 0 before the first
+};
+
+// The walk whose rows this thread is handing over, for TMBRowNameIds; a walk started from a row
+// callback hands over its own rows in between.
+thread_local const WalkNames* handingOver = nullptr;
+class HandingOver {
+ public:
+  explicit HandingOver(const WalkNames& names) : before_(std::exchange(handingOver, &names)) {}
+  ~HandingOver() { handingOver = before_; }
+  HandingOver(const HandingOver&) = delete;
+  HandingOver& operator=(const HandingOver&) = delete;
+
+ private:
+  const WalkNames* before_;
 };
 
 struct Lists {
   std::vector<TMBRowAttribute> attributes;
   std::vector<uint32_t> rowEnds;
-  std::vector<uint64_t> rowShapes;
+  std::vector<uint32_t> rowShapes;
   std::vector<SeenName> seen;
+  WalkNames names;
   std::vector<uint32_t> stops;
   bool busy = false;
   // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw. The
   // attributes are not: they are only room, the row ends tell which of them a walk filled.
   class Use {
    public:
-    explicit Use(Lists& lists) : lists_(lists) { lists_.busy = true; }
+    explicit Use(Lists& lists) : lists_(lists) {
+      lists_.busy = true;
+      lists_.names.Start();
+    }
     ~Use() {
       lists_.rowEnds.clear();
       lists_.rowShapes.clear();
@@ -1072,6 +1267,14 @@ struct Lists {
 };
 
 }  // namespace table_row_scan
+
+const uint32_t* TMBRowNameIds(uint64_t shape) {
+  using table_row_scan::WalkNames;
+  const WalkNames* names = table_row_scan::handingOver;
+  if (names == nullptr || shape == 0 || (shape >> WalkNames::kPlaceBits) != names->walk) return nullptr;
+  const size_t place = shape & ((uint64_t{1} << WalkNames::kPlaceBits) - 1);
+  return names->ids.data() + names->shapes[place - 1].first;
+}
 
 bool TMBTableTextIsUtf8(std::string_view text) {
   // The SIMD validator takes a NUL for the character it is; in a table it would end a value early.
@@ -1093,15 +1296,18 @@ void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* co
     // byte beyond ASCII, of which names in Korean are made.
     if (simdjson::validate_utf8(text, size) &&
         table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
-                                lists.seen, lists.stops)
+                                lists.seen, lists.names, lists.stops)
             .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
       const size_t rows = lists.rowEnds.size();
+      const table_row_scan::WalkNames::Shape* shapes = lists.names.shapes.data();
+      const table_row_scan::HandingOver handing(lists.names);
       size_t begin = 0;
       for (size_t i = 0; i < rows; ++i) {
         const uint32_t end = lists.rowEnds[i];
+        const table_row_scan::WalkNames::Shape& shape = shapes[lists.rowShapes[i] - 1];
         ++rowsStarted;
-        onRow(context, TMBTableRow(attributes + begin, attributes + end, lists.rowShapes[i], rows));
+        onRow(context, TMBTableRow(attributes + begin, attributes + end, shape.number, rows));
         begin = end;
       }
       return;

@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/tables/column_plan.h"
 #include "data/tables/table_common.h"
 #include "engine/log.h"
 #include "tests/paths.h"
@@ -339,6 +342,45 @@ TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
   EXPECT_EQ(shapes("<Table><Element a=\"&lt;\"><Part/></Element><Element a=\"1\"/></Table>", &walkRows),
             (std::vector<uint64_t>{0, 0}));
   EXPECT_EQ(walkRows, (std::vector<size_t>{0, 0}));
+}
+
+// A shape stays its names' however many other orders lie between its rows, and each name keeps one id
+// throughout the walk, whatever its place; rows from the document, or once their walk is over, have none.
+TEST(AttributeRows, NamesKeepTheirIdsAndShapesInAnyOrder) {
+  std::string text = "<Table>";
+  const std::vector<std::string> orders = {"a b c", "b c a", "c a b", "c b a", "b a c", "a c b", "a b c"};
+  for (const std::string& order : orders) {
+    text += "<Element";
+    for (const char name : order)
+      if (name != ' ') text += std::string(" ") + name + "=\"" + name + "\"";
+    text += "/>";
+  }
+  text += "</Table>";
+  std::vector<uint64_t> shapes;
+  std::map<std::string, std::set<uint32_t>> ids;
+  TMBParseAttributeRows("S.xml", text, "Element", TMBKeyColumn::None(), [&](const TMBTableRow& row) {
+    shapes.push_back(row.shape());
+    const uint32_t* rowIds = TMBRowNameIds(row.shape());
+    ASSERT_NE(rowIds, nullptr);
+    size_t k = 0;
+    for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k)
+      ids[a.name()].insert(rowIds[k]);
+  });
+  ASSERT_EQ(shapes.size(), orders.size());
+  EXPECT_EQ(std::set<uint64_t>(shapes.begin(), shapes.end()).size(), 6u);
+  EXPECT_EQ(shapes.back(), shapes.front());
+  ASSERT_EQ(ids.size(), 3u);
+  std::set<uint32_t> all;
+  for (const auto& [name, its] : ids) {
+    EXPECT_EQ(its.size(), 1u) << name;
+    all.insert(*its.begin());
+  }
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(all.count(0), 0u);
+  EXPECT_EQ(TMBRowNameIds(shapes.front()), nullptr);
+  std::string document = "<Table><Element a=\"1\"><Part/></Element></Table>";
+  TMBParseAttributeRows("S.xml", document, "Element", TMBKeyColumn::None(),
+                        [&](const TMBTableRow& row) { EXPECT_EQ(TMBRowNameIds(row.shape()), nullptr); });
 }
 
 // A row refused by its reader stops the walk there, as in the document walk: the rows before it are
