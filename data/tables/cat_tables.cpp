@@ -13,6 +13,9 @@ bool Named(const pugi::xml_node& n, const char* name) {
 float Real(const pugi::xml_attribute& a) {
   return table_parse::Float(a.value());
 }
+float Real(const TMBTableAttribute& a) {
+  return table_parse::Float(a.value());
+}
 
 TMBCatViewAttach::AttachTarget ParseAttachTarget(std::string_view text) {
   return static_cast<TMBCatViewAttach::AttachTarget>(
@@ -138,39 +141,40 @@ const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(int32_t state,
 // Hobby orders
 
 void TMBGlobalCatHobbyMetaData::Load() {
-  TMBLoadTableRows("CatOrderTable.xml", "Element", TMBKeyColumn("id"), [this](const pugi::xml_node& element) {
-    auto row = std::make_unique<TMBCatOrderMetaData>();
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const TMBColumnName n(a.name());
-      if (n == "id")
-        row->id = table_parse::Int32(a.value());
-      else if (n == "level")
-        row->level = table_parse::Int32(a.value());
-      else if (n == "name")
-        row->name = std::string(a.value());
-      else if (n == "appliance")
-        row->applianceId = table_parse::Int32(a.value());
-      else if (n == "unlock_limit_cat_level")
-        row->unlockLimitCatLevel = table_parse::Int32(a.value());
-      else if (n == "heart")
-        row->heartCount = table_parse::Int32(a.value());
-      else if (n == "cooltime")
-        row->coolTime = Real(a);
-      else if (n == "exp")
-        row->exp = table_parse::Int32(a.value());
-      else if (n == "cat_exp")
-        row->catExp = table_parse::Int32(a.value());
-      else if (n == "money")
-        row->money = table_parse::Int32(a.value());
-      else if (n == "motion")
-        row->motionName = a.value();
-    }
-    TMBCatOrderMetaData* raw = row.get();
-    _orderDatas.push_back(std::move(row));
-    if (!_orderDataDictionary.try_emplace(raw->id, raw).second) {
-      throw TMBTableError("duplicate order id " + std::to_string(raw->id));
-    }
-  });
+  TMBLoadAttributeRows("CatOrderTable.xml", "Element", TMBKeyColumn("id"),
+                       [this](const TMBTableRow& element) {
+                         auto row = std::make_unique<TMBCatOrderMetaData>();
+                         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                           const TMBColumnName n(a.name());
+                           if (n == "id")
+                             row->id = table_parse::Int32(a.value());
+                           else if (n == "level")
+                             row->level = table_parse::Int32(a.value());
+                           else if (n == "name")
+                             row->name = std::string(a.value());
+                           else if (n == "appliance")
+                             row->applianceId = table_parse::Int32(a.value());
+                           else if (n == "unlock_limit_cat_level")
+                             row->unlockLimitCatLevel = table_parse::Int32(a.value());
+                           else if (n == "heart")
+                             row->heartCount = table_parse::Int32(a.value());
+                           else if (n == "cooltime")
+                             row->coolTime = Real(a);
+                           else if (n == "exp")
+                             row->exp = table_parse::Int32(a.value());
+                           else if (n == "cat_exp")
+                             row->catExp = table_parse::Int32(a.value());
+                           else if (n == "money")
+                             row->money = table_parse::Int32(a.value());
+                           else if (n == "motion")
+                             row->motionName = a.value();
+                         }
+                         TMBCatOrderMetaData* raw = row.get();
+                         _orderDatas.push_back(std::move(row));
+                         if (!_orderDataDictionary.try_emplace(raw->id, raw).second) {
+                           throw TMBTableError("duplicate order id " + std::to_string(raw->id));
+                         }
+                       });
 }
 
 const TMBCatOrderMetaData* TMBGlobalCatHobbyMetaData::GetOrderData(int32_t orderId) const {
@@ -217,9 +221,9 @@ void TMBCatLinesMetaData::AddLines(std::string lineName, std::string text) {
 }
 
 void TMBGlobalCatLinesMetaData::Load() {
-  TMBLoadTableRows("CatLines.xml", "Element", TMBKeyColumn("ID"), [this](const pugi::xml_node& element) {
+  TMBLoadAttributeRows("CatLines.xml", "Element", TMBKeyColumn("ID"), [this](const TMBTableRow& element) {
     auto row = std::make_unique<TMBCatLinesMetaData>();
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
       if (n == "ID")
         row->id = table_parse::Int32(a.value());
@@ -233,20 +237,20 @@ void TMBGlobalCatLinesMetaData::Load() {
     }
   });
   // A weight's "type" has a default (Normal): no column files these rows.
-  TMBLoadTableRows("CatLinesProb.xml", "Element", TMBKeyColumn::None(),
-                   [this](const pugi::xml_node& element) {
-                     auto row = std::make_unique<TMBCatLinesProbMetaData>();
-                     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                       const TMBColumnName n(a.name());
-                       if (n == "name")
-                         row->name = a.value();
-                       else if (n == "type")
-                         row->type = TMBParseLinesType(a.value());
-                       else if (n == "prob")
-                         row->prob = Real(a);
-                     }
-                     _linesProbDatas.push_back(std::move(row));
-                   });
+  TMBLoadAttributeRows("CatLinesProb.xml", "Element", TMBKeyColumn::None(),
+                       [this](const TMBTableRow& element) {
+                         auto row = std::make_unique<TMBCatLinesProbMetaData>();
+                         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                           const TMBColumnName n(a.name());
+                           if (n == "name")
+                             row->name = a.value();
+                           else if (n == "type")
+                             row->type = TMBParseLinesType(a.value());
+                           else if (n == "prob")
+                             row->prob = Real(a);
+                         }
+                         _linesProbDatas.push_back(std::move(row));
+                       });
 }
 
 const TMBCatLinesMetaData* TMBGlobalCatLinesMetaData::GetLinesData(int32_t catId) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "data/tables/short_number.h"
 #include "data/tables/table_common.h"
@@ -105,6 +106,13 @@ class TMBColumnPlan {
   std::array<Column, kIds> byId_{};
   std::array<bool, kIds> known_{};
 };
+
+// The first column of `row` named `name`, as the document's element gives it, or an empty one.
+inline TMBTableAttribute TMBNamedColumn(const TMBTableRow& row, const char* name) {
+  for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
+    if (std::strcmp(a.name(), name) == 0) return a;
+  return {};
+}
 
 // A number column's value in its short form, or true with `value` as it was when the row has no such
 // column; false for any other text, which the strict readers then take.

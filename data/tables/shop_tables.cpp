@@ -12,12 +12,6 @@ namespace tmb {
 
 namespace {
 
-int32_t Int(const pugi::xml_attribute& a) {
-  return table_parse::Int32(a.value());
-}
-bool Flag(const pugi::xml_attribute& a) {
-  return TMBXmlValueGetter::GetBoolean(a);
-}
 int32_t Int(const TMBTableAttribute& a) {
   int32_t value;
   if (table_parse::ShortInt32(a.value(), a.valueView().size(), value)) return value;
@@ -304,49 +298,49 @@ void TMBGlobalCashShopMetaData::Load() {
   std::string text;
   if (!TMBReadTableFile(filePath(), text)) return;
   cashShopTable.clear();
-  TMBParseTableRows("CashShopTable.xml", text, "Element", TMBKeyColumn("cash_shop_id"),
-                    [this](const pugi::xml_node& element) {
-                      auto row = std::make_unique<TMBCashShopData>();
-                      const TMBTimeZone& zone = TMBTableEnv::TimeZone();
-                      for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                        const TMBColumnName n(a.name());
-                        if (n == "name")
-                          row->name = std::string(a.value());
-                        else if (n == "icon")
-                          row->icon = std::string(a.value());
-                        else if (n == "product_id")
-                          row->product_id = std::string(a.value());
-                        else if (n == "buy_price")
-                          row->buy_price = table_parse::Double(a.value());
-                        else if (n == "event_start")
-                          row->event_start = TMBTableDateTime::Parse(a.value(), zone);
-                        else if (n == "event_end")
-                          row->event_end = TMBTableDateTime::Parse(a.value(), zone);
-                        else if (n == "money_type")
-                          row->money_type = TMBCashShopData::ConvertMoneyType(a.value());
-                        else if (n == "buy_type")
-                          row->buy_type = TMBCashShopData::ConvertBuyType(a.value());
-                        else if (n == "cash_shop_id")
-                          row->cash_shop_id = Int(a);
-                        else if (n == "amount")
-                          row->amount = Int(a);
-                        else if (n == "event_value")
-                          row->event_value = Int(a);
-                        else if (n == "monthly_event_start")
-                          row->monthly_event_start = Int(a);
-                        else if (n == "monthly_event_end")
-                          row->monthly_event_end = Int(a);
-                        else if (n == "cat_id")
-                          row->cat_id = Int(a);
-                        else if (n == "menu_id")
-                          row->menu_id = Int(a);
-                        else if (n == "period")
-                          row->period = Int(a);
-                        else if (n == "foreach_value")
-                          row->foreach_value = Int(a);
-                      }
-                      cashShopTable.push_back(std::move(row));
-                    });
+  TMBParseAttributeRows("CashShopTable.xml", text, "Element", TMBKeyColumn("cash_shop_id"),
+                        [this](const TMBTableRow& element) {
+                          auto row = std::make_unique<TMBCashShopData>();
+                          const TMBTimeZone& zone = TMBTableEnv::TimeZone();
+                          for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                            const TMBColumnName n(a.name());
+                            if (n == "name")
+                              row->name = std::string(a.value());
+                            else if (n == "icon")
+                              row->icon = std::string(a.value());
+                            else if (n == "product_id")
+                              row->product_id = std::string(a.value());
+                            else if (n == "buy_price")
+                              row->buy_price = table_parse::Double(a.value());
+                            else if (n == "event_start")
+                              row->event_start = TMBTableDateTime::Parse(a.value(), zone);
+                            else if (n == "event_end")
+                              row->event_end = TMBTableDateTime::Parse(a.value(), zone);
+                            else if (n == "money_type")
+                              row->money_type = TMBCashShopData::ConvertMoneyType(a.value());
+                            else if (n == "buy_type")
+                              row->buy_type = TMBCashShopData::ConvertBuyType(a.value());
+                            else if (n == "cash_shop_id")
+                              row->cash_shop_id = Int(a);
+                            else if (n == "amount")
+                              row->amount = Int(a);
+                            else if (n == "event_value")
+                              row->event_value = Int(a);
+                            else if (n == "monthly_event_start")
+                              row->monthly_event_start = Int(a);
+                            else if (n == "monthly_event_end")
+                              row->monthly_event_end = Int(a);
+                            else if (n == "cat_id")
+                              row->cat_id = Int(a);
+                            else if (n == "menu_id")
+                              row->menu_id = Int(a);
+                            else if (n == "period")
+                              row->period = Int(a);
+                            else if (n == "foreach_value")
+                              row->foreach_value = Int(a);
+                          }
+                          cashShopTable.push_back(std::move(row));
+                        });
 }
 
 const TMBCashShopData* TMBGlobalCashShopMetaData::GetUsingCashShopId(int32_t id) const {
@@ -424,66 +418,66 @@ void TMBGlobalLuckyBoxTableMetaData::Load() {
 
 void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
   luckyBoxTables.clear();
-  TMBLoadTableRows("LuckyBoxTable.xml", "Element", TMBKeyColumn("box_id"),
-                   [this](const pugi::xml_node& element) {
-                     auto row = std::make_unique<TMBLuckyBoxTableData>();
-                     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                       const TMBColumnName n(a.name());
-                       if (n == "box_id")
-                         row->box_id = Int(a);
-                       else if (n == "box_name")
-                         row->box_name = a.value();
-                       else if (n == "bell_cost")
-                         row->bell_cost = Int(a);
-                       else if (n == "cash_cost")
-                         row->cash_cost = Int(a);
-                       else if (n == "special_cost")
-                         row->special_cost = Int(a);
-                       else if (n == "shop_order")
-                         row->shop_order = Int(a);
-                       else if (n == "new")
-                         row->New = Flag(a);
-                       else if (n == "box_icon")
-                         row->box_icon = a.value();
-                       else if (n == "set_img")
-                         row->set_img = a.value();
-                       else if (n == "atlas")
-                         row->atlas = a.value();
-                       else if (n == "box_atlas")
-                         row->box_atlas = a.value();
-                       else if (n == "start_time")
-                         row->startTime = TMBReadOptionalDateTime(a);
-                       else if (n == "end_time")
-                         row->endTime = TMBReadOptionalDateTime(a);
-                     }
-                     luckyBoxTables.push_back(std::move(row));
-                   });
+  TMBLoadAttributeRows("LuckyBoxTable.xml", "Element", TMBKeyColumn("box_id"),
+                       [this](const TMBTableRow& element) {
+                         auto row = std::make_unique<TMBLuckyBoxTableData>();
+                         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                           const TMBColumnName n(a.name());
+                           if (n == "box_id")
+                             row->box_id = Int(a);
+                           else if (n == "box_name")
+                             row->box_name = a.value();
+                           else if (n == "bell_cost")
+                             row->bell_cost = Int(a);
+                           else if (n == "cash_cost")
+                             row->cash_cost = Int(a);
+                           else if (n == "special_cost")
+                             row->special_cost = Int(a);
+                           else if (n == "shop_order")
+                             row->shop_order = Int(a);
+                           else if (n == "new")
+                             row->New = Flag(a);
+                           else if (n == "box_icon")
+                             row->box_icon = a.value();
+                           else if (n == "set_img")
+                             row->set_img = a.value();
+                           else if (n == "atlas")
+                             row->atlas = a.value();
+                           else if (n == "box_atlas")
+                             row->box_atlas = a.value();
+                           else if (n == "start_time")
+                             row->startTime = TMBReadOptionalDateTime(a);
+                           else if (n == "end_time")
+                             row->endTime = TMBReadOptionalDateTime(a);
+                         }
+                         luckyBoxTables.push_back(std::move(row));
+                       });
 }
 
 void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
   luckyBoxItemTables.clear();
-  TMBLoadTableRows("LuckyBoxItemTable.xml", "Element", TMBKeyColumn("box_id"),
-                   [this](const pugi::xml_node& element) {
-                     auto row = std::make_unique<TMBLuckyBoxItemTableData>();
-                     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                       const TMBColumnName n(a.name());
-                       if (n == "box_id")
-                         row->box_id = Int(a);
-                       else if (n == "reward_type")
-                         row->ConvertRewardType(a.value());
-                       else if (n == "itemid")
-                         row->itemId = Int(a);
-                       else if (n == "name")
-                         row->name = a.value();
-                       else if (n == "prob")
-                         row->prob = Int(a);
-                       else if (n == "cnt")
-                         row->count = Int(a);
-                       else if (n == "overlap")
-                         row->overlap = Flag(a);
-                     }
-                     luckyBoxItemTables.push_back(std::move(row));
-                   });
+  TMBLoadAttributeRows("LuckyBoxItemTable.xml", "Element", TMBKeyColumn("box_id"),
+                       [this](const TMBTableRow& element) {
+                         auto row = std::make_unique<TMBLuckyBoxItemTableData>();
+                         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                           const TMBColumnName n(a.name());
+                           if (n == "box_id")
+                             row->box_id = Int(a);
+                           else if (n == "reward_type")
+                             row->ConvertRewardType(a.value());
+                           else if (n == "itemid")
+                             row->itemId = Int(a);
+                           else if (n == "name")
+                             row->name = a.value();
+                           else if (n == "prob")
+                             row->prob = Int(a);
+                           else if (n == "cnt")
+                             row->count = Int(a);
+                           else if (n == "overlap")
+                             row->overlap = Flag(a);
+                         }
+                         luckyBoxItemTables.push_back(std::move(row));
+                       });
 }
 
 std::vector<const TMBLuckyBoxTableData*> TMBGlobalLuckyBoxTableMetaData::luckyBoxes() const {

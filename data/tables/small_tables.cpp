@@ -3,21 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/tables/column_plan.h"
 #include "data/tables/item_rows.h"
 
 namespace tmb {
 
 namespace {
 
-int32_t GetInt(const pugi::xml_node& e, const char* name) {
-  return TMBXmlValueGetter::GetInt32(e.attribute(name));
+// These tables' rows are read straight from the text (TMBLoadAttributeRows), by name as the document's
+// rows were: a few rows a file, for which the document was most of loading them.
+int32_t GetInt(const TMBTableRow& e, const char* name) {
+  return TMBXmlValueGetter::GetInt32(TMBNamedColumn(e, name));
 }
-std::string GetText(const pugi::xml_node& e, const char* name) {
-  return TMBXmlValueGetter::GetString(e.attribute(name));
+std::string GetText(const TMBTableRow& e, const char* name) {
+  return TMBXmlValueGetter::GetString(TMBNamedColumn(e, name));
 }
 
-pugi::xml_attribute Required(const pugi::xml_node& e, const char* name) {
-  pugi::xml_attribute a = e.attribute(name);
+TMBTableAttribute Required(const TMBTableRow& e, const char* name) {
+  const TMBTableAttribute a = TMBNamedColumn(e, name);
   if (!a) throw TMBTableError(std::string("missing attribute \"") + name + "\"");
   return a;
 }
@@ -28,7 +31,7 @@ pugi::xml_attribute Required(const pugi::xml_node& e, const char* name) {
 // Constants
 
 void TMBGlobalConstTableMetaData::Load() {
-  TMBLoadTableRows("ConstTable.xml", "Element", TMBKeyColumn("ID"), [this](const pugi::xml_node& element) {
+  TMBLoadAttributeRows("ConstTable.xml", "Element", TMBKeyColumn("ID"), [this](const TMBTableRow& element) {
     const char* key = Required(element, "ID").value();
     const char* value = Required(element, "value").value();
     if (!_constTables.try_emplace(key, value).second) {
@@ -71,7 +74,7 @@ const std::string& TMBGlobalConstTableMetaData::GetConstantString(std::string_vi
 // Levels, rooms, events, friendliness
 
 void TMBGlobalLevelTableMetaData::Load() {
-  TMBLoadTableRows("LevelTable.xml", "Element", TMBKeyColumn("level"), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("LevelTable.xml", "Element", TMBKeyColumn("level"), [this](const TMBTableRow& e) {
     auto row = std::make_unique<TMBLevelData>();
     row->level = GetInt(e, "level");
     row->exp = GetInt(e, "exp");
@@ -84,7 +87,7 @@ void TMBGlobalLevelTableMetaData::Load() {
 }
 
 void TMBGlobalRoomTableMetaData::Load() {
-  TMBLoadTableRows("RoomTable.xml", "Element", TMBKeyColumn("room_floor"), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("RoomTable.xml", "Element", TMBKeyColumn("room_floor"), [this](const TMBTableRow& e) {
     auto row = std::make_unique<TMBRoomTable>();
     row->room_floor = GetInt(e, "room_floor");
     row->limit_level = GetInt(e, "limit_level");
@@ -103,7 +106,7 @@ void TMBGlobalRoomTableMetaData::Load() {
 }
 
 void TMBGlobalEventTableMetaData::Load() {
-  TMBLoadTableRows("EventTable.xml", "Element", TMBKeyColumn("event_id"), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("EventTable.xml", "Element", TMBKeyColumn("event_id"), [this](const TMBTableRow& e) {
     auto row = std::make_unique<TMBEventTable>();
     row->id = GetInt(e, "event_id");
     row->money = GetInt(e, "money");
@@ -133,8 +136,8 @@ void TMBGlobalBistroMenuMetaData::Load() {
   std::string text;
   if (!TMBReadTableFile(filePath(), text)) return;
   _BistroData.clear();
-  TMBTableLoadResult result = TMBParseTableRows(
-      "BistroMenuTable.xml", text, "Element", TMBKeyColumn("menu_id"), [this](const pugi::xml_node& e) {
+  TMBTableLoadResult result = TMBParseAttributeRows(
+      "BistroMenuTable.xml", text, "Element", TMBKeyColumn("menu_id"), [this](const TMBTableRow& e) {
         auto row = std::make_unique<TMBBistroMenuMetaData>();
         row->menuId = GetInt(e, "menu_id");
         row->productId = GetInt(e, "product_id");
@@ -148,10 +151,10 @@ void TMBGlobalBistroMenuMetaData::Load() {
         row->rewardCnt_Friend = GetInt(e, "reward_cnt_friend");
         row->sell_bonus = GetInt(e, "sell_bonus");
         // Here the attribute's presence alone decides: an empty value is a bad date.
-        if (pugi::xml_attribute a = e.attribute("start_time")) {
+        if (const TMBTableAttribute a = TMBNamedColumn(e, "start_time")) {
           row->start_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
         }
-        if (pugi::xml_attribute a = e.attribute("end_time")) {
+        if (const TMBTableAttribute a = TMBNamedColumn(e, "end_time")) {
           row->end_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
         }
         row->period = GetInt(e, "period");
@@ -180,19 +183,19 @@ TMBConcertRewardTable::rewardType TMBConcertRewardTable::ParseRewardType(std::st
 }
 
 void TMBGlobalConcertRewardTableMetaData::Load() {
-  TMBLoadTableRows("ConcertRewardTable.xml", "Element", TMBKeyColumn("concert_reward_id"),
-                   [this](const pugi::xml_node& e) {
-                     auto row = std::make_unique<TMBConcertRewardTable>();
-                     row->concert_reward_id = GetInt(e, "concert_reward_id");
-                     row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
-                     row->itemId = GetInt(e, "itemid");
-                     row->name = GetText(e, "name");
-                     row->cnt = GetInt(e, "cnt");
-                     row->prob = GetInt(e, "prob");
-                     row->last_prob = GetInt(e, "last_prob");
-                     const int32_t key = row->concert_reward_id;
-                     rewardTable.Add(key, std::move(row));
-                   });
+  TMBLoadAttributeRows("ConcertRewardTable.xml", "Element", TMBKeyColumn("concert_reward_id"),
+                       [this](const TMBTableRow& e) {
+                         auto row = std::make_unique<TMBConcertRewardTable>();
+                         row->concert_reward_id = GetInt(e, "concert_reward_id");
+                         row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
+                         row->itemId = GetInt(e, "itemid");
+                         row->name = GetText(e, "name");
+                         row->cnt = GetInt(e, "cnt");
+                         row->prob = GetInt(e, "prob");
+                         row->last_prob = GetInt(e, "last_prob");
+                         const int32_t key = row->concert_reward_id;
+                         rewardTable.Add(key, std::move(row));
+                       });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +210,7 @@ TMBPigCatComponentGrade TranslateGrade(std::string_view text) {
 }
 
 void TMBGlobalPigCatMetaData::Load() {
-  TMBLoadTableRows("PigCatTable.xml", "Element", TMBKeyColumn("ID"), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("PigCatTable.xml", "Element", TMBKeyColumn("ID"), [this](const TMBTableRow& e) {
     TMBPigCatGenMetaData row;
     row.item_id = table_parse::Int32(Required(e, "ID").value());
     row.cnt_min = table_parse::Int32(Required(e, "cnt_min").value());
@@ -230,9 +233,9 @@ const TMBPigCatGenMetaData* TMBGlobalPigCatMetaData::Find(int32_t itemId) const 
 // Passive skills
 
 void TMBGlobalPassiveSkillMetaData::Load() {
-  TMBLoadTableRows("PassiveSkillTable.xml", "Element", TMBKeyColumn("id"), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("PassiveSkillTable.xml", "Element", TMBKeyColumn("id"), [this](const TMBTableRow& e) {
     auto row = std::make_unique<TMBPassiveSkillMetaData>();
-    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+    for (TMBTableAttribute a = e.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
       if (n == "id")
         row->passiveType = TMBParsePassiveType(a.value(), true);
@@ -273,7 +276,7 @@ std::string TMBGlobalPassiveSkillMetaData::GetSkillDescription(PassiveType type,
 // Tips
 
 void TMBGlobalUserTipMetaData::Load() {
-  TMBLoadTableRows("UserTip.xml", "Element", TMBKeyColumn::None(), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("UserTip.xml", "Element", TMBKeyColumn::None(), [this](const TMBTableRow& e) {
     tipTables.push_back({GetInt(e, "id"), GetText(e, "tip")});
   });
 }
@@ -335,13 +338,13 @@ void TMBGlobalTextFilter::Load() {
 }
 
 void TMBGlobalTextFilter::LoadNick() {
-  TMBLoadTableRows("FilterNick.xml", "Element", TMBKeyColumn::None(), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("FilterNick.xml", "Element", TMBKeyColumn::None(), [this](const TMBTableRow& e) {
     nickFilterDatas.push_back({GetInt(e, "ID"), GetText(e, "Nick")});
   });
 }
 
 void TMBGlobalTextFilter::LoadChat() {
-  TMBLoadTableRows("FilterChat.xml", "Element", TMBKeyColumn::None(), [this](const pugi::xml_node& e) {
+  TMBLoadAttributeRows("FilterChat.xml", "Element", TMBKeyColumn::None(), [this](const TMBTableRow& e) {
     chatFilterDatas.push_back({GetInt(e, "ID"), GetText(e, "Chat")});
   });
 }
