@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "core/text.h"
+#include "data/tables/column_plan.h"
 #include "engine/application.h"
 #include "engine/base/text.h"
 #include "engine/log.h"
@@ -490,9 +491,28 @@ void TMBKeyColumn::Check(const pugi::xml_node& row) const {
 
 void TMBKeyColumn::Check(const TMBTableRow& row) {
   if (!column_ || (row.shape() != 0 && row.shape() == checkedShape_)) return;
-  for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
+  // Once a row of the walk was looked through by name, the key's name id tells it in rows of other
+  // shapes (of other orders, say).
+  struct KnownKey {
+    const char* column = nullptr;
+    uint64_t walk = 0;
+    uint32_t id = 0;
+  };
+  thread_local KnownKey known;
+  const uint32_t* ids = TMBRowNameIds(row.shape());
+  if (ids != nullptr && known.column == column_ && known.walk == TMBRowShapeWalk(row.shape())) {
+    for (size_t k = 0; k < row.size(); ++k)
+      if (ids[k] == known.id) {
+        checkedShape_ = row.shape();
+        return;
+      }
+    Refuse();
+  }
+  size_t k = 0;
+  for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k)
     if (std::strcmp(a.name(), column_) == 0) {
       checkedShape_ = row.shape();
+      if (ids != nullptr) known = {column_, TMBRowShapeWalk(row.shape()), ids[k]};
       return;
     }
   Refuse();

@@ -96,6 +96,14 @@ TEST(AttributeRows, AKeyedWalkRefusesARowWithoutItsKey) {
   copy = text;
   EXPECT_TRUE(TMBParseAttributeRows("K.xml", copy, "Element", TMBKeyColumn::None(), [](const TMBTableRow&) {
               }).complete);
+  // A row of another order has its key told by the name's id, wherever it stands.
+  std::string reordered =
+      "<Table><Element box_id=\"1\" a=\"x\"/><Element a=\"y\" box_id=\"2\"/><Element b=\"1\" a=\"y\" "
+      "box_id=\"3\"/></Table>";
+  const TMBTableLoadResult taken =
+      TMBParseAttributeRows("K.xml", reordered, "Element", TMBKeyColumn("box_id"), [](const TMBTableRow&) {});
+  EXPECT_TRUE(taken.complete);
+  EXPECT_EQ(taken.rows, 3u);
 }
 
 // Plain files are read straight from their text, others through the document: whichever road a file
