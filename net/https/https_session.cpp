@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/base/host.h"
 #include "engine/log.h"
@@ -390,6 +391,9 @@ void ZuroveHttpsSession::Issue(const Request& r) {
     failed.SetException(std::current_exception());
     r->Response = failed.GetTask();
   }
+  // The sender's thread takes the request now rather than after the rest of the frame, where it
+  // shares a core with the frames (the reply is a round trip away; over TCP it leaves in this call).
+  std::this_thread::yield();
   if (decodeInitialLists_ && r->Name == "M_ReqGetTreelist" && !token.empty()) awaitingWorld_ = true;
   if (decodeInitialLists_ && awaitingWorld_ && !realtime_ && IsDeferredList(r->Name)) return;
   BeginDecode(r);
@@ -428,29 +432,39 @@ void DecodeInto(engine::TaskCompletionSource<ZuroveHttpsSession::Reply> done,
   }
 }
 
+// Hands the decoding of `r`'s reply, which is in, to the pool, once (main thread).
+void StartDecoding(ZuroveHttpsSession::PendingRequest& r, bool kakao,
+                   const std::shared_ptr<const ZuroveRpcCodec>& codec) {
+  if (!r.Decoding) return;
+  auto done = std::move(*r.Decoding);
+  r.Decoding.reset();
+  // JSON work never runs on the main thread.
+  engine::ThreadPool::Shared().Post([done, response = *r.Response, name = r.Name, id = r.ID,
+                                     login = r.LoginIdentity, kakao,
+                                     codec] { DecodeInto(done, response, name, id, login, kakao, codec); });
+  // As for a request handed to the sender: the decoding starts now, so this frame may dispatch it.
+  std::this_thread::yield();
+}
+
 }  // namespace
 
 void ZuroveHttpsSession::BeginDecode(const Request& r) {
+  // The frame step hands the reply to the pool in the frame it comes in (`DecodeArrivedReplies`): a
+  // continuation of the response would run a frame later. A reply never taken is never decoded.
   engine::TaskCompletionSource<Reply> done;
   r->Parsed = done.GetTask();
-  std::string name = r->Name, id = r->ID;
-  auto login = r->LoginIdentity;
-  bool kakao = useKakao_;
-  auto codec = codec_;
-  // The continuation is kept by the response itself, so it holds the request only weakly: a strong
-  // hold would keep both alive for good when the sender never finishes.
-  std::weak_ptr<PendingRequest> weak = r;
-  r->Response->OnDone([=] {
-    auto request = weak.lock();
-    if (!request) {
-      auto abandoned = done;
-      abandoned.SetCanceled();
-      return;
-    }
-    auto response = *request->Response;
-    // JSON work never runs on the main thread.
-    engine::ThreadPool::Shared().Post([=] { DecodeInto(done, response, name, id, login, kakao, codec); });
-  });
+  r->Decoding = done;
+}
+
+void ZuroveHttpsSession::DecodeArrivedReplies() {
+  auto start = [this](const Request& r) {
+    if (r && r->Decoding && r->Response && r->Response->IsDone()) StartDecoding(*r, useKakao_, codec_);
+  };
+  start(active_);
+  start(lastRead_);
+  for (const Request& r : queue_) start(r);
+  if (preparedReads_)
+    for (const Request& r : *preparedReads_) start(r);
 }
 
 engine::Task<ZuroveHttpsSession::Reply> ZuroveHttpsSession::DecodeInitial(const Request& r) {
@@ -703,8 +717,10 @@ void ZuroveHttpsSession::DispatchPending() {
                         [this](const std::string& text) { Error.Raise(text); });
   }
   StartNextRequest();
-  // A request that went out before it was asked for may have its reply in: the next frame takes it at once.
-  if (active_ && active_->Response && active_->Response->IsDone()) engine::MainThread::Wake();
+  // A request that went out before it was asked for may have its reply decoded already: the next frame
+  // takes it at once. One still decoding wakes the frames as it ends; waking them before would spin the
+  // frames against the decoding thread.
+  if (active_ && active_->Parsed && active_->Parsed->IsDone()) engine::MainThread::Wake();
 }
 
 void ZuroveHttpsSession::Update() {
@@ -736,6 +752,7 @@ void ZuroveHttpsSession::Update() {
     connected_ = true;
     Opened.Raise();
   }
+  DecodeArrivedReplies();
   AdvanceInitialReads();
   DispatchPending();
   for (int i = 0; i < 2 && CanDispatchPreparedPage(); ++i) DispatchPending();

@@ -83,6 +83,8 @@ class ZuroveHttpsSession {
     std::optional<engine::Task<std::string>> Response;
     std::optional<engine::Task<Reply>> Parsed;
     std::optional<std::vector<uint8_t>> PreparedBody;
+    // Finishes `Parsed` once the decoding is handed to the pool; empty from then on (main thread only).
+    std::optional<engine::TaskCompletionSource<Reply>> Decoding;
   };
   using Request = std::shared_ptr<PendingRequest>;
 
@@ -167,6 +169,8 @@ class ZuroveHttpsSession {
   Request MakeRequestText(const std::string& name, const std::string& payloadText);
   void Issue(const Request& r);
   void BeginDecode(const Request& r);
+  // Hands the decoding of every reply already in to the pool, in the frame the reply came in.
+  void DecodeArrivedReplies();
   engine::Task<Reply> DecodeInitial(const Request& r);
   void StartNextRequest();
   void DispatchPending();

@@ -179,6 +179,24 @@ TEST(HttpsSession, OneRequestInFlightAndRepliesInOrder) {
   EXPECT_EQ(f.messages.size(), 1u);
 }
 
+TEST(HttpsSession, AReplyIsDecodedFromTheFrameStepItCameIn) {
+  Fixture f;
+  f.Open();
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"a"})");
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"b"})");
+  f.Frame();
+  auto first = f.server.Requests().at(0);
+  first->answer.SetResult(FakeServer::Reply(*first, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"A"}}])"));
+  // The session's own frame step takes the reply and its successor goes out, with nothing queued on the
+  // main thread for either: a continuation there would wait for the next frame's turn.
+  EXPECT_EQ(engine::MainThread::PendingCount(), 0u);
+  ASSERT_TRUE(deadline::WaitUntil([&] { return f.messages.size() == 1; }, [&] { f.session->Update(); }));
+  EXPECT_EQ(f.messages[0].first, 571);
+  ASSERT_EQ(f.server.Requests().size(), 2u);
+  EXPECT_EQ(f.server.Requests()[1]->envelope["payload"]["msgstr"], "b");
+  EXPECT_EQ(engine::MainThread::PendingCount(), 0u);
+}
+
 TEST(HttpsSession, LoginCarriesStoredIdentityAndHoldsForTheTitle) {
   auto dir = std::filesystem::temp_directory_path() / ("tmb_session_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
