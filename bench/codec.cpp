@@ -2,14 +2,17 @@
 // running both sides in every iteration, in turns (in_turns.h; counter `peer_over_ours`, above 1 we are
 // faster). The JSON is the server's form of each message (field names as declared, 64-bit integers as
 // text), and both sides must give the same bytes or the benchmark stops.
-//   FromJson             JSON text to message bytes, what every reply goes through: ours in one pass
-//                        (EncodeText) beside simdjson's on-demand parser filling libprotobuf's message
-//                        (reused) by reflection, then written; the lists also at 10 and 100 times their
-//                        size (`scale`), and each with the keys of every object in document order and
+//   FromJson             a reply's text to its message's bytes, as the client reads every reply: ours the
+//                        envelope in one pass (ReadEnvelope, its members kept as trees and the payload's
+//                        peeked members taken as the session asks) beside simdjson's on-demand parser
+//                        walking the same envelope and filling libprotobuf's message (reused) by
+//                        reflection, then written; the lists also at 10 and 100 times their size
+//                        (`scale`), and each with the keys of every payload object in document order and
 //                        in reverse (`reversed`)
-//   FromJsonTree         the same peer beside our tree way (nlohmann's parse, then the codec's step), the
-//                        way every reply went before
-//   FromJsonLibprotobuf  ours in one pass beside libprotobuf's JsonStringToMessage, then written
+//   FromJsonTree         the same peer beside our tree way (nlohmann's parse of the envelope, then the
+//                        codec's step), the way the client reads an envelope the one pass leaves
+//   FromJsonLibprotobuf  a payload alone, ours in one pass (EncodeText) beside libprotobuf's
+//                        JsonStringToMessage, then written
 //   ToJson               message bytes to JSON text: ours (DecodeText) beside libprotobuf's parse into a
 //                        reused message and MessageToJsonString
 #include "net/https/codec.h"
@@ -78,14 +81,40 @@ bool SameMessage(const std::vector<uint8_t>& ours, const std::string& bytes, boo
   return back.ParseFromArray(ours.data(), static_cast<int>(ours.size())) && back.SerializeAsString() == bytes;
 }
 
+// A reply carrying the message's JSON, as the server writes one; with room after it, as a body read from
+// the network has.
+std::string EnvelopeOf(const std::string& name, const std::string& payload) {
+  std::string text =
+      R"({"version":1,"request_id":"r-1","messages":[{"type":")" + name + R"(","payload":)" + payload + "}]}";
+  text.reserve(text.size() + 64);
+  return text;
+}
+
+// The payload members the session peeks at in every reply.
+constexpr std::string_view kPeeked[] = {"result", "last", "kakaoid", "msgstr"};
+
+// The reply read as the client reads it, in one pass or (`tree`) as a tree: the message's bytes.
+std::vector<uint8_t> ReadReply(const std::string& name, const std::string& text, bool tree) {
+  if (tree) {
+    const Json doc = Json::parse(text);
+    const Json& m = doc.at("messages").at(0);
+    return Codec().Encode(m.at("type").get_ref<const std::string&>(), m.at("payload"));
+  }
+  ZuroveRpcCodec::Envelope envelope;
+  if (!Codec().ReadEnvelope(text, "messages", false, kPeeked, envelope) || envelope.Messages.size() != 1 ||
+      envelope.Messages[0].Type != name)
+    return {};
+  return std::move(envelope.Messages[0].Bytes);
+}
+
 template <class P>
 void FromJson(benchmark::State& state, int32_t tag, const std::string& bytes, int per_turn, bool tree,
               bool reversed = false) {
   const std::string& name = Codec().MessageName(tag);
-  const std::string json = JsonOf(tag, bytes, reversed);
+  const std::string json = EnvelopeOf(name, JsonOf(tag, bytes, reversed));
   P peer;
-  if (!SameMessage<P>(Codec().EncodeText(name, json), bytes, reversed) ||
-      !bench_peer::FillFromJson(json, peer) || peer.SerializeAsString() != bytes) {
+  if (!SameMessage<P>(ReadReply(name, json, tree), bytes, reversed) ||
+      !bench_peer::FillFromEnvelope(json, name, peer) || peer.SerializeAsString() != bytes) {
     state.SkipWithError("the two sides give other bytes");
     return;
   }
@@ -93,13 +122,13 @@ void FromJson(benchmark::State& state, int32_t tag, const std::string& bytes, in
       state,
       [&] {
         return Timed(per_turn, [&] {
-          auto out = tree ? Codec().Encode(name, Json::parse(json)) : Codec().EncodeText(name, json);
+          auto out = ReadReply(name, json, tree);
           benchmark::DoNotOptimize(out);
         });
       },
       [&] {
         return Timed(per_turn, [&] {
-          bool ok = bench_peer::FillFromJson(json, peer);
+          bool ok = bench_peer::FillFromEnvelope(json, name, peer);
           std::string out = peer.SerializeAsString();
           benchmark::DoNotOptimize(ok);
           benchmark::DoNotOptimize(out);

@@ -155,17 +155,59 @@ bool Fill(od::object object, pb::Message& m, const Fields& fields) {
   return true;
 }
 
+// The root object of `text`, read in place by the thread's parser into `doc`.
+bool Root(const std::string& text, od::document& doc, od::object& object) {
+  thread_local od::parser parser;
+  return !parser.iterate(simdjson::padded_string_view(text.data(), text.size(), text.capacity())).get(doc) &&
+         !doc.get_object().get(object);
+}
+
 }  // namespace
 
 bool FillFromJson(const std::string& text, pb::Message& message) {
-  thread_local od::parser parser;
   message.Clear();
   od::document doc;
-  if (parser.iterate(simdjson::padded_string_view(text.data(), text.size(), text.capacity())).get(doc))
-    return false;
   od::object object;
-  if (doc.get_object().get(object)) return false;
+  if (!Root(text, doc, object)) return false;
   return Fill(object, message, FieldsOf(message.GetDescriptor()));
+}
+
+bool FillFromEnvelope(const std::string& text, std::string_view type, pb::Message& message) {
+  message.Clear();
+  od::document doc;
+  od::object envelope;
+  if (!Root(text, doc, envelope)) return false;
+  bool filled = false;
+  for (auto member : envelope) {
+    od::field field;
+    std::string_view key;
+    if (std::move(member).get(field) || field.unescaped_key().get(key)) return false;
+    if (key != "messages") continue;
+    od::array list;
+    if (field.value().get_array().get(list)) return false;
+    for (auto element : list) {
+      od::object m;
+      if (std::move(element).get_object().get(m)) return false;
+      bool typed = false;
+      for (auto part : m) {
+        od::field f;
+        std::string_view name;
+        if (std::move(part).get(f) || f.unescaped_key().get(name)) return false;
+        if (name == "type") {
+          std::string_view t;
+          if (f.value().get_string().get(t) || t != type) return false;
+          typed = true;
+        } else if (name == "payload") {
+          od::object payload;
+          if (!typed || f.value().get_object().get(payload) ||
+              !Fill(payload, message, FieldsOf(message.GetDescriptor())))
+            return false;
+          filled = true;
+        }
+      }
+    }
+  }
+  return filled;
 }
 
 std::string_view OnDemandKernel() {

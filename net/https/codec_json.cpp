@@ -1,8 +1,10 @@
-// The codec's one-pass readers of JSON text, beside the tree's walk in codec.cpp: simdjson's DOM parser
-// for envelopes and its on-demand parser for a payload alone.
+// The codec's one-pass readers of JSON text, beside the tree's walk in codec.cpp, over simdjson's
+// on-demand parser: a payload alone, and the envelopes replies and events come in.
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,98 +18,13 @@ namespace tmb {
 
 using namespace codec_write;
 
-// simdjson's validating parser reads the text in one pass into its tape (every token checked: the
-// grammar, UTF-8, escapes, numbers); the walk below then encodes straight from the tape. Whatever the tree
-// would read another way, or refuse, ends the walk with false, and the caller asks the tree. Envelopes are
-// read so (their members are kept as trees, and a message's type may come after its payload); a payload
-// alone is read without a tape, by the on-demand walk further down.
+// The walk over simdjson's on-demand reader. Its first stage checks the grammar's tokens and the UTF-8 of
+// the whole text; the rest is checked as the walk meets it, and the walk meets every value (a key it does
+// not know ends it; a value it passes over is read by the tree), so that a text read to its end was valid
+// throughout. No tape is written. Whatever the tree would read another way, or refuse, ends the walk with
+// false, and the caller asks the tree.
 struct OnePassReader {
   const ZuroveRpcCodec& codec;
-
-  static Scalar ScalarOf(simdjson::dom::element v) {
-    Scalar x;
-    switch (v.type()) {
-      case simdjson::dom::element_type::NULL_VALUE:
-        x.kind = Scalar::kNull;
-        break;
-      case simdjson::dom::element_type::BOOL:
-        x.kind = Scalar::kBool;
-        x.b = v.get_bool().value_unsafe();
-        break;
-      case simdjson::dom::element_type::INT64:
-        x.kind = Scalar::kInt;
-        x.i = v.get_int64().value_unsafe();
-        break;
-      case simdjson::dom::element_type::UINT64:
-        x.kind = Scalar::kUInt;
-        x.u = v.get_uint64().value_unsafe();
-        break;
-      case simdjson::dom::element_type::DOUBLE:
-        x.kind = Scalar::kDouble;
-        x.d = v.get_double().value_unsafe();
-        break;
-      case simdjson::dom::element_type::STRING:
-        x.kind = Scalar::kString;
-        x.s = v.get_string().value_unsafe();
-        break;
-      default:
-        break;
-    }
-    return x;
-  }
-
-  // The value as the tree holds it: a non-negative integer is unsigned there, and of a key given twice
-  // the last value stands at the first one's place.
-  static Json ToJson(simdjson::dom::element v) {
-    switch (v.type()) {
-      case simdjson::dom::element_type::ARRAY: {
-        Json a = Json::array();
-        simdjson::dom::array list;
-        if (v.get(list) == simdjson::SUCCESS)
-          for (simdjson::dom::element e : list) a.push_back(ToJson(e));
-        return a;
-      }
-      case simdjson::dom::element_type::OBJECT: {
-        Json o = Json::object();
-        simdjson::dom::object members;
-        if (v.get(members) == simdjson::SUCCESS)
-          for (auto [key, value] : members) o[std::string(key)] = ToJson(value);
-        return o;
-      }
-      default: {
-        const Scalar x = ScalarOf(v);
-        switch (x.kind) {
-          case Scalar::kBool:
-            return x.b;
-          case Scalar::kInt:
-            return x.i >= 0 ? Json(static_cast<uint64_t>(x.i)) : Json(x.i);
-          case Scalar::kUInt:
-            return x.u;
-          case Scalar::kDouble:
-            return x.d;
-          case Scalar::kString:
-            return std::string(x.s);
-          default:
-            return nullptr;
-        }
-      }
-    }
-  }
-
-  bool Value(const FieldShape& f, simdjson::dom::element v, int depth, std::vector<uint8_t>& out) const {
-    if (v.is_null()) return false;
-    WriteTag(f, false, out);
-    if (f.Kind != 11) {
-      WriteScalar(f, ScalarOf(v), out);
-      return true;
-    }
-    simdjson::dom::object record;
-    if (v.get(record) != simdjson::SUCCESS) return false;
-    const MessageShape& nested = f.Nested ? *f.Nested : codec.NestedShape(f);
-    bool ok = true;
-    WriteNested(out, [&] { ok = Object(nested, record, depth + 1, out, nullptr, {}); });
-    return ok;
-  }
 
   // The keys of one object as they come: which fields were met (a key twice is left to the tree), and the
   // field of the last key, next to which the next one is looked for first.
@@ -154,45 +71,6 @@ struct OnePassReader {
     ptrdiff_t last_ = -1, step_ = 1;
     uint64_t seen_[kTracked / 64] = {};
   };
-
-  // `peek` (at the top only) collects the members named in `peekKeys`.
-  bool Object(const MessageShape& shape, simdjson::dom::object object, int depth, std::vector<uint8_t>& out,
-              Json* peek, std::span<const std::string_view> peekKeys) const {
-    if (depth >= 25 || shape.InOrder.size() > KeyWalk::kTracked) return false;
-    KeyWalk walk(shape);
-    for (auto [member, value] : object) {
-      const std::string_view key = member;
-      const FieldShape* f = walk.Near([key](const std::string& name) {
-        if (name.size() != key.size() || key.empty() || name[0] != key[0]) return false;
-        for (size_t k = 1; k < key.size(); ++k)  // names are short: no call
-          if (name[k] != key[k]) return false;
-        return true;
-      });
-      if (f == nullptr) {
-        auto it = shape.ByName.find(key);
-        if (it == shape.ByName.end()) return false;
-        f = it->second;
-      }
-      if (!walk.Met(*f)) return false;
-      if (peek)
-        for (std::string_view k : peekKeys)
-          if (k == key) (*peek)[std::string(key)] = ToJson(value);
-      if (!f->Repeated) {
-        if (!Value(*f, value, depth, out)) return false;
-        continue;
-      }
-      simdjson::dom::array list;
-      if (value.get(list) != simdjson::SUCCESS) return false;
-      for (simdjson::dom::element e : list)
-        if (!Value(*f, e, depth, out)) return false;
-    }
-    return true;
-  }
-
-  // ---- the same walk over simdjson's on-demand reader, for a payload alone ----
-  // Its first stage checks the grammar's tokens and the UTF-8 of the whole text; the rest is checked as
-  // the walk meets it, and the walk meets every value (a key it does not know ends it), so that a text
-  // read to its end was valid throughout. No tape is written.
 
   // Of a number of more than 19 significant digits, read by a slower way, this simdjson's on-demand
   // reader keeps the kind but not the value, which stays 0: a zero is taken only as written.
@@ -256,8 +134,11 @@ struct OnePassReader {
     return ok;
   }
 
+  // `peek` (at the top only) collects the members named in `peekKeys`, scalars all: a record or a list
+  // there ends the walk.
   bool Object(const MessageShape& shape, simdjson::ondemand::object object, int depth,
-              std::vector<uint8_t>& out) const {
+              std::vector<uint8_t>& out, Json* peek = nullptr,
+              std::span<const std::string_view> peekKeys = {}) const {
     if (depth >= 25 || shape.InOrder.size() > KeyWalk::kTracked) return false;
     KeyWalk walk(shape);
     for (auto member : object) {
@@ -280,6 +161,7 @@ struct OnePassReader {
       }
       if (!walk.Met(*f)) return false;
       simdjson::ondemand::value value = field.value();
+      if (peek != nullptr && !Peeked(*f, value, *peek, peekKeys)) return false;
       if (!f->Repeated) {
         if (!Value(*f, value, depth, out)) return false;
         continue;
@@ -294,13 +176,86 @@ struct OnePassReader {
     return true;
   }
 
-  // The message `type`'s payload `value`, encoded into `out`.
-  bool Payload(const MessageShape& shape, simdjson::dom::element value, std::vector<uint8_t>& out, Json* peek,
-               std::span<const std::string_view> peekKeys) const {
-    simdjson::dom::object object;
-    if (value.get(object) != simdjson::SUCCESS) return false;
-    out.clear();
-    return Object(shape, object, 0, out, peek, peekKeys);
+  // A scalar's token (with the white space after it) as the tree reads it: a text without escapes, an
+  // integer within 64 bits and the literals made straight, any other by the tree's own parse.
+  static bool ScalarTree(std::string_view token, Json& tree) {
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+      token.remove_suffix(1);
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+      const std::string_view s = token.substr(1, token.size() - 2);
+      if (std::none_of(s.begin(), s.end(), [](char c) {
+            return c == '\\' || c == '"' || static_cast<unsigned char>(c) < 0x20;
+          })) {
+        tree = std::string(s);  // UTF-8 checked by the first stage
+        return true;
+      }
+    } else if (token == "true" || token == "false") {
+      tree = token == "true";
+      return true;
+    } else if (token == "null") {
+      tree = nullptr;
+      return true;
+    } else if (!token.empty()) {
+      const bool negative = token.front() == '-';
+      const std::string_view digits = token.substr(negative ? 1 : 0);
+      const bool integer =
+          !digits.empty() && (digits.size() == 1 || digits.front() != '0') &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const char* end = token.data() + token.size();
+      if (integer && negative) {
+        int64_t i = 0;
+        if (auto [p, ec] = std::from_chars(token.data(), end, i); ec == std::errc() && p == end) {
+          tree = i;
+          return true;
+        }
+      } else if (integer) {
+        uint64_t u = 0;
+        if (auto [p, ec] = std::from_chars(token.data(), end, u); ec == std::errc() && p == end) {
+          tree = u;
+          return true;
+        }
+      }
+    }
+    tree = Json::parse(token.begin(), token.end(), nullptr, false);
+    return !tree.is_discarded();
+  }
+
+  // `v` as the tree reads it: a record's or a list's whole text, passed over, parsed by the tree (which
+  // checks it), a scalar read from its token.
+  static bool TreeOf(simdjson::ondemand::value v, Json& tree) {
+    simdjson::ondemand::json_type type;
+    if (v.type().get(type) != simdjson::SUCCESS) return false;
+    std::string_view text;
+    if (type == simdjson::ondemand::json_type::object) {
+      simdjson::ondemand::object o;
+      if (v.get_object().get(o) != simdjson::SUCCESS || o.raw_json().get(text) != simdjson::SUCCESS)
+        return false;
+    } else if (type == simdjson::ondemand::json_type::array) {
+      simdjson::ondemand::array a;
+      if (v.get_array().get(a) != simdjson::SUCCESS || a.raw_json().get(text) != simdjson::SUCCESS)
+        return false;
+    } else {
+      return ScalarTree(v.raw_json_token(), tree);
+    }
+    tree = Json::parse(text.begin(), text.end(), nullptr, false);
+    return !tree.is_discarded();
+  }
+
+  // Keeps the scalar `v` of `f` in `peek` when `f` is asked for, leaving `v` to be read.
+  static bool Peeked(const FieldShape& f, simdjson::ondemand::value v, Json& peek,
+                     std::span<const std::string_view> peekKeys) {
+    for (std::string_view k : peekKeys) {
+      if (k != f.Name) continue;
+      simdjson::ondemand::json_type type;
+      if (v.type().get(type) != simdjson::SUCCESS || type == simdjson::ondemand::json_type::object ||
+          type == simdjson::ondemand::json_type::array)
+        return false;
+      Json tree;
+      if (!ScalarTree(v.raw_json_token(), tree)) return false;
+      peek[f.Name] = std::move(tree);
+    }
+    return true;
   }
 
   const MessageShape* Message(std::string_view type) const {
@@ -309,50 +264,77 @@ struct OnePassReader {
     return it->second.get();
   }
 
-  // One {"type", "payload"} object; other members are left, as the tree leaves them.
-  bool Carried(simdjson::dom::element m, std::span<const std::string_view> peekKeys,
-               ZuroveRpcCodec::Envelope& out) const {
-    simdjson::dom::object object;
-    if (m.get(object) != simdjson::SUCCESS) return false;
-    simdjson::dom::element type, payload;
-    int types = 0, payloads = 0;
-    for (auto [key, value] : object) {
-      if (key == "type") {
-        type = value;
-        ++types;
-      } else if (key == "payload") {
-        payload = value;
-        ++payloads;
-      }
+  // A payload met before its type: its text, passed over, read again by a parser of its own once the type
+  // is known. The text lies inside the envelope's padded buffer, which goes on past it.
+  bool Deferred(const MessageShape& shape, std::string_view text, ZuroveRpcCodec::EnvelopeMessage& message,
+                std::span<const std::string_view> peekKeys) const;
+
+  // Calls `visit(key, value)` on each member of `object` in turn, its key unescaped; false at an error or
+  // when `visit` gives false.
+  template <typename Visit>
+  static bool Members(simdjson::ondemand::object object, Visit&& visit) {
+    for (auto member : object) {
+      simdjson::ondemand::field field;
+      std::string_view key;
+      if (std::move(member).get(field) != simdjson::SUCCESS ||
+          field.unescaped_key().get(key) != simdjson::SUCCESS || !visit(key, field.value()))
+        return false;
     }
-    if (types != 1 || payloads != 1) return false;
-    std::string_view name;
-    if (type.get(name) != simdjson::SUCCESS) return false;
-    const MessageShape* shape = Message(name);
-    if (!shape) return false;
-    ZuroveRpcCodec::EnvelopeMessage& message = out.Messages.emplace_back();
-    message.Type = std::string(name);
-    message.Tag = shape->Tag;
-    message.Peek = Json::object();
-    return Payload(*shape, payload, message.Bytes, &message.Peek, peekKeys);
+    return true;
+  }
+
+  // One {"type", "payload"} object; other members are checked and left, as the tree leaves them.
+  bool Carried(simdjson::ondemand::value m, std::span<const std::string_view> peekKeys,
+               ZuroveRpcCodec::Envelope& out) const {
+    simdjson::ondemand::object object;
+    if (m.get_object().get(object) != simdjson::SUCCESS) return false;
+    ZuroveRpcCodec::EnvelopeMessage* message = nullptr;
+    const MessageShape* shape = nullptr;
+    bool payloadMet = false;
+    std::string_view deferred;
+    return Members(object,
+                   [&](std::string_view key, simdjson::ondemand::value value) {
+                     if (key == "type") {
+                       std::string_view name;
+                       if (shape != nullptr || value.get_string().get(name) != simdjson::SUCCESS)
+                         return false;
+                       if ((shape = Message(name)) == nullptr) return false;
+                       message = &out.Messages.emplace_back();
+                       message->Type = std::string(name);
+                       message->Tag = shape->Tag;
+                       message->Peek = Json::object();
+                       return !payloadMet || Deferred(*shape, deferred, *message, peekKeys);
+                     }
+                     if (key == "payload") {
+                       simdjson::ondemand::object payload;
+                       if (payloadMet || value.get_object().get(payload) != simdjson::SUCCESS) return false;
+                       payloadMet = true;
+                       if (shape == nullptr) return payload.raw_json().get(deferred) == simdjson::SUCCESS;
+                       return Object(*shape, payload, 0, message->Bytes, &message->Peek, peekKeys);
+                     }
+                     Json ignored;
+                     return TreeOf(value, ignored);
+                   }) &&
+           shape != nullptr && payloadMet;
   }
 };
 
 namespace {
 
-// The parser of this thread, kept for its room. A text beyond 1 MiB goes to a second parser whose room is
-// kept while such texts keep coming and let go of at the first smaller one, so that a run of large lists
-// is read in room made once, and the thread does not keep that room after them.
-template <typename Parser>
-Parser& ParserFor(const std::string& text) {
+// The parser of this thread, kept for its room (one per `Slot`: a payload read again beside its envelope
+// has its own). A text beyond 1 MiB goes to a second parser whose room is kept while such texts keep coming
+// and let go of at the first smaller one, so that a run of large lists is read in room made once, and the
+// thread does not keep that room after them.
+template <int Slot = 0>
+simdjson::ondemand::parser& ParserFor(size_t size) {
   constexpr size_t kKeptCapacity = 1u << 20;
-  thread_local Parser kept;
-  thread_local std::unique_ptr<Parser> large;
-  if (text.size() <= kKeptCapacity) {
+  thread_local simdjson::ondemand::parser kept;
+  thread_local std::unique_ptr<simdjson::ondemand::parser> large;
+  if (size <= kKeptCapacity) {
     large.reset();
     return kept;
   }
-  if (!large) large = std::make_unique<Parser>();
+  if (!large) large = std::make_unique<simdjson::ondemand::parser>();
   return *large;
 }
 
@@ -366,15 +348,15 @@ simdjson::padded_string_view Padded(const std::string& text) {
   return simdjson::padded_string_view(padded.data(), padded.size(), padded.capacity());
 }
 
-template <typename Read>
-bool ParseInOnePass(const std::string& text, Read&& read) {
-  simdjson::padded_string_view in = Padded(text);
-  simdjson::dom::element root;
-  if (ParserFor<simdjson::dom::parser>(text).parse(in.data(), in.size(), false).get(root) !=
-      simdjson::SUCCESS)
-    return false;
+// Reads the object `in` holds with `read`, nothing after it; any error, false.
+template <int Slot = 0, typename Read>
+bool ReadObject(simdjson::padded_string_view in, Read&& read) {
+  simdjson::ondemand::document document;
+  simdjson::ondemand::object root;
   try {
-    return read(root);
+    return ParserFor<Slot>(in.length()).iterate(in).get(document) == simdjson::SUCCESS &&
+           document.get_object().get(root) == simdjson::SUCCESS && read(root) &&
+           document.current_location().error() == simdjson::OUT_OF_BOUNDS;  // nothing after it
   } catch (const std::exception&) {
     return false;
   }
@@ -382,53 +364,55 @@ bool ParseInOnePass(const std::string& text, Read&& read) {
 
 }  // namespace
 
+bool OnePassReader::Deferred(const MessageShape& shape, std::string_view text,
+                             ZuroveRpcCodec::EnvelopeMessage& message,
+                             std::span<const std::string_view> peekKeys) const {
+  const simdjson::padded_string_view in(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
+  return ReadObject<1>(in, [&](simdjson::ondemand::object payload) {
+    return Object(shape, payload, 0, message.Bytes, &message.Peek, peekKeys);
+  });
+}
+
 std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const std::string& text) const {
   std::vector<uint8_t> out;
   // The bytes are mostly a third to a half of the text: room made once, not doubled along the way.
   out.reserve(text.size() / 2 + 16);
   OnePassReader reader{*this};
-  bool done = false;
-  if (const MessageShape* shape = reader.Message(type)) {
-    simdjson::ondemand::document document;
-    simdjson::ondemand::object root;
-    try {
-      done = ParserFor<simdjson::ondemand::parser>(text).iterate(Padded(text)).get(document) ==
-                 simdjson::SUCCESS &&
-             document.get_object().get(root) == simdjson::SUCCESS && reader.Object(*shape, root, 0, out) &&
-             document.current_location().error() == simdjson::OUT_OF_BOUNDS;  // nothing after it
-    } catch (const std::exception&) {
-      done = false;
-    }
-  }
-  if (done) return out;
+  const MessageShape* shape = reader.Message(type);
+  if (shape && ReadObject(Padded(text), [&](simdjson::ondemand::object root) {
+        return reader.Object(*shape, root, 0, out);
+      }))
+    return out;
   return Encode(type, Json::parse(text));
 }
 
 bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view messagesKey, bool single,
                                   std::span<const std::string_view> peek, Envelope& out) const {
   OnePassReader reader{*this};
-  return ParseInOnePass(text, [&](simdjson::dom::element root) {
-    simdjson::dom::object envelope;
-    if (root.get(envelope) != simdjson::SUCCESS) return false;
-    bool carried = false;
-    for (auto [key, value] : envelope) {
-      if (key != messagesKey) {
-        out.Members[std::string(key)] = OnePassReader::ToJson(value);
-        continue;
-      }
-      if (carried) return false;
-      carried = true;
-      if (single) {
-        if (!reader.Carried(value, peek, out)) return false;
-        continue;
-      }
-      simdjson::dom::array list;
-      if (value.get(list) != simdjson::SUCCESS) return false;
-      for (simdjson::dom::element m : list)
-        if (!reader.Carried(m, peek, out)) return false;
+  bool carried = false;
+  auto member = [&](std::string_view key, simdjson::ondemand::value value) {
+    if (key != messagesKey) {
+      Json tree;
+      if (!OnePassReader::TreeOf(value, tree)) return false;
+      // Of a key given twice the last value stands at the first one's place, as in the tree.
+      out.Members[std::string(key)] = std::move(tree);
+      return true;
     }
-    return carried;
-  });
+    if (carried) return false;
+    carried = true;
+    if (single) return reader.Carried(value, peek, out);
+    simdjson::ondemand::array list;
+    if (value.get_array().get(list) != simdjson::SUCCESS) return false;
+    for (auto element : list) {
+      simdjson::ondemand::value m;
+      if (std::move(element).get(m) != simdjson::SUCCESS || !reader.Carried(m, peek, out)) return false;
+    }
+    return true;
+  };
+  return ReadObject(
+             Padded(text),
+             [&](simdjson::ondemand::object envelope) { return OnePassReader::Members(envelope, member); }) &&
+         carried;
 }
 
 }  // namespace tmb

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 
 namespace tmb {
@@ -381,6 +385,101 @@ TEST(Codec, EnvelopesReadInOnePass) {
     SCOPED_TRACE(text);
     ZuroveRpcCodec::Envelope e;
     EXPECT_FALSE(Codec().ReadEnvelope(text, "messages", false, peek, e));
+  }
+}
+
+// The envelope as the tree reads it (each message's type and payload looked up by name, the other members
+// kept, the last of a key given twice at the first one's place), written out for comparison; "" when
+// the tree refuses it.
+std::string TreeEnvelope(const std::string& text, std::string_view key, bool single,
+                         std::span<const std::string_view> peek) {
+  try {
+    const Json doc = Json::parse(text);
+    const Json& envelope = ZuroveRpcCodec::Object(doc);
+    Json members = Json::object();
+    for (const auto& [k, v] : envelope.items())
+      if (k != key) members[k] = v;
+    std::string out = members.dump();
+    const Json& carried = RequiredMember(envelope, std::string(key).c_str());
+    const Json list = single ? Json::array({carried}) : carried;
+    for (const Json& m : ZuroveRpcCodec::Array(list)) {
+      ZuroveRpcCodec::Object(m);
+      const std::string& type = RequiredMember(m, "type").get_ref<const std::string&>();
+      const Json& payload = ZuroveRpcCodec::Object(RequiredMember(m, "payload"));
+      Json peeked = Json::object();
+      for (const auto& [k, v] : payload.items())
+        if (std::find(std::begin(peek), std::end(peek), k) != std::end(peek)) peeked[k] = v;
+      const auto bytes = Codec().Encode(type, payload);
+      out += "|" + type + " " + std::to_string(Codec().MessageTag(type)) + " " + peeked.dump() + " " +
+             std::string(bytes.begin(), bytes.end());
+    }
+    return out;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
+  const std::string_view peek[] = {"i32", "name", "rec"};
+  struct Case {
+    const char* text;
+    bool single;
+    bool inOnePass;
+  };
+  const Case cases[] = {
+      {R"({"id":"7","messages":[{"type":"M_Probe","payload":{"i32":5,"name":"나비","b":true}}]})", false,
+       true},
+      {R"({"messages":[{"payload":{"name":"x","i32":-2,"recs":[{"id":1}]},"type":"M_Probe"}]})", false, true},
+      {R"({"messages":[{"type":"M_Probe","payload":{"i32":1}},{"payload":{},"type":"M_Other"}]})", false,
+       true},
+      {R"({"message":{"payload":{"i32":3},"type":"M_Probe"},"version":1,"sequence":"4"})", true, true},
+      {R"({"message":{"type":"M_Probe","payload":{"name":"고양이"}},"version":1})", true, true},
+      // a peeked member that is a record: left to the tree
+      {R"({"messages":[{"type":"M_Probe","payload":{"rec":{"id":1}}}]})", false, false},
+      // members that are records and lists, given twice, with an escaped key
+      {R"({"x":{"a":[1,2.5,null,true],"b":{}},"l":[{"c":"d"}],"x":[],"messages":[],"e\u0073c":"\u00e9"})",
+       false, true},
+      {R"({"messa\u0067es":[{"type":"M_Probe","payload":{"i32":1}}]})", false, true},
+      // scalar members and peeked members of every form, as the tree makes them
+      {R"({"a":"x\"y","b":-0,"c":1e2,"d":18446744073709551616,"e":-9223372036854775808,"f":null,"g":false,)"
+       R"("h":"\u00e9","i":0,"j":-9223372036854775809,"k":2.50,"messages":[{"type":"M_Probe",)"
+       R"("payload":{"name":"a\nb","i32":-7}},{"type":"M_Probe","payload":{"i32":7.0,"name":"c"}}]})",
+       false, true},
+      {"{\"a\":\"x\x01\",\"messages\":[]}", false, false},
+      {R"({"a":01,"messages":[]})", false, false},
+      {R"({"a":-,"messages":[]})", false, false},
+      {R"({"messages":[{"type":"M_Probe","payload":{"name":"\ud800"}}]})", false, false},
+      {R"( { "messages" : [ { "type" : "M_Probe" , "extra" : [ 1 , {} ] , "payload" : { "name" : "a" } } ] } )",
+       false, true},
+      // trailing text, a second messages key, text the walk passes over broken
+      {R"({"messages":[{"type":"M_Probe","payload":{"i32":1}}]} x)", false, false},
+      {R"({"messages":[{"type":"M_Probe","payload":{"i32":1}}]}})", false, false},
+      {R"({"messages":[],"messages":[{"type":"M_Probe","payload":{}}]})", false, false},
+      {R"({"x":[1,},"messages":[]})", false, false},
+      {R"({"x":tru,"messages":[]})", false, false},
+      {R"({"messages":[{"type":"M_Probe","extra":[nul],"payload":{}}]})", false, false},
+      {R"({"messages":[{"payload":{"i32":1,},"type":"M_Probe"}]})", false, false},
+      {R"({"messages":[{"payload":{"i32":1}} ,"type":"M_Probe"}]})", false, false},
+      // refusals of the payload read before its type, a payload twice, a type that is not a string
+      {R"({"messages":[{"payload":{"i32":"x"},"type":"M_Probe"}]})", false, false},
+      {R"({"messages":[{"payload":{"zz":1},"type":"M_Probe"}]})", false, false},
+      {R"({"messages":[{"payload":{},"type":"M_None"}]})", false, false},
+      {R"({"messages":[{"type":"M_Probe","payload":{"i32":1},"payload":{"i32":2}}]})", false, false},
+      {R"({"messages":[{"type":5,"payload":{}}]})", false, false},
+      {R"({"message":[{"type":"M_Probe","payload":{}}]})", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string_view key = c.single ? "message" : "messages";
+    ZuroveRpcCodec::Envelope e;
+    const bool read = Codec().ReadEnvelope(c.text, key, c.single, peek, e);
+    EXPECT_EQ(read, c.inOnePass);
+    if (!read) continue;
+    std::string once = e.Members.dump();
+    for (const auto& m : e.Messages)
+      once += "|" + m.Type + " " + std::to_string(m.Tag) + " " + m.Peek.dump() + " " +
+              std::string(m.Bytes.begin(), m.Bytes.end());
+    EXPECT_EQ(once, TreeEnvelope(c.text, key, c.single, peek));
   }
 }
 
