@@ -206,7 +206,7 @@ uint8_t* WidenRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end) {
   const int wide = wire::VarintSize64(n);
   wire::CheckRoom(fields_end, end, static_cast<size_t>(wide - 1));
   std::memmove(length_at + wide, length_at + 1, n);
-  wire::PutVarint64(length_at, n);
+  wire::PutVarintExact(length_at, n);
   return length_at + wide + n;
 }
 

@@ -119,6 +119,11 @@ void WireWriter::Overflow() {
   wire::ThrowWriteOverflow();
 }
 
+uint8_t* wire::PutVarintFieldExact(uint8_t* p, uint8_t* end, uint32_t tag, uint64_t value) {
+  CheckRoom(p, end, static_cast<size_t>(VarintSize32(tag) + VarintSize64(value)));
+  return PutVarintExact(PutVarintExact(p, tag), value);
+}
+
 void wire::ThrowWriteOverflow() {
   throw std::logic_error("WireWriter: message larger than its computed size");
 }

@@ -88,33 +88,105 @@ constexpr int LengthDelimitedSize(size_t length) {
 [[gnu::always_inline]] inline void CheckRoom(const uint8_t* p, const uint8_t* end, size_t need) {
   if (static_cast<size_t>(end - p) < need) ThrowWriteOverflow();
 }
-[[gnu::always_inline]] inline uint8_t* PutVarint32(uint8_t* p, uint32_t value) {
+// A byte at a time: for the few places whose room is exactly the value's length.
+[[gnu::always_inline]] inline uint8_t* PutVarintExact(uint8_t* p, uint64_t value) {
   while (value >= 0x80) {
     *p++ = static_cast<uint8_t>(value | 0x80);
     value >>= 7;
   }
   *p++ = static_cast<uint8_t>(value);
   return p;
+}
+// The low 56 bits of `value` seven to a byte, lowest first, every byte's top bit clear: the reader's
+// gathering (AheadVarint) undone, quarters, then pairs, then bytes.
+[[gnu::always_inline]] constexpr uint64_t SpreadSevens(uint64_t x) {
+  x = (x & 0x000000000FFFFFFFull) | ((x & 0x00FFFFFFF0000000ull) << 4);
+  x = (x & 0x00003FFF00003FFFull) | ((x & 0x0FFFC0000FFFC000ull) << 2);
+  return (x & 0x007F007F007F007Full) | ((x & 0x3F803F803F803F80ull) << 1);
+}
+[[gnu::always_inline]] inline void Store8(uint8_t* p, uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(p, &word, 8);
+}
+[[gnu::always_inline]] inline void Store4(uint8_t* p, uint32_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  std::memcpy(p, &word, 4);
+}
+// A varint of two to ten bytes without a loop over them: all its bytes made in a register and stored at
+// once, the cursor then moved by its length. The length is found by a test against each length's limit in
+// turn rather than by counting the value's bits: a field's values mostly have one length, which the
+// branches then foretell, so the next field's store need not wait for this one's count (nor for the load
+// of this one's value). The store is wider than the value may be, so these want the room of the field's
+// longest value, five bytes for PutVarint32 and ten for PutVarint64, which every generated writer checks
+// before its field; what lies past the value's end is written over by what follows.
+[[gnu::always_inline]] inline uint8_t* PutVarint32(uint8_t* p, uint32_t value) {
+  if (value < 0x80) {
+    *p = static_cast<uint8_t>(value);
+    return p + 1;
+  }
+  const auto word = static_cast<uint32_t>(SpreadSevens(value & 0x0FFFFFFFu));
+  if (value < (1u << 14)) {
+    Store4(p, word | 0x80u);
+    return p + 2;
+  }
+  if (value < (1u << 21)) {
+    Store4(p, word | 0x8080u);
+    return p + 3;
+  }
+  if (value < (1u << 28)) {
+    Store4(p, word | 0x808080u);
+    return p + 4;
+  }
+  Store4(p, word | 0x80808080u);
+  p[4] = static_cast<uint8_t>(value >> 28);
+  return p + 5;
 }
 [[gnu::always_inline]] inline uint8_t* PutVarint64(uint8_t* p, uint64_t value) {
-  while (value >= 0x80) {
-    *p++ = static_cast<uint8_t>(value | 0x80);
-    value >>= 7;
+  if (value < (1u << 28)) return PutVarint32(p, static_cast<uint32_t>(value));
+  const uint64_t word = SpreadSevens(value);
+  if (value < (1ull << 35)) {
+    Store8(p, word | 0x80808080ull);
+    return p + 5;
   }
-  *p++ = static_cast<uint8_t>(value);
-  return p;
+  if (value < (1ull << 42)) {
+    Store8(p, word | 0x8080808080ull);
+    return p + 6;
+  }
+  if (value < (1ull << 49)) {
+    Store8(p, word | 0x808080808080ull);
+    return p + 7;
+  }
+  if (value < (1ull << 56)) {
+    Store8(p, word | 0x80808080808080ull);
+    return p + 8;
+  }
+  Store8(p, word | 0x8080808080808080ull);
+  return PutVarintExact(p + 8, value >> 56);
 }
-// A negative int32 is sign-extended to ten bytes; the others take the shorter 32-bit loop.
+// A negative int32 is sign-extended to ten bytes; the others take the 32-bit form.
 [[gnu::always_inline]] inline uint8_t* PutInt32(uint8_t* p, int32_t value) {
   if (value < 0) return PutVarint64(p, static_cast<uint64_t>(static_cast<int64_t>(value)));
   return PutVarint32(p, static_cast<uint32_t>(value));
 }
+// The length ahead of `length` bytes: a wider store than the length takes lands on those bytes, so it
+// needs no more room than the length and its bytes.
+[[gnu::always_inline]] inline uint8_t* PutLength(uint8_t* p, uint64_t length) {
+  if (length < 0x80) {
+    *p = static_cast<uint8_t>(length);
+    return p + 1;
+  }
+  if (length < (1u << 28)) return PutVarint32(p, static_cast<uint32_t>(length));
+  return PutVarintExact(p, length);
+}
+// A varint field near the end of a buffer sized to the byte, where the wide stores above would run past
+// it: checked exactly and written a byte at a time.
+uint8_t* PutVarintFieldExact(uint8_t* p, uint8_t* end, uint32_t tag, uint64_t value);
 [[gnu::always_inline]] inline uint8_t* PutRaw(uint8_t* p, const void* data, size_t n) {
   if (n != 0) std::memcpy(p, data, n);
   return p + n;
 }
 [[gnu::always_inline]] inline uint8_t* PutString(uint8_t* p, std::string_view value) {
-  p = PutVarint64(p, value.size());
+  p = PutLength(p, value.size());
   return PutRaw(p, value.data(), value.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,65 @@ TEST(WireVarint, EdgeValuesRoundTripNearAndFarFromTheEnd) {
   endless.insert(endless.end(), 8, 0x00);
   WireReader endless_before_more(endless);
   EXPECT_THROW(endless_before_more.ReadVarint64(), ProtocolError);
+}
+
+// The generated writers' stores, for every length of varint: the bytes the byte-at-a-time writer gives,
+// the cursor moved by exactly their length, and nothing written past the field's longest value (five bytes
+// for 32 bits, ten for 64), nor past a length's own bytes and those it counts; the exact forms write
+// nothing past the value.
+TEST(WirePut, VarintsOfEveryLengthStayWithinTheirFieldsRoom) {
+  std::vector<uint64_t> values = {0, 1, UINT64_MAX, uint64_t{1} << 63, UINT32_MAX, uint64_t{1} << 31};
+  for (int bits = 7; bits < 64; bits += 7) {
+    values.push_back((uint64_t{1} << bits) - 1);
+    values.push_back(uint64_t{1} << bits);
+    values.push_back((uint64_t{1} << bits) + 0x5A);
+  }
+  constexpr uint8_t kUntouched = 0xA5;
+  for (uint64_t v : values) {
+    SCOPED_TRACE(v);
+    uint8_t reference[16];
+    WireWriter loop(reference, sizeof reference);
+    loop.WriteVarint64(v);
+    const Bytes expected(reference, reference + loop.Position());
+    // What `put` writes at the start of a buffer of untouched bytes, and how far it writes.
+    auto check = [&](const char* what, uint8_t* (*put)(uint8_t*, uint64_t), const Bytes& want, size_t room) {
+      uint8_t buf[32];
+      std::fill(std::begin(buf), std::end(buf), kUntouched);
+      uint8_t* const after = put(buf, v);
+      EXPECT_EQ(Bytes(buf, after), want) << what;
+      EXPECT_TRUE(std::all_of(buf + room, std::end(buf), [&](uint8_t b) { return b == kUntouched; }))
+          << what << " wrote past " << room << " bytes";
+    };
+    check(
+        "64 bits", [](uint8_t* p, uint64_t x) { return wire::PutVarint64(p, x); }, expected, 10);
+    check(
+        "exact", [](uint8_t* p, uint64_t x) { return wire::PutVarintExact(p, x); }, expected,
+        expected.size());
+    check(
+        "a length", [](uint8_t* p, uint64_t x) { return wire::PutLength(p, x); }, expected,
+        v >= 32 ? 32 : std::min<size_t>(expected.size() + static_cast<size_t>(v), 32));
+    if (v <= UINT32_MAX) {
+      check(
+          "32 bits", [](uint8_t* p, uint64_t x) { return wire::PutVarint32(p, static_cast<uint32_t>(x)); },
+          expected, 5);
+      // An int32 of these bits: negative ones sign-extended to ten bytes.
+      const auto as_int32 = static_cast<int32_t>(static_cast<uint32_t>(v));
+      uint8_t extended[16];
+      WireWriter signed_loop(extended, sizeof extended);
+      signed_loop.WriteInt32(as_int32);
+      check(
+          "int32", [](uint8_t* p, uint64_t x) { return wire::PutInt32(p, static_cast<int32_t>(x)); },
+          Bytes(extended, extended + signed_loop.Position()), as_int32 < 0 ? 10 : 5);
+    }
+    // A whole field in exactly its room, and one byte short of it.
+    std::vector<uint8_t> exact(2 + expected.size());
+    uint8_t* const end = exact.data() + exact.size();
+    EXPECT_EQ(wire::PutVarintFieldExact(exact.data(), end, wire::MakeTag(16, wire::kVarint), v), end);
+    EXPECT_EQ(Bytes(exact.begin() + 2, exact.end()), expected);
+    EXPECT_EQ(Bytes(exact.begin(), exact.begin() + 2), (Bytes{0x80, 0x01}));
+    EXPECT_THROW(wire::PutVarintFieldExact(exact.data(), end - 1, wire::MakeTag(16, wire::kVarint), v),
+                 std::logic_error);
+  }
 }
 
 TEST(WireWriter, RefusesToRunPastItsBuffer) {

@@ -201,6 +201,73 @@ TEST(OnePassWrite, RecordsOfAnyLengthGiveTheBytesOfTheTwoPasses) {
   EXPECT_TRUE(AllKinds::ParseFrom(fresh)->Equals(*m));
 }
 
+// In two passes a message is written into a buffer of exactly its size, where the writers' wide stores
+// have no room to spare: a varint of any length last in it (at the top, in a list, packed, behind a tag of
+// two or three bytes, in a record of scalars alone or in a list) writes nothing past that buffer, and the
+// bytes are those of the one pass.
+TEST(TwoPassWrite, AVarintOfAnyLengthLastWritesNothingPastTheBuffer) {
+  std::vector<uint64_t> values = {0, UINT64_MAX, uint64_t{1} << 63, UINT32_MAX};
+  for (int bits = 7; bits < 64; bits += 7) {
+    values.push_back((uint64_t{1} << bits) - 1);
+    values.push_back(uint64_t{1} << bits);
+  }
+  const auto i32 = [](uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  const auto i64 = [](uint64_t v) { return static_cast<int64_t>(v); };
+  const auto u32 = [](uint64_t v) { return static_cast<uint32_t>(v); };
+  using FlatSet = std::function<void(Flat::Builder&, uint64_t)>;
+  const std::vector<std::pair<const char*, FlatSet>> flat = {
+      {"int32", [&](auto& b, uint64_t v) { b.SetFInt32(i32(v)); }},
+      {"int64", [&](auto& b, uint64_t v) { b.SetFInt64(i64(v)); }},
+      {"uint32", [&](auto& b, uint64_t v) { b.SetFUint32(u32(v)); }},
+      {"uint64", [&](auto& b, uint64_t v) { b.SetFUint64(v); }},
+      {"sint32", [&](auto& b, uint64_t v) { b.SetFSint32(i32(v)); }},
+      {"sint64", [&](auto& b, uint64_t v) { b.SetFSint64(i64(v)); }},
+      {"a list of int32", [&](auto& b, uint64_t v) { b.AddRInt32(1).AddRInt32(i32(v)); }},
+      {"packed sint64", [&](auto& b, uint64_t v) { b.AddRSint64(-1).AddRSint64(i64(v)); }},
+      {"a two-byte tag", [&](auto& b, uint64_t v) { b.SetFInt32(5).SetFar(i32(v)); }},
+      {"a three-byte tag", [&](auto& b, uint64_t v) { b.SetFarther(i32(v)); }},
+  };
+  using ScalarsSet = std::function<void(Scalars::Builder&, uint64_t)>;
+  const std::vector<std::pair<const char*, ScalarsSet>> scalars = {
+      {"record int32", [&](auto& b, uint64_t v) { b.SetSInt32(i32(v)); }},
+      {"record uint32", [&](auto& b, uint64_t v) { b.SetSUint32(u32(v)); }},
+      {"record sint64", [&](auto& b, uint64_t v) { b.SetSInt32(3).SetSSint64(i64(v)); }},
+      {"record uint64", [&](auto& b, uint64_t v) { b.SetSUint64(v); }},
+  };
+  const auto check = [](const Message& m, const auto& parse) {
+    const size_t size = static_cast<size_t>(m.SerializedSize());
+    constexpr uint8_t kUntouched = 0xA5;
+    std::vector<uint8_t> buf(size + 16, kUntouched);
+    WireWriter w(buf.data(), size);
+    m.WriteTo(w);
+    EXPECT_EQ(w.SpaceLeft(), 0u);
+    EXPECT_TRUE(std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(size), buf.end(), [](uint8_t b) {
+      return b == kUntouched;
+    })) << "wrote past the buffer";
+    const std::string bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_EQ(bytes, m.ToByteString());
+    EXPECT_TRUE(parse(bytes)->Equals(m));
+  };
+  for (uint64_t v : values) {
+    SCOPED_TRACE(v);
+    for (const auto& [what, set] : flat) {
+      SCOPED_TRACE(what);
+      Flat::Builder b;
+      set(b, v);
+      check(*b.Build(), [](const std::string& s) { return Flat::ParseFrom(s); });
+    }
+    for (const auto& [what, set] : scalars) {
+      SCOPED_TRACE(what);
+      Scalars::Builder record;
+      set(record, v);
+      const MsgPtr<Scalars> alone = record.Build();
+      check(*alone, [](const std::string& s) { return Scalars::ParseFrom(s); });
+      check(*ScalarsList::CreateBuilder().AddS(Scalars::DefaultInstancePtr()).AddS(alone).Build(),
+            [](const std::string& s) { return ScalarsList::ParseFrom(s); });
+    }
+  }
+}
+
 // The parser tries the tag the writer puts next; bytes in any other order, with repeats, unknown fields,
 // other wire types or longer tag forms in between, read as the general read alone would read them.
 TEST(FieldOrderRead, BytesOutOfOrderRepeatedOrUnknownReadAsTheGeneralReadDoes) {

@@ -19,8 +19,34 @@ std::string PutTag(uint32_t tag) {
   return out + "p += " + std::to_string(bytes.size()) + ";";
 }
 
+// A varint field's value as the unsigned 64 bits the wire carries (an int32 sign-extended), or "" for a
+// field of another encoding.
+std::string VarintBits(const FieldDescriptor* fd, const std::string& v) {
+  switch (fd->type()) {
+    case FieldDescriptor::TYPE_INT32:
+      return "static_cast<uint64_t>(static_cast<int64_t>(" + v + "))";
+    case FieldDescriptor::TYPE_ENUM:
+      return "static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(" + v + ")))";
+    case FieldDescriptor::TYPE_INT64:
+      return "static_cast<uint64_t>(" + v + ")";
+    case FieldDescriptor::TYPE_UINT64:
+    case FieldDescriptor::TYPE_UINT32:
+      return "static_cast<uint64_t>(" + v + ")";
+    case FieldDescriptor::TYPE_SINT32:
+      return "static_cast<uint64_t>(::tmb::wire::ZigZag32(" + v + "))";
+    case FieldDescriptor::TYPE_SINT64:
+      return "::tmb::wire::ZigZag64(" + v + ")";
+    default:
+      return "";
+  }
+}
+
 // Writes one value at the cursor, its room already checked (records: its length is written by the caller).
-std::string PutValue(const FieldDescriptor* fd, const std::string& v) {
+// Varints are stored wider than they may be, so the room must be that of the field's longest value, unless
+// `exact`, when they are written a byte at a time.
+std::string PutValue(const FieldDescriptor* fd, const std::string& v, bool exact = false) {
+  if (exact && fd->type() != FieldDescriptor::TYPE_BOOL && !VarintBits(fd, v).empty())
+    return "p = ::tmb::wire::PutVarintExact(p, " + VarintBits(fd, v) + ");";
   switch (fd->type()) {
     case FieldDescriptor::TYPE_INT32:
       return "p = ::tmb::wire::PutInt32(p, " + v + ");";
@@ -79,7 +105,7 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
     c << "      const size_t n = static_cast<size_t>(known);\n";
     c << "      if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
       << " + n)) ::tmb::wire::CheckRoom(p, end, " << tag_size << " + ::tmb::wire::VarintSize64(n) + n);\n";
-    c << "      " << PutTag(tag) << "\n      p = ::tmb::wire::PutVarint64(p, n);\n";
+    c << "      " << PutTag(tag) << "\n      p = ::tmb::wire::PutLength(p, n);\n";
     c << "      p = " << v << "->_WriteFields(p, end);\n";
     c << "    } else {\n";
     c << "      ::tmb::wire::CheckRoom(p, end, " << tag_size + 1 << ");\n";
@@ -97,11 +123,14 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
   const int most = tag_size + MaxValueBytes(fd);
   if (KindOf(fd).fixed_size > 0 || fd->type() == FieldDescriptor::TYPE_BOOL) {
     c << "    ::tmb::wire::CheckRoom(p, end, " << most << ");\n";
-  } else {
-    c << "    if (end - p < " << most << ") ::tmb::wire::CheckRoom(p, end, " << tag_size << " + "
-      << SizeOfValue(fd, v) << ");\n";
+    c << "    " << PutTag(tag) << "\n    " << PutValue(fd, v) << "\n";
+    return c.str();
   }
-  c << "    " << PutTag(tag) << "\n    " << PutValue(fd, v) << "\n";
+  // Short of room for the longest value (only near the end of a buffer sized to the byte), the field is
+  // written exactly, out of line.
+  c << "    if (end - p < " << most << ") {\n      p = ::tmb::wire::PutVarintFieldExact(p, end, " << tag
+    << "u, " << VarintBits(fd, v) << ");\n    } else {\n";
+  c << "      " << PutTag(tag) << "\n      " << PutValue(fd, v) << "\n    }\n";
   return c.str();
 }
 
@@ -121,8 +150,8 @@ std::string WriteField(const Field& f) {
     }
     c << "    ::tmb::wire::CheckRoom(p, end, " << TagSize(packed)
       << " + ::tmb::wire::VarintSize64(data) + data);\n";
-    c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutVarint64(p, data);\n";
-    c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v") << "\n  }\n";
+    c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutLength(p, data);\n";
+    c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v", true) << "\n  }\n";
     return c.str();
   }
   if (f.repeated) {
