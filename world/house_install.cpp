@@ -222,6 +222,10 @@ void InstallWorldStateBinding() {
   TMBNetwork::DefaultState() = MakeHouseState();
   TMBNetwork::creatingTree.Fill(BuildHouseFromRoomList);
   TMBNetwork::createCats.Fill(CreateCatsOfScene);
+  TMBNetwork::controllerVisitFriend.Fill(
+      []() -> TMBFriendHouseStore* { return house::SceneController<TMBControllerVisitFriend>(); });
+  TMBNetwork::controllerSeed.Fill(
+      []() -> TMBSeedKeeper* { return house::SceneController<TMBControllerSeed>(); });
 }
 
 void InstallHouse() {

@@ -2,6 +2,7 @@
 
 #include "enums/common.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/seed_port.h"
 #include "protocol/house.tmb.h"
 
 namespace tmb {
@@ -34,12 +35,39 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyPickFruit>& msg) {
   if (router) router->evt_NetworkRpyPickFruit.Fire(msg.get());
 }
 
+namespace {
+
+template <class List>
+std::vector<TMBSeedPropertyPtr> SeedRecordsOf(const List& list) {
+  std::vector<TMBSeedPropertyPtr> out;
+  out.reserve(list.size());
+  for (const auto& s : list)
+    if (s) out.push_back(SeedRecordOf(*s));
+  return out;
+}
+
+}  // namespace
+
+TMBSeedPropertyPtr SeedRecordOf(const Seed& seed) {
+  auto p = std::make_shared<TMBSeedProperty>();
+  p->seedNumber = seed.GenPoint() % 5;
+  p->sguid = seed.Sguid();
+  p->tguid = seed.TreeNo();
+  p->level = seed.Lev();
+  p->catid = seed.Catid();
+  p->coolTimeEnd = seed.CoolTime();
+  p->hobby = seed.Hobby();
+  return p;
+}
+
+// Either list names every seed of the player's tree; the seed controller keeps the tree in step.
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetSeedlist>& msg) {
-  if (router) router->evt_NetworkRpyGetSeedList.Fire(msg.get());
+  if (msg->Result() != GlobalResult::RESULT_GET_START) return;
+  if (TMBSeedKeeper* seeds = controllerSeed()) seeds->OnSeedsReceived(SeedRecordsOf(msg->SeedList()));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfSeed>& msg) {
-  if (router) router->evt_NetworkNtfSeed.Fire(msg.get());
+  if (TMBSeedKeeper* seeds = controllerSeed()) seeds->OnSeedsReceived(SeedRecordsOf(msg->SeedList()));
 }
 
 }  // namespace tmb

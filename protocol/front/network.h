@@ -30,6 +30,8 @@ namespace tmb {
 class TMBNetwork;
 class TMBGlobalBinder;
 class TMBBistroOrderTaker;
+class TMBFriendHouseStore;
+class TMBSeedKeeper;
 class M_RpyLogin;
 struct TMBPigCatComponentEntryReq;
 
@@ -111,6 +113,10 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // The game scene's bistro, which takes the own orders the server accepted or refused; none while
   // the scene carries none.
   static inline TMBSeam<TMBBistroOrderTaker*()> bistroOrderTaker{"TMBNetwork.bistroOrderTaker"};
+  // The game scene's visit controller, which stores the visited house the visit's messages carry.
+  static inline TMBSeam<TMBFriendHouseStore*()> controllerVisitFriend{"TMBNetwork.controllerVisitFriend"};
+  // The game scene's seed controller, which keeps the tree's seeds as the server last named them.
+  static inline TMBSeam<TMBSeedKeeper*()> controllerSeed{"TMBNetwork.controllerSeed"};
 
   // ---- identity ----
   static std::string SavedUserId();
@@ -323,7 +329,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyDeleteGifts>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyPickFruit>& msg) override;
-  // The tree's seeds, asked for or pushed: the seed controller places and grows them.
+  // The tree's seeds, asked for or pushed: the seed controller keeps, places and grows them.
   void OnDispatch(const MsgPtr<M_RpyGetSeedlist>& msg) override;
   void OnDispatch(const MsgPtr<M_NtfSeed>& msg) override;
 

@@ -34,6 +34,8 @@ class TMBPlayerStatePort {
   virtual std::string SceneKakaoId() const { return {}; }
   // SceneInfo.Initialize(aguid, no Kakao id): a non-zero aguid replaces the scene's, friends emptied.
   virtual void InitializeScene(int64_t) {}
+  // A visit's player: their profile goes into the scene's info and the profile cache.
+  virtual void FillVisitedPlayer(const TMBFriendDataRecord&) {}
   virtual void ApplyBalances(const TMBBalanceRecord&) {}
   virtual int32_t Birth() const { return 0; }
   virtual std::string Memo() const { return {}; }

@@ -82,6 +82,10 @@ void TMBStateBinding::InitializeScene(int64_t aguid) {
   WithInfo("the scene", [&](TMBGlobalUserInfo& i) { i.SceneInfo.Initialize(aguid, std::nullopt); });
 }
 
+void TMBStateBinding::FillVisitedPlayer(const TMBFriendDataRecord& r) {
+  WithInfo("the visited player", [&](TMBGlobalUserInfo& i) { i.Fill(r); });
+}
+
 void TMBStateBinding::ApplyBalances(const TMBBalanceRecord& b) {
   WithInfo("the balances", [&](TMBGlobalUserInfo& i) { i.MyInfo.ApplyBalances(b); });
 }

@@ -25,6 +25,7 @@ class TMBStateBinding : public TMBNetworkState {
   int64_t SceneAguid() const override;
   std::string SceneKakaoId() const override;
   void InitializeScene(int64_t aguid) override;
+  void FillVisitedPlayer(const TMBFriendDataRecord& r) override;
   void ApplyBalances(const TMBBalanceRecord& b) override;
   int32_t Birth() const override;
   std::string Memo() const override;

@@ -5,8 +5,32 @@
 #include "core/text.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/visit_port.h"
 
 namespace tmb {
+
+TMBFriendDataRecord FriendDataRecordOf(const FriendData& d) {
+  TMBFriendDataRecord r;
+  r.aguid = d.Aguid();
+  r.kakaoid = d.Kakaoid();
+  r.nickname = d.Nickname();
+  r.url = d.Url();
+  r.message = d.Message();
+  r.gender = d.Gender();
+  r.flags = d.Flags();
+  r.lev = d.Lev();
+  r.deco_point = d.DecoPoint();
+  r.birth = d.Birth();
+  for (const auto& u : d.ProfileUrlList()) r.profile_url.push_back(u);
+  r.pigcat_state = d.PigcatState();
+  r.pigcat_expire_time = d.PigcatExpireTime();
+  r.bistro_expire_time = d.BistroExpireTime();
+  for (const auto& m : d.BistroMenuList()) r.bistro_menu.push_back({m->Menuid(), m->ExpireTime()});
+  for (const auto& o : d.BistroOrderList())
+    r.bistro_order.push_back({o->Boguid(), o->Menuid(), o->OrderKakaoid(), o->OrderNickname(), o->OrderUrl(),
+                              o->Message(), o->State()});
+  return r;
+}
 
 void TMBNetwork::ReqVisitFriend(const std::string& visit_kakaoid) {
   Send(msgid::M_ReqVisitFriend, *M_ReqVisitFriend::CreateBuilder().SetKakaoid(visit_kakaoid).Build());
@@ -18,26 +42,32 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyVisitFriend>& msg) {
   if (result == Result::RESULT_FAIL_CANT_FIND_KAKAOID) {
     showErrorMessage(TMBLocalization::Get("@DeleteAccountUser"), M_RpyVisitFriend::MsgFieldNumber,
                      static_cast<int32_t>(result));
-  } else if (result != Result::RESULT_SUCCESS) {
-    showErrorMessage(M_RpyVisitFriend::MsgFieldNumber, static_cast<int32_t>(result));
+    return;
   }
-  // The visit controller stores a successful reply only.
-  if (router) router->evt_NetworkRpyVisitFriend.Fire(msg.get());
+  if (result != Result::RESULT_SUCCESS) {
+    showErrorMessage(M_RpyVisitFriend::MsgFieldNumber, static_cast<int32_t>(result));
+    return;
+  }
+  state->FillVisitedPlayer(FriendDataRecordOf(msg->FriendData()));
+  if (TMBFriendHouseStore* visit = controllerVisitFriend()) visit->StoreFriendProperties(*msg);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFriendRoom>& msg) {
-  if (router) router->evt_NetworkNtfFriendRoom.Fire(msg.get());
+  if (TMBFriendHouseStore* visit = controllerVisitFriend()) visit->StoreFriendRooms(*msg);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFriendCat>& msg) {
-  if (router) router->evt_NetworkNtfFriendCat.Fire(msg.get());
+  if (TMBFriendHouseStore* visit = controllerVisitFriend()) {
+    visit->StoreFriendCats(*msg);
+    visit->StoreFriendSeeds(*msg);
+  }
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFriendFurniture>& msg) {
-  if (router) router->evt_NetworkNtfFriendFurniture.Fire(msg.get());
-  if (msg->Last() != 1) return;
-  if (router) router->evt_StoreFriendInfoEnded.Fire();
-  if (router) router->evt_GameSceneRequested.Fire();
+  if (TMBFriendHouseStore* visit = controllerVisitFriend()) visit->StoreFriendFurnitures(*msg);
+  if (msg->Last() != 1 || !router) return;
+  router->evt_StoreFriendInfoEnded.Fire();
+  router->evt_GameSceneRequested.Fire();
 }
 
 }  // namespace tmb

@@ -12,7 +12,6 @@
 #include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
-#include "protocol/house.tmb.h"
 #include "world/base/tables.h"
 #include "world/base/touch.h"
 #include "world/base/utility_objects.h"
@@ -147,8 +146,6 @@ void TMBControllerSeed::Awake() {
   subscriptions_.On(_router->evt_SeedTouched, this, &TMBControllerSeed::Evt_SeedTouched_Handler);
   subscriptions_.On(_router->evt_DeploymentDone, this, &TMBControllerSeed::Evt_DeploymentDone_Handler);
   subscriptions_.On(_router->evt_TreeLoadingEnded, this, &TMBControllerSeed::OnTreeLoadingEnded);
-  subscriptions_.On(_router->evt_NetworkNtfSeed, this, &TMBControllerSeed::OnNtfSeed);
-  subscriptions_.On(_router->evt_NetworkRpyGetSeedList, this, &TMBControllerSeed::OnRpySeedList);
 }
 
 void TMBControllerSeed::OnDestroy() {
@@ -321,24 +318,6 @@ void TMBControllerSeed::OnTreeLoadingEnded() {
   // A rebuilt own tree gets back the seeds the server last told of.
   if (!house::IsMyScene()) return;
   for (const auto& s : ownSeeds_) LoadSeed(s, false);
-}
-
-namespace {
-template <class List>
-std::vector<TMBSeedPropertyPtr> SeedRecordsOf(const List& list) {
-  std::vector<TMBSeedPropertyPtr> out;
-  for (const auto& s : list)
-    if (s) out.push_back(TMBGlobalFactory::CreateSeedProperty(*s));
-  return out;
-}
-}  // namespace
-
-void TMBControllerSeed::OnNtfSeed(const M_NtfSeed* msg) {
-  if (msg) OnSeedsReceived(SeedRecordsOf(msg->SeedList()));
-}
-
-void TMBControllerSeed::OnRpySeedList(const M_RpyGetSeedlist* msg) {
-  if (msg && msg->Result() == GlobalResult::RESULT_GET_START) OnSeedsReceived(SeedRecordsOf(msg->SeedList()));
 }
 
 void RegisterSeedWithFactory() {

@@ -2,7 +2,7 @@
 
 // Seeds on the tree top: each holds a cat and grows through levels 0 to 5 in one of five slots. The
 // seed component shows the stage of its level; the seed controller places seeds from the server's
-// seed pushes, grows them, opens them, and waters the touched one.
+// seed lists, which the network front hands it, grows them, opens them, and waters the touched one.
 
 #include <cstdint>
 #include <functional>
@@ -16,15 +16,13 @@
 #include "engine/handle.h"
 #include "engine/routine.h"
 #include "engine/scene_object.h"
+#include "protocol/front/seed_port.h"
 
 namespace tmb {
 
 class TMBGlobalEventRouter;
 class TMBTouch;
 class TMBCatProperty;
-class M_NtfSeed;
-class M_RpyGetSeedlist;
-class Seed;
 
 class TMBSeed : public engine::ComponentOf<TMBSeed> {
  public:
@@ -73,7 +71,7 @@ class TMBSeed : public engine::ComponentOf<TMBSeed> {
   int transitions_ = 0;
 };
 
-class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed> {
+class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed>, public TMBSeedKeeper {
  public:
   using SeedPredicate = std::function<bool(TMBSeed*)>;
   static constexpr const char* SeedPrefabPath = "Prefabs/Tree/TMB_BG_Seed";
@@ -96,7 +94,7 @@ class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed> {
 
   // The server's seeds of the own tree, as the last push or list told them: each names every seed
   // of its tree, so a held seed it leaves out has been opened.
-  void OnSeedsReceived(const std::vector<TMBSeedPropertyPtr>& seeds);
+  void OnSeedsReceived(const std::vector<TMBSeedPropertyPtr>& seeds) override;
 
   TMBSeed* currentSeed() const { return _currentSeed.get(); }
   TMBSeed* newRareSeed() const { return _newRareSeed.get(); }
@@ -110,8 +108,6 @@ class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed> {
                                std::shared_ptr<TMBCatProperty> cat, TMBSeedPropertyPtr next);
   void Evt_DeploymentDone_Handler() {}
   void OnTreeLoadingEnded();
-  void OnNtfSeed(const M_NtfSeed* msg);
-  void OnRpySeedList(const M_RpyGetSeedlist* msg);
 
   engine::ObjectRef<TMBSeed> _currentSeed, _newRareSeed;
   engine::ObjectRef<engine::SceneObject> _furnitureToFruitEffect;

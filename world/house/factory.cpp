@@ -20,6 +20,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "protocol/front/seed_port.h"
 #include "protocol/house.tmb.h"
 #include "world/base/profile_tooltip.h"
 #include "world/base/tables.h"
@@ -75,15 +76,7 @@ TMBSeed* TMBGlobalFactory::CreateSeed(const TMBSeedPropertyPtr& record) {
 }
 
 TMBSeedPropertyPtr TMBGlobalFactory::CreateSeedProperty(const Seed& seed) {
-  auto p = std::make_shared<TMBSeedProperty>();
-  p->seedNumber = seed.GenPoint() % 5;
-  p->sguid = seed.Sguid();
-  p->tguid = seed.TreeNo();
-  p->level = seed.Lev();
-  p->catid = seed.Catid();
-  p->coolTimeEnd = seed.CoolTime();
-  p->hobby = seed.Hobby();
-  return p;
+  return SeedRecordOf(seed);
 }
 
 std::shared_ptr<TMBThemeDragInfo> TMBGlobalFactory::CreateThemeDragInfo(int32_t type, int64_t guid,

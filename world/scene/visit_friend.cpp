@@ -37,29 +37,6 @@ TMBGameContextBinder* VisitContext() {
   return TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::instance();
 }
 
-TMBFriendDataRecord FriendDataRecordOf(const FriendData& d) {
-  TMBFriendDataRecord r;
-  r.aguid = d.Aguid();
-  r.kakaoid = d.Kakaoid();
-  r.nickname = d.Nickname();
-  r.url = d.Url();
-  r.message = d.Message();
-  r.gender = d.Gender();
-  r.flags = d.Flags();
-  r.lev = d.Lev();
-  r.deco_point = d.DecoPoint();
-  r.birth = d.Birth();
-  for (const auto& u : d.ProfileUrlList()) r.profile_url.push_back(u);
-  r.pigcat_state = d.PigcatState();
-  r.pigcat_expire_time = d.PigcatExpireTime();
-  r.bistro_expire_time = d.BistroExpireTime();
-  for (const auto& m : d.BistroMenuList()) r.bistro_menu.push_back({m->Menuid(), m->ExpireTime()});
-  for (const auto& o : d.BistroOrderList())
-    r.bistro_order.push_back({o->Boguid(), o->Menuid(), o->OrderKakaoid(), o->OrderNickname(), o->OrderUrl(),
-                              o->Message(), o->State()});
-  return r;
-}
-
 TMBCatPropertyPtr VisitCatProperty(const Cat& c) {
   auto p = std::make_shared<TMBCatProperty>();
   p->cuid = c.Cguid();
@@ -100,11 +77,6 @@ void TMBControllerVisitFriend::Awake() {
   }
   if (TMBGameContextBinder* ctx = VisitContext()) friendContainer = ctx->friendGamePropertyContainer();
   if (!router) return;
-  subscriptions_.On(router->evt_NetworkRpyVisitFriend, this, &TMBControllerVisitFriend::OnRpyVisitFriend);
-  subscriptions_.On(router->evt_NetworkNtfFriendRoom, this, &TMBControllerVisitFriend::OnNtfFriendRoom);
-  subscriptions_.On(router->evt_NetworkNtfFriendCat, this, &TMBControllerVisitFriend::OnNtfFriendCat);
-  subscriptions_.On(router->evt_NetworkNtfFriendFurniture, this,
-                    &TMBControllerVisitFriend::OnNtfFriendFurniture);
   subscriptions_.On(router->evt_GoBackHomeStarted, this, &TMBControllerVisitFriend::OnGoBackHome);
 }
 
@@ -123,27 +95,6 @@ void TMBControllerVisitFriend::OnGoBackHome() {
   // The owner of the scene is the player again; the house follows with the loading steps.
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->FillMyDataToSceneInfo();
-}
-
-void TMBControllerVisitFriend::OnRpyVisitFriend(const M_RpyVisitFriend* msg) {
-  if (!msg || msg->Result() != M_RpyVisitFriend::Types::Result::RESULT_SUCCESS) return;
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->Fill(FriendDataRecordOf(msg->FriendData()));
-  StoreFriendProperties(*msg);
-}
-
-void TMBControllerVisitFriend::OnNtfFriendRoom(const M_NtfFriendRoom* msg) {
-  if (msg) StoreFriendRooms(*msg);
-}
-
-void TMBControllerVisitFriend::OnNtfFriendCat(const M_NtfFriendCat* msg) {
-  if (!msg) return;
-  StoreFriendCats(*msg);
-  StoreFriendSeeds(*msg);
-}
-
-void TMBControllerVisitFriend::OnNtfFriendFurniture(const M_NtfFriendFurniture* msg) {
-  if (msg) StoreFriendFurnitures(*msg);
 }
 
 void TMBControllerVisitFriend::StoreFriendProperties(const M_RpyVisitFriend& msg) {

@@ -16,6 +16,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "protocol/front/visit_port.h"
 
 namespace engine {
 class ObjectTemplate;
@@ -29,16 +30,13 @@ class TMBNetwork;
 class TMBSimpleCounter;
 class TMBFurnitureBase;
 class TMBCatProperty;
-class M_RpyVisitFriend;
-class M_NtfFriendRoom;
-class M_NtfFriendCat;
-class M_NtfFriendFurniture;
 class Appliance;
 class Farm;
 class Decoration;
 class Utility;
 
-class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFriend> {
+class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFriend>,
+                                 public TMBFriendHouseStore {
  public:
   static constexpr int TemplateLimit = 128;
   static constexpr double EntryBudgetSeconds = 0.046;
@@ -48,13 +46,14 @@ class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFr
   void OnLowMemory() override { ClearRecentTemplates(); }
 
   void RequestVisitFriend(const std::string& kakaoid);
-  void StoreFriendProperties(const M_RpyVisitFriend& msg);
+  void StoreFriendProperties(const M_RpyVisitFriend& msg) override;
   void StoreFriendPigCat(const M_RpyVisitFriend& msg);
   void StoreFriendBistro(const M_RpyVisitFriend& msg);
-  void StoreFriendRooms(const M_NtfFriendRoom& msg);
-  void StoreFriendCats(const M_NtfFriendCat& msg);
-  void StoreFriendSeeds(const M_NtfFriendCat&) {}
-  void StoreFriendFurnitures(const M_NtfFriendFurniture& msg);
+  void StoreFriendRooms(const M_NtfFriendRoom& msg) override;
+  void StoreFriendCats(const M_NtfFriendCat& msg) override;
+  // No message of the visit carries the visited house's seeds.
+  void StoreFriendSeeds(const M_NtfFriendCat&) override {}
+  void StoreFriendFurnitures(const M_NtfFriendFurniture& msg) override;
   void CreateFriendFurniture();
   void CreateFriendRooms();
   void CreateFriendCats();
@@ -79,10 +78,6 @@ class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFr
   void _onFriendFurnitureLoaded(TMBFurnitureBase* f);
   void createFriendRoomsImpl();
   void createFriendSeedsImpl();
-  void OnRpyVisitFriend(const M_RpyVisitFriend* msg);
-  void OnNtfFriendRoom(const M_NtfFriendRoom* msg);
-  void OnNtfFriendCat(const M_NtfFriendCat* msg);
-  void OnNtfFriendFurniture(const M_NtfFriendFurniture* msg);
   void OnGoBackHome();
 
   TMBGlobalEventRouter* router = nullptr;

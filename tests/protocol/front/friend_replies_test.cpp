@@ -10,6 +10,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "core/text.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
@@ -20,6 +21,8 @@
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
+#include "protocol/front/visit_port.h"
+#include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "state_probe.h"
 #include "tests/support/dispatch.h"
@@ -325,6 +328,71 @@ TEST_F(FriendReplies, HelpRequestsGoWholeAndTheirRepliesReachTheirEvents) {
   EXPECT_EQ(seen.lines, (Lines{"friend list b", "helped 4000001", "notified 5", "rewarded 7"}));
   EXPECT_EQ(Me().Money(), money);
   EXPECT_TRUE(TMBGameContextBinder::instance()->socialActivityContainer()->HelpFromList().empty());
+}
+
+// ---- the visit ----
+
+// The visit's reply and its three pushes go to the visit controller in the order they came; a
+// refused visit stores nothing, and only the furniture push marked last ends the transfer and asks
+// for the house to be switched.
+TEST_F(FriendReplies, TheVisitedHouseGoesToTheVisitControllerAndTheLastFurniturePushSwitchesIt) {
+  TMBSeamSnapshot seams("TMBNetwork.");
+  struct Store : TMBFriendHouseStore, TMBSubscriber {
+    Lines* lines = nullptr;
+    void StoreFriendProperties(const M_RpyVisitFriend& m) override {
+      lines->push_back("properties " + m.FriendData().Kakaoid());
+    }
+    void StoreFriendRooms(const M_NtfFriendRoom& m) override {
+      lines->push_back("rooms " + std::to_string(m.RoomList().size()));
+    }
+    void StoreFriendCats(const M_NtfFriendCat& m) override {
+      lines->push_back("cats " + std::to_string(m.CatList().size()));
+    }
+    void StoreFriendSeeds(const M_NtfFriendCat&) override { lines->push_back("seeds"); }
+    void StoreFriendFurnitures(const M_NtfFriendFurniture& m) override {
+      lines->push_back("furniture " + std::to_string(m.ApplianceList().size()));
+    }
+    void Ended() { lines->push_back("transfer ended"); }
+    void Switch() { lines->push_back("switch the house"); }
+  } store;
+  store.lines = &events_.lines;
+  TMBGlobalEventRouter& r = *TMBGlobalBinder::instance()->router();
+  r.evt_StoreFriendInfoEnded.Register({&store, &Store::Ended});
+  r.evt_GameSceneRequested.Register({&store, &Store::Switch});
+  TMBNetwork::controllerVisitFriend.Fill([&store]() -> TMBFriendHouseStore* { return &store; });
+  using Result = M_RpyVisitFriend::Types::Result;
+  auto reply = [](Result result) {
+    return M_RpyVisitFriend::CreateBuilder()
+        .SetResult(result)
+        .SetFriendData(FriendData::CreateBuilder().SetAguid(2001).SetKakaoid("k-chorong").SetNickname("초롱"))
+        .Build();
+  };
+  auto furniture = [](int64_t apguid, int32_t last) {
+    auto b = M_NtfFriendFurniture::CreateBuilder();
+    b.AddAppliance(Appliance::CreateBuilder().SetApguid(apguid));
+    if (last >= 0) b.SetLast(last);
+    return b.Build();
+  };
+
+  DispatchTo(*front_, reply(Result::RESULT_FAIL));
+  ASSERT_EQ(events_.lines.size(), 1u);
+  EXPECT_EQ(events_.lines[0], "notice 받지 못했어요 (1010, 6)");
+  EXPECT_NE(info_->SceneInfo.KakaoId(), "k-chorong") << "a refused visit fills no scene";
+  events_.lines.clear();
+
+  DispatchTo(*front_, reply(Result::RESULT_SUCCESS));
+  EXPECT_EQ(info_->SceneInfo.KakaoId(), "k-chorong");
+  EXPECT_EQ(info_->SceneInfo.NickName(), "초롱");
+  DispatchTo(*front_, M_NtfFriendRoom::CreateBuilder().AddRoom(Room::CreateBuilder().SetRguid(9)).Build());
+  DispatchTo(*front_, M_NtfFriendCat::CreateBuilder().AddCat(Cat::CreateBuilder().SetCguid(3)).Build());
+  DispatchTo(*front_, furniture(31, -1));
+  DispatchTo(*front_, furniture(32, 2));
+  EXPECT_EQ(events_.lines,
+            (Lines{"properties k-chorong", "rooms 1", "cats 1", "seeds", "furniture 1", "furniture 1"}))
+      << "a push not marked 1 means more follows";
+  DispatchTo(*front_, furniture(33, 1));
+  EXPECT_EQ(events_.lines, (Lines{"properties k-chorong", "rooms 1", "cats 1", "seeds", "furniture 1",
+                                  "furniture 1", "furniture 1", "transfer ended", "switch the house"}));
 }
 
 // ---- invitations ----

@@ -20,6 +20,7 @@
 #include "protocol/friends.tmb.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/seed_port.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
@@ -477,6 +478,49 @@ TEST_F(ListReplies, FruitListAddsOnlyADeliveredList) {
   EXPECT_EQ(held[1].guid, 2);
   EXPECT_EQ(log_.lines, (Lines{"fruits received", "fruits received", "fruits received", "fruits restored"}));
   EXPECT_EQ(log_.lastReply, again.get());
+}
+
+// ---- seeds ----
+
+// The seed controller keeps the tree's seeds: every list the server names them in reaches it whole,
+// in slots by generation point, and a list the server did not deliver does not.
+TEST_F(ListReplies, SeedListsReachTheSeedKeeperOnlyWhenDelivered) {
+  struct Keeper : TMBSeedKeeper {
+    std::vector<std::vector<std::string>> lists;
+    void OnSeedsReceived(const std::vector<TMBSeedPropertyPtr>& seeds) override {
+      std::vector<std::string>& l = lists.emplace_back();
+      for (const auto& s : seeds)
+        l.push_back(std::to_string(s->sguid) + "@" + std::to_string(s->seedNumber) + " lv" +
+                    std::to_string(s->level) + " cat" + std::to_string(s->catid));
+    }
+  } keeper;
+  TMBNetwork::controllerSeed.Fill([&keeper]() -> TMBSeedKeeper* { return &keeper; });
+  auto seed = [](int64_t sguid, int32_t genPoint, int32_t lev) {
+    return Seed::CreateBuilder().SetSguid(sguid).SetGenPoint(genPoint).SetLev(lev).SetCatid(7).Build();
+  };
+  using Lists = std::vector<std::vector<std::string>>;
+
+  DispatchTo(*front_, M_NtfSeed::CreateBuilder().AddSeed(seed(21, 7, 3)).AddSeed(seed(22, 5, 0)).Build());
+  DispatchTo(*front_, M_NtfSeed::CreateBuilder().Build());
+  EXPECT_EQ(keeper.lists, (Lists{{"21@2 lv3 cat7", "22@0 lv0 cat7"}, {}})) << "an empty push: no seed left";
+
+  keeper.lists.clear();
+  DispatchTo(*front_, M_RpyGetSeedlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_FAIL_NO_DATA)
+                          .AddSeed(seed(23, 1, 1))
+                          .Build());
+  EXPECT_TRUE(keeper.lists.empty());
+  DispatchTo(*front_, M_RpyGetSeedlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddSeed(seed(23, 1, 1))
+                          .Build());
+  EXPECT_EQ(keeper.lists, (Lists{{"23@1 lv1 cat7"}}));
+
+  // Without a game scene the lists go nowhere.
+  TMBNetwork::controllerSeed.Fill([]() -> TMBSeedKeeper* { return nullptr; });
+  DispatchTo(*front_, M_NtfSeed::CreateBuilder().AddSeed(seed(24, 2, 0)).Build());
+  EXPECT_EQ(keeper.lists.size(), 1u);
+  EXPECT_TRUE(log_.lines.empty());
 }
 
 // ---- pig-cat components ----
