@@ -71,18 +71,27 @@ bool Shown(const RoadReport& r, const std::string& text) {
 TEST_F(RunningStore, GemsBoughtAtTheStoreAreCreditedOnceAndOnlyThenConsumed) {
   RunningDriver run;
   int cashBefore = 0, serverBefore = 0, cashAfter = 0, serverAfter = 0;
-  size_t heldWhileReported = 0;
+  size_t heldAtPurchase = 0;
+  bool consumedBeforeReport = false;
+  auto consumes = [] {
+    return std::count_if(Store::Class().Calls().begin(), Store::Class().Calls().end(),
+                         [](const Store::Call& c) { return c.method == "Consume"; });
+  };
   run.Add("the store is ready and the player buys 55 gems", [&](int) {
     TMBBilling* billing = TMBBilling::instance();
     if (!billing || !billing->IsAvailable()) return false;
     cashBefore = Cash();
     serverBefore = ServerCash(*peers_);
     billing->Purchase(kPack55);
+    heldAtPurchase = Store::Class().Held().size();
     return true;
   });
   run.Add("the server credits the receipt and the store lets it go", [&](int) {
+    // The consume count first: it changes only on this thread, the server's reports on its own, so a
+    // consume seen with no report yet truly came first. The reply may land in the frame the report
+    // does, so what the store holds at that frame tells nothing.
+    if (consumes() > 0 && Reports(*peers_).empty()) consumedBeforeReport = true;
     if (Reports(*peers_).size() != 1) return false;
-    heldWhileReported = std::max(heldWhileReported, Store::Class().Held().size());
     if (!Store::Class().Held().empty() || Cash() == cashBefore) return false;
     cashAfter = Cash();
     serverAfter = ServerCash(*peers_);
@@ -106,14 +115,13 @@ TEST_F(RunningStore, GemsBoughtAtTheStoreAreCreditedOnceAndOnlyThenConsumed) {
   EXPECT_FALSE(r.Pinfo().OrderId().empty());
   EXPECT_EQ(r.Pinfo().Signature(), Store::Sign(Store::DefaultSigningKey, r.Pinfo().OrderId(), kPack55,
                                                r.Pinfo().PurchaseTime(), r.Pinfo().PurchaseToken()));
-  EXPECT_EQ(heldWhileReported, 1u) << "the store holds the purchase until the server has it";
+  EXPECT_EQ(heldAtPurchase, 1u) << "the store holds what it sold";
+  EXPECT_FALSE(consumedBeforeReport) << "the store holds the purchase until the server has it";
   EXPECT_EQ(serverAfter, serverBefore + kPack55Credited);
   EXPECT_EQ(cashAfter, serverAfter) << "the client holds the server's total";
   EXPECT_EQ(cashAfter, cashBefore + kPack55Credited);
   EXPECT_TRUE(Shown(report, TMBLocalization::Get("@BuyingSucceeded")));
-  const auto consumes = std::count_if(Store::Class().Calls().begin(), Store::Class().Calls().end(),
-                                      [](const Store::Call& c) { return c.method == "Consume"; });
-  EXPECT_EQ(consumes, 1);
+  EXPECT_EQ(consumes(), 1);
 }
 
 TEST_F(RunningStore, ACancelledPurchaseIsReportedAsFailedAndCreditsNothing) {
