@@ -6,6 +6,7 @@
 // menus, a menu's orders, and an order with a typed message goes to the server and joins the list.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/object_menus.h"
-#include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/full_screen_window.h"
-#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/furniture_base.h"
@@ -72,6 +71,11 @@ bool TouchPiece(TMBFurnitureBase* f) {
   return TouchDownOn(2, {&box->object()}, c, {{0, 0, 0}, {-0.3f, 0.2f, 0}, {0.3f, 0.2f, 0}, {0, 0.4f, 0}});
 }
 
+// The touch-down of a tap on `f`, placed once the view has stood a frame where it was looked at.
+std::function<bool()> TouchWhenStill(TMBFurnitureBase* f) {
+  return [f] { return LookAt(f->object(), 1) && TouchPiece(f); };
+}
+
 std::vector<int64_t> ShownOrders(TMBUIFSWindowBistroOrder* w) {
   std::vector<int64_t> out;
   for (const auto* r : w->ShownRows()) out.push_back(r->Order->boguid);
@@ -103,6 +107,7 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
   bool acceptedShown = false, refusedGone = false, npcRefuseDisabled = false;
   size_t ordersAfterDay = 99, listsAfterDay = 0;
   TMBFurnitureBase* bistro = nullptr;
+  int downAt = -1;
 
   run.Add("the own bistro's list has come", [&](int) {
     TMBGlobalBistroContainer* b = Bistro();
@@ -118,14 +123,12 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
   run.Add("the bistro on screen", [&](int) {
     bistro =
         house::Furnitures() ? house::Furnitures()->GetFurniture(kBistro, FURNITURE_TYPE_UTILITY) : nullptr;
-    if (!bistro || !MenuHost()) return false;
-    LookAt(bistro->object(), 1);
-    return true;
+    return bistro && MenuHost() && !HouseSwitching();
   });
-  run.Add("a touch on the bistro", [&](int frame) { return run.Since(frame) > 2 && TouchPiece(bistro); });
-  run.Add("release", [](int) {
-    TouchUp(2);
-    return true;
+  run.Add("a tap on the bistro until its menu shows", [&](int frame) {
+    TMBKilnUINavigation* active = MenuHost()->ActivePanel();
+    return TapUntil(run, frame, downAt, TouchWhenStill(bistro),
+                    active && active->GetComponent<TMBUIBistroMenu>());
   });
   run.Add("its menu-list button", [&](int) {
     TMBUIBistroMenu* menu = ShownBistroMenu();
@@ -273,14 +276,10 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
 // 초롱's bistro: her level opens the free menus 1 to 3, with menu 1 holding one waiting order.
 constexpr int64_t kChorongsBistro = 3306;
 
-bool HouseSwitching() {
-  TMBControllerLoading* l = TMBControllerLoading::instance();
-  return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
-}
-
 TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrderWithItsMessage) {
   RunningDriver run;
   TMBFurnitureBase* bistro = nullptr;
+  int downAt = -1;
   std::vector<int64_t> rowsBefore, rowsAfter;
   std::string typed = "맛있게 부탁해요", shownMessage, countShown;
   bool buttonWaits = false, orderedMarked = false;
@@ -293,14 +292,11 @@ TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrd
     if (HouseSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
     bistro = house::Furnitures() ? house::Furnitures()->GetFurniture(kChorongsBistro, FURNITURE_TYPE_UTILITY)
                                  : nullptr;
-    if (!bistro) return false;
-    LookAt(bistro->object(), 1);
-    return true;
+    return bistro != nullptr;
   });
-  run.Add("a touch on her bistro", [&](int frame) { return run.Since(frame) > 2 && TouchPiece(bistro); });
-  run.Add("release", [](int) {
-    TouchUp(2);
-    return true;
+  run.Add("a tap on her bistro until her menus show", [&](int frame) {
+    return TapUntil(run, frame, downAt, TouchWhenStill(bistro),
+                    ActiveFull<TMBUIFSWindowBistroMenu>() != nullptr);
   });
   run.Add("her menus, menu 1's row", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroMenu>();

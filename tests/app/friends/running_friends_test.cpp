@@ -70,11 +70,6 @@ bool PressTab(TMBUIFSWindowFriendList* w, int tab) {
   return w->Selected() == tab;
 }
 
-bool HouseSwitching() {
-  TMBControllerLoading* l = TMBControllerLoading::instance();
-  return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
-}
-
 // The follow confirmation on show, confirmed.
 bool ConfirmFollow() {
   auto* w = ModalWindow<TMBUIWindowFriendAddConfirm>();

@@ -84,6 +84,7 @@ TEST_F(RunningClient, TheBistroDesireAndSeedMenusOpenOverWhatIsTouchedAndTheSeed
   TMBFurnitureBase* bistro = nullptr;
   TMBFurnitureBase* bowl = nullptr;
   TMBSeed* seed = nullptr;
+  int downAt = -1;
   std::vector<std::string> bistroButtons, desireButtons;
   std::string bistroTitle, desireTitle, waterCaption;
   bool bistroOverIt = false, bowlOverIt = false, seedOverIt = false, closedByTouch = false;
@@ -92,12 +93,13 @@ TEST_F(RunningClient, TheBistroDesireAndSeedMenusOpenOverWhatIsTouchedAndTheSeed
   run.Add("the bistro on screen", [&](int) {
     bistro = Piece(kBistro, FURNITURE_TYPE_UTILITY);
     bowl = Piece(kFoodBowl, FURNITURE_TYPE_DESIRE);
-    if (!bistro || !bowl || !MenuHost()) return false;
-    LookAt(bistro->object(), 1);
-    return true;
+    return bistro && bowl && MenuHost() && !HouseSwitching();
   });
-  run.Add("a touch on the bistro", [&](int frame) { return run.Since(frame) > 2 && TouchPiece(bistro); });
-  run.Add("release", LiftFinger);
+  run.Add("a tap on the bistro until its menu shows", [&](int frame) {
+    return TapUntil(
+        run, frame, downAt, [&] { return LookAt(bistro->object(), 1) && TouchPiece(bistro); },
+        !NoMenuShown());
+  });
   run.Add("the bistro's menu", [&](int) {
     auto* menu = ShownMenu<TMBUIBistroMenu>();
     if (!menu) return false;

@@ -45,9 +45,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/full_screen_window.h"
-#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/message_window.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -160,11 +158,6 @@ TMBUIWindowUserProfileSearch* SearchCard() {
 
 size_t SentCount(LocalPeers& peers, int32_t id) {
   return peers.GameRequests(id).size();
-}
-
-bool HouseSwitchingNow() {
-  TMBControllerLoading* l = TMBControllerLoading::instance();
-  return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
 }
 
 }  // namespace profile_run
@@ -359,7 +352,7 @@ TEST_F(RunningClient, AnUploadCutByALostConnectionEndsWithAWordAndTheNextGoesThr
            std::to_string(c ? c->awaiting() : -1) + ", notice \"" + NoticeShown() + "\", begins " +
            std::to_string(SentCount(*peers_, msgid::M_ReqUploadProfileBegin)) + ", ends " +
            std::to_string(SentCount(*peers_, msgid::M_ReqUploadProfileEnd)) + ", switching " +
-           std::to_string(HouseSwitchingNow()) + ", modal " +
+           std::to_string(HouseSwitching()) + ", modal " +
            (TMBControllerModalWindow::instance() && TMBControllerModalWindow::instance()->ActiveWindow()
                 ? TMBControllerModalWindow::instance()->ActiveWindow()->name()
                 : std::string("none")) +
@@ -373,7 +366,7 @@ TEST_F(RunningClient, AnUploadCutByALostConnectionEndsWithAWordAndTheNextGoesThr
   auto addFromFreeSlot = [&](RunningDriver& r, const char* why) {
     AddPictureFromFreeSlot(r, why, strip, large, thumb, [reconnectAsked] {
       if (TMBUIWindowReconnect* w = reconnectAsked()) w->Confirm();
-      return !HouseSwitchingNow();
+      return !HouseSwitching();
     });
   };
   run.Add("the strip shows the two pictures", [&](int) {
@@ -903,7 +896,7 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
       return false;
     }
     const TMBGlobalUserInfo* info = GlobalUserInfo();
-    return !ProfileModal<TMBUIWindowUserProfileView>() && !HouseSwitchingNow() &&
+    return !ProfileModal<TMBUIWindowUserProfileView>() && !HouseSwitching() &&
            info->SceneInfo.KakaoId() == "friend-chorong" && house::CurrentTree();
   });
   run.Add("the visit panel's picture shows her card again", [&](int frame) {

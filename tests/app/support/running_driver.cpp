@@ -33,6 +33,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/notify_icons.h"
 #include "ui/hud/paged_label.h"
+#include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/message_window.h"
@@ -224,6 +225,8 @@ std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targe
   for (const auto* strip : {&TMBControllerInput::deploymentInventoryTarget,
                             &TMBControllerInput::navigationTarget, &TMBControllerInput::notifyIconsTarget})
     if ((*strip)(engine::Vector3(s.x, s.y, 0))) return std::nullopt;
+  // A loading animation's touch blocker lies over the whole view until it ends.
+  if (TMBControllerLoading::IsShowingSceneTransition()) return std::nullopt;
   engine::RaycastHit hit;
   if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(s), &hit, 2000, main->culling_mask()))
     return std::nullopt;
@@ -275,14 +278,25 @@ void TouchUp(int finger) {
 bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneObject* building,
                       bool opened) {
   if (!building) return false;
+  // Touch only once the view has stood a frame where it was looked at: a glide after an earlier
+  // release would carry the touch-up off the building.
+  return TapUntil(
+      run, frame, downAt, [&] { return LookAt(*building) && TouchDownOnColliders(2, *building); }, opened);
+}
+
+bool TapUntil(RunningDriver& run, int frame, int& downAt, const std::function<bool()>& touchDown,
+              bool opened) {
   if (opened) return true;
   const int now = run.Since(frame);
   if (downAt >= 0 && now > downAt + 30) downAt = -1;
-  // Touch only once the view has stood a frame where it was looked at: a glide after an earlier
-  // release would carry the touch-up off the building.
-  if (downAt < 0 && now > 1 && LookAt(*building) && TouchDownOnColliders(2, *building)) downAt = now;
+  if (downAt < 0 && now > 1 && touchDown()) downAt = now;
   if (downAt >= 0 && now == downAt + 1) TouchUp(2);
   return false;
+}
+
+bool HouseSwitching() {
+  TMBControllerLoading* l = TMBControllerLoading::instance();
+  return !l || TMBControllerLoading::IsShowingSceneTransition() || TMBKilnUI::BlocksZuroveInput();
 }
 
 namespace {

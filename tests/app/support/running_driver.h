@@ -137,8 +137,8 @@ TMBUIWindowOKCancel* ShownQuestion();
 
 using Targets = std::initializer_list<const engine::SceneObject*>;
 // The screen point of `world` when the main camera's ray through it first meets one of `targets` or an
-// object below one (nothing else standing in front, and no strip of the interface over it); null
-// targets are passed over.
+// object below one (nothing else standing in front, no strip of the interface over it and no loading
+// animation over the view); null targets are passed over.
 std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targets targets);
 // A touch-down at the first of `around`'s points (offsets from `world`) whose ray meets one of `targets`.
 bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
@@ -156,6 +156,13 @@ void TapFollowing(int finger, engine::SceneObject& target, int now, int& tapDown
 // at it. True once opened while the building shows. `downAt` keeps the touch-down's frame between
 // calls (-1 before the first).
 bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneObject* building, bool opened);
+// The same for any target: `touchDown` places the touch-down (false while it cannot, as when the view
+// has not stood still yet), the touch lifts the next frame, and a tap that did not take within 30
+// frames is placed again. True once opened.
+bool TapUntil(RunningDriver& run, int frame, int& downAt, const std::function<bool()>& touchDown,
+              bool opened);
+// Whether a loading animation or a blocking window covers the house, so that no touch reaches it.
+bool HouseSwitching();
 // Moves the main camera across to `target`, as the player scrolls to it, `above` higher. True when the
 // view stood still since the last look (nothing else moved the camera meanwhile), so that a touch
 // placed on it now meets what the player sees until it lifts; false asks for a look again next frame.
