@@ -41,7 +41,7 @@ struct FieldShape {
   const MessageShape* Nested = nullptr;  // resolved Type; null when the schema lacks it
 };
 
-// Looks a field up by a view of its name, without making a string of it.
+// Looks a field or a message up by a view of its name, without making a string of it.
 struct FieldNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
@@ -114,7 +114,7 @@ class ZuroveRpcCodec {
                       bool& regular) const;
 
   std::unordered_map<int32_t, const MessageShape*> byTag_;
-  std::unordered_map<std::string, std::unique_ptr<MessageShape>> byName_;
+  std::unordered_map<std::string, std::unique_ptr<MessageShape>, FieldNameHash, std::equal_to<>> byName_;
 };
 
 // Standard Base64 (with padding); Decode throws InvalidDataError on bad text.

@@ -25,6 +25,16 @@ using namespace codec_write;
 // false, and the caller asks the tree.
 struct OnePassReader {
   const ZuroveRpcCodec& codec;
+  // The end of the envelope's text, by which a payload's bytes get their room before they are written.
+  const char* textEnd = nullptr;
+
+  // The bytes are mostly a third to a half of the text: room made once rather than doubled along the
+  // way, but never more at once than a large payload would grow to in a few steps, as a payload early in
+  // a long envelope has only the rest of the text as its measure.
+  static void Reserve(std::vector<uint8_t>& bytes, size_t textLeft) {
+    constexpr size_t kMostAtOnce = 64u << 10;
+    bytes.reserve(std::min(textLeft / 2 + 16, kMostAtOnce));
+  }
 
   // The keys of one object as they come: which fields were met (a key twice is left to the tree), and the
   // field of the last key, next to which the next one is looked for first.
@@ -259,7 +269,7 @@ struct OnePassReader {
   }
 
   const MessageShape* Message(std::string_view type) const {
-    auto it = codec.byName_.find(std::string(type));
+    auto it = codec.byName_.find(type);
     if (it == codec.byName_.end() || it->second->Tag == 0) return nullptr;
     return it->second.get();
   }
@@ -307,9 +317,11 @@ struct OnePassReader {
                      }
                      if (key == "payload") {
                        simdjson::ondemand::object payload;
+                       const char* at = value.raw_json_token().data();
                        if (payloadMet || value.get_object().get(payload) != simdjson::SUCCESS) return false;
                        payloadMet = true;
                        if (shape == nullptr) return payload.raw_json().get(deferred) == simdjson::SUCCESS;
+                       if (textEnd != nullptr) Reserve(message->Bytes, static_cast<size_t>(textEnd - at));
                        return Object(*shape, payload, 0, message->Bytes, &message->Peek, peekKeys);
                      }
                      Json ignored;
@@ -368,6 +380,7 @@ bool OnePassReader::Deferred(const MessageShape& shape, std::string_view text,
                              ZuroveRpcCodec::EnvelopeMessage& message,
                              std::span<const std::string_view> peekKeys) const {
   const simdjson::padded_string_view in(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
+  Reserve(message.Bytes, text.size());
   return ReadObject<1>(in, [&](simdjson::ondemand::object payload) {
     return Object(shape, payload, 0, message.Bytes, &message.Peek, peekKeys);
   });
@@ -375,7 +388,6 @@ bool OnePassReader::Deferred(const MessageShape& shape, std::string_view text,
 
 std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const std::string& text) const {
   std::vector<uint8_t> out;
-  // The bytes are mostly a third to a half of the text: room made once, not doubled along the way.
   out.reserve(text.size() / 2 + 16);
   OnePassReader reader{*this};
   const MessageShape* shape = reader.Message(type);
@@ -388,7 +400,8 @@ std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const s
 
 bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view messagesKey, bool single,
                                   std::span<const std::string_view> peek, Envelope& out) const {
-  OnePassReader reader{*this};
+  const simdjson::padded_string_view in = Padded(text);
+  OnePassReader reader{*this, in.data() + in.length()};
   bool carried = false;
   auto member = [&](std::string_view key, simdjson::ondemand::value value) {
     if (key != messagesKey) {
@@ -410,7 +423,7 @@ bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view mess
     return true;
   };
   return ReadObject(
-             Padded(text),
+             in,
              [&](simdjson::ondemand::object envelope) { return OnePassReader::Members(envelope, member); }) &&
          carried;
 }
