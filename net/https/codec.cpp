@@ -1,5 +1,6 @@
 #include "net/https/codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -347,6 +348,12 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
       field.Repeated = label.is_string() && label.get_ref<const std::string&>() == "repeated";
       field.Index = static_cast<int32_t>(shape->ByNumber.size());
       field.JsonKey = Json(field.Name).dump() + ":";
+      const std::string quoted = field.Name + '"';
+      const size_t head = std::min<size_t>(quoted.size(), sizeof field.KeyHead);
+      unsigned char mask[sizeof field.KeyHeadMask] = {};
+      std::memset(mask, 0xFF, head);
+      std::memcpy(&field.KeyHead, quoted.data(), head);
+      std::memcpy(&field.KeyHeadMask, mask, sizeof mask);
       auto [it, fresh] = shape->ByNumber.emplace(field.Number, field);
       if (!fresh) throw ArgumentError("Duplicate field number in " + name);
       if (!shape->ByName.emplace(field.Name, &it->second).second)

@@ -36,8 +36,11 @@ struct FieldShape {
   int32_t Kind = 0;
   std::string Type;  // nested type name for message kinds; "" when null
   bool Repeated = false;
-  int32_t Index = 0;                     // order of declaration within its message
-  std::string JsonKey;                   // the name as JSON text, with its colon
+  int32_t Index = 0;    // order of declaration within its message
+  std::string JsonKey;  // the name as JSON text, with its colon
+  // The first eight bytes of the name and its closing quote as a key is written, and which of them count:
+  // a key read from a text is mostly told by one compare.
+  uint64_t KeyHead = 0, KeyHeadMask = 0;
   const MessageShape* Nested = nullptr;  // resolved Type; null when the schema lacks it
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ struct OnePassReader {
 
     explicit KeyWalk(const MessageShape& shape) : shape_(shape) {}
 
-    // The field whose name `same` takes among the few declared next to the last key's: writers give the
+    // The field `same` takes among the few declared next to the last key's: writers give the
     // keys in declaration order or in reverse, skipping fields that are unset, so that the field is
     // mostly there and the look-up by name is spared. The way the keys went so far (forwards or
     // backwards) is tried first; before the first key, both ends.
@@ -56,8 +58,7 @@ struct OnePassReader {
       for (int way = 0; way < 2; ++way, step = -step) {
         const ptrdiff_t from = way == 0 || last_ >= 0 ? last_ : count - 1 - last_;
         for (ptrdiff_t i = from + step, n = 0; i >= 0 && i < count && n < kNear; i += step, ++n)
-          if (same(shape_.InOrder[static_cast<size_t>(i)]->Name))
-            return shape_.InOrder[static_cast<size_t>(i)];
+          if (same(*shape_.InOrder[static_cast<size_t>(i)])) return shape_.InOrder[static_cast<size_t>(i)];
       }
       return nullptr;
     }
@@ -155,12 +156,18 @@ struct OnePassReader {
       simdjson::ondemand::field field;
       if (std::move(member).get(field) != simdjson::SUCCESS) return false;
       // The key as written, up to its closing quote: names hold no quote nor backslash, so that a key
-      // matching one byte for byte is that name, and any other (escaped, unknown) is read out.
+      // matching one byte for byte is that name, and any other (escaped, unknown) is read out. Its first
+      // eight bytes are read at once: the text goes on past a key for at least its padding.
       const char* raw = field.key().raw();
-      const FieldShape* f = walk.Near([raw](const std::string& name) {
-        for (size_t k = 0; k < name.size(); ++k)
-          if (raw[k] != name[k]) return false;
-        return raw[name.size()] == '"';
+      uint64_t head;
+      std::memcpy(&head, raw, sizeof head);
+      const FieldShape* f = walk.Near([raw, head](const FieldShape& s) {
+        if ((head & s.KeyHeadMask) != s.KeyHead) return false;
+        const size_t n = s.Name.size();
+        if (n < sizeof head) return true;  // the quote was among the eight
+        for (size_t k = sizeof head; k < n; ++k)
+          if (raw[k] != s.Name[k]) return false;
+        return raw[n] == '"';
       });
       if (f == nullptr) {
         std::string_view key;
@@ -313,6 +320,8 @@ struct OnePassReader {
                        message->Type = std::string(name);
                        message->Tag = shape->Tag;
                        message->Peek = Json::object();
+                       // Room for every member asked for, as a reply mostly has them all.
+                       message->Peek.get_ref<Json::object_t&>().reserve(peekKeys.size());
                        return !payloadMet || Deferred(*shape, deferred, *message, peekKeys);
                      }
                      if (key == "payload") {
@@ -402,6 +411,8 @@ bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view mess
                                   std::span<const std::string_view> peek, Envelope& out) const {
   const simdjson::padded_string_view in = Padded(text);
   OnePassReader reader{*this, in.data() + in.length()};
+  // An envelope's own members are a few (a version, a request's id, a time): room made once.
+  if (out.Members.is_object()) out.Members.get_ref<Json::object_t&>().reserve(4);
   bool carried = false;
   auto member = [&](std::string_view key, simdjson::ondemand::value value) {
     if (key != messagesKey) {

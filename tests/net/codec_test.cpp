@@ -44,7 +44,12 @@ const char* kSchema = R"({
     {"name": "child", "type": "Rec", "protobuf_type": 11, "number": 2, "label": "optional"},
     {"name": "note", "type": null, "protobuf_type": 9, "number": 3, "label": "optional"}
   ]},
-  "M_Other": {"wire_tag": "9002", "fields": []}
+  "M_Other": {"wire_tag": "9002", "fields": []},
+  "M_Keys": {"wire_tag": 9003, "fields": [
+    {"name": "kakaoid", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"},
+    {"name": "userinfo", "type": null, "protobuf_type": 5, "number": 2, "label": "optional"},
+    {"name": "friendlist", "type": null, "protobuf_type": 5, "number": 3, "label": "optional"}
+  ]}
 })";
 
 const ZuroveRpcCodec& Codec() {
@@ -480,6 +485,37 @@ TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
       once += "|" + m.Type + " " + std::to_string(m.Tag) + " " + m.Peek.dump() + " " +
               std::string(m.Bytes.begin(), m.Bytes.end());
     EXPECT_EQ(once, TreeEnvelope(c.text, key, c.single, peek));
+  }
+}
+
+// A key is its field's only when the whole name and nothing more is written, whether the name with its
+// quote fits the first eight bytes read at once (seven letters), just passes them (eight) or goes on.
+TEST(Codec, KeysAreToldByTheirWholeNameAtEveryLength) {
+  struct Case {
+    const char* payload;
+    bool inOnePass;
+  };
+  const Case cases[] = {
+      {R"({"kakaoid":1,"userinfo":2,"friendlist":3})", true},
+      {R"({"friendlist":3,"userinfo":2,"kakaoid":1})", true},
+      {R"({"kakaoidx":1})", false},
+      {R"({"kakaoi":1})", false},
+      {R"({"userinfos":2})", false},
+      {R"({"userinf":2})", false},
+      {R"({"friendlists":3})", false},
+      {R"({"friendlis":3})", false},
+      {R"({"friendlizt":3})", false},
+      {R"({"kakaoid":1,"userinfo":2,"friendlisT":3})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const std::string text = std::string(R"({"messages":[{"type":"M_Keys","payload":)") + c.payload + "}]}";
+    ZuroveRpcCodec::Envelope e;
+    const bool read = Codec().ReadEnvelope(text, "messages", false, {}, e);
+    EXPECT_EQ(read, c.inOnePass);
+    if (!read) continue;
+    ASSERT_EQ(e.Messages.size(), 1u);
+    EXPECT_EQ(e.Messages[0].Bytes, Codec().Encode("M_Keys", Json::parse(c.payload)));
   }
 }
 
