@@ -248,7 +248,7 @@ void WriteScalar(const FieldShape& f, const Scalar& v, std::vector<uint8_t>& out
       return;
     case 9: {
       if (v.kind != Scalar::kString) Invalid("Expected a JSON string for " + f.Name);
-      if (!IsValidUtf8(v.s)) Invalid("Invalid UTF-8 in string field " + f.Name);
+      if (!v.utf8Known && !IsValidUtf8(v.s)) Invalid("Invalid UTF-8 in string field " + f.Name);
       WriteVarint(out, v.s.size());
       out.insert(out.end(), v.s.begin(), v.s.end());
       return;

@@ -101,9 +101,17 @@ struct OnePassReader {
       case simdjson::ondemand::json_type::boolean:
         x.kind = Scalar::kBool;
         return v.get_bool().get(x.b) == simdjson::SUCCESS;
-      case simdjson::ondemand::json_type::string:
+      case simdjson::ondemand::json_type::string: {
         x.kind = Scalar::kString;
-        return v.get_string().get(x.s) == simdjson::SUCCESS;
+        const char* raw = v.raw_json_token().data();
+        if (v.get_string().get(x.s) != simdjson::SUCCESS) return false;
+        // A string without escapes is the text's own bytes, whose UTF-8 the first stage checked. An
+        // escape makes it shorter than its text, so that its closing quote is not where its length
+        // puts it, or stands right after a backslash (an escaped quote).
+        const size_t n = x.s.size();
+        x.utf8Known = raw[n + 1] == '"' && (n == 0 || raw[n] != '\\');
+        return true;
+      }
       case simdjson::ondemand::json_type::number: {
         simdjson::ondemand::number n;
         if (v.get_number().get(n) != simdjson::SUCCESS) return false;

@@ -34,6 +34,7 @@ struct Scalar {
   uint64_t u = 0;
   double d = 0;
   std::string_view s;
+  bool utf8Known = false;  // `s` is known to be UTF-8, so that its writing need not check it again
 };
 
 // The checks every value passes before its tag is written; then the tag.

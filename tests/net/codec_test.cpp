@@ -454,6 +454,11 @@ TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
       {R"({"a":01,"messages":[]})", false, false},
       {R"({"a":-,"messages":[]})", false, false},
       {R"({"messages":[{"type":"M_Probe","payload":{"name":"\ud800"}}]})", false, false},
+      // strings whose escapes end where an unescaped one would, and lone surrogates: as the tree has them
+      {R"({"messages":[{"type":"M_Probe","payload":{"name":"ab\""}}]})", false, true},
+      {R"({"messages":[{"type":"M_Probe","payload":{"name":"ab\"\\"}}]})", false, true},
+      {R"({"messages":[{"type":"M_Probe","payload":{"name":"\udc00"}}]})", false, false},
+      {R"({"messages":[{"type":"M_Probe","payload":{"name":"x\udc00\""}}]})", false, false},
       {R"( { "messages" : [ { "type" : "M_Probe" , "extra" : [ 1 , {} ] , "payload" : { "name" : "a" } } ] } )",
        false, true},
       // trailing text, a second messages key, text the walk passes over broken
