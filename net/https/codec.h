@@ -71,16 +71,41 @@ class ZuroveRpcCodec {
   // bytes and the same errors either way.
   std::vector<uint8_t> EncodeText(const std::string& type, const std::string& text) const;
 
+  // Members of an object read in one pass, as the tree reads them: the scalars kept as their text, in room
+  // of their own, and made a tree when first asked for, so that a reader asking for none pays for none.
+  // Not to be shared between threads before its first Tree().
+  class KeptMembers {
+   public:
+    // The members as an object (the last of a key given twice at the first one's place).
+    const Json& Tree() const;
+    // Keeps the scalar `token`, one the tree makes straight (see codec_json.cpp), of `key`; false when
+    // there is no room left for it.
+    bool Keep(std::string_view key, std::string_view token);
+    // Sets `key` to `tree`, after the members kept before it.
+    void Put(std::string_view key, Json tree);
+
+   private:
+    static constexpr size_t kMost = 6, kRoom = 112;
+    struct Kept {
+      uint8_t keyAt, keyLength, tokenAt, tokenLength;
+    };
+    void Make() const;
+    mutable Json tree_;  // null until made
+    mutable uint8_t count_ = 0;
+    uint8_t used_ = 0;
+    Kept kept_[kMost];
+    char text_[kRoom];
+  };
   // A reply or event envelope read in one pass: its members, and the messages it carries with their
   // payloads already encoded.
   struct EnvelopeMessage {
     std::string Type;
     int32_t Tag = 0;
-    Json Peek;  // the payload's members asked for by name, as the tree reads them
+    KeptMembers Peek;  // the payload's members asked for by name
     std::vector<uint8_t> Bytes;
   };
   struct Envelope {
-    Json Members = Json::object();  // every member but the messages, as the tree reads them
+    KeptMembers Members;  // every member but the messages
     std::vector<EnvelopeMessage> Messages;
   };
   // Reads `text`, a JSON object whose member `messagesKey` holds {"type", "payload"} objects (an array of

@@ -156,7 +156,7 @@ struct OnePassReader {
   // `peek` (at the top only) collects the members named in `peekKeys`, scalars all: a record or a list
   // there ends the walk.
   bool Object(const MessageShape& shape, simdjson::ondemand::object object, int depth,
-              std::vector<uint8_t>& out, Json* peek = nullptr,
+              std::vector<uint8_t>& out, ZuroveRpcCodec::KeptMembers* peek = nullptr,
               std::span<const std::string_view> peekKeys = {}) const {
     if (depth >= 25 || shape.InOrder.size() > KeyWalk::kTracked) return false;
     KeyWalk walk(shape);
@@ -204,81 +204,122 @@ struct OnePassReader {
   // A scalar's token (with the white space after it) as the tree reads it: a text without escapes, an
   // integer within 64 bits and the literals made straight, any other by the tree's own parse.
   static bool ScalarTree(std::string_view token, Json& tree) {
-    while (!token.empty() &&
-           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-      token.remove_suffix(1);
-    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-      const std::string_view s = token.substr(1, token.size() - 2);
-      if (std::none_of(s.begin(), s.end(), [](char c) {
-            return c == '\\' || c == '"' || static_cast<unsigned char>(c) < 0x20;
-          })) {
-        tree = std::string(s);  // UTF-8 checked by the first stage
-        return true;
-      }
-    } else if (token == "true" || token == "false") {
-      tree = token == "true";
-      return true;
-    } else if (token == "null") {
-      tree = nullptr;
-      return true;
-    } else if (!token.empty()) {
-      const bool negative = token.front() == '-';
-      const std::string_view digits = token.substr(negative ? 1 : 0);
-      const bool integer =
-          !digits.empty() && (digits.size() == 1 || digits.front() != '0') &&
-          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-      const char* end = token.data() + token.size();
-      if (integer && negative) {
-        int64_t i = 0;
-        if (auto [p, ec] = std::from_chars(token.data(), end, i); ec == std::errc() && p == end) {
-          tree = i;
-          return true;
-        }
-      } else if (integer) {
-        uint64_t u = 0;
-        if (auto [p, ec] = std::from_chars(token.data(), end, u); ec == std::errc() && p == end) {
-          tree = u;
-          return true;
-        }
-      }
-    }
+    if (MadeStraight(Trimmed(token), &tree)) return true;
     tree = Json::parse(token.begin(), token.end(), nullptr, false);
     return !tree.is_discarded();
   }
 
-  // `v` as the tree reads it: a record's or a list's whole text, passed over, parsed by the tree (which
-  // checks it), a scalar read from its token.
-  static bool TreeOf(simdjson::ondemand::value v, Json& tree) {
+  static std::string_view Trimmed(std::string_view token) {
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+      token.remove_suffix(1);
+    return token;
+  }
+
+  // Whether the trimmed `token` is one the tree reads as made here (into `tree` unless null).
+  static bool MadeStraight(std::string_view token, Json* tree) {
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+      const std::string_view s = token.substr(1, token.size() - 2);
+      if (std::any_of(s.begin(), s.end(),
+                      [](char c) { return c == '\\' || c == '"' || static_cast<unsigned char>(c) < 0x20; }))
+        return false;
+      if (tree) *tree = std::string(s);  // UTF-8 checked by the first stage
+      return true;
+    }
+    if (token == "true" || token == "false") {
+      if (tree) *tree = token == "true";
+      return true;
+    }
+    if (token == "null") {
+      if (tree) *tree = nullptr;
+      return true;
+    }
+    if (token.empty()) return false;
+    const bool negative = token.front() == '-';
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    const bool integer =
+        !digits.empty() && (digits.size() == 1 || digits.front() != '0') &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!integer) return false;
+    const char* end = token.data() + token.size();
+    if (negative) {
+      int64_t i = 0;
+      auto [p, ec] = std::from_chars(token.data(), end, i);
+      if (ec != std::errc() || p != end) return false;
+      if (tree) *tree = i;
+      return true;
+    }
+    uint64_t u = 0;
+    auto [p, ec] = std::from_chars(token.data(), end, u);
+    if (ec != std::errc() || p != end) return false;
+    if (tree) *tree = u;
+    return true;
+  }
+
+  // Keeps the scalar `token` of `key` in `members` as its text where it can, else as its tree; false
+  // when the tree refuses it.
+  static bool KeepScalar(ZuroveRpcCodec::KeptMembers& members, std::string_view key, std::string_view token) {
+    const std::string_view trimmed = Trimmed(token);
+    if (MadeStraight(trimmed, nullptr) && members.Keep(key, trimmed)) return true;
+    Json tree;
+    if (!ScalarTree(token, tree)) return false;
+    members.Put(key, std::move(tree));
+    return true;
+  }
+
+  // The whole text of `v`, passed over, when a record or a list (`composite`), else its token.
+  static bool TextOf(simdjson::ondemand::value v, std::string_view& text, bool& composite) {
     simdjson::ondemand::json_type type;
     if (v.type().get(type) != simdjson::SUCCESS) return false;
-    std::string_view text;
+    composite = true;
     if (type == simdjson::ondemand::json_type::object) {
       simdjson::ondemand::object o;
-      if (v.get_object().get(o) != simdjson::SUCCESS || o.raw_json().get(text) != simdjson::SUCCESS)
-        return false;
-    } else if (type == simdjson::ondemand::json_type::array) {
-      simdjson::ondemand::array a;
-      if (v.get_array().get(a) != simdjson::SUCCESS || a.raw_json().get(text) != simdjson::SUCCESS)
-        return false;
-    } else {
-      return ScalarTree(v.raw_json_token(), tree);
+      return v.get_object().get(o) == simdjson::SUCCESS && o.raw_json().get(text) == simdjson::SUCCESS;
     }
-    tree = Json::parse(text.begin(), text.end(), nullptr, false);
-    return !tree.is_discarded();
+    if (type == simdjson::ondemand::json_type::array) {
+      simdjson::ondemand::array a;
+      return v.get_array().get(a) == simdjson::SUCCESS && a.raw_json().get(text) == simdjson::SUCCESS;
+    }
+    composite = false;
+    text = v.raw_json_token();
+    return true;
+  }
+
+  // `key`'s `v` in `members` as the tree reads it: a record or a list parsed by the tree from its text
+  // (which checks it), a scalar kept as its token.
+  static bool KeepValue(ZuroveRpcCodec::KeptMembers& members, std::string_view key,
+                        simdjson::ondemand::value v) {
+    std::string_view text;
+    bool composite = false;
+    if (!TextOf(v, text, composite)) return false;
+    if (!composite) return KeepScalar(members, key, text);
+    Json tree = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (tree.is_discarded()) return false;
+    members.Put(key, std::move(tree));
+    return true;
+  }
+
+  // Whether the tree reads `v`, a member left unread.
+  static bool Readable(simdjson::ondemand::value v) {
+    std::string_view text;
+    bool composite = false;
+    if (!TextOf(v, text, composite)) return false;
+    if (composite) return Json::accept(text.begin(), text.end());
+    if (MadeStraight(Trimmed(text), nullptr)) return true;
+    Json tree;
+    return ScalarTree(text, tree);
   }
 
   // Keeps the scalar `v` of `f` in `peek` when `f` is asked for, leaving `v` to be read.
-  static bool Peeked(const FieldShape& f, simdjson::ondemand::value v, Json& peek,
+  static bool Peeked(const FieldShape& f, simdjson::ondemand::value v, ZuroveRpcCodec::KeptMembers& peek,
                      std::span<const std::string_view> peekKeys) {
     for (std::string_view k : peekKeys) {
-      if (k != f.Name) continue;
+      if (k.size() != f.Name.size() || k[0] != f.Name[0] || k != f.Name) continue;
       simdjson::ondemand::json_type type;
       if (v.type().get(type) != simdjson::SUCCESS || type == simdjson::ondemand::json_type::object ||
           type == simdjson::ondemand::json_type::array)
         return false;
-      Json tree;
-      if (!ScalarTree(v.raw_json_token(), tree)) return false;
-      peek[f.Name] = std::move(tree);
+      if (!KeepScalar(peek, f.Name, v.raw_json_token())) return false;
     }
     return true;
   }
@@ -327,9 +368,6 @@ struct OnePassReader {
                        message = &out.Messages.emplace_back();
                        message->Type = std::string(name);
                        message->Tag = shape->Tag;
-                       message->Peek = Json::object();
-                       // Room for every member asked for, as a reply mostly has them all.
-                       message->Peek.get_ref<Json::object_t&>().reserve(peekKeys.size());
                        return !payloadMet || Deferred(*shape, deferred, *message, peekKeys);
                      }
                      if (key == "payload") {
@@ -341,8 +379,7 @@ struct OnePassReader {
                        if (textEnd != nullptr) Reserve(message->Bytes, static_cast<size_t>(textEnd - at));
                        return Object(*shape, payload, 0, message->Bytes, &message->Peek, peekKeys);
                      }
-                     Json ignored;
-                     return TreeOf(value, ignored);
+                     return Readable(value);
                    }) &&
            shape != nullptr && payloadMet;
   }
@@ -419,17 +456,9 @@ bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view mess
                                   std::span<const std::string_view> peek, Envelope& out) const {
   const simdjson::padded_string_view in = Padded(text);
   OnePassReader reader{*this, in.data() + in.length()};
-  // An envelope's own members are a few (a version, a request's id, a time): room made once.
-  if (out.Members.is_object()) out.Members.get_ref<Json::object_t&>().reserve(4);
   bool carried = false;
   auto member = [&](std::string_view key, simdjson::ondemand::value value) {
-    if (key != messagesKey) {
-      Json tree;
-      if (!OnePassReader::TreeOf(value, tree)) return false;
-      // Of a key given twice the last value stands at the first one's place, as in the tree.
-      out.Members[std::string(key)] = std::move(tree);
-      return true;
-    }
+    if (key != messagesKey) return OnePassReader::KeepValue(out.Members, key, value);
     if (carried) return false;
     carried = true;
     if (single) return reader.Carried(value, peek, out);
@@ -445,6 +474,39 @@ bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view mess
              in,
              [&](simdjson::ondemand::object envelope) { return OnePassReader::Members(envelope, member); }) &&
          carried;
+}
+
+bool ZuroveRpcCodec::KeptMembers::Keep(std::string_view key, std::string_view token) {
+  if (tree_.is_object() || count_ == kMost || key.size() + token.size() > kRoom - used_) return false;
+  kept_[count_++] = {used_, static_cast<uint8_t>(key.size()), static_cast<uint8_t>(used_ + key.size()),
+                     static_cast<uint8_t>(token.size())};
+  std::memcpy(text_ + used_, key.data(), key.size());
+  std::memcpy(text_ + used_ + key.size(), token.data(), token.size());
+  used_ = static_cast<uint8_t>(used_ + key.size() + token.size());
+  return true;
+}
+
+void ZuroveRpcCodec::KeptMembers::Make() const {
+  if (tree_.is_object()) return;
+  tree_ = Json::object();
+  tree_.get_ref<Json::object_t&>().reserve(count_);
+  for (uint8_t i = 0; i < count_; ++i) {
+    const Kept& k = kept_[i];
+    // Of a key given twice the last value stands at the first one's place, as in the tree.
+    OnePassReader::ScalarTree(std::string_view(text_ + k.tokenAt, k.tokenLength),
+                              tree_[std::string(text_ + k.keyAt, k.keyLength)]);
+  }
+  count_ = 0;
+}
+
+const Json& ZuroveRpcCodec::KeptMembers::Tree() const {
+  Make();
+  return tree_;
+}
+
+void ZuroveRpcCodec::KeptMembers::Put(std::string_view key, Json tree) {
+  Make();
+  tree_[std::string(key)] = std::move(tree);
 }
 
 }  // namespace tmb

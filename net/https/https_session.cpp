@@ -566,9 +566,9 @@ std::optional<ZuroveHttpsSession::Reply> ZuroveHttpsSession::DecodeReplyInOnePas
   try {
     Reply reply;
     reply.TextLength = text.size();
-    ReadReplyEnvelope(envelope.Members, id, loginIdentity, reply);
+    ReadReplyEnvelope(envelope.Members.Tree(), id, loginIdentity, reply);
     for (auto& m : envelope.Messages) {
-      ReadMessage(name, m.Type, m.Peek, reply);
+      ReadMessage(name, m.Type, m.Peek.Tree(), reply);
       reply.Frames.emplace_back(m.Tag, std::move(m.Bytes));
     }
     CheckCredential(reply, loginIdentity, kakaoMode);

@@ -155,7 +155,7 @@ ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::strin
   if (codec.ReadEnvelope(sanitized, "message", true, {}, envelope)) {
     try {
       Frame f;
-      f.Sequence = ReadSequence(envelope.Members);
+      f.Sequence = ReadSequence(envelope.Members.Tree());
       f.Tag = envelope.Messages.front().Tag;
       f.Body = std::move(envelope.Messages.front().Bytes);
       return f;

@@ -354,12 +354,12 @@ TEST(Codec, EnvelopesReadInOnePass) {
       R"("messages":[{"type":"M_Probe","payload":{"i32":5,"b":true,"name":"나비"},"extra":1},)"
       R"({"payload":{},"type":"M_Other"}]})",
       "messages", false, peek, envelope));
-  EXPECT_EQ(envelope.Members.dump(),
+  EXPECT_EQ(envelope.Members.Tree().dump(),
             R"({"id":"8","n":18446744073709551615,"m":-3,"x":{"a":[1,2.5,null,true]}})");
   ASSERT_EQ(envelope.Messages.size(), 2u);
   EXPECT_EQ(envelope.Messages[0].Type, "M_Probe");
   EXPECT_EQ(envelope.Messages[0].Tag, 9001);
-  EXPECT_EQ(envelope.Messages[0].Peek.dump(), R"({"i32":5,"name":"나비"})");
+  EXPECT_EQ(envelope.Messages[0].Peek.Tree().dump(), R"({"i32":5,"name":"나비"})");
   EXPECT_EQ(envelope.Messages[0].Bytes,
             Codec().Encode("M_Probe", Json::parse(R"({"i32":5,"b":true,"name":"나비"})")));
   EXPECT_EQ(envelope.Messages[1].Tag, 9002);
@@ -368,7 +368,7 @@ TEST(Codec, EnvelopesReadInOnePass) {
   ZuroveRpcCodec::Envelope single;
   ASSERT_TRUE(Codec().ReadEnvelope(R"({"message":{"type":"M_Other","payload":{}},"v":1})", "message", true,
                                    {}, single));
-  EXPECT_EQ(single.Members.dump(), R"({"v":1})");
+  EXPECT_EQ(single.Members.Tree().dump(), R"({"v":1})");
   ASSERT_EQ(single.Messages.size(), 1u);
 
   // Left to the tree: the messages twice, a type twice, an unknown or record type, a payload that is not
@@ -431,9 +431,19 @@ TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
     bool single;
     bool inOnePass;
   };
+  const std::string longText(150, 'z');
+  const std::string longMembers = R"({"id":")" + longText + R"(","v":1,"id":"2","w":2,"messages":[]})";
+  const std::string longPeek =
+      R"({"a":1,"messages":[{"type":"M_Probe","payload":{"i32":1,"name":")" + longText + R"("}}]})";
   const Case cases[] = {
       {R"({"id":"7","messages":[{"type":"M_Probe","payload":{"i32":5,"name":"나비","b":true}}]})", false,
        true},
+      // members kept as their text beside ones made at once (a record, a text too long to keep), a key
+      // given again after them
+      {R"({"a":1,"b":"2","a":{"c":[3]},"d":4,"messages":[]})", false, true},
+      {longMembers.c_str(), false, true},
+      {longPeek.c_str(), false, true},
+      {R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"a":8,"messages":[]})", false, true},
       {R"({"messages":[{"payload":{"name":"x","i32":-2,"recs":[{"id":1}]},"type":"M_Probe"}]})", false, true},
       {R"({"messages":[{"type":"M_Probe","payload":{"i32":1}},{"payload":{},"type":"M_Other"}]})", false,
        true},
@@ -485,9 +495,9 @@ TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
     const bool read = Codec().ReadEnvelope(c.text, key, c.single, peek, e);
     EXPECT_EQ(read, c.inOnePass);
     if (!read) continue;
-    std::string once = e.Members.dump();
+    std::string once = e.Members.Tree().dump();
     for (const auto& m : e.Messages)
-      once += "|" + m.Type + " " + std::to_string(m.Tag) + " " + m.Peek.dump() + " " +
+      once += "|" + m.Type + " " + std::to_string(m.Tag) + " " + m.Peek.Tree().dump() + " " +
               std::string(m.Bytes.begin(), m.Bytes.end());
     EXPECT_EQ(once, TreeEnvelope(c.text, key, c.single, peek));
   }
