@@ -103,14 +103,15 @@ struct SeenName {
   alignas(16) unsigned char head[16] = {};
 
   SeenName() = default;
-  // The name of `size` bytes at `at`, whose value has `q` for its quote; `common` when the attribute
-  // is in the common form, one white space byte before the name and the quote right after the '='
-  // (the byte before the name then takes the space's place in `head`). `end` is the text's.
+  // The name of `size` bytes at `at`, whose value has `q` for its quote; `common` when the quote
+  // follows the '=' right away. Only with a space right before the name is the form the common one: a
+  // tab or a line break there is a stop, whereas the readers take the first stop after the cursor for
+  // the value's opening quote. `end` is the text's.
   void Set(const char* at, size_t size, char q, bool common, const char* end) {
     name = at;
     length = size;
     quote = q;
-    quick = common && length + 3 <= 16 && end - (at - 1) >= 16;
+    quick = common && at[-1] == ' ' && length + 3 <= 16 && end - (at - 1) >= 16;
     if (!quick) {
       need = uint32_t{1} << 16;
       return;
