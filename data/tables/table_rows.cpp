@@ -99,7 +99,7 @@ class Scanner {
       bool open = false;
       columns_ = 0;
       sameNames_ = true;
-      WholeRows();
+      if (!WholeRows()) return false;
       const size_t rowFirst = rowEnds_.empty() ? 0 : rowEnds_.back();
       if (!ReadAttributes(true, open)) return false;
       if (!open && attributeCount_ > rowFirst && !lastIrregular_) {
@@ -120,39 +120,67 @@ class Scanner {
     }
   }
 
-  // Rows that repeat the row before whole, as most rows of a large table do: its column names in their
-  // common form (see SeenName) and the bytes it ended with up to the next row's first name (see RowTail).
-  // Each row is told at once from the places of its stops, which come from a list worked out ahead: its
-  // values' quotes are the stops two by two, each opening quote where its name's length puts it after
-  // the closing quote before, and one pass over its columns compares them all, without a branch that
-  // waits for a value's end. Nothing of a row is kept or written until all its columns are told.
-  // Returns with p_ after the name of a row none of whose columns were read, or after the columns of a
-  // row whose end is not the one before's (columns_ then counts them); ReadAttributes goes on from there.
-  void WholeRows() {
-    const size_t n = lastColumns_;
-    const size_t asked = 2 * n + tail_.stops;
+  // What WholeRows told of the row at the cursor: the row whole, with p_ at the next row's first name;
+  // its columns, with p_ after them, the row ending otherwise than the row before; nothing; or a
+  // reference XML does not define, at which the scan gives up.
+  enum class Told { kRow, kColumns, kNothing, kRefused };
+
+  // Rows told at once from the places of their stops, which come from a list worked out ahead, as most
+  // rows of a large table are: their column names in their common form (see SeenName), each opening quote
+  // where its name's length puts it after the closing quote before, and the bytes the row before ended
+  // with up to the next row's first name (see RowTail). A row that repeats the row before whole is told
+  // by one pass over its columns, without a branch that waits for a value's end (RepeatedRows); one whose
+  // names the walk met in another order, or that has columns fewer or more, or references in its values,
+  // column by column (AnyRow). Returns false where the scan gives up, otherwise with p_ after the name of
+  // a row none of whose columns were read, or after the columns of a row whose end is not the one
+  // before's (columns_ then counts them); ReadAttributes goes on from there.
+  bool WholeRows() {
     const auto size = static_cast<size_t>(end_ - begin_);
-    if (!tail_.known || n == 0 || asked > StopList::kMostAsked || shape_ == 0 || n > seen_.size() ||
-        size >= StopList::kLongestText)
-      return;
-    const SeenName* const seen = seen_.data();
-    for (size_t k = 0; k < n; ++k)
-      if (!seen[k].quick) return;
+    if (!tail_.known || lastColumns_ == 0 || shape_ == 0 || size >= StopList::kLongestText) return true;
     // Rows that did not repeat the row before lately are not asked to, for ever longer runs of rows.
     if (wholeSkip_ > 0) {
       --wholeSkip_;
-      return;
+      return true;
     }
+    // Every name a row told here has is in the common form: those of a row read otherwise are checked.
+    bool repeatable = lastColumns_ <= seen_.size();
+    for (size_t k = 0; repeatable && k < lastColumns_; ++k) repeatable = seen_[k].quick;
+    for (bool first = true;;) {
+      if (repeatable && !anyOrder_) {
+        if (RepeatedRows(first) == Told::kColumns) return true;
+      }
+      const Told told = AnyRow(static_cast<size_t>(p_ - begin_));
+      if (told != Told::kNothing) wholeMiss_ = 0;
+      if (told == Told::kRow) {
+        // Rows that keep changing are told column by column until one repeats the row before.
+        anyOrder_ = changedRow_;
+        repeatable = true;
+        first = false;
+        continue;
+      }
+      if (told == Told::kNothing && first)
+        wholeSkip_ = wholeMiss_ = std::min<size_t>(64, std::max<size_t>(1, 2 * wholeMiss_));
+      return told != Told::kRefused;
+    }
+  }
+
+  // Rows that repeat the row before whole (see WholeRows), up to one that does not (kNothing, with p_
+  // at its first column and `first` false when rows were told before it) or one whose end differs
+  // (kColumns). A row's attributes are set down as they are told (room past those kept, until the row
+  // is), and nothing is written to the text until all are.
+  Told RepeatedRows(bool& first) {
+    const size_t n = lastColumns_;
+    const size_t asked = 2 * n + tail_.stops;
+    if (asked > StopList::kMostAsked) return Told::kNothing;
     char* const base = begin_;
-    for (bool first = true;; first = false) {
+    const auto size = static_cast<size_t>(end_ - begin_);
+    const SeenName* const seen = seen_.data();
+    for (;; first = false) {
       const auto at = static_cast<size_t>(p_ - base);
       const uint32_t* stops = list_.From(at, asked);
       // Every byte read below lies before the text's end when the last value's closing quote does.
-      if (uint64_t{stops[2 * n - 1]} + 17 > size) return;
-      if (attributes_.size() - attributeCount_ < n)
-        attributes_.resize(std::max<size_t>({256, attributes_.size() * 2, attributeCount_ + n}));
-      // The row's attributes are set down as they are told (room past those kept, until the row is).
-      TMBRowAttribute* const out = attributes_.data() + attributeCount_;
+      if (uint64_t{stops[2 * n - 1]} + 17 > size) return Told::kNothing;
+      TMBRowAttribute* const out = RoomFor(n);
       uint32_t differing = 0;
       size_t from = at;
       for (size_t k = 0; k < n; ++k) {
@@ -163,27 +191,129 @@ class Scanner {
         out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
         from = close + 1;
       }
-      if (differing != 0) {
-        if (first) wholeSkip_ = wholeMiss_ = std::min<size_t>(64, std::max<size_t>(1, 2 * wholeMiss_));
-        return;
-      }
+      if (differing != 0) return Told::kNothing;
       wholeMiss_ = 0;
       for (size_t k = 0; k < n; ++k) {
         base[stops[2 * k] - 1] = '\0';
         base[stops[2 * k + 1]] = '\0';
       }
       attributeCount_ += n;
+      lastIrregular_ = false;
       if (DifferingBytes(base + from, tail_.head, tail_.need) != 0) {
         list_.Take(2 * n);
         p_ = base + from;
         columns_ = n;
-        return;
+        sameNames_ = true;
+        return Told::kColumns;
       }
       list_.Take(asked);
       rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
       rowShapes_.push_back(shape_);
       p_ = base + from + tail_.length;
     }
+  }
+
+  // A row whose every column is in the common form, each name the one the row before had at its place
+  // or one the walk met elsewhere (see WalkNames::HeadAt), and that ends as the row before did or has
+  // columns up to a byte that is not one of those (see WholeRows). Its values may hold the other quote,
+  // references and white space, which are read as ReadAttributes reads them once the row is told.
+  Told AnyRow(size_t at) {
+    // Columns told here at most, and stops asked for: enough for a row's columns, a reference in some
+    // of its values and the row's end.
+    constexpr size_t kMostColumns = 64;
+    const size_t asked = std::min(StopList::kMostAsked, 3 * (lastColumns_ + 1) + tail_.stops);
+    char* const base = begin_;
+    const auto size = static_cast<size_t>(end_ - begin_);
+    const uint32_t* stops = list_.From(at, asked);
+    const SeenName* const seen = seen_.data();
+    const size_t seenCount = seen_.size();
+    TMBRowAttribute* const out = RoomFor(kMostColumns);
+    const SeenName* found[kMostColumns];
+    uint64_t escaped = 0, moved = 0;
+    size_t from = at, next = 0, k = 0;
+    bool whole = false;
+    for (;; ++k) {
+      // Sixteen bytes are read at the cursor.
+      if (from + 17 > size) return Told::kNothing;
+      const char* const p = base + from;
+      const SeenName* s = k < seenCount ? &seen[k] : nullptr;
+      if (s == nullptr || !s->StartsAttribute(p)) {
+        if (k > 0 && DifferingBytes(p, tail_.head, tail_.need) == 0) {
+          whole = true;
+          break;
+        }
+        s = names_.HeadAt(p, shape_);
+        if (s == nullptr) break;
+        moved |= uint64_t{1} << k;
+      }
+      if (k == kMostColumns || next + 2 > asked) return Told::kNothing;
+      const uint32_t open = stops[next++];
+      if (open != from + s->length + 2) return Told::kNothing;
+      // The value's end: its own quote among the stops after the opening one; the other quote is plain
+      // text, a reference or white space other than ' ' is read when the row is told, and any other stop
+      // is left to ReadAttributes.
+      uint32_t close;
+      for (;;) {
+        if (next == asked) return Told::kNothing;
+        close = stops[next++];
+        if (uint64_t{close} + 17 > size) return Told::kNothing;
+        const char c = base[close];
+        if (c == s->quote) break;
+        if (c == '"' || c == '\'') continue;
+        if (!Escaped(c)) return Told::kNothing;
+        escaped |= uint64_t{1} << k;
+      }
+      found[k] = s;
+      out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
+      from = close + 1;
+    }
+    if (k == 0) return Told::kNothing;
+    // Told: the names and the text are set down. A name found elsewhere comes from the walk's own list,
+    // which seen_ growing leaves where it is.
+    if (seen_.size() < k) seen_.resize(k);
+    for (uint64_t m = moved; m != 0; m &= m - 1) {
+      const auto j = static_cast<size_t>(std::countr_zero(m));
+      seen_[j] = *found[j];
+    }
+    for (size_t j = 0; j < k; ++j) {
+      char* const value = const_cast<char*>(out[j].value);
+      char* valueEnd = value + out[j].valueSize;
+      if (((escaped >> j) & 1) != 0) {
+        // As ReadAttributes keeps them, for Restore; the columns before are counted, this one not.
+        Keep(value, valueEnd + 1);
+        valueEnd = Decode(value, valueEnd);
+        if (valueEnd == nullptr) {
+          attributeCount_ += j;
+          return Told::kRefused;
+        }
+        out[j].valueSize = static_cast<size_t>(valueEnd - value);
+      }
+      value[-2] = '\0';
+      *valueEnd = '\0';
+    }
+    attributeCount_ += k;
+    lastIrregular_ = ((escaped >> (k - 1)) & 1) != 0;
+    list_.Take(next);
+    changedRow_ = moved != 0 || k != lastColumns_;
+    if (!whole) {
+      p_ = base + from;
+      columns_ = k;
+      sameNames_ = moved == 0;
+      return Told::kColumns;
+    }
+    rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
+    if (changedRow_) shape_ = names_.ShapeOf(seen_.data(), k) + 1;
+    lastColumns_ = k;
+    rowShapes_.push_back(shape_);
+    p_ = base + from + tail_.length;
+    return Told::kRow;
+  }
+
+  // Room for `n` attributes past those kept.
+  TMBRowAttribute* RoomFor(size_t n) {
+    if (attributes_.size() - attributeCount_ < n)
+      attributes_.resize(std::max<size_t>({256, attributes_.size() * 2, attributeCount_ + n}));
+    return attributes_.data() + attributeCount_;
   }
 
   // The row name, of fewer than eight bytes, at `p` (which has eight bytes readable).
@@ -223,7 +353,8 @@ class Scanner {
     char* const base = begin_;
     size_t block = block_;
     StopMap::Block bits = blockBits_;
-    bool lastIrregular = false;  // the row's last attribute, whose value may no longer end at its quote
+    // The row's last attribute, whose value may no longer end at its quote (of those WholeRows told).
+    bool lastIrregular = keep && columns > 0 && lastIrregular_;
     auto finish = [&](bool ok) {
       lastIrregular_ = lastIrregular;
       block_ = block;
@@ -639,9 +770,10 @@ class Scanner {
   size_t lastColumns_ = 0;     // of the row before
   bool sameNames_ = true;      // every name of the row so far as the row before had it
   bool lastIrregular_ = false;
-  size_t wholeSkip_ = 0;  // rows left before WholeRows tries again
-  size_t wholeMiss_ =
-      0;  // the rows it skipped after its last miss  // the last attribute read was read by Decode
+  size_t wholeSkip_ = 0;     // rows left before WholeRows tries again
+  size_t wholeMiss_ = 0;     // the rows it skipped after its last miss
+  bool anyOrder_ = false;    // the last row WholeRows told changed names or count: the next is told alike
+  bool changedRow_ = false;  // as AnyRow told it
   // The bytes of attributes Decode read, as they were, and where they were.
   std::string keptBytes_;
   std::vector<std::pair<char*, size_t>> keptSpans_;
