@@ -78,10 +78,9 @@ void SkipValue(int wire, const uint8_t*& p, const uint8_t* end) {
 }
 
 template <typename T>
-void WriteFixed(std::vector<uint8_t>& out, T v) {
-  uint8_t b[sizeof(T)];
-  std::memcpy(b, &v, sizeof(T));
-  out.insert(out.end(), b, b + sizeof(T));
+void WriteFixed(ByteWriter& out, T v) {
+  std::memcpy(out.Room(sizeof(T)), &v, sizeof(T));  // little-endian host
+  out.Wrote(sizeof(T));
 }
 
 Scalar ScalarOf(const Json& v) {
@@ -203,15 +202,12 @@ uint64_t Unsigned64(const Scalar& v) {
 
 namespace codec_write {
 
-[[gnu::noinline]] void WriteLongVarint(std::vector<uint8_t>& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
+void ThrowTagError(const FieldShape& f, bool isNull) {
+  if (isNull) throw InvalidDataError("Null protobuf field " + f.Name);
+  throw InvalidDataError("Unsupported protobuf kind " + std::to_string(f.Kind));
 }
 
-void WriteScalar(const FieldShape& f, const Scalar& v, std::vector<uint8_t>& out) {
+void WriteScalar(const FieldShape& f, const Scalar& v, ByteWriter& out) {
   constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min(),
                     kI32Max = std::numeric_limits<int32_t>::max();
   constexpr int64_t kU32Max = std::numeric_limits<uint32_t>::max();
@@ -250,14 +246,14 @@ void WriteScalar(const FieldShape& f, const Scalar& v, std::vector<uint8_t>& out
       if (v.kind != Scalar::kString) Invalid("Expected a JSON string for " + f.Name);
       if (!v.utf8Known && !IsValidUtf8(v.s)) Invalid("Invalid UTF-8 in string field " + f.Name);
       WriteVarint(out, v.s.size());
-      out.insert(out.end(), v.s.begin(), v.s.end());
+      out.Append(v.s.data(), v.s.size());
       return;
     }
     case 12: {
       if (v.kind != Scalar::kString) Invalid("Expected Base64 text for " + f.Name);
       auto bytes = Base64Decode(std::string(v.s));
       WriteVarint(out, bytes.size());
-      out.insert(out.end(), bytes.begin(), bytes.end());
+      out.Append(bytes.data(), bytes.size());
       return;
     }
     case 13:
@@ -354,6 +350,13 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
       std::memset(mask, 0xFF, head);
       std::memcpy(&field.KeyHead, quoted.data(), head);
       std::memcpy(&field.KeyHeadMask, mask, sizeof mask);
+      if (field.Kind >= 1 && field.Kind <= 18 && field.Kind != 10) {
+        uint8_t tag[10];
+        field.TagLength = static_cast<uint8_t>(
+            PutVarint(tag, (static_cast<uint64_t>(static_cast<uint32_t>(field.Number)) << 3) |
+                               static_cast<uint64_t>(WireType(field.Kind))));
+        std::memcpy(&field.TagBytes, tag, field.TagLength);
+      }
       auto [it, fresh] = shape->ByNumber.emplace(field.Number, field);
       if (!fresh) throw ArgumentError("Duplicate field number in " + name);
       if (!shape->ByName.emplace(field.Name, &it->second).second)
@@ -630,7 +633,10 @@ void ZuroveRpcCodec::WriteValueText(const FieldShape& f, const uint8_t*& p, cons
 std::vector<uint8_t> ZuroveRpcCodec::Encode(const std::string& type, const Json& payload) const {
   MessageTag(type);
   std::vector<uint8_t> out;
-  EncodeShape(*byName_.at(type), payload, 0, out);
+  {
+    ByteWriter writer(out);
+    EncodeShape(*byName_.at(type), payload, 0, writer);
+  }
   return out;
 }
 
@@ -727,7 +733,7 @@ Json ZuroveRpcCodec::ReadValue(const FieldShape& f, const uint8_t*& p, const uin
 }
 
 void ZuroveRpcCodec::EncodeShape(const MessageShape& shape, const Json& payload, int depth,
-                                 std::vector<uint8_t>& out) const {
+                                 ByteWriter& out) const {
   if (depth >= 25) Invalid("Protobuf nesting is too deep");
   for (const auto& [key, value] : Object(payload).items()) {
     auto it = shape.ByName.find(key);
@@ -741,8 +747,7 @@ void ZuroveRpcCodec::EncodeShape(const MessageShape& shape, const Json& payload,
   }
 }
 
-void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth,
-                                std::vector<uint8_t>& out) const {
+void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth, ByteWriter& out) const {
   WriteTag(f, v.is_null(), out);
   if (f.Kind != 11) return WriteScalar(f, ScalarOf(v), out);
   const MessageShape& nested = f.Nested ? *f.Nested : NestedShape(f);

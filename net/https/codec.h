@@ -21,6 +21,9 @@ namespace tmb {
 using Json = nlohmann::ordered_json;
 
 struct MessageShape;
+namespace codec_write {
+class ByteWriter;
+}
 
 // The member `key` of a reply object. A missing one is a MissingKeyError, a kind the realtime
 // channel retries.
@@ -41,6 +44,9 @@ struct FieldShape {
   // The first eight bytes of the name and its closing quote as a key is written, and which of them count:
   // a key read from a text is mostly told by one compare.
   uint64_t KeyHead = 0, KeyHeadMask = 0;
+  // The field's tag as written before each value, and its length; 0 for a kind the codec does not write.
+  uint64_t TagBytes = 0;
+  uint8_t TagLength = 0;
   const MessageShape* Nested = nullptr;  // resolved Type; null when the schema lacks it
 };
 
@@ -131,10 +137,10 @@ class ZuroveRpcCodec {
   friend struct OnePassReader;
   Json DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth) const;
   void EncodeShape(const MessageShape& shape, const Json& payload, int depth,
-                   std::vector<uint8_t>& out) const;
+                   codec_write::ByteWriter& out) const;
   void ReadField(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth, Json& payload) const;
   Json ReadValue(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth) const;
-  void WriteField(const FieldShape& f, const Json& value, int depth, std::vector<uint8_t>& out) const;
+  void WriteField(const FieldShape& f, const Json& value, int depth, codec_write::ByteWriter& out) const;
   const MessageShape& NestedShape(const FieldShape& f) const;
   bool WriteShapeText(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth,
                       std::string& out) const;

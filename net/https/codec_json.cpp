@@ -136,7 +136,7 @@ struct OnePassReader {
     }
   }
 
-  bool Value(const FieldShape& f, simdjson::ondemand::value v, int depth, std::vector<uint8_t>& out) const {
+  bool Value(const FieldShape& f, simdjson::ondemand::value v, int depth, ByteWriter& out) const {
     if (f.Kind != 11) {
       Scalar x;
       if (!ScalarOf(v, x)) return false;
@@ -155,8 +155,8 @@ struct OnePassReader {
 
   // `peek` (at the top only) collects the members named in `peekKeys`, scalars all: a record or a list
   // there ends the walk.
-  bool Object(const MessageShape& shape, simdjson::ondemand::object object, int depth,
-              std::vector<uint8_t>& out, ZuroveRpcCodec::KeptMembers* peek = nullptr,
+  bool Object(const MessageShape& shape, simdjson::ondemand::object object, int depth, ByteWriter& out,
+              ZuroveRpcCodec::KeptMembers* peek = nullptr,
               std::span<const std::string_view> peekKeys = {}) const {
     if (depth >= 25 || shape.InOrder.size() > KeyWalk::kTracked) return false;
     KeyWalk walk(shape);
@@ -377,7 +377,8 @@ struct OnePassReader {
                        payloadMet = true;
                        if (shape == nullptr) return payload.raw_json().get(deferred) == simdjson::SUCCESS;
                        if (textEnd != nullptr) Reserve(message->Bytes, static_cast<size_t>(textEnd - at));
-                       return Object(*shape, payload, 0, message->Bytes, &message->Peek, peekKeys);
+                       ByteWriter bytes(message->Bytes);
+                       return Object(*shape, payload, 0, bytes, &message->Peek, peekKeys);
                      }
                      return Readable(value);
                    }) &&
@@ -436,7 +437,8 @@ bool OnePassReader::Deferred(const MessageShape& shape, std::string_view text,
   const simdjson::padded_string_view in(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
   Reserve(message.Bytes, text.size());
   return ReadObject<1>(in, [&](simdjson::ondemand::object payload) {
-    return Object(shape, payload, 0, message.Bytes, &message.Peek, peekKeys);
+    ByteWriter bytes(message.Bytes);
+    return Object(shape, payload, 0, bytes, &message.Peek, peekKeys);
   });
 }
 
@@ -446,7 +448,8 @@ std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const s
   OnePassReader reader{*this};
   const MessageShape* shape = reader.Message(type);
   if (shape && ReadObject(Padded(text), [&](simdjson::ondemand::object root) {
-        return reader.Object(*shape, root, 0, out);
+        ByteWriter bytes(out);
+        return reader.Object(*shape, root, 0, bytes);
       }))
     return out;
   return Encode(type, Json::parse(text));

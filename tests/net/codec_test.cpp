@@ -503,6 +503,36 @@ TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
   }
 }
 
+// A record's length is written after its fields, widened when it passes one byte, as the bytes grow
+// past the room made for them: the same bytes, made here by hand, on every way in.
+TEST(Codec, RecordsOfEveryLengthWidth) {
+  auto varint = [](std::string& out, uint64_t v) {
+    for (; v >= 0x80; v >>= 7) out += static_cast<char>(v | 0x80);
+    out += static_cast<char>(v);
+  };
+  for (size_t n : {0u, 120u, 125u, 126u, 127u, 16377u, 16380u, 16381u, 2097140u, 2097150u}) {
+    SCOPED_TRACE(n);
+    const std::string note(n, 'a');
+    std::string child = "\x1a";  // note
+    varint(child, n);
+    child += note;
+    std::string rec = "\x12";  // child
+    varint(rec, child.size());
+    rec += child + "\x08\x07";  // id 7
+    std::string expected = "\x5a";
+    varint(expected, rec.size());
+    expected += rec + "\x28\x01";  // i32 1
+    const std::string payload = R"({"rec":{"child":{"note":")" + note + R"("},"id":7},"i32":1})";
+    auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    EXPECT_EQ(text(Codec().Encode("M_Probe", Json::parse(payload))), expected);
+    EXPECT_EQ(text(Codec().EncodeText("M_Probe", payload)), expected);
+    ZuroveRpcCodec::Envelope e;
+    ASSERT_TRUE(Codec().ReadEnvelope(R"({"messages":[{"type":"M_Probe","payload":)" + payload + "}]}",
+                                     "messages", false, {}, e));
+    EXPECT_EQ(text(e.Messages.at(0).Bytes), expected);
+  }
+}
+
 // A key is its field's only when the whole name and nothing more is written, whether the name with its
 // quote fits the first eight bytes read at once (seven letters), just passes them (eight) or goes on.
 TEST(Codec, KeysAreToldByTheirWholeNameAtEveryLength) {
