@@ -3,8 +3,9 @@
 // faster). The JSON is the server's form of each message (field names as declared, 64-bit integers as
 // text), and both sides must give the same bytes or the benchmark stops.
 //   FromJson             a reply's text to its message's bytes, as the client reads every reply: ours the
-//                        envelope in one pass (ReadEnvelope, its members kept as trees and the payload's
-//                        peeked members taken as the session asks) beside simdjson's on-demand parser
+//                        envelope in one pass (ReadEnvelope, its members and the payload's peeked members
+//                        checked and kept as their text, made trees only when asked for, which this does
+//                        not ask, as the peer reads none) beside simdjson's on-demand parser
 //                        walking the same envelope and filling libprotobuf's message (reused) by
 //                        reflection, then written; the lists also at 10 and 100 times their size
 //                        (`scale`), and each with the keys of every payload object in document order and
