@@ -538,11 +538,23 @@ struct WalkNames {
     return nullptr;
   }
 
+  // A shape's hash, taken id by id as a row's names are read, then with their count.
+  static constexpr uint64_t kShapeSeed = 0x9e3779b97f4a7c15u;
+  static uint64_t ShapeStep(uint64_t h, uint32_t id) { return (h ^ id) * 0xff51afd7ed558ccdu; }
+  static uint64_t ShapeHash(uint64_t h, size_t n) {
+    h = (h ^ n) * 0xc4ceb9fe1a85ec53u;
+    return h ^ (h >> 31);
+  }
+
   // The place in `shapes` of the shape of the names of `seen`, which is added when new.
   uint32_t ShapeOf(const SeenName* seen, size_t n) {
-    uint64_t h = 0x9e3779b97f4a7c15u * (n + 1);
-    for (size_t k = 0; k < n; ++k) h = (h ^ seen[k].id) * 0xff51afd7ed558ccdu;
-    h ^= h >> 31;
+    uint64_t h = kShapeSeed;
+    for (size_t k = 0; k < n; ++k) h = ShapeStep(h, seen[k].id);
+    return ShapeOf(ShapeHash(h, n), n, [&](size_t k) { return seen[k].id; });
+  }
+  // The same, of the `n` ids `idAt` gives, whose hash is `h`.
+  template <class IdAt>
+  uint32_t ShapeOf(uint64_t h, size_t n, IdAt&& idAt) {
     if ((shapes.size() + 1) * 2 > slots.size()) {
       slots.assign(slots.size() * 2, 0);
       for (size_t i = 0; i < shapes.size(); ++i) *FreeSlot(shapes[i].hash) = static_cast<uint32_t>(i + 1);
@@ -554,13 +566,13 @@ struct WalkNames {
         const uint64_t place = shapes.size() + 1;
         const uint64_t number = place < (uint64_t{1} << kPlaceBits) ? (walk << kPlaceBits) | place : 0;
         shapes.push_back({number, h, static_cast<uint32_t>(ids.size()), static_cast<uint32_t>(n)});
-        for (size_t k = 0; k < n; ++k) ids.push_back(seen[k].id);
+        for (size_t k = 0; k < n; ++k) ids.push_back(idAt(k));
         return slots[i] - 1;
       }
       const Shape& shape = shapes[slots[i] - 1];
       if (shape.hash != h || shape.size != n) continue;
       size_t k = 0;
-      while (k < n && ids[shape.first + k] == seen[k].id) ++k;
+      while (k < n && ids[shape.first + k] == idAt(k)) ++k;
       if (k == n) return slots[i] - 1;
     }
   }

@@ -229,6 +229,8 @@ class Scanner {
     const size_t seenCount = seen_.size();
     TMBRowAttribute* const out = RoomFor(kMostColumns);
     const SeenName* found[kMostColumns];
+    uint32_t ids[kMostColumns];
+    uint64_t hash = WalkNames::kShapeSeed;
     uint64_t escaped = 0, moved = 0;
     size_t from = at, next = 0, k = 0;
     bool whole = false;
@@ -249,6 +251,9 @@ class Scanner {
       if (k == kMostColumns || next + 2 > asked) return Told::kNothing;
       const uint32_t open = stops[next++];
       if (open != from + s->length + 2) return Told::kNothing;
+      // The shape's hash as the names come, so that it need not be worked out from them again.
+      ids[k] = s->id;
+      hash = WalkNames::ShapeStep(hash, s->id);
       // The value's end: its own quote among the stops after the opening one; the other quote is plain
       // text, a reference or white space other than ' ' is read when the row is told, and any other stop
       // is left to ReadAttributes.
@@ -302,7 +307,8 @@ class Scanner {
       return Told::kColumns;
     }
     rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
-    if (changedRow_) shape_ = names_.ShapeOf(seen_.data(), k) + 1;
+    if (changedRow_)
+      shape_ = names_.ShapeOf(WalkNames::ShapeHash(hash, k), k, [&](size_t j) { return ids[j]; }) + 1;
     lastColumns_ = k;
     rowShapes_.push_back(shape_);
     p_ = base + from + tail_.length;
