@@ -521,6 +521,9 @@ struct WalkNames {
   // The name of the shape numbered `place` (from 1) whose common form starts the sixteen bytes at `p`,
   // or nullptr.
   const SeenName* HeadAt(const char* p, uint32_t place) const {
+    // Every common form starts with a space (see SeenName::Set): white space of any other kind there
+    // is told without a look-up.
+    if (p[0] != ' ') return nullptr;
     const Bucket& bucket = buckets[BucketOf(p + 1)];
     if (bucket.stamp == stamp) {
       for (const uint32_t id : bucket.ids) {

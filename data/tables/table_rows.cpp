@@ -146,14 +146,14 @@ class Scanner {
     bool repeatable = lastColumns_ <= seen_.size();
     for (size_t k = 0; repeatable && k < lastColumns_; ++k) repeatable = seen_[k].quick;
     for (bool first = true;;) {
-      if (repeatable && !anyOrder_) {
+      if (repeatable && !byColumns_) {
         if (RepeatedRows(first) == Told::kColumns) return true;
       }
       const Told told = AnyRow(static_cast<size_t>(p_ - begin_));
       if (told != Told::kNothing) wholeMiss_ = 0;
       if (told == Told::kRow) {
         // Rows that keep changing are told column by column until one repeats the row before.
-        anyOrder_ = changedRow_;
+        byColumns_ = !repeatedRow_;
         repeatable = true;
         first = false;
         continue;
@@ -299,7 +299,9 @@ class Scanner {
     attributeCount_ += k;
     lastIrregular_ = ((escaped >> (k - 1)) & 1) != 0;
     list_.Take(next);
-    changedRow_ = moved != 0 || k != lastColumns_;
+    const bool changed = moved != 0 || k != lastColumns_;
+    // Two stops a column: no reference, white space or other quote in a value.
+    repeatedRow_ = !changed && next == 2 * k;
     if (!whole) {
       p_ = base + from;
       columns_ = k;
@@ -307,7 +309,7 @@ class Scanner {
       return Told::kColumns;
     }
     rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
-    if (changedRow_)
+    if (changed)
       shape_ = names_.ShapeOf(WalkNames::ShapeHash(hash, k), k, [&](size_t j) { return ids[j]; }) + 1;
     lastColumns_ = k;
     rowShapes_.push_back(shape_);
@@ -776,10 +778,12 @@ class Scanner {
   size_t lastColumns_ = 0;     // of the row before
   bool sameNames_ = true;      // every name of the row so far as the row before had it
   bool lastIrregular_ = false;
-  size_t wholeSkip_ = 0;     // rows left before WholeRows tries again
-  size_t wholeMiss_ = 0;     // the rows it skipped after its last miss
-  bool anyOrder_ = false;    // the last row WholeRows told changed names or count: the next is told alike
-  bool changedRow_ = false;  // as AnyRow told it
+  size_t wholeSkip_ = 0;  // rows left before WholeRows tries again
+  size_t wholeMiss_ = 0;  // the rows it skipped after its last miss
+  // The last row WholeRows told was not one RepeatedRows tells (see repeatedRow_): the next is told
+  // column by column alike.
+  bool byColumns_ = false;
+  bool repeatedRow_ = false;  // the row AnyRow told is one RepeatedRows would have told
   // The bytes of attributes Decode read, as they were, and where they were.
   std::string keptBytes_;
   std::vector<std::pair<char*, size_t>> keptSpans_;
