@@ -29,13 +29,30 @@ namespace tmb {
 
 namespace table_row_scan {
 
+// The bytes of a text the scan wrote other than in place of an attribute's '=' and closing quote, as
+// they were and where they were, to be put back when the text is left to the document reader.
+struct KeptText {
+  std::string bytes;                            // those of values Decode read
+  std::vector<std::pair<char*, size_t>> spans;  // where each run of `bytes` was
+  struct Char {
+    char* at;
+    char was;
+  };
+  std::vector<Char> chars;  // single bytes, apart from those
+  void Clear() {
+    bytes.clear();
+    spans.clear();
+    chars.clear();
+  }
+};
+
 // The scan over a NUL-terminated text: the NUL after the end is the only NUL (the text was checked),
 // so reaching it stops every loop without a bound check of its own.
 class Scanner {
  public:
   Scanner(char* text, size_t size, const char* rowName, std::vector<TMBRowAttribute>& attributes,
           std::vector<uint32_t>& rowEnds, std::vector<uint32_t>& rowShapes, std::vector<SeenName>& seen,
-          WalkNames& names, std::vector<uint32_t>& stopRoom)
+          WalkNames& names, std::vector<uint32_t>& stopRoom, KeptText& kept)
       : p_(text),
         begin_(text),
         end_(text + size),
@@ -48,7 +65,8 @@ class Scanner {
         rowEnds_(rowEnds),
         rowShapes_(rowShapes),
         seen_(seen),
-        names_(names) {}
+        names_(names),
+        kept_(kept) {}
 
   // False when the text is not of the plain form; the text is then as it was.
   bool Run() {
@@ -576,8 +594,8 @@ class Scanner {
         // back, should the file be left to the document reader after all (which puts back an '='
         // before the opening quote and a quote after the value).
         if (spaced) {
-          keptChars_.push_back({equals, *equals});
-          keptChars_.push_back({value - 2, value[-2]});
+          kept_.chars.push_back({equals, *equals});
+          kept_.chars.push_back({value - 2, value[-2]});
         }
         if (escaped) {
           Keep(value, q + 1);
@@ -636,8 +654,8 @@ class Scanner {
   // Keeps the bytes from `from` to `to` as they are, for Restore.
   void Keep(char* from, char* to) {
     const auto size = static_cast<size_t>(to - from);
-    keptBytes_.append(from, size);
-    keptSpans_.emplace_back(from, size);
+    kept_.bytes.append(from, size);
+    kept_.spans.emplace_back(from, size);
   }
 
   // The value from `value` to its closing quote at `end` as XML reads it, written over it: references
@@ -744,12 +762,12 @@ class Scanner {
       value[std::strlen(value)] = quote;
       value[-2] = '=';
     }
-    const char* kept = keptBytes_.data();
-    for (const auto& [at, size] : keptSpans_) {
+    const char* kept = kept_.bytes.data();
+    for (const auto& [at, size] : kept_.spans) {
       std::memcpy(at, kept, size);
       kept += size;
     }
-    for (const KeptChar& c : keptChars_) *c.at = c.was;
+    for (const KeptText::Char& c : kept_.chars) *c.at = c.was;
     attributeCount_ = 0;
     rowEnds_.clear();
     rowShapes_.clear();
@@ -784,15 +802,9 @@ class Scanner {
   // column by column alike.
   bool byColumns_ = false;
   bool repeatedRow_ = false;  // the row AnyRow told is one RepeatedRows would have told
-  // The bytes of attributes Decode read, as they were, and where they were.
-  std::string keptBytes_;
-  std::vector<std::pair<char*, size_t>> keptSpans_;
-  struct KeptChar {
-    char* at;
-    char was;
-  };
-  std::vector<KeptChar> keptChars_;  // single bytes, apart from those
-  uint32_t shape_ = 0;               // the row's, as rowShapes_ keeps it; 0 before the first
+  // Kept with the thread's lists, so that a file of many such bytes does not grow them afresh.
+  KeptText& kept_;
+  uint32_t shape_ = 0;  // the row's, as rowShapes_ keeps it; 0 before the first
 };
 
 // The walk whose rows this thread is handing over, for TMBRowNameIds; a walk started from a row
@@ -816,6 +828,7 @@ struct Lists {
   std::vector<SeenName> seen;
   WalkNames names;
   std::vector<uint32_t> stops;
+  KeptText kept;
   bool busy = false;
   // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw. The
   // attributes are not: they are only room, the row ends tell which of them a walk filled.
@@ -829,6 +842,7 @@ struct Lists {
       lists_.rowEnds.clear();
       lists_.rowShapes.clear();
       lists_.seen.clear();
+      lists_.kept.Clear();
       lists_.busy = false;
     }
     Use(const Use&) = delete;
@@ -869,7 +883,7 @@ void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* co
     // byte beyond ASCII, of which names in Korean are made.
     if (simdjson::validate_utf8(text, size) &&
         table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
-                                lists.seen, lists.names, lists.stops)
+                                lists.seen, lists.names, lists.stops, lists.kept)
             .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
       const size_t rows = lists.rowEnds.size();
