@@ -314,7 +314,7 @@ struct OnePassReader {
   static bool Peeked(const FieldShape& f, simdjson::ondemand::value v, ZuroveRpcCodec::KeptMembers& peek,
                      std::span<const std::string_view> peekKeys) {
     for (std::string_view k : peekKeys) {
-      if (k.size() != f.Name.size() || k[0] != f.Name[0] || k != f.Name) continue;
+      if (k != f.Name) continue;
       simdjson::ondemand::json_type type;
       if (v.type().get(type) != simdjson::SUCCESS || type == simdjson::ondemand::json_type::object ||
           type == simdjson::ondemand::json_type::array)

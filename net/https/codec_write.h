@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/https/codec.h"
+#include "net/wire.h"
 
 namespace tmb::codec_write {
 
@@ -56,13 +57,7 @@ class ByteWriter {
 
 // The varint of `v` at `p`, which has room for ten bytes; its length.
 [[gnu::always_inline]] inline size_t PutVarint(uint8_t* p, uint64_t v) {
-  size_t n = 0;
-  while (v >= 0x80) {
-    p[n++] = static_cast<uint8_t>(v | 0x80);
-    v >>= 7;
-  }
-  p[n++] = static_cast<uint8_t>(v);
-  return n;
+  return static_cast<size_t>(wire::PutVarintExact(p, v) - p);
 }
 
 // Tags, lengths of short texts and small numbers, most varints, take one byte: that case in line.
