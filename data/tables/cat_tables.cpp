@@ -207,29 +207,47 @@ std::vector<const TMBCatOrderMetaData*> TMBGlobalCatHobbyMetaData::GetOrderDatas
 // Lines
 
 std::string TMBCatLinesMetaData::GetLines(std::string_view lineName) const {
-  for (const auto& [name, text] : _linesDictionary) {
-    if (name == lineName) return text;
+  for (const Line& line : _lines) {
+    if (NameOf(line) == lineName) return _bytes.substr(line.text, line.textSize);
   }
   return std::string();
 }
 
-void TMBCatLinesMetaData::AddLines(std::string lineName, std::string text) {
-  for (const auto& line : _linesDictionary) {
-    if (line.first == lineName) throw TMBTableError("duplicate line \"" + lineName + "\"");
+void TMBCatLinesMetaData::ReserveLines(size_t count, size_t bytes) {
+  _lines.reserve(_lines.size() + count);
+  _bytes.reserve(_bytes.size() + bytes);
+}
+
+void TMBCatLinesMetaData::AddLines(std::string_view lineName, std::string_view text, bool distinct) {
+  if (!distinct) {
+    for (const Line& line : _lines) {
+      if (NameOf(line) == lineName) throw TMBTableError("duplicate line \"" + std::string(lineName) + "\"");
+    }
   }
-  _linesDictionary.emplace_back(std::move(lineName), std::move(text));
+  const Line line{_bytes.size(), lineName.size(), _bytes.size() + lineName.size(), text.size()};
+  _bytes.append(lineName).append(text);
+  _lines.push_back(line);
 }
 
 void TMBGlobalCatLinesMetaData::Load() {
-  TMBLoadAttributeRows("CatLines.xml", "Element", TMBKeyColumn("ID"), [this](const TMBTableRow& element) {
+  // Rows of one shape have the same names in the same order: once a row of the shape took all its
+  // lines, no later one holds a name twice.
+  uint64_t distinctShape = 0;
+  TMBLoadAttributeRows("CatLines.xml", "Element", TMBKeyColumn("ID"), [&](const TMBTableRow& element) {
     auto row = std::make_unique<TMBCatLinesMetaData>();
+    size_t bytes = 0;
+    for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute())
+      bytes += std::strlen(a.name()) + a.valueView().size();
+    row->ReserveLines(element.size(), bytes);
+    const bool distinct = element.shape() != 0 && element.shape() == distinctShape;
     for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
       if (n == "ID")
         row->id = table_parse::Int32(a.value());
       else
-        row->AddLines(a.name(), a.value());
+        row->AddLines(n.view(), a.valueView(), distinct);
     }
+    distinctShape = element.shape();
     TMBCatLinesMetaData* raw = row.get();
     _linesDatas.push_back(std::move(row));
     if (!_linesDataDictionary.try_emplace(raw->id, raw).second) {

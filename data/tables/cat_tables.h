@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -111,15 +112,23 @@ class TMBGlobalCatHobbyMetaData : public TMBMetaTable {
 class TMBCatLinesMetaData {
  public:
   std::string GetLines(std::string_view lineName) const;
-  // Throws TMBTableError for a name already present.
-  void AddLines(std::string lineName, std::string text);
-  size_t LinesCount() const { return _linesDictionary.size(); }
+  // Throws TMBTableError for a name already present, unless `distinct`: the caller knows the names are.
+  void AddLines(std::string_view lineName, std::string_view text, bool distinct = false);
+  // Room for `count` more lines of `bytes` names and texts together.
+  void ReserveLines(size_t count, size_t bytes);
+  size_t LinesCount() const { return _lines.size(); }
 
   int32_t id = 0;
 
  private:
-  // A cat has a dozen lines: a flat list is cheaper to fill and to search than a hash map.
-  std::vector<std::pair<std::string, std::string>> _linesDictionary;
+  // A cat has a dozen lines: a flat list is cheaper to fill and to search than a hash map, and their
+  // names and texts side by side in one block take one allocation, not two a line.
+  struct Line {
+    size_t name, nameSize, text, textSize;  // where they lie in `_bytes`
+  };
+  std::string_view NameOf(const Line& line) const { return {_bytes.data() + line.name, line.nameSize}; }
+  std::string _bytes;
+  std::vector<Line> _lines;
 };
 
 struct TMBCatLinesProbMetaData {

@@ -12,15 +12,25 @@ namespace {
 
 // These tables' rows are read straight from the text (TMBLoadAttributeRows), by name as the document's
 // rows were: a few rows a file, for which the document was most of loading them.
-int32_t GetInt(const TMBTableRow& e, const char* name) {
-  return TMBXmlValueGetter::GetInt32(TMBNamedColumn(e, name));
+// The column by a literal name, which most attributes' names differ from at their first byte.
+template <size_t N>
+TMBTableAttribute Column(const TMBTableRow& e, const char (&name)[N]) {
+  for (TMBTableAttribute a = e.first_attribute(); a; a = a.next_attribute())
+    if (TMBColumnName(a.name()) == name) return a;
+  return {};
 }
-std::string GetText(const TMBTableRow& e, const char* name) {
-  return TMBXmlValueGetter::GetString(TMBNamedColumn(e, name));
+template <size_t N>
+int32_t GetInt(const TMBTableRow& e, const char (&name)[N]) {
+  return TMBXmlValueGetter::GetInt32(Column(e, name));
+}
+template <size_t N>
+std::string GetText(const TMBTableRow& e, const char (&name)[N]) {
+  return TMBXmlValueGetter::GetString(Column(e, name));
 }
 
-TMBTableAttribute Required(const TMBTableRow& e, const char* name) {
-  const TMBTableAttribute a = TMBNamedColumn(e, name);
+template <size_t N>
+TMBTableAttribute Required(const TMBTableRow& e, const char (&name)[N]) {
+  const TMBTableAttribute a = Column(e, name);
   if (!a) throw TMBTableError(std::string("missing attribute \"") + name + "\"");
   return a;
 }

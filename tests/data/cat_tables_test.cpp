@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log.h"
 #include "engine/random.h"
 #include "table_test_util.h"
 
@@ -113,6 +114,52 @@ TEST_F(CatTables, LinesAndWeightsLoadFromTwoFilesIndependently) {
   EXPECT_EQ(table.GetLinesProbData(LinesType::Makeup)[0]->name, "makeup");
   EXPECT_EQ(table.GetLinesProbData(LinesType::Normal).size(), 1u);
   EXPECT_EQ(table.GetLinesProbData(LinesType::Sleep).size(), 1u);
+}
+
+// A line name twice in a row refuses the row, whether the row is the walk's first, follows rows of
+// another shape or repeats a shape that was refused; rows of a shape already taken all load.
+TEST_F(CatTables, LinesRefuseANameTwiceInARow) {
+  struct Case {
+    const char* what;
+    const char* rows;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"the first row", R"(<Element ID="1" hello="a" hello="b"/><Element ID="2" hello="c"/>)", 0},
+      {"after a row of another shape",
+       R"(<Element ID="1" hello="a" sleep_01="z"/><Element ID="2" hello="b" hello="c"/>)", 1},
+      {"after rows of its shape that were taken",
+       R"(<Element ID="1" hello="a" sleep_01="z"/><Element ID="2" hello="b" sleep_01="y"/>
+          <Element ID="3" hello="c" hello="x"/>)",
+       2},
+      {"in another order", R"(<Element hello="a" ID="1" hello="b"/>)", 0},
+      {"a shape taken, then the same names twice",
+       R"(<Element ID="1" a="1" b="2"/><Element ID="2" a="3" b="4"/><Element ID="3" a="5" a="6"/>
+          <Element ID="4" a="7" b="8"/>)",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("CatLines.xml", std::string("<Table>") + c.rows + "</Table>");
+    engine::ScopedLogCapture log;
+    TMBGlobalCatLinesMetaData table;
+    table.Load();
+    EXPECT_EQ(table.LinesDatas().size(), c.kept);
+    EXPECT_TRUE(log.Contains("duplicate line"));
+  }
+  // Rows of one shape after the first keep each its own lines.
+  Write("CatLines.xml",
+        R"(<Table><Element ID="1" hello="a" sleep_01="z"/><Element ID="2" hello="b" sleep_01="y"/>
+    <Element ID="3" sleep_01="x" hello="c"/></Table>)");
+  engine::ScopedLogCapture log;
+  TMBGlobalCatLinesMetaData table;
+  table.Load();
+  ASSERT_EQ(table.LinesDatas().size(), 3u);
+  EXPECT_EQ(log.Count(engine::LogLevel::kError), 0u);
+  EXPECT_EQ(table.GetLines(2, "hello"), "b");
+  EXPECT_EQ(table.GetLines(2, "sleep_01"), "y");
+  EXPECT_EQ(table.GetLines(3, "hello"), "c");
+  EXPECT_EQ(table.GetLinesData(3)->LinesCount(), 2u);
 }
 
 TEST_F(CatTables, MotionsWithTheirParts) {
