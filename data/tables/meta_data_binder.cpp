@@ -4,6 +4,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "data/tables/table_common.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -74,6 +75,7 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
       eventTableMetaData_.get(), shopItemContainer_.get(),
   };
   if (!loaded_) {
+    TMBTableFolderScope folder(TMBTableEnv::DataFolder());
     for (TMBMetaTable* table : tables) {
       try {
         table->Load();

@@ -418,12 +418,40 @@ bool TMBTableFileExists(const std::string& path) {
 
 namespace {
 
+thread_local TMBTableFolderScope* currentFolderScope = nullptr;
+
+}  // namespace
+
+TMBTableFolderScope::TMBTableFolderScope(const std::string& folder) : outer_(currentFolderScope) {
+  if (!folder.empty()) {
+    prefix_ = folder.back() == '/' ? folder : folder + '/';
+    folder_ = ::open(prefix_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  currentFolderScope = this;
+}
+
+TMBTableFolderScope::~TMBTableFolderScope() {
+  if (folder_ >= 0) ::close(folder_);
+  currentFolderScope = outer_;
+}
+
+int TMBTableFolderScope::Open(const std::string& path) {
+  const TMBTableFolderScope* scope = currentFolderScope;
+  if (scope != nullptr && scope->folder_ >= 0 && path.size() > scope->prefix_.size() &&
+      path.compare(0, scope->prefix_.size(), scope->prefix_) == 0 &&
+      path.find('/', scope->prefix_.size()) == std::string::npos)
+    return ::openat(scope->folder_, path.c_str() + scope->prefix_.size(), O_RDONLY | O_CLOEXEC);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+namespace {
+
 // Reads the regular file at `path` into the room `allocate(size)` gives for its size; the bytes read, fewer
 // when the file shrank while being read (it is taken as it is now), or -1 when it is missing, not a
 // regular file or cannot be read.
 template <class Allocate>
 ssize_t ReadWholeTableFile(const std::string& path, Allocate&& allocate) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = TMBTableFolderScope::Open(path);
   if (fd < 0) return -1;
   ssize_t done = -1;
   struct stat info {};

@@ -513,6 +513,25 @@ bool TMBReadTableFile(const std::string& path, std::string& text);
 bool TMBReadTableFile(const std::string& path, TMBTableText& text);
 bool TMBTableFileExists(const std::string& path);
 
+// While it stands, the thread reads the files directly in `folder` through one handle on the folder:
+// each full path walked again from the root was a good part of reading a small table. The files are
+// those of the folder found when the scope began; any other path is read as it is. Scopes nest.
+class TMBTableFolderScope {
+ public:
+  explicit TMBTableFolderScope(const std::string& folder);
+  ~TMBTableFolderScope();
+  TMBTableFolderScope(const TMBTableFolderScope&) = delete;
+  TMBTableFolderScope& operator=(const TMBTableFolderScope&) = delete;
+
+  // The descriptor of `path`'s file opened read-only, or -1 as open(2) gives it.
+  static int Open(const std::string& path);
+
+ private:
+  std::string prefix_;  // the folder, ending in '/'
+  int folder_ = -1;
+  TMBTableFolderScope* outer_;
+};
+
 // The column that files each row of a table. The row walks below refuse a row without it
 // (TMBTableError naming the column), as a duplicate key is refused: the row would be filed under the
 // key's default. Every table names its key column when it loads, or TMBKeyColumn::None() for a table

@@ -6,7 +6,14 @@
 namespace tmb {
 
 void TMBGlobalTextTable::Load() {
-  TMBLocalization::LoadTable(filePath());
+  const std::string path = filePath();
+  TMBTableText text;
+  // A file missing or unreadable goes the localisation's own road, which says which it was.
+  if (!TMBReadTableFile(path, text)) {
+    TMBLocalization::LoadTable(path);
+    return;
+  }
+  TMBLocalization::LoadTableText(text.view(), path);
 }
 
 bool TMBGlobalTextTable::LoadSynced() {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,6 +18,7 @@
 #include "core/global_util.h"
 #include "core/text.h"
 #include "engine/base/pattern.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "table_test_util.h"
 #include "tests/paths.h"
@@ -315,6 +318,25 @@ TEST_F(MetaDataBinder, ABrokenOrMissingTextTableKeepsTheTextsThere) {
   EXPECT_FALSE(TMBGlobalTextTable::LoadSynced());
   TMBGlobalTextTable{}.Load();
   EXPECT_EQ(TMBLocalization::Get("@GlobalPopupTitle"), "알림");
+  TMBLocalization::Clear();
+}
+
+// The data folder's text table reads alike with a byte-order mark or without; a missing one is said
+// to be missing and keeps the texts there.
+TEST_F(MetaDataBinder, TheTextTableLoadsWithOrWithoutAMarkAndKeepsTheTextsWhenMissing) {
+  for (const char* mark : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(std::strlen(mark));
+    std::ofstream(folder() / TMBGlobalTextTable::FileName, std::ios::binary | std::ios::trunc)
+        << mark << R"({"A": "가", "@B": "나\n"})";
+    TMBGlobalTextTable{}.Load();
+    EXPECT_EQ(TMBLocalization::Get("@A"), "가");
+    EXPECT_EQ(TMBLocalization::Get("@B"), "나\n");
+  }
+  std::filesystem::remove(folder() / TMBGlobalTextTable::FileName);
+  engine::ScopedLogCapture log;
+  TMBGlobalTextTable{}.Load();
+  EXPECT_TRUE(log.Contains("Text table not found"));
+  EXPECT_EQ(TMBLocalization::Get("@A"), "가");
   TMBLocalization::Clear();
 }
 

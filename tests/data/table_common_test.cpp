@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -401,6 +402,82 @@ TEST_F(TableLoading, AFileReadsAlikeIntoEitherText) {
   TMBTableText text;
   ASSERT_TRUE(TMBReadTableFile(TMBTableEnv::FilePath("big.xml"), text));
   EXPECT_EQ(text.view(), big);
+}
+
+// Inside a folder scope every path reads as it does outside one: the folder's own files, those of a
+// folder inside it, those elsewhere, missing ones and folders; whatever the folder was given as.
+TEST_F(TableLoading, AFolderScopeReadsEveryPathAsItIs) {
+  namespace fs = std::filesystem;
+  const fs::path data = TMBTableEnv::DataFolder();
+  Write("a.xml", "<Table><Element a=\"1\"/></Table>");
+  Write("marked.xml", "\xEF\xBB\xBF<Table/>");
+  fs::create_directories(data / "sub");
+  std::ofstream(data / "sub" / "a.xml") << "inner";
+  fs::create_directories(data / "dir.xml");
+  const fs::path beside = data.parent_path() / (data.filename().string() + "-beside");
+  fs::create_directories(beside);
+  std::ofstream(beside / "a.xml") << "beside";
+  const std::vector<std::string> paths = {
+      TMBTableEnv::FilePath("a.xml"),           TMBTableEnv::FilePath("marked.xml"),
+      TMBTableEnv::FilePath("missing.xml"),     TMBTableEnv::FilePath("dir.xml"),
+      TMBTableEnv::FilePath("sub/a.xml"),       TMBTableEnv::FilePath("sub"),
+      (data / "sub" / ".." / "a.xml").string(), (beside / "a.xml").string(),
+      data.string() + "-beside/a.xml",          "",
+  };
+  std::vector<std::pair<bool, std::string>> outside;
+  for (const std::string& path : paths) {
+    std::string text;
+    const bool read = TMBReadTableFile(path, text);
+    outside.emplace_back(read, text);
+  }
+  for (const std::string& folder :
+       {data.string(), data.string() + "/", (data / "missing").string(), std::string()}) {
+    SCOPED_TRACE(folder);
+    TMBTableFolderScope scope(folder);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      SCOPED_TRACE(paths[i]);
+      std::string text = "left over";
+      EXPECT_EQ(TMBReadTableFile(paths[i], text), outside[i].first);
+      EXPECT_EQ(text, outside[i].second);
+    }
+  }
+  EXPECT_TRUE(outside[0].first);
+  EXPECT_EQ(outside[4].second, "inner");
+  EXPECT_EQ(outside[7].second, "beside");
+  fs::remove_all(beside);
+}
+
+// A scope reads the folder it found: one put in the folder's place meanwhile is read once the scope ends.
+// An inner scope gives way to the outer one when it ends.
+TEST_F(TableLoading, AFolderScopeKeepsTheFolderItFoundAndNests) {
+  namespace fs = std::filesystem;
+  const fs::path data = TMBTableEnv::DataFolder();
+  Write("a.xml", "first");
+  fs::create_directories(data / "sub");
+  std::ofstream(data / "sub" / "a.xml") << "inner";
+  const std::string path = TMBTableEnv::FilePath("a.xml");
+  const fs::path moved = data.string() + "-moved";
+  std::string text;
+  {
+    TMBTableFolderScope scope(data.string());
+    fs::rename(data, moved);
+    fs::create_directories(data);
+    std::ofstream(data / "a.xml") << "second";
+    ASSERT_TRUE(TMBReadTableFile(path, text));
+    EXPECT_EQ(text, "first");
+    {
+      TMBTableFolderScope inner((moved / "sub").string());
+      ASSERT_TRUE(TMBReadTableFile((moved / "sub" / "a.xml").string(), text));
+      EXPECT_EQ(text, "inner");
+      ASSERT_TRUE(TMBReadTableFile(path, text));
+      EXPECT_EQ(text, "second");  // not the inner scope's folder: read as it is
+    }
+    ASSERT_TRUE(TMBReadTableFile(path, text));
+    EXPECT_EQ(text, "first");
+  }
+  ASSERT_TRUE(TMBReadTableFile(path, text));
+  EXPECT_EQ(text, "second");
+  fs::remove_all(moved);
 }
 
 TEST_F(TableLoading, ByteOrderMarkCommentsAndOtherElementsAreSkipped) {
