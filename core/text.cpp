@@ -2,6 +2,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -135,6 +139,20 @@ namespace {
 // The first byte at or after `p` that ends or changes a plain run of a text: '"', '\\' or a control
 // character (bytes beyond ASCII are plain: the whole text was found to be UTF-8). Eight bytes a step.
 const char* PastPlainRun(const char* p, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step where the processor has them: most texts end within one or two.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                lastControl = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   while (end - p >= 8) {
