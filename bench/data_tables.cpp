@@ -1,14 +1,16 @@
-// Loading the whole data set through the tables, beside a bare pugixml parse of the same files (both
-// reading them from disk). The goal: the load within 1.5x of the bare parse in every form, and within
-// 1.2x in the tool's. Three sets: the sample set as it is, and two large ones written at start into
-// temporary folders, the sample set with 6,000 decoration and 6,000 shop rows added: named as the
-// benchmark always named them ("가구 12"), and with names as the game's own read (a few words of Korean,
-// "포근한 구름빛 고양이 소파 12"). Each set is also written in every other form XML allows for the same
-// rows (tools/sample_data/table_forms.h: the attributes in another order, other white space, single
-// quotes, references, optional columns absent). Each set's size is printed (`set_MB`).
+// Loading the whole data set through the tables, beside a bare parse of the same files (both reading
+// them from disk): pugixml for the XML files, and simdjson's DOM for the text table's JSON, which the
+// load reads too (`load_over_xml` leaves the JSON out of the bare side). The goal: the load within 1.5x of
+// the bare parse in every form, and within 1.2x in the tool's. Three sets: the sample set as it is, and two
+// large ones written at start into temporary folders, the sample set with 6,000 decoration and 6,000 shop
+// rows added: named as the benchmark always named them ("가구 12"), and with names as the game's own read (a
+// few words of Korean, "포근한 구름빛 고양이 소파 12"). Each set is also written in every other form XML
+// allows for the same rows (tools/sample_data/table_forms.h: the attributes in another order, other white
+// space, single quotes, references, optional columns absent). Each set's size is printed (`set_MB`).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <simdjson.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@
 #include "bench/paths.h"
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/text_table.h"
 #include "engine/log.h"
 #include "tools/sample_data/table_forms.h"
 
@@ -161,6 +164,18 @@ void BareParseOnce(const std::vector<std::string>& files) {
   }
 }
 
+// The JSON files the load reads, parsed as simdjson would have them: one parser kept from file to file.
+bool BareJsonParseOnce(simdjson::dom::parser& parser, const std::vector<std::string>& files) {
+  bool parsed = true;
+  for (const std::string& file : files) {
+    simdjson::dom::element root;
+    const simdjson::error_code error = parser.load(file).get(root);
+    benchmark::DoNotOptimize(root);
+    parsed = parsed && error == simdjson::SUCCESS;
+  }
+  return parsed;
+}
+
 bool LoadOnce(int32_t probe) {
   tmb::TMBGlobalEventRouter router;
   tmb::TMBMetaDataBinder binder;
@@ -183,6 +198,12 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
   using Clock = std::chrono::steady_clock;
   tmb::TMBTableEnv::SetDataFolder(folder.string());
   const std::vector<std::string> files = XmlFiles(folder);
+  const std::vector<std::string> jsonFiles = {(folder / tmb::TMBGlobalTextTable::FileName).string()};
+  simdjson::dom::parser parser;
+  if (!BareJsonParseOnce(parser, jsonFiles)) {
+    state.SkipWithError("the text table is not JSON");
+    return;
+  }
   {
     // Every table whole, in every form: a refused row would make the load look faster.
     engine::ScopedLogCapture log;
@@ -199,7 +220,7 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
     // The allocator settles its thresholds on the first large blocks: both sides start settled.
     BareParseOnce(files);
   }
-  Clock::duration bare{}, load{};
+  Clock::duration bare{}, bareXml{}, load{};
   long loadFaults = 0, bareFaults = 0;
   bool loadFirst = false;
   for (auto _ : state) {
@@ -212,14 +233,20 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
         loadFaults += MinorFaults() - faultsBefore;
       } else {
         BareParseOnce(files);
+        bareXml += Clock::now() - start;
+        BareJsonParseOnce(parser, jsonFiles);
         bare += Clock::now() - start;
         bareFaults += MinorFaults() - faultsBefore;
       }
     }
     loadFirst = !loadFirst;
   }
-  state.counters["load_over_bare"] = std::chrono::duration<double>(load).count() /
-                                     std::max(1e-12, std::chrono::duration<double>(bare).count());
+  auto over = [&load](Clock::duration side) {
+    return std::chrono::duration<double>(load).count() /
+           std::max(1e-12, std::chrono::duration<double>(side).count());
+  };
+  state.counters["load_over_bare"] = over(bare);
+  state.counters["load_over_xml"] = over(bareXml);
   // Page faults of each side, per iteration (outside the timed spans).
   const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
   state.counters["load_faults"] = static_cast<double>(loadFaults) / iterations;
