@@ -337,6 +337,10 @@ void TMBCatEffectData::FillData(const pugi::xml_node& element) {
 
 void TMBCatMotionData::FillData(const pugi::xml_node& element) {
   name = element.attribute("name").value();
+  size_t animCount = 0;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+    animCount += Named(child, "Anim") ? 1 : 0;
+  anims.reserve(anims.size() + animCount);
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const char* n = child.name();
@@ -372,9 +376,10 @@ const TMBCatAnimData* TMBCatMotionData::GetAnimDataByProb(float u) const {
 void TMBGlobalCatMotionMetaData::Load() {
   // A motion without a name is kept under the empty name, which no look-up answers.
   TMBLoadTableRows("CatMotions.xml", "Motion", TMBKeyColumn::None(), [this](const pugi::xml_node& element) {
-    auto motion = std::make_unique<TMBCatMotionData>();
+    // In the dictionary's arena, not a heap block each; the key is the row's own name.
+    TMBRowPtr<TMBCatMotionData> motion = TMBNewRow<TMBCatMotionData>(dataDictionary.arena());
     motion->FillData(element);
-    std::string key = motion->name;
+    const std::string& key = motion->name;
     dataDictionary.Add(key, std::move(motion));
   });
 }
