@@ -449,6 +449,14 @@ struct WalkNames {
   };
   std::array<Bucket, kBuckets> buckets{};
   bool unplaced = false;  // a common form in no bucket (a name of one byte, or a bucket full)
+  // The same forms by their names' lengths and first bytes, one a place, so that a name whose length
+  // the places of the stops give is found in one look-up, without a branch (see HeadFor). Where two
+  // names would share a place the table is filled anew with another multiplier; where every multiplier
+  // fails, `placed` is false for the rest of the walk.
+  static constexpr unsigned kPlaceTableBits = 10;
+  std::array<uint16_t, size_t{1} << kPlaceTableBits> placeOf{};  // the ids in `heads`, or 0
+  uint64_t placeMultiplier = kPlaceMultipliers[0];
+  bool placed = true;
   uint32_t nameCount = 0;
   uint32_t stamp = 0;  // the walk's, so that what the walk before left is not emptied first
   uint64_t walk = 0;
@@ -466,6 +474,9 @@ struct WalkNames {
     ids.clear();
     heads.assign(1, SeenName());
     unplaced = false;
+    placeOf.fill(0);
+    placeMultiplier = kPlaceMultipliers[0];
+    placed = true;
     nameCount = 0;
   }
 
@@ -503,6 +514,7 @@ struct WalkNames {
     SeenName& head = heads[seen.id];
     if (head.quick || !seen.quick) return;
     head = seen;
+    if (placed) Place(seen.id);
     if (seen.length >= 2) {
       Bucket& bucket = buckets[BucketOf(head.head + 1)];
       if (bucket.stamp != stamp) {
@@ -541,9 +553,20 @@ struct WalkNames {
     return nullptr;
   }
 
+  // The common form of the name of `length` bytes that follows the space at `p`, should the walk have met
+  // it; otherwise one that no compare of StartsAttribute's takes (that of id 0). `length` may be any
+  // number: the form is only a likely one, which the caller compares. Sixteen bytes are read at `p`.
+  const SeenName& HeadFor(const char* p, uint32_t length) const {
+    return heads[placeOf[PlaceFor(p + 1, length)]];
+  }
+
   // A shape's hash, taken id by id as a row's names are read, then with their count.
   static constexpr uint64_t kShapeSeed = 0x9e3779b97f4a7c15u;
-  static uint64_t ShapeStep(uint64_t h, uint32_t id) { return (h ^ id) * 0xff51afd7ed558ccdu; }
+  // Each id's term stands alone, its place told by a turn of its bits, so that the terms of a row's
+  // columns are worked out side by side rather than each waiting for the one before.
+  static uint64_t ShapeStep(uint64_t h, uint32_t id, size_t place) {
+    return h ^ std::rotl(uint64_t{id} * 0xff51afd7ed558ccdu, static_cast<int>((7 * place) & 63));
+  }
   static uint64_t ShapeHash(uint64_t h, size_t n) {
     h = (h ^ n) * 0xc4ceb9fe1a85ec53u;
     return h ^ (h >> 31);
@@ -552,7 +575,7 @@ struct WalkNames {
   // The place in `shapes` of the shape of the names of `seen`, which is added when new.
   uint32_t ShapeOf(const SeenName* seen, size_t n) {
     uint64_t h = kShapeSeed;
-    for (size_t k = 0; k < n; ++k) h = ShapeStep(h, seen[k].id);
+    for (size_t k = 0; k < n; ++k) h = ShapeStep(h, seen[k].id, k);
     return ShapeOf(ShapeHash(h, n), n, [&](size_t k) { return seen[k].id; });
   }
   // The same, of the `n` ids `idAt` gives, whose hash is `h`.
@@ -574,9 +597,10 @@ struct WalkNames {
       }
       const Shape& shape = shapes[slots[i] - 1];
       if (shape.hash != h || shape.size != n) continue;
-      size_t k = 0;
-      while (k < n && ids[shape.first + k] == idAt(k)) ++k;
-      if (k == n) return slots[i] - 1;
+      // Without a branch for each id: the ids seldom differ once the hashes agree.
+      uint32_t differing = 0;
+      for (size_t k = 0; k < n; ++k) differing |= ids[shape.first + k] ^ idAt(k);
+      if (differing == 0) return slots[i] - 1;
     }
   }
 
@@ -587,6 +611,58 @@ struct WalkNames {
   }
 
  private:
+  static constexpr std::array<uint64_t, 8> kPlaceMultipliers = {
+      0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0xD6E8FEB86659FD93u,
+      0xFF51AFD7ED558CCDu, 0xC4CEB9FE1A85EC53u, 0x94D049BB133111EBu, 0xBF58476D1CE4E5B9u};
+  // The first `n` bytes of a word, for each `n` up to eight.
+  static constexpr std::array<uint64_t, 9> kFirstBytes = [] {
+    std::array<uint64_t, 9> masks{};
+    for (size_t n = 0; n < 8; ++n) masks[n] = (uint64_t{1} << (8 * n)) - 1;
+    masks[8] = ~uint64_t{0};
+    return masks;
+  }();
+  // The place of the name of `length` bytes at `name` (fourteen bytes readable), of its first and its
+  // last eight bytes, which hold all of a name in the common form (`need` takes up to thirteen): names of
+  // one family (`reward_item_1`) differ late. Any longer length gives some place.
+  size_t PlaceFor(const char* name, uint32_t length) const {
+    const uint32_t bounded = std::min<uint32_t>(length, 13);
+    uint64_t first, last;
+    std::memcpy(&first, name, 8);
+    std::memcpy(&last, name + (bounded > 8 ? bounded - 8 : 0), 8);
+    first &= kFirstBytes[std::min<uint32_t>(bounded, 8)];
+    last &= bounded > 8 ? ~uint64_t{0} : 0;
+    const uint64_t key = first ^ std::rotl(last, 29) ^ length;
+    return static_cast<size_t>((key * placeMultiplier) >> (64 - kPlaceTableBits));
+  }
+  size_t PlaceOf(const SeenName& head) const {
+    return PlaceFor(reinterpret_cast<const char*>(head.head) + 1, static_cast<uint32_t>(head.length));
+  }
+  // Gives the common form of `id` its place, filling the table anew should another name hold it.
+  void Place(uint32_t id) {
+    if (id > UINT16_MAX) {
+      placed = false;
+      return;
+    }
+    uint16_t& place = placeOf[PlaceOf(heads[id])];
+    if (place == 0) {
+      place = static_cast<uint16_t>(id);
+      return;
+    }
+    for (size_t m = 1; m < kPlaceMultipliers.size(); ++m) {
+      placeMultiplier = kPlaceMultipliers[m];
+      placeOf.fill(0);
+      bool apart = true;
+      for (uint32_t other = 1; apart && other < heads.size(); ++other) {
+        if (!heads[other].quick) continue;
+        uint16_t& at = placeOf[PlaceOf(heads[other])];
+        apart = at == 0;
+        at = static_cast<uint16_t>(other);
+      }
+      if (apart) return;
+    }
+    placeOf.fill(0);
+    placed = false;
+  }
   static size_t BucketOf(const void* bytes) {
     uint32_t word;
     std::memcpy(&word, bytes, 4);

@@ -165,7 +165,26 @@ class Scanner {
     for (size_t k = 0; repeatable && k < lastColumns_; ++k) repeatable = seen_[k].quick;
     for (bool first = true;;) {
       if (repeatable && !byColumns_) {
-        if (RepeatedRows(first) == Told::kColumns) return true;
+        if (RepeatedRows<false>(first) == Told::kColumns) return true;
+      }
+      if (reordered_ && names_.placed) {
+        const size_t rows = rowEnds_.size();
+        const Told told = RepeatedRows<true>(first);
+        if (told == Told::kColumns) return true;
+        reordered_ = false;
+        if (rowEnds_.size() != rows) {
+          reorderMiss_ = 0;
+        } else {
+          // Rows the look-up by length does not tell (values with references, names in other forms)
+          // are not asked to again for ever longer runs of rows.
+          reorderSkip_ = reorderMiss_ = std::min<size_t>(64, std::max<size_t>(1, 2 * reorderMiss_));
+        }
+        if (told == Told::kRow) {
+          // One repeated the row before: the rows after it are likely to as well.
+          byColumns_ = false;
+          repeatable = true;
+          continue;
+        }
       }
       const Told told = AnyRow(static_cast<size_t>(p_ - begin_));
       if (told != Told::kNothing) wholeMiss_ = 0;
@@ -185,31 +204,56 @@ class Scanner {
   // Rows that repeat the row before whole (see WholeRows), up to one that does not (kNothing, with p_
   // at its first column and `first` false when rows were told before it) or one whose end differs
   // (kColumns). A row's attributes are set down as they are told (room past those kept, until the row
-  // is), and nothing is written to the text until all are.
+  // is), and nothing is written to the text until all are. With `kAnyOrder`, rows of as many columns
+  // whose names the walk met, in any order: each name is the one its length (which its opening quote's
+  // place gives) and first bytes find among those the walk met (WalkNames::HeadFor), which the same
+  // compares then check. Such rows are told until one repeats the row before (kRow).
+  template <bool kAnyOrder>
   Told RepeatedRows(bool& first) {
+    constexpr size_t kMostColumns = 64;
     const size_t n = lastColumns_;
     const size_t asked = 2 * n + tail_.stops;
-    if (asked > StopList::kMostAsked) return Told::kNothing;
+    if (asked > StopList::kMostAsked || (kAnyOrder && (n > kMostColumns || seen_.size() < n)))
+      return Told::kNothing;
     char* const base = begin_;
     const auto size = static_cast<size_t>(end_ - begin_);
     const SeenName* const seen = seen_.data();
+    [[maybe_unused]] const WalkNames& names = names_;
+    // The ids of the row at hand, and of the last row told; seen_ is set to the latter's names once,
+    // when the rows end.
+    [[maybe_unused]] uint32_t idRooms[2][kAnyOrder ? kMostColumns : 1];
+    [[maybe_unused]] uint32_t* ids = idRooms[0];
+    [[maybe_unused]] const uint32_t* told = nullptr;
+    [[maybe_unused]] auto setNames = [&](const uint32_t* of) {
+      if (of != nullptr)
+        for (size_t k = 0; k < n; ++k) seen_[k] = names.heads[of[k]];
+    };
     for (;; first = false) {
       const auto at = static_cast<size_t>(p_ - base);
       const uint32_t* stops = list_.From(at, asked);
       // Every byte read below lies before the text's end when the last value's closing quote does.
-      if (uint64_t{stops[2 * n - 1]} + 17 > size) return Told::kNothing;
+      if (uint64_t{stops[2 * n - 1]} + 17 > size) {
+        if constexpr (kAnyOrder) setNames(told);
+        return Told::kNothing;
+      }
       TMBRowAttribute* const out = RoomFor(n);
       uint32_t differing = 0;
       size_t from = at;
       for (size_t k = 0; k < n; ++k) {
         const uint32_t open = stops[2 * k], close = stops[2 * k + 1];
-        differing |= DifferingBytes(base + from, seen[k].head, seen[k].need);
-        differing |= static_cast<uint32_t>(open - from) ^ static_cast<uint32_t>(seen[k].length + 2);
-        differing |= static_cast<uint8_t>(base[close]) ^ static_cast<uint8_t>(seen[k].quote);
+        const SeenName& s =
+            kAnyOrder ? names.HeadFor(base + from, open - static_cast<uint32_t>(from) - 2) : seen[k];
+        differing |= DifferingBytes(base + from, s.head, s.need);
+        differing |= static_cast<uint32_t>(open - from) ^ static_cast<uint32_t>(s.length + 2);
+        differing |= static_cast<uint8_t>(base[close]) ^ static_cast<uint8_t>(s.quote);
+        if constexpr (kAnyOrder) ids[k] = s.id;
         out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
         from = close + 1;
       }
-      if (differing != 0) return Told::kNothing;
+      if (differing != 0) {
+        if constexpr (kAnyOrder) setNames(told);
+        return Told::kNothing;
+      }
       wholeMiss_ = 0;
       for (size_t k = 0; k < n; ++k) {
         base[stops[2 * k] - 1] = '\0';
@@ -221,13 +265,35 @@ class Scanner {
         list_.Take(2 * n);
         p_ = base + from;
         columns_ = n;
-        sameNames_ = true;
+        if constexpr (kAnyOrder) {
+          // The row goes on: its names so far are set down, and its shape is worked out from them.
+          setNames(ids);
+          sameNames_ = false;
+        } else {
+          sameNames_ = true;
+        }
         return Told::kColumns;
       }
       list_.Take(asked);
       rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
-      rowShapes_.push_back(shape_);
       p_ = base + from + tail_.length;
+      if constexpr (kAnyOrder) {
+        uint64_t hash = WalkNames::kShapeSeed;
+        for (size_t k = 0; k < n; ++k) hash = WalkNames::ShapeStep(hash, ids[k], k);
+        const uint32_t shape =
+            names_.ShapeOf(WalkNames::ShapeHash(hash, n), n, [&](size_t j) { return ids[j]; }) + 1;
+        rowShapes_.push_back(shape);
+        told = ids;
+        ids = idRooms[ids == idRooms[0] ? 1 : 0];
+        if (shape == shape_) {
+          setNames(told);
+          first = false;
+          return Told::kRow;
+        }
+        shape_ = shape;
+      } else {
+        rowShapes_.push_back(shape_);
+      }
     }
   }
 
@@ -271,7 +337,7 @@ class Scanner {
       if (open != from + s->length + 2) return Told::kNothing;
       // The shape's hash as the names come, so that it need not be worked out from them again.
       ids[k] = s->id;
-      hash = WalkNames::ShapeStep(hash, s->id);
+      hash = WalkNames::ShapeStep(hash, s->id, k);
       // The value's end: its own quote among the stops after the opening one; the other quote is plain
       // text, a reference or white space other than ' ' is read when the row is told, and any other stop
       // is left to ReadAttributes.
@@ -329,6 +395,13 @@ class Scanner {
     rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
     if (changed)
       shape_ = names_.ShapeOf(WalkNames::ShapeHash(hash, k), k, [&](size_t j) { return ids[j]; }) + 1;
+    if (moved != 0 && next == 2 * k && k == lastColumns_) {
+      // The row's names in another order, as the rows after it may have theirs.
+      if (reorderSkip_ > 0)
+        --reorderSkip_;
+      else
+        reordered_ = true;
+    }
     lastColumns_ = k;
     rowShapes_.push_back(shape_);
     p_ = base + from + tail_.length;
@@ -802,6 +875,11 @@ class Scanner {
   // column by column alike.
   bool byColumns_ = false;
   bool repeatedRow_ = false;  // the row AnyRow told is one RepeatedRows would have told
+  // The last row AnyRow told had the names of the row before in another order, and no more stops: the
+  // next is told by RepeatedRows<true> alike, unless it failed lately (see WholeRows).
+  bool reordered_ = false;
+  size_t reorderSkip_ = 0;
+  size_t reorderMiss_ = 0;
   // Kept with the thread's lists, so that a file of many such bytes does not grow them afresh.
   KeptText& kept_;
   uint32_t shape_ = 0;  // the row's, as rowShapes_ keeps it; 0 before the first

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -236,6 +237,31 @@ TEST(AttributeRows, ValuesReadAlikeWhereverTheyFallInTheText) {
   }
 }
 
+using Breaks = std::vector<std::pair<const char*, std::string>>;
+
+// `count` rows made by `row`, each of `breaks` among them at row `early`, midway and last; enough rows
+// that they run over more than one window of the list of stops (2 KB), moved by `padStep` bytes at a
+// time over a block: every text reads as the document reads it.
+void BreaksReadAsTheDocument(const Breaks& breaks, const std::function<std::string(int)>& row, int count,
+                             int early, size_t padStep) {
+  for (const auto& [what, broken] : breaks) {
+    for (const int at : {early, count / 2, count}) {
+      for (size_t pad = 0; pad < 64; pad += padStep) {
+        SCOPED_TRACE(std::string(what) + ", at row " + std::to_string(at) + ", moved by " +
+                     std::to_string(pad));
+        std::string text = "<Table>" + std::string(pad, ' ') + "\n";
+        for (int i = 0; i < count; ++i) {
+          if (i == at) text += broken;
+          text += row(i);
+        }
+        if (at == count) text += broken;
+        text += "</Table>";
+        ASSERT_TRUE(ReadsAsTheDocument(text));
+      }
+    }
+  }
+}
+
 // Rows that repeat the row before whole (its names, and the bytes from its last value to the next row's
 // first name) are told at once from the places of their quotes: a row that breaks the repetition at any
 // column or at its end, anywhere among them and wherever the text's blocks fall, reads as the document
@@ -246,7 +272,7 @@ TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
            "\" size=\"" + std::to_string(1 + i % 2) + "\" prefab=\"Furniture/Deco/" + std::to_string(i) +
            "\" a_name_of_13=\"" + std::string(static_cast<size_t>(i % 9), 'x') + "\" />\n";
   };
-  const std::vector<std::pair<const char*, std::string>> breaks = {
+  const Breaks breaks = {
       {"none", ""},
       {"a name changed midway",
        "  <Element ID=\"1\" name=\"n\" sizf=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
@@ -310,25 +336,7 @@ TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
        "  <Element name=\"n\" ID=\"1\" size=\"\x02\" prefab=\"p\" a_name_of_13=\"\" />\n"},
   };
   engine::ScopedLogCapture log;
-  // Enough rows that they run over more than one window of the list of stops (2 KB), the break early,
-  // midway and last.
-  constexpr int kRows = 80;
-  for (const auto& [what, broken] : breaks) {
-    for (const int at : {2, kRows / 2, kRows}) {
-      for (size_t pad = 0; pad < 64; pad += 3) {
-        SCOPED_TRACE(std::string(what) + ", at row " + std::to_string(at) + ", moved by " +
-                     std::to_string(pad));
-        std::string text = "<Table>" + std::string(pad, ' ') + "\n";
-        for (int i = 0; i < kRows; ++i) {
-          if (i == at) text += broken;
-          text += row(i);
-        }
-        if (at == kRows) text += broken;
-        text += "</Table>";
-        ASSERT_TRUE(ReadsAsTheDocument(text));
-      }
-    }
-  }
+  BreaksReadAsTheDocument(breaks, row, 80, 2, 3);
   // The repeated rows up to the text's very end, each of the last ones a byte shorter.
   for (size_t cut = 0; cut < 40; ++cut) {
     std::string text = "<Table>\n";
@@ -422,6 +430,95 @@ TEST(AttributeRows, NamesKeepTheirIdsAndShapesInAnyOrder) {
   std::string document = "<Table><Element a=\"1\"><Part/></Element></Table>";
   TMBParseAttributeRows("S.xml", document, "Element", TMBKeyColumn::None(),
                         [&](const TMBTableRow& row) { EXPECT_EQ(TMBRowNameIds(row.shape()), nullptr); });
+}
+
+// Rows whose columns come in ever other orders are told by each name's length and first bytes: names
+// alike in both (and unlike after), in the other quote, never met or of another length, values with
+// the other quote or a reference, rows of a column fewer or more, of another end or repeating the row
+// before, anywhere among them, read as the document reads them; so do rows of so many names that the
+// look-up cannot keep them apart. A row's ids are those of its names, whichever road told it.
+TEST(AttributeRows, RowsInOtherOrdersReadAsTheDocumentReadsThem) {
+  const std::vector<std::string> names = {"ID", "a", "column_of_12", "column_of_1x", "name", "sell_price"};
+  auto row = [&](int i) {
+    // An order drawn for the row alone, so that most rows differ from the one before.
+    auto seed = static_cast<uint32_t>(i) * 2654435761u + 7u;
+    auto next = [&seed](uint32_t below) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % below;
+    };
+    std::vector<size_t> order(names.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    for (size_t k = order.size(); k > 1; --k) std::swap(order[k - 1], order[next(static_cast<uint32_t>(k))]);
+    std::string text = "  <Element";
+    for (const size_t k : order) text += " " + names[k] + "=\"" + std::to_string(i * 7 + k) + "\"";
+    return text + " />\n";
+  };
+  const Breaks breaks = {
+      {"none", ""},
+      {"a name alike in length and first bytes, never met",
+       "  <Element a=\"1\" column_of_1y=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"},
+      {"a name one byte longer",
+       "  <Element a=\"1\" column_of_1xx=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"},
+      {"a value in the other quotes",
+       "  <Element a=\"1\" column_of_1x='2' ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"},
+      {"the other quote in a value",
+       "  <Element a=\"1\" column_of_1x=\"it's\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" "
+       "/>\n"},
+      {"a reference in a value",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"&#51;\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" "
+       "/>\n"},
+      {"a reference XML does not define",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"&x;\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" "
+       "/>\n"},
+      {"a column fewer", "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" />\n"},
+      {"a column more",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" "
+       "b=\"7\" "
+       "/>\n"},
+      {"a name twice",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" a=\"6\" />\n"},
+      {"another end",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\"/>\n"},
+      {"an open row",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\">"
+       "</Element>\n"},
+      {"a tab before a name",
+       "  <Element a=\"1\"\tcolumn_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"},
+      {"a '<' in a value",
+       "  <Element a=\"1\" column_of_1x=\"2<\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"},
+      {"the same row three times",
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"
+       "  <Element a=\"1\" column_of_1x=\"2\" ID=\"3\" name=\"4\" sell_price=\"5\" column_of_12=\"6\" />\n"},
+  };
+  engine::ScopedLogCapture log;
+  BreaksReadAsTheDocument(breaks, row, 90, 3, 7);
+  // Rows of four columns among two hundred names: more than the look-up keeps apart.
+  std::string many = "<Table>\n";
+  for (int i = 0; i < 400; ++i) {
+    many += "  <Element";
+    for (int k = 0; k < 4; ++k)
+      many += " n" + std::to_string((i * 37 + k * 53) % 200) + "=\"" + std::to_string(k) + "\"";
+    many += " />\n";
+  }
+  many += "</Table>";
+  EXPECT_TRUE(ReadsAsTheDocument(many));
+  std::map<std::string, std::set<uint32_t>> ids;
+  std::string copy = many;
+  TMBParseAttributeRows("S.xml", copy, "Element", TMBKeyColumn::None(), [&](const TMBTableRow& row) {
+    const uint32_t* rowIds = TMBRowNameIds(row.shape());
+    ASSERT_NE(rowIds, nullptr);
+    size_t k = 0;
+    for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k)
+      ids[a.name()].insert(rowIds[k]);
+  });
+  EXPECT_EQ(ids.size(), 200u);
+  std::set<uint32_t> all;
+  for (const auto& [name, its] : ids) {
+    EXPECT_EQ(its.size(), 1u) << name;
+    all.insert(*its.begin());
+  }
+  EXPECT_EQ(all.size(), 200u);
 }
 
 // A row refused by its reader stops the walk there, as in the document walk: the rows before it are
