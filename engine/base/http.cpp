@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/hash.h"
 #include "engine/base/host.h"
@@ -31,7 +32,7 @@ void GlobalInit() {
 // handed to a transfer whose check would have accepted it. The shares live as long as the program.
 class PinnedConnections {
  public:
-  static CURLSH* For(const HttpTrust& trust) {
+  static PinnedConnections* For(const HttpTrust& trust) {
     static std::mutex mutex;
     static auto* shares = new std::map<std::string, PinnedConnections*>();
     std::string key = trust.connection_group + '\n' + Lower(trust.pin_sha256) + '\n' +
@@ -39,7 +40,32 @@ class PinnedConnections {
     std::lock_guard lock(mutex);
     PinnedConnections*& entry = (*shares)[key];
     if (!entry) entry = new PinnedConnections();
-    return entry->share_;
+    return entry;
+  }
+
+  CURLSH* Share() const { return share_; }
+
+  // A handle one of this trust's transfers left, reset to its defaults, or nullptr. A handle serves only
+  // transfers of the trust it was made for: reset keeps what a handle holds beside its options (its
+  // share among them), so one trust's connections never reach another's transfers through it.
+  CURL* TakeIdle() {
+    std::lock_guard lock(idle_mutex_);
+    if (idle_.empty()) return nullptr;
+    CURL* e = idle_.back();
+    idle_.pop_back();
+    return e;
+  }
+  // Keeps `e` (removed from its multi, reset) for the next transfer of this trust, or frees it. Requests
+  // of one trust go one at a time or a few at once, so a few handles spare making one for each.
+  void GiveBack(CURL* e) {
+    {
+      std::lock_guard lock(idle_mutex_);
+      if (idle_.size() < kIdleHandles) {
+        idle_.push_back(e);
+        return;
+      }
+    }
+    curl_easy_cleanup(e);
   }
 
  private:
@@ -62,8 +88,11 @@ class PinnedConnections {
     return locks_[i < kSlots ? i : kSlots - 1];
   }
   static constexpr size_t kSlots = CURL_LOCK_DATA_LAST + 1;
+  static constexpr size_t kIdleHandles = 4;
   CURLSH* share_ = nullptr;
   std::mutex locks_[kSlots];
+  std::mutex idle_mutex_;
+  std::vector<CURL*> idle_;
 };
 
 bool IsEncoded(const HttpHead& head) {
@@ -207,7 +236,13 @@ HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {
 }
 
 HttpTransfer::~HttpTransfer() {
-  if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+  if (easy_ && pinned_pool_) {
+    // Reset first: the handle no longer points at this transfer's headers, body and callbacks.
+    curl_easy_reset(static_cast<CURL*>(easy_));
+    static_cast<PinnedConnections*>(pinned_pool_)->GiveBack(static_cast<CURL*>(easy_));
+  } else if (easy_) {
+    curl_easy_cleanup(static_cast<CURL*>(easy_));
+  }
   // Headers and bodies carry tokens and passwords: they do not outlive the transfer in freed memory.
   for (auto* l = static_cast<curl_slist*>(header_list_); l; l = l->next)
     OPENSSL_cleanse(l->data, std::strlen(l->data));
@@ -229,12 +264,19 @@ void* HttpTransfer::Attach() {
     refused_ = "Certificate pins are accepted only for loopback hosts";
     return nullptr;
   }
-  CURL* e = curl_easy_init();
+  // A pinned transfer that may share connections takes a handle its trust's transfers left: making a
+  // handle and its buffers anew was a tenth of what a small request cost the transfer thread.
+  PinnedConnections* pool = request_.trust.Pinned() && !request_.trust.connection_group.empty()
+                                ? PinnedConnections::For(request_.trust)
+                                : nullptr;
+  CURL* e = pool ? pool->TakeIdle() : nullptr;
+  if (!e) e = curl_easy_init();
   if (!e) {
     refused_ = "HTTP client unavailable";
     return nullptr;
   }
   easy_ = e;
+  pinned_pool_ = pool;
   curl_easy_setopt(e, CURLOPT_URL, request_.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -297,7 +339,7 @@ void* HttpTransfer::Attach() {
       curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     } else {
       // Only transfers of the same trust meet in this pool of connections.
-      curl_easy_setopt(e, CURLOPT_SHARE, PinnedConnections::For(trust));
+      curl_easy_setopt(e, CURLOPT_SHARE, pool->Share());
     }
   }
   if (!trust.caPem.empty()) {

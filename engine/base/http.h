@@ -140,6 +140,8 @@ class HttpTransfer {
   HttpRequest request_;
   std::string host_;
   void* easy_ = nullptr;
+  // The idle handles of the pinned trust the handle came from, which it goes back to.
+  void* pinned_pool_ = nullptr;
   void* header_list_ = nullptr;
   std::string refused_;
   HttpHead head_;

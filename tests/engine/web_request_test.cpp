@@ -197,6 +197,50 @@ TEST(WebRequest, PinnedRequestsOfOneGroupReuseTheConnectionTheirCheckAccepted) {
   EXPECT_EQ(static_cast<size_t>(judged->load()), server.Connections());
 }
 
+TEST(WebRequest, APinnedRequestCarriesNothingOfTheRequestBeforeItOnItsConnection) {
+  HttpTestServer server(
+      [](const HttpTestServer::Request& req) {
+        return HttpTestServer::Text(200, std::string(req.method_string()) + ":" + req.body());
+      },
+      true);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
+  auto judged = std::make_shared<std::atomic<int>>(0);
+  auto post = WebRequest::Create(server.Url("/api/v1/game/request"), "POST");
+  post->SetUploadData("{\"a\":1}");
+  post->SetRequestHeader("Content-Type", "application/json");
+  post->SetRequestHeader("Authorization", "Bearer t0k");
+  post->SetTimeoutSeconds(20);
+  post->SetCertificateHandler(std::make_shared<GroupPin>(pin, "reuse-clean", judged));
+  post->Send();
+  ASSERT_TRUE(PumpUntilDone(*post));
+  ASSERT_TRUE(post->succeeded()) << post->error();
+  post.reset();
+
+  // The next request of the trust goes on the same connection, as a plain GET: no body, no token, no
+  // type, and its own answer.
+  auto get = Sent(server.Url("/readyz"), std::make_shared<GroupPin>(pin, "reuse-clean", judged));
+  ASSERT_TRUE(PumpUntilDone(*get));
+  ASSERT_TRUE(get->succeeded()) << get->error();
+  EXPECT_EQ(get->text(), "GET:");
+  const auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].target(), "/readyz");
+  EXPECT_EQ(seen[1].count(http::field::authorization), 0u);
+  EXPECT_EQ(seen[1].count(http::field::content_type), 0u);
+  EXPECT_TRUE(seen[1].body().empty());
+  EXPECT_EQ(server.Connections(), 1u);
+  EXPECT_EQ(judged->load(), 1);
+
+  // A refusing trust of its own after them is judged on a connection of its own.
+  auto refusing = std::make_shared<std::atomic<int>>(0);
+  auto refused = Sent(server.Url("/readyz"),
+                      std::make_shared<GroupPin>(std::string(64, '0'), "reuse-clean-2", refusing));
+  ASSERT_TRUE(PumpUntilDone(*refused));
+  EXPECT_EQ(refused->result(), WebRequest::Result::ConnectionError);
+  EXPECT_EQ(refusing->load(), 1);
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 TEST(WebRequest, AnOpenPinnedConnectionNeverCarriesARequestOfAnotherTrust) {
   HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "ok"); }, true);
   const std::string pin = base::Sha256Hex(server.Certificate().der);
