@@ -606,8 +606,27 @@ Transform* RaycastHit::transform() const {
   return collider ? &collider->transform() : nullptr;
 }
 
+namespace {
+
+// The least half-size of a box whose axes are unit and square to each other within 1e-4, else 0: the
+// ball of that radius about its centre lies inside it, on every axis the separation test can try.
+float InnerRadius(const OrientedBox& box) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(box.axis[i].SqrMagnitude() - 1) <= 1e-4f)) return 0;
+    if (!(std::fabs(Vector3::Dot(box.axis[i], box.axis[(i + 1) % 3])) <= 1e-4f)) return 0;
+  }
+  const float least = std::min({box.extent[0], box.extent[1], box.extent[2]});
+  return least > 0 ? least : 0;
+}
+
+}  // namespace
+
 bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
   const Vector3 t = b.center - a.center;
+  // Centres nearer than the boxes' inner balls reach meet on every axis below by a margin wider than
+  // its rounding, so the answer is yes without trying them: most pairs of a crowd are such.
+  if (const float inner = 0.99f * (InnerRadius(a) + InnerRadius(b)); t.SqrMagnitude() < inner * inner)
+    return true;
   auto separated = [&](Vector3 axis) {
     const float len = axis.Magnitude();
     if (len < 1e-6f) return false;  // parallel edges: covered by the face axes

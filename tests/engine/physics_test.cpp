@@ -580,5 +580,68 @@ TEST(OrientedBoxTest, OverlapCasesIncludingInfiniteDepth) {
   EXPECT_FALSE(OrientedBoxesOverlap(a, b));
 }
 
+// The separation test in double over the fifteen axes, without slack: the truth a float answer of yes
+// must agree with wherever the boxes overlap by more than rounding.
+bool OverlapInDouble(const OrientedBox& a, const OrientedBox& b) {
+  auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  auto of = [](Vector3 v, double* out) { out[0] = v.x, out[1] = v.y, out[2] = v.z; };
+  double t[3], aa[3][3], bb[3][3];
+  of(b.center - a.center, t);
+  for (int i = 0; i < 3; ++i) of(a.axis[i], aa[i]), of(b.axis[i], bb[i]);
+  auto separated = [&](const double* n) {
+    double ra = 0, rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += a.extent[i] * std::fabs(dot(aa[i], n));
+      rb += b.extent[i] * std::fabs(dot(bb[i], n));
+    }
+    return std::fabs(dot(t, n)) > ra + rb;
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (separated(aa[i]) || separated(bb[i])) return false;
+    for (int j = 0; j < 3; ++j) {
+      const double n[3] = {aa[i][1] * bb[j][2] - aa[i][2] * bb[j][1],
+                           aa[i][2] * bb[j][0] - aa[i][0] * bb[j][2],
+                           aa[i][0] * bb[j][1] - aa[i][1] * bb[j][0]};
+      if (dot(n, n) > 1e-12 && separated(n)) return false;
+    }
+  }
+  return true;
+}
+
+TEST(OrientedBoxTest, TurnedBoxesOfEveryShapeAnswerAsTheSeparationTestInDouble) {
+  // Centres from inside each other out to beyond their reach, boxes from cubes to long thin bars turned
+  // every way; a pair within the double test's rounding of touching is left out.
+  Random random(7);
+  int met = 0, apart = 0;
+  for (int n = 0; n < 20000; ++n) {
+    OrientedBox box[2];
+    for (OrientedBox& o : box) {
+      const Quaternion q = Quaternion::Euler(random.NextFloat(0.0f, 360.0f), random.NextFloat(0.0f, 360.0f),
+                                             random.NextFloat(0.0f, 360.0f));
+      o.axis[0] = q * Vector3::right();
+      o.axis[1] = q * Vector3::up();
+      o.axis[2] = q * Vector3::forward();
+      for (float& e : o.extent) e = std::pow(10.0f, random.NextFloat(-2.0f, 2.0f));
+    }
+    const float reach = random.NextFloat(0.0f, 1.2f) * (box[0].extent[0] + box[1].extent[1]);
+    box[1].center =
+        Vector3(random.NextFloat(-1.0f, 1.0f), random.NextFloat(-1.0f, 1.0f), random.NextFloat(-1.0f, 1.0f))
+            .Normalized() *
+        reach;
+    const bool truth = OverlapInDouble(box[0], box[1]);
+    OrientedBox nearer = box[1], farther = box[1];
+    nearer.center = box[1].center * 0.999f;
+    farther.center = box[1].center * 1.001f;
+    if (OverlapInDouble(box[0], nearer) != truth || OverlapInDouble(box[0], farther) != truth) continue;
+    ASSERT_EQ(OrientedBoxesOverlap(box[0], box[1]), truth)
+        << n << ": " << box[1].center << " extents " << box[0].extent[0] << "," << box[0].extent[1] << ","
+        << box[0].extent[2] << " / " << box[1].extent[0] << "," << box[1].extent[1] << ","
+        << box[1].extent[2];
+    ++(truth ? met : apart);
+  }
+  EXPECT_GT(met, 2000);
+  EXPECT_GT(apart, 2000);
+}
+
 }  // namespace
 }  // namespace engine
