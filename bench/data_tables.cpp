@@ -147,10 +147,14 @@ const fs::path& KoreanFolder() {
   return set.folder;
 }
 
+// The XML files the load reads: every one in the folder but the quests, which the quest collection
+// reads when its scene starts, not the tables (parsed on the bare side alone they made the load look
+// faster).
 std::vector<std::string> XmlFiles(const fs::path& folder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".xml") files.push_back(entry.path().string());
+    if (entry.path().extension() == ".xml" && entry.path().filename() != "Quest.xml")
+      files.push_back(entry.path().string());
   }
   return files;
 }
