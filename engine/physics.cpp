@@ -15,6 +15,8 @@ namespace {
 constexpr float kHugeExtent = 1e18f;  // stands for an infinite box side in overlap tests
 
 class PhysicsScene;
+float InnerRadius(const OrientedBox& box);
+bool BoxesOverlap(const OrientedBox& a, float inner_a, const OrientedBox& b, float inner_b);
 
 // The axis-aligned bounds of a box in the world.
 Bounds BoundsOfBox(const OrientedBox& box) {
@@ -156,6 +158,7 @@ class PhysicsScene {
     // From the same placement, for the trigger checks of each physics step: the box in the world and
     // its bounds.
     OrientedBox world_box{};
+    float inner = 0;  // its InnerRadius
     Bounds bounds;
     uint64_t moved = 0;  // the first physics step after the placement it was worked out from
   };
@@ -199,6 +202,7 @@ class PhysicsScene {
       from->center = from->box->center();
       from->size = from->box->size();
       from->world_box = from->box->WorldBox();
+      from->inner = InnerRadius(from->world_box);
       b = BoundsOfBox(from->world_box);
     } else {
       b = c.bounds();
@@ -272,6 +276,46 @@ float FiniteExtent(float e) {
   return std::isfinite(e) ? std::min(e, kHugeExtent) : kHugeExtent;
 }
 
+// The least half-size of a box whose axes are unit and square to each other within 1e-4, else 0: the
+// ball of that radius about its centre lies inside it, on every axis the separation test can try.
+float InnerRadius(const OrientedBox& box) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(box.axis[i].SqrMagnitude() - 1) <= 1e-4f)) return 0;
+    if (!(std::fabs(Vector3::Dot(box.axis[i], box.axis[(i + 1) % 3])) <= 1e-4f)) return 0;
+  }
+  const float least = std::min({box.extent[0], box.extent[1], box.extent[2]});
+  return least > 0 ? least : 0;
+}
+
+// The boxes' test, given each one's InnerRadius.
+bool BoxesOverlap(const OrientedBox& a, float inner_a, const OrientedBox& b, float inner_b) {
+  const Vector3 t = b.center - a.center;
+  // Centres nearer than the boxes' inner balls reach meet on every axis below by a margin wider than
+  // its rounding, so the answer is yes without trying them, as for many pairs of a crowd.
+  if (const float inner = 0.99f * (inner_a + inner_b); t.SqrMagnitude() < inner * inner) return true;
+  auto separated = [&](Vector3 axis) {
+    const float len = axis.Magnitude();
+    if (len < 1e-6f) return false;  // parallel edges: covered by the face axes
+    axis = axis / len;
+    float ra = 0, rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += a.extent[i] * std::fabs(Vector3::Dot(a.axis[i], axis));
+      rb += b.extent[i] * std::fabs(Vector3::Dot(b.axis[i], axis));
+    }
+    const float gap = std::fabs(Vector3::Dot(t, axis)) - (ra + rb);
+    return gap > 1e-5f * std::max(1.0f, ra + rb);  // a hair of slack so touching faces count
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (separated(a.axis[i]) || separated(b.axis[i])) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (separated(Vector3::Cross(a.axis[i], b.axis[j]))) return false;
+    }
+  }
+  return true;
+}
+
 enum class TriggerKind { kEnter, kStay, kExit };
 
 // An object's components as the trigger calls reach them, kept while the runtime's structure stays the
@@ -288,7 +332,7 @@ struct ReceiverList {
 // Tells the components of `self`'s object (in `list`, the object's list) of `other`.
 void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& self,
              const ObjectRef<Collider>& other) {
-  static const char* const kNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
+  static constexpr std::string_view kNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
   if (!self || !other) return;
   const SceneObject& object = self->object();
   if (const uint64_t epoch = object.runtime().structure_epoch(); !list.entries || list.epoch != epoch) {
@@ -300,7 +344,7 @@ void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& se
   }
   // The components as they were before the first call: a call may add or remove some.
   const std::shared_ptr<const std::vector<ReceiverList::Entry>> entries = list.entries;
-  const char* name = kNames[static_cast<int>(kind)];
+  const std::string_view name = kNames[static_cast<int>(kind)];
   for (const ReceiverList::Entry& e : *entries) {
     Component* c = e.component.get();
     Collider* o = other.get();
@@ -465,7 +509,7 @@ void PhysicsScene::Step() {
     // same answer, so resting crowds skip the exact test.
     const bool still =
         it != contacts_.end() && it->second.seen + 1 == step && sx.moved < step && sy.moved < step;
-    if (!still && !OrientedBoxesOverlap(sx.world_box, sy.world_box)) continue;
+    if (!still && !BoxesOverlap(sx.world_box, sx.inner, sy.world_box, sy.inner)) continue;
     const bool added = it == contacts_.end();
     if (added) {
       it = contacts_.try_emplace(key).first;
@@ -606,48 +650,8 @@ Transform* RaycastHit::transform() const {
   return collider ? &collider->transform() : nullptr;
 }
 
-namespace {
-
-// The least half-size of a box whose axes are unit and square to each other within 1e-4, else 0: the
-// ball of that radius about its centre lies inside it, on every axis the separation test can try.
-float InnerRadius(const OrientedBox& box) {
-  for (int i = 0; i < 3; ++i) {
-    if (!(std::fabs(box.axis[i].SqrMagnitude() - 1) <= 1e-4f)) return 0;
-    if (!(std::fabs(Vector3::Dot(box.axis[i], box.axis[(i + 1) % 3])) <= 1e-4f)) return 0;
-  }
-  const float least = std::min({box.extent[0], box.extent[1], box.extent[2]});
-  return least > 0 ? least : 0;
-}
-
-}  // namespace
-
 bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
-  const Vector3 t = b.center - a.center;
-  // Centres nearer than the boxes' inner balls reach meet on every axis below by a margin wider than
-  // its rounding, so the answer is yes without trying them: most pairs of a crowd are such.
-  if (const float inner = 0.99f * (InnerRadius(a) + InnerRadius(b)); t.SqrMagnitude() < inner * inner)
-    return true;
-  auto separated = [&](Vector3 axis) {
-    const float len = axis.Magnitude();
-    if (len < 1e-6f) return false;  // parallel edges: covered by the face axes
-    axis = axis / len;
-    float ra = 0, rb = 0;
-    for (int i = 0; i < 3; ++i) {
-      ra += a.extent[i] * std::fabs(Vector3::Dot(a.axis[i], axis));
-      rb += b.extent[i] * std::fabs(Vector3::Dot(b.axis[i], axis));
-    }
-    const float gap = std::fabs(Vector3::Dot(t, axis)) - (ra + rb);
-    return gap > 1e-5f * std::max(1.0f, ra + rb);  // a hair of slack so touching faces count
-  };
-  for (int i = 0; i < 3; ++i) {
-    if (separated(a.axis[i]) || separated(b.axis[i])) return false;
-  }
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      if (separated(Vector3::Cross(a.axis[i], b.axis[j]))) return false;
-    }
-  }
-  return true;
+  return BoxesOverlap(a, InnerRadius(a), b, InnerRadius(b));
 }
 
 // ---- colliders ----
