@@ -118,6 +118,9 @@ class Component : public Object {
   template <typename D, typename A>
   void AnswerMessage(std::string name, void (D::*method)(A));
   bool AnswersMessage(std::string_view name) const;
+  // Grows with each name answered; answers are only added or replaced, so while it stays the same what
+  // the component answers does too.
+  size_t AnsweredCount() const { return messages_.size(); }
   // Calls the method for `name`. Returns false when this component does not answer it, or when the
   // argument does not fit the method (that is logged as an error).
   bool ReceiveMessage(std::string_view name, const MessageArg* arg);

@@ -324,6 +324,10 @@ struct ReceiverList {
   struct Entry {
     ObjectRef<Component> component;
     TriggerReceiver* receiver;  // the component as one, else null (it may answer by message)
+    // Which trigger messages the component answers (a bit a kind), as of `answered` of its answers:
+    // asked again only when it has more.
+    mutable size_t answered = SIZE_MAX;
+    mutable uint8_t answers = 0;
   };
   uint64_t epoch = 0;
   std::shared_ptr<const std::vector<Entry>> entries;
@@ -361,7 +365,14 @@ void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& se
           r->OnTriggerExit(*o);
           break;
       }
-    } else if (c->AnswersMessage(name)) {
+    } else {
+      if (e.answered != c->AnsweredCount()) {
+        e.answers = 0;
+        for (int k = 0; k < 3; ++k)
+          if (c->AnswersMessage(kNames[k])) e.answers |= static_cast<uint8_t>(1u << k);
+        e.answered = c->AnsweredCount();
+      }
+      if (!(e.answers & (1u << static_cast<int>(kind)))) continue;
       MessageArg arg(o);
       c->ReceiveMessage(name, &arg);
     }

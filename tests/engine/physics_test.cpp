@@ -127,7 +127,10 @@ class TriggerByName : public ComponentOf<TriggerByName> {
  public:
   TriggerByName() { AnswerMessage("OnTriggerEnter", &TriggerByName::Entered); }
   void Entered(Collider* other) { entered.push_back(other); }
-  std::vector<Collider*> entered;
+  // Answers stays from now on.
+  void AnswerStays() { AnswerMessage("OnTriggerStay", &TriggerByName::Stayed); }
+  void Stayed(Collider* other) { stayed.push_back(other); }
+  std::vector<Collider*> entered, stayed;
 };
 
 // The broad phase only passes over colliders: every cast must equal the colliders' own exact tests,
@@ -283,8 +286,18 @@ TEST_F(PhysicsTest, TriggerNoticesFollowTheObjectsAsTheyChange) {
   EXPECT_EQ(log, (std::vector<std::string>{"Zone:stay:Cat", "Cat:stay:Zone"}));
   log.clear();
   rt_.DestroyImmediate(late);
+  // A component answering by name is told what it answers as of each notice: a name it takes up later
+  // reaches it from the next step on.
+  auto* named = cat->object().AddComponent<TriggerByName>();
   Physics::Simulate(rt_);
   EXPECT_EQ(log, (std::vector<std::string>{"Cat:stay:Zone"}));
+  EXPECT_TRUE(named->stayed.empty());
+  named->AnswerStays();
+  log.clear();
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Cat:stay:Zone"}));
+  EXPECT_EQ(named->stayed, (std::vector<Collider*>{zone}));
+  EXPECT_TRUE(named->entered.empty());
   log.clear();
   zone->transform().set_position({10, 0, 0});
   Physics::Simulate(rt_);
