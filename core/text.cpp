@@ -179,6 +179,9 @@ bool ReadPlainTextTable(std::string_view text, TextEntries& table) {
   const char* p = text.data();
   const char* const end = p + text.size();
   table.bytes.reserve(text.size());
+  // No entry takes fewer than six bytes of the text, and a table's take some fifty each: room for one in
+  // every 32 bytes is seldom grown and never much more than the text.
+  table.entries.reserve(text.size() / 32);
   auto skipSpace = [&] {
     while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
   };
