@@ -289,9 +289,10 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
       hobbyAppliance = ItemInt(a);
     else if (n == "hobby_name")
       hobbyName = std::string(a.value());
-    else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5')
+    else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5') {
+      if (orders.capacity() == 0) orders.reserve(5);
       orders.push_back(ItemInt(a));
-    else if (n == "present")
+    } else if (n == "present")
       presentId = ItemInt(a);
     else if (n == "get_quest_id")
       getQuestId = ItemInt(a);
@@ -335,7 +336,11 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
     else if (n == "new")
       _isNew = std::strcmp(a.value(), "0") != 0;
     else {
-      if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") exps.push_back(ItemInt(a));
+      if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") {
+        // A level's column each: grown one by one, they were most of a cat row's heap blocks.
+        if (exps.capacity() == 0) exps.reserve(element.size());
+        exps.push_back(ItemInt(a));
+      }
     }
   }
 }
