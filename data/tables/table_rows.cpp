@@ -554,10 +554,13 @@ class Scanner {
         equals = p;
         value = p + 2;
         ++columns;
-      } else if (const SeenName* known =
-                     keep && shape_ != 0 && end - p >= 16 ? names_.HeadAt(p, shape_) : nullptr) {
+      } else if (const SeenName* known = keep && !sameNames && shape_ != 0 && end - p >= 16
+                                             ? names_.HeadAt(p, shape_)
+                                             : nullptr) {
         // A column the row before had at another place, as where rows name their columns in other
-        // orders: the same, found among the row before's names.
+        // orders: the same, found among the row before's names. Only once a name of the row differed
+        // from the row before's at its place: rows of the same names in other white space would
+        // otherwise look each one up in vain.
         if (columns == seenCount) {
           seen_.emplace_back();
           seen = seen_.data();
