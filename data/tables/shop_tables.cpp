@@ -295,7 +295,7 @@ TMBCashShopData::BuyType TMBCashShopData::ConvertBuyType(std::string_view text) 
 }
 
 void TMBGlobalCashShopMetaData::Load() {
-  std::string text;
+  TMBTableText text;
   if (!TMBReadTableFile(filePath(), text)) return;
   cashShopTable.clear();
   TMBParseAttributeRows("CashShopTable.xml", text, "Element", TMBKeyColumn("cash_shop_id"),

@@ -143,7 +143,7 @@ bool TMBGlobalFriendlyMetaData::IsMaxLevel(int32_t points) const {
 // Bistro menus
 
 void TMBGlobalBistroMenuMetaData::Load() {
-  std::string text;
+  TMBTableText text;
   if (!TMBReadTableFile(filePath(), text)) return;
   _BistroData.clear();
   TMBTableLoadResult result = TMBParseAttributeRows(

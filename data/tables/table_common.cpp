@@ -331,7 +331,7 @@ bool TMBIsInSaleWindow(TMBTableDateTime start, TMBTableDateTime end, TMBTableDat
 namespace {
 
 struct TableEnvState {
-  TMBTableEnv::FolderSource folder;
+  std::optional<std::string> folder;
   std::shared_ptr<const TMBTimeZone> zone;
   TMBTableEnv::ServerTimeSource serverTime;
   TMBTableEnv::RandomSource random;
@@ -346,16 +346,23 @@ TableEnvState& EnvState() {
 }  // namespace
 
 void TMBTableEnv::SetDataFolder(std::string folder) {
-  EnvState().folder = [folder = std::move(folder)] { return folder; };
+  EnvState().folder = std::move(folder);
 }
 
 std::string TMBTableEnv::DataFolder() {
-  if (EnvState().folder) return EnvState().folder();
+  if (EnvState().folder) return *EnvState().folder;
   return engine::Application::PersistentDataPath().string();
 }
 
 std::string TMBTableEnv::FilePath(std::string_view fileName) {
-  std::string path = DataFolder();
+  // In one block: the folder's copy grown by the name took two for every table file.
+  const std::optional<std::string>& set = EnvState().folder;
+  std::string persistent;
+  if (!set) persistent = DataFolder();
+  const std::string& folder = set ? *set : persistent;
+  std::string path;
+  path.reserve(folder.size() + 1 + fileName.size());
+  path += folder;
   if (!path.empty() && path.back() != '/') path += '/';
   path += fileName;
   return path;

@@ -437,7 +437,6 @@ bool TMBIsInSaleWindow(TMBTableDateTime start, TMBTableDateTime end, TMBTableDat
 // Set once at start-up (and by tests); read on the main thread.
 class TMBTableEnv {
  public:
-  using FolderSource = std::function<std::string()>;
   // UTC server time in 100 ns ticks since the Unix epoch.
   using ServerTimeSource = std::function<int64_t()>;
   // Uniform float from 0 to 1 inclusive.
@@ -575,14 +574,14 @@ struct TMBTableLoadResult {
 // Walks the direct children of the root named `rowName` in document order and calls
 // `onRow(element)` for each. The first failure (malformed document, a bad value, a refused row, one
 // without its key) stops the walk; the rows taken before it stay with the caller, the failure is logged.
-template <class OnRow>
-TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& text, const char* rowName,
+template <class Text, class OnRow>
+TMBTableLoadResult TMBParseTableRows(std::string_view fileName, Text& text, const char* rowName,
                                      const TMBKeyColumn& key, OnRow&& onRow) {
   TMBTableLoadResult result;
   result.read = true;
   size_t row = 0;
   try {
-    const bool checkRows = !TMBTableTextIsUtf8(text);
+    const bool checkRows = !TMBTableTextIsUtf8(std::string_view(text.data(), text.size()));
     pugi::xml_document document;
     pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -662,7 +661,7 @@ TMBTableLoadResult TMBLoadAttributeRows(std::string_view fileName, const char* r
 template <class OnRow>
 TMBTableLoadResult TMBLoadTableRows(std::string_view fileName, const char* rowName, const TMBKeyColumn& key,
                                     OnRow&& onRow) {
-  std::string text;
+  TMBTableText text;
   if (!TMBReadTableFile(TMBTableEnv::FilePath(fileName), text)) return {};
   return TMBParseTableRows(fileName, text, rowName, key, std::forward<OnRow>(onRow));
 }
