@@ -205,6 +205,8 @@ struct OnePassReader {
   // integer within 64 bits and the literals made straight, any other by the tree's own parse.
   static bool ScalarTree(std::string_view token, Json& tree) {
     if (MadeStraight(Trimmed(token), &tree)) return true;
+    // The tree's parser takes a zero byte for the end of its text, which in a whole reply it is not.
+    if (token.find('\0') != std::string_view::npos) return false;
     tree = Json::parse(token.begin(), token.end(), nullptr, false);
     return !tree.is_discarded();
   }

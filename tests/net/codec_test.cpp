@@ -427,9 +427,24 @@ std::string TreeEnvelope(const std::string& text, std::string_view key, bool sin
 TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
   const std::string_view peek[] = {"i32", "name", "rec"};
   struct Case {
-    const char* text;
+    std::string_view text;
     bool single;
     bool inOnePass;
+  };
+  // A zero byte after a scalar ends a text for the tree's reader of a scalar alone, not inside a record.
+  using namespace std::string_view_literals;
+  const std::string_view zeros[] = {
+      "{\"version\":1\0\0,\"messages\":[]}"sv,
+      "{\"a\":true\0,\"messages\":[]}"sv,
+      "{\"a\":\"b\"\0,\"messages\":[]}"sv,
+      "{\"a\":2.5\0 ,\"messages\":[]}"sv,
+      "{\"messages\":[{\"type\":\"M_Probe\",\"extra\":7\0,\"payload\":{}}]}"sv,
+      "{\"messages\":[{\"type\":\"M_Probe\",\"payload\":{\"i32\":2\0}}]}"sv,
+      "{\"messages\":[{\"type\":\"M_Probe\",\"payload\":{\"name\":\"x\"\0}}]}"sv,
+      "{\"messages\":[{\"type\":\"M_Probe\",\"payload\":{\"b\":false\0}}]}"sv,
+      "{\"messages\":[{\"payload\":{\"i32\":2\0},\"type\":\"M_Probe\"}]}"sv,
+      "{\"x\":{}\0,\"messages\":[]}"sv,
+      "{\"x\":[1]\0,\"messages\":[]}"sv,
   };
   const std::string longText(150, 'z');
   const std::string longMembers = R"({"id":")" + longText + R"(","v":1,"id":"2","w":2,"messages":[]})";
@@ -487,19 +502,31 @@ TEST(Codec, EnvelopesReadInOnePassAsTheTreeReadsThem) {
       {R"({"messages":[{"type":"M_Probe","payload":{"i32":1},"payload":{"i32":2}}]})", false, false},
       {R"({"messages":[{"type":5,"payload":{}}]})", false, false},
       {R"({"message":[{"type":"M_Probe","payload":{}}]})", true, false},
+      {zeros[0], false, false},
+      {zeros[1], false, false},
+      {zeros[2], false, false},
+      {zeros[3], false, false},
+      {zeros[4], false, false},
+      {zeros[5], false, false},
+      {zeros[6], false, false},
+      {zeros[7], false, false},
+      {zeros[8], false, false},
+      {zeros[9], false, false},
+      {zeros[10], false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    const std::string text(c.text);
+    SCOPED_TRACE(testing::PrintToString(text));
     const std::string_view key = c.single ? "message" : "messages";
     ZuroveRpcCodec::Envelope e;
-    const bool read = Codec().ReadEnvelope(c.text, key, c.single, peek, e);
+    const bool read = Codec().ReadEnvelope(text, key, c.single, peek, e);
     EXPECT_EQ(read, c.inOnePass);
     if (!read) continue;
     std::string once = e.Members.Tree().dump();
     for (const auto& m : e.Messages)
       once += "|" + m.Type + " " + std::to_string(m.Tag) + " " + m.Peek.Tree().dump() + " " +
               std::string(m.Bytes.begin(), m.Bytes.end());
-    EXPECT_EQ(once, TreeEnvelope(c.text, key, c.single, peek));
+    EXPECT_EQ(once, TreeEnvelope(text, key, c.single, peek));
   }
 }
 
