@@ -92,7 +92,7 @@ void TMBGlobalCatFreeActMetaData::Load() {
         for (pugi::xml_node actElement = stateElement.first_child(); actElement;
              actElement = actElement.next_sibling()) {
           if (!Named(actElement, "Act")) continue;
-          auto act = std::make_unique<TMBCatFreeActData>();
+          TMBRowPtr<TMBCatFreeActData> act = TMBNewRow<TMBCatFreeActData>(rowArena_);
           for (pugi::xml_attribute a = actElement.first_attribute(); a; a = a.next_attribute()) {
             const TMBColumnName n(a.name());
             if (n == "type")
@@ -113,9 +113,8 @@ void TMBGlobalCatFreeActMetaData::Load() {
       });
 }
 
-const std::vector<std::unique_ptr<TMBCatFreeActData>>& TMBGlobalCatFreeActMetaData::Acts(
-    int32_t state) const {
-  static const std::vector<std::unique_ptr<TMBCatFreeActData>> kNone;
+const std::vector<TMBRowPtr<TMBCatFreeActData>>& TMBGlobalCatFreeActMetaData::Acts(int32_t state) const {
+  static const std::vector<TMBRowPtr<TMBCatFreeActData>> kNone;
   if (state < 0 || state >= TMBCatAIState::State_Max) return kNone;
   return _datasByState[static_cast<size_t>(state)];
 }
@@ -143,7 +142,7 @@ const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(int32_t state,
 void TMBGlobalCatHobbyMetaData::Load() {
   TMBLoadAttributeRows("CatOrderTable.xml", "Element", TMBKeyColumn("id"),
                        [this](const TMBTableRow& element) {
-                         auto row = std::make_unique<TMBCatOrderMetaData>();
+                         TMBRowPtr<TMBCatOrderMetaData> row = TMBNewRow<TMBCatOrderMetaData>(rowArena_);
                          for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
                            const TMBColumnName n(a.name());
                            if (n == "id")
@@ -234,7 +233,7 @@ void TMBGlobalCatLinesMetaData::Load() {
   // lines, no later one holds a name twice.
   uint64_t distinctShape = 0;
   TMBLoadAttributeRows("CatLines.xml", "Element", TMBKeyColumn("ID"), [&](const TMBTableRow& element) {
-    auto row = std::make_unique<TMBCatLinesMetaData>();
+    TMBRowPtr<TMBCatLinesMetaData> row = TMBNewRow<TMBCatLinesMetaData>(rowArena_);
     size_t bytes = 0;
     for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute())
       bytes += std::strlen(a.name()) + a.valueView().size();
@@ -255,20 +254,20 @@ void TMBGlobalCatLinesMetaData::Load() {
     }
   });
   // A weight's "type" has a default (Normal): no column files these rows.
-  TMBLoadAttributeRows("CatLinesProb.xml", "Element", TMBKeyColumn::None(),
-                       [this](const TMBTableRow& element) {
-                         auto row = std::make_unique<TMBCatLinesProbMetaData>();
-                         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                           const TMBColumnName n(a.name());
-                           if (n == "name")
-                             row->name = a.value();
-                           else if (n == "type")
-                             row->type = TMBParseLinesType(a.value());
-                           else if (n == "prob")
-                             row->prob = Real(a);
-                         }
-                         _linesProbDatas.push_back(std::move(row));
-                       });
+  TMBLoadAttributeRows(
+      "CatLinesProb.xml", "Element", TMBKeyColumn::None(), [this](const TMBTableRow& element) {
+        TMBRowPtr<TMBCatLinesProbMetaData> row = TMBNewRow<TMBCatLinesProbMetaData>(rowArena_);
+        for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+          const TMBColumnName n(a.name());
+          if (n == "name")
+            row->name = a.value();
+          else if (n == "type")
+            row->type = TMBParseLinesType(a.value());
+          else if (n == "prob")
+            row->prob = Real(a);
+        }
+        _linesProbDatas.push_back(std::move(row));
+      });
 }
 
 const TMBCatLinesMetaData* TMBGlobalCatLinesMetaData::GetLinesData(int32_t catId) const {

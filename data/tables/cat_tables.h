@@ -67,10 +67,12 @@ class TMBGlobalCatFreeActMetaData : public TMBMetaTable {
   const TMBCatFreeActData* ChooseAct(int32_t state, const std::set<TMBCat::ActType>& excluded) const;
   // The same draw with a given u, for callers that hold their own random number.
   const TMBCatFreeActData* ChooseAct(int32_t state, const std::set<TMBCat::ActType>& excluded, float u) const;
-  const std::vector<std::unique_ptr<TMBCatFreeActData>>& Acts(int32_t state) const;
+  const std::vector<TMBRowPtr<TMBCatFreeActData>>& Acts(int32_t state) const;
 
  private:
-  std::array<std::vector<std::unique_ptr<TMBCatFreeActData>>, TMBCatAIState::State_Max> _datasByState;
+  // Room for the rows; declared before them, so that they are destroyed first.
+  TMBRowArena rowArena_;
+  std::array<std::vector<TMBRowPtr<TMBCatFreeActData>>, TMBCatAIState::State_Max> _datasByState;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -100,10 +102,12 @@ class TMBGlobalCatHobbyMetaData : public TMBMetaTable {
   const TMBCatOrderMetaData* GetOrderData(int32_t applianceId, int32_t level) const;
   const TMBCatOrderMetaData* GetOrderData(const Predicate& predicate) const;
   std::vector<const TMBCatOrderMetaData*> GetOrderDatas(const Predicate& predicate) const;
-  const std::vector<std::unique_ptr<TMBCatOrderMetaData>>& OrderDatas() const { return _orderDatas; }
+  const std::vector<TMBRowPtr<TMBCatOrderMetaData>>& OrderDatas() const { return _orderDatas; }
 
  private:
-  std::vector<std::unique_ptr<TMBCatOrderMetaData>> _orderDatas;
+  // Room for the rows; declared before them, so that they are destroyed first.
+  TMBRowArena rowArena_;
+  std::vector<TMBRowPtr<TMBCatOrderMetaData>> _orderDatas;
   std::unordered_map<int32_t, TMBCatOrderMetaData*> _orderDataDictionary;
 };
 
@@ -146,12 +150,14 @@ class TMBGlobalCatLinesMetaData : public TMBMetaTable {
   const TMBCatLinesMetaData* GetLinesData(int32_t catId) const;
   std::string GetLines(int32_t catId, std::string_view lineName) const;
   std::vector<const TMBCatLinesProbMetaData*> GetLinesProbData(TMBCat::LinesType type) const;
-  const std::vector<std::unique_ptr<TMBCatLinesMetaData>>& LinesDatas() const { return _linesDatas; }
+  const std::vector<TMBRowPtr<TMBCatLinesMetaData>>& LinesDatas() const { return _linesDatas; }
 
  private:
-  std::vector<std::unique_ptr<TMBCatLinesMetaData>> _linesDatas;
+  // Room for the rows; declared before them, so that they are destroyed first.
+  TMBRowArena rowArena_;
+  std::vector<TMBRowPtr<TMBCatLinesMetaData>> _linesDatas;
   std::unordered_map<int32_t, TMBCatLinesMetaData*> _linesDataDictionary;
-  std::vector<std::unique_ptr<TMBCatLinesProbMetaData>> _linesProbDatas;
+  std::vector<TMBRowPtr<TMBCatLinesProbMetaData>> _linesProbDatas;
 };
 
 // ---------------------------------------------------------------------------------------------

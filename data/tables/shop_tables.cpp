@@ -221,12 +221,12 @@ void TMBGlobalShopItemContainer::LoadShopTable() {
 }
 
 void TMBGlobalShopItemContainer::LoadSetItem() {
-  TMBTableLoadResult result = TMBLoadAttributeRows("SetItemTable.xml", "Element", TMBKeyColumn("set_id"),
-                                                   [this](const TMBTableRow& element) {
-                                                     auto row = std::make_unique<TMBShopSetItemData>();
-                                                     row->FillData(element);
-                                                     setDatas.push_back(std::move(row));
-                                                   });
+  TMBTableLoadResult result = TMBLoadAttributeRows(
+      "SetItemTable.xml", "Element", TMBKeyColumn("set_id"), [this](const TMBTableRow& element) {
+        TMBRowPtr<TMBShopSetItemData> row = TMBNewRow<TMBShopSetItemData>(shopRowArena_);
+        row->FillData(element);
+        setDatas.push_back(std::move(row));
+      });
   if (!result.complete) return;
   setDatasCanBuy.clear();
   for (const auto& set : setDatas) {
@@ -300,7 +300,7 @@ void TMBGlobalCashShopMetaData::Load() {
   cashShopTable.clear();
   TMBParseAttributeRows("CashShopTable.xml", text, "Element", TMBKeyColumn("cash_shop_id"),
                         [this](const TMBTableRow& element) {
-                          auto row = std::make_unique<TMBCashShopData>();
+                          TMBRowPtr<TMBCashShopData> row = TMBNewRow<TMBCashShopData>(rowArena_);
                           const TMBTimeZone& zone = TMBTableEnv::TimeZone();
                           for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
                             const TMBColumnName n(a.name());
@@ -420,7 +420,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
   luckyBoxTables.clear();
   TMBLoadAttributeRows("LuckyBoxTable.xml", "Element", TMBKeyColumn("box_id"),
                        [this](const TMBTableRow& element) {
-                         auto row = std::make_unique<TMBLuckyBoxTableData>();
+                         TMBRowPtr<TMBLuckyBoxTableData> row = TMBNewRow<TMBLuckyBoxTableData>(rowArena_);
                          for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
                            const TMBColumnName n(a.name());
                            if (n == "box_id")
@@ -456,28 +456,28 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
 
 void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
   luckyBoxItemTables.clear();
-  TMBLoadAttributeRows("LuckyBoxItemTable.xml", "Element", TMBKeyColumn("box_id"),
-                       [this](const TMBTableRow& element) {
-                         auto row = std::make_unique<TMBLuckyBoxItemTableData>();
-                         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                           const TMBColumnName n(a.name());
-                           if (n == "box_id")
-                             row->box_id = Int(a);
-                           else if (n == "reward_type")
-                             row->ConvertRewardType(a.value());
-                           else if (n == "itemid")
-                             row->itemId = Int(a);
-                           else if (n == "name")
-                             row->name = a.value();
-                           else if (n == "prob")
-                             row->prob = Int(a);
-                           else if (n == "cnt")
-                             row->count = Int(a);
-                           else if (n == "overlap")
-                             row->overlap = Flag(a);
-                         }
-                         luckyBoxItemTables.push_back(std::move(row));
-                       });
+  TMBLoadAttributeRows(
+      "LuckyBoxItemTable.xml", "Element", TMBKeyColumn("box_id"), [this](const TMBTableRow& element) {
+        TMBRowPtr<TMBLuckyBoxItemTableData> row = TMBNewRow<TMBLuckyBoxItemTableData>(rowArena_);
+        for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+          const TMBColumnName n(a.name());
+          if (n == "box_id")
+            row->box_id = Int(a);
+          else if (n == "reward_type")
+            row->ConvertRewardType(a.value());
+          else if (n == "itemid")
+            row->itemId = Int(a);
+          else if (n == "name")
+            row->name = a.value();
+          else if (n == "prob")
+            row->prob = Int(a);
+          else if (n == "cnt")
+            row->count = Int(a);
+          else if (n == "overlap")
+            row->overlap = Flag(a);
+        }
+        luckyBoxItemTables.push_back(std::move(row));
+      });
 }
 
 std::vector<const TMBLuckyBoxTableData*> TMBGlobalLuckyBoxTableMetaData::luckyBoxes() const {

@@ -84,7 +84,7 @@ class TMBGlobalShopItemContainer : public TMBMetaTable {
   void LoadSetItem();
 
   const std::vector<TMBRowPtr<TMBShopData>>& Datas() const { return datas; }
-  const std::vector<std::unique_ptr<TMBShopSetItemData>>& SetDatasAll() const { return setDatas; }
+  const std::vector<TMBRowPtr<TMBShopSetItemData>>& SetDatasAll() const { return setDatas; }
   const std::vector<const TMBShopSetItemData*>& SetDatas() const { return setDatasCanBuy; }
   const std::map<int32_t, std::vector<const TMBShopData*>>& ShopDataBySetId();
   const TMBShopData* GetUsingItemId(int32_t itemId) const;
@@ -97,10 +97,10 @@ class TMBGlobalShopItemContainer : public TMBMetaTable {
   void _makeItemDatasBySetId();
 
   const TMBGlobalItemMetaData* items_;
-  // Room for the shop rows; declared before them, so that they are destroyed first.
+  // Room for the shop and set rows; declared before them, so that they are destroyed first.
   TMBRowArena shopRowArena_;
   std::vector<TMBRowPtr<TMBShopData>> datas;
-  std::vector<std::unique_ptr<TMBShopSetItemData>> setDatas;
+  std::vector<TMBRowPtr<TMBShopSetItemData>> setDatas;
   std::vector<const TMBShopSetItemData*> setDatasCanBuy;
   std::map<int32_t, std::vector<const TMBShopData*>> shopDataBySetId;
   std::map<int32_t, std::vector<const TMBItemMetaDataBase*>> _itemsDataBySetId;
@@ -147,7 +147,7 @@ class TMBGlobalCashShopMetaData : public TMBMetaTable {
   std::string filePath() const { return TMBTableEnv::FilePath("CashShopTable.xml"); }
   void Load() override;
 
-  const std::vector<std::unique_ptr<TMBCashShopData>>& Data() const { return cashShopTable; }
+  const std::vector<TMBRowPtr<TMBCashShopData>>& Data() const { return cashShopTable; }
   const TMBCashShopData* GetUsingCashShopId(int32_t id) const;
   const TMBCashShopData* GetUsingProductId(std::string_view productId) const;
   const std::vector<const TMBCashShopData*>& GetU2UCashShopData();
@@ -156,7 +156,9 @@ class TMBGlobalCashShopMetaData : public TMBMetaTable {
   bool IsPeriodCashShopId(int32_t id) const;
 
  private:
-  std::vector<std::unique_ptr<TMBCashShopData>> cashShopTable;
+  // Room for the rows; declared before them, so that they are destroyed first.
+  TMBRowArena rowArena_;
+  std::vector<TMBRowPtr<TMBCashShopData>> cashShopTable;
   std::optional<std::vector<const TMBCashShopData*>> u2uGiftCashShopDatas;
 };
 
@@ -209,17 +211,17 @@ class TMBGlobalLuckyBoxTableMetaData : public TMBMetaTable {
   void LoadLuckyBox();
   void LoadLuckyBoxProduct();
 
-  const std::vector<std::unique_ptr<TMBLuckyBoxTableData>>& luckyBoxesAll() const { return luckyBoxTables; }
+  const std::vector<TMBRowPtr<TMBLuckyBoxTableData>>& luckyBoxesAll() const { return luckyBoxTables; }
   std::vector<const TMBLuckyBoxTableData*> luckyBoxes() const;
-  const std::vector<std::unique_ptr<TMBLuckyBoxItemTableData>>& luckyBoxItems() const {
-    return luckyBoxItemTables;
-  }
+  const std::vector<TMBRowPtr<TMBLuckyBoxItemTableData>>& luckyBoxItems() const { return luckyBoxItemTables; }
   const TMBLuckyBoxTableData* GetLuckBoxData(int32_t boxId) const;
   const TMBLuckyBoxItemTableData* GetLuckBoxItemData(int32_t itemId) const;
 
  private:
-  std::vector<std::unique_ptr<TMBLuckyBoxTableData>> luckyBoxTables;
-  std::vector<std::unique_ptr<TMBLuckyBoxItemTableData>> luckyBoxItemTables;
+  // Room for the rows; declared before them, so that they are destroyed first.
+  TMBRowArena rowArena_;
+  std::vector<TMBRowPtr<TMBLuckyBoxTableData>> luckyBoxTables;
+  std::vector<TMBRowPtr<TMBLuckyBoxItemTableData>> luckyBoxItemTables;
 };
 
 }  // namespace tmb

@@ -85,7 +85,7 @@ const std::string& TMBGlobalConstTableMetaData::GetConstantString(std::string_vi
 
 void TMBGlobalLevelTableMetaData::Load() {
   TMBLoadAttributeRows("LevelTable.xml", "Element", TMBKeyColumn("level"), [this](const TMBTableRow& e) {
-    auto row = std::make_unique<TMBLevelData>();
+    TMBRowPtr<TMBLevelData> row = TMBNewRow<TMBLevelData>(levelTables.arena());
     row->level = GetInt(e, "level");
     row->exp = GetInt(e, "exp");
     row->rewardGameMoney = GetInt(e, "reward_gamemoney");
@@ -98,7 +98,7 @@ void TMBGlobalLevelTableMetaData::Load() {
 
 void TMBGlobalRoomTableMetaData::Load() {
   TMBLoadAttributeRows("RoomTable.xml", "Element", TMBKeyColumn("room_floor"), [this](const TMBTableRow& e) {
-    auto row = std::make_unique<TMBRoomTable>();
+    TMBRowPtr<TMBRoomTable> row = TMBNewRow<TMBRoomTable>(roomTables.arena());
     row->room_floor = GetInt(e, "room_floor");
     row->limit_level = GetInt(e, "limit_level");
     row->limit_deco_point = GetInt(e, "limit_deco_point");
@@ -117,7 +117,7 @@ void TMBGlobalRoomTableMetaData::Load() {
 
 void TMBGlobalEventTableMetaData::Load() {
   TMBLoadAttributeRows("EventTable.xml", "Element", TMBKeyColumn("event_id"), [this](const TMBTableRow& e) {
-    auto row = std::make_unique<TMBEventTable>();
+    TMBRowPtr<TMBEventTable> row = TMBNewRow<TMBEventTable>(eventTable.arena());
     row->id = GetInt(e, "event_id");
     row->money = GetInt(e, "money");
     row->cash = GetInt(e, "cash");
@@ -148,7 +148,7 @@ void TMBGlobalBistroMenuMetaData::Load() {
   _BistroData.clear();
   TMBTableLoadResult result = TMBParseAttributeRows(
       "BistroMenuTable.xml", text, "Element", TMBKeyColumn("menu_id"), [this](const TMBTableRow& e) {
-        auto row = std::make_unique<TMBBistroMenuMetaData>();
+        TMBRowPtr<TMBBistroMenuMetaData> row = TMBNewRow<TMBBistroMenuMetaData>(rowArena_);
         row->menuId = GetInt(e, "menu_id");
         row->productId = GetInt(e, "product_id");
         row->limitLevel = GetInt(e, "limit_level");
@@ -193,19 +193,19 @@ TMBConcertRewardTable::rewardType TMBConcertRewardTable::ParseRewardType(std::st
 }
 
 void TMBGlobalConcertRewardTableMetaData::Load() {
-  TMBLoadAttributeRows("ConcertRewardTable.xml", "Element", TMBKeyColumn("concert_reward_id"),
-                       [this](const TMBTableRow& e) {
-                         auto row = std::make_unique<TMBConcertRewardTable>();
-                         row->concert_reward_id = GetInt(e, "concert_reward_id");
-                         row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
-                         row->itemId = GetInt(e, "itemid");
-                         row->name = GetText(e, "name");
-                         row->cnt = GetInt(e, "cnt");
-                         row->prob = GetInt(e, "prob");
-                         row->last_prob = GetInt(e, "last_prob");
-                         const int32_t key = row->concert_reward_id;
-                         rewardTable.Add(key, std::move(row));
-                       });
+  TMBLoadAttributeRows(
+      "ConcertRewardTable.xml", "Element", TMBKeyColumn("concert_reward_id"), [this](const TMBTableRow& e) {
+        TMBRowPtr<TMBConcertRewardTable> row = TMBNewRow<TMBConcertRewardTable>(rewardTable.arena());
+        row->concert_reward_id = GetInt(e, "concert_reward_id");
+        row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
+        row->itemId = GetInt(e, "itemid");
+        row->name = GetText(e, "name");
+        row->cnt = GetInt(e, "cnt");
+        row->prob = GetInt(e, "prob");
+        row->last_prob = GetInt(e, "last_prob");
+        const int32_t key = row->concert_reward_id;
+        rewardTable.Add(key, std::move(row));
+      });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +244,7 @@ const TMBPigCatGenMetaData* TMBGlobalPigCatMetaData::Find(int32_t itemId) const 
 
 void TMBGlobalPassiveSkillMetaData::Load() {
   TMBLoadAttributeRows("PassiveSkillTable.xml", "Element", TMBKeyColumn("id"), [this](const TMBTableRow& e) {
-    auto row = std::make_unique<TMBPassiveSkillMetaData>();
+    TMBRowPtr<TMBPassiveSkillMetaData> row = TMBNewRow<TMBPassiveSkillMetaData>(dataDictionary.arena());
     for (TMBTableAttribute a = e.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
       if (n == "id")

@@ -155,8 +155,8 @@ class TMBBistroMenuMetaData {
 };
 
 struct MenuDataComparer {
-  bool operator()(const std::unique_ptr<TMBBistroMenuMetaData>& a,
-                  const std::unique_ptr<TMBBistroMenuMetaData>& b) const {
+  bool operator()(const TMBRowPtr<TMBBistroMenuMetaData>& a,
+                  const TMBRowPtr<TMBBistroMenuMetaData>& b) const {
     return a->menuId < b->menuId;
   }
 };
@@ -166,12 +166,12 @@ class TMBGlobalBistroMenuMetaData : public TMBMetaTable {
   std::string filePath() const { return TMBTableEnv::FilePath("BistroMenuTable.xml"); }
   void Load() override;
   const TMBBistroMenuMetaData* GetBistroMenuData(int32_t menuId) const;
-  const std::vector<std::unique_ptr<TMBBistroMenuMetaData>>& GetBistroMenuDataList() const {
-    return _BistroData;
-  }
+  const std::vector<TMBRowPtr<TMBBistroMenuMetaData>>& GetBistroMenuDataList() const { return _BistroData; }
 
  private:
-  std::vector<std::unique_ptr<TMBBistroMenuMetaData>> _BistroData;
+  // Room for the rows; declared before them, so that they are destroyed first.
+  TMBRowArena rowArena_;
+  std::vector<TMBRowPtr<TMBBistroMenuMetaData>> _BistroData;
 };
 
 // ---------------------------------------------------------------------------------------------
