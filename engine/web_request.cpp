@@ -58,7 +58,8 @@ struct WebRequestAccess {
     q.url = r.url_;
     q.method = r.method_;
     q.headers = r.headers_;
-    if (r.has_upload_) q.body = r.upload_;
+    // Sent once, so the request's body moves to the buffer curl sends.
+    if (r.has_upload_) q.body = std::move(r.upload_);
     q.max_redirects = r.redirect_limit_;
     q.timeout_seconds = r.timeout_;
     q.max_response_bytes = r.max_response_;
@@ -172,6 +173,15 @@ struct WebRequestDriver {
       error = "HTTP/1.1 " + std::to_string(status);
     } else {
       result = WebRequest::Result::Success;
+    }
+    if (result == WebRequest::Result::Success && r->target_ == DownloadTarget::kBuffer && r->body_reader_) {
+      auto reader = std::move(r->body_reader_);
+      r->body_reader_ = nullptr;
+      try {
+        reader(out.body);
+      } catch (...) {
+        // The reader keeps its own outcome; the transfer thread goes on serving the others.
+      }
     }
     std::vector<uint8_t> body(out.body.begin(), out.body.end());
     // The outcome becomes visible on the main thread only, all at once.

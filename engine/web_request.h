@@ -79,6 +79,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // the file never holds the start twice.
   void SetResumeFrom(uint64_t offset);
   DownloadTarget download_target() const { return target_; }
+  // Reads a successful (2xx) buffered body on the transfer thread, before the completion is posted:
+  // work on the body that need not wait for the frames (it must not touch scene objects). Set before
+  // Send; the transfer thread owns it from then on.
+  using BodyReader = std::function<void(const std::string& body)>;
+  void SetBodyReader(BodyReader reader) {
+    if (!sent_) body_reader_ = std::move(reader);
+  }
   // Called once, on the main thread (through the main-thread queue), when the request ends.
   void OnCompleted(std::function<void(WebRequest&)> callback) { on_completed_ = std::move(callback); }
 
@@ -121,6 +128,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   size_t max_response_ = 64u << 20;
   std::shared_ptr<CertificateHandler> cert_handler_;
   std::function<void(WebRequest&)> on_completed_;
+  BodyReader body_reader_;
 
   bool sent_ = false;
   bool done_ = false;

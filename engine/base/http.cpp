@@ -95,6 +95,9 @@ class PinnedConnections {
   std::vector<CURL*> idle_;
 };
 
+// Room past a buffered body's end that readers which read ahead (simdjson's padding) need.
+constexpr size_t kReadPast = 64;
+
 bool IsEncoded(const HttpHead& head) {
   std::string enc = Lower(Trim(head.Header("content-encoding")));
   return !enc.empty() && enc != "identity";
@@ -178,6 +181,13 @@ struct HttpTransfer::Access {
     if (t->body_.size() + n > t->request_.max_response_bytes) {
       t->too_large_ = true;
       return CURL_WRITEFUNC_ERROR;
+    }
+    if (t->body_.empty()) {
+      // The announced length, within the cap, takes the body in one allocation, with room for readers
+      // that read a little past a text's end (the JSON parsers) to take it in place.
+      const int64_t announced = t->content_length_.load();
+      if (announced > 0 && static_cast<uint64_t>(announced) <= t->request_.max_response_bytes)
+        t->body_.reserve(static_cast<size_t>(announced) + kReadPast);
     }
     t->body_.append(data, n);
     return n;

@@ -151,8 +151,8 @@ ZuroveHttpsSession::ZuroveHttpsSession(Options o)
     http_ = std::make_unique<HttpClient>(HttpClient::Options{certificateHash_, u->host});
     HttpClient* client = http_.get();
     send_ = [client](const std::string& uri, const std::optional<std::string>& body, const std::string& token,
-                     const std::string&, engine::CancellationToken cancel) {
-      return client->Send(uri, body, token, std::move(cancel));
+                     const std::string&, engine::CancellationToken cancel, const ReplyReader& read) {
+      return client->Send(uri, body, token, std::move(cancel), read);
     };
   }
   if (SessionAccount::Current().Read(resumeFile_, accountIdentity_, sessionToken_)) return;
@@ -205,7 +205,7 @@ engine::Task<std::string> ZuroveHttpsSession::ReadyCheck() {
   auto u = UrlParts::Parse(endpoint_);
   std::string ready = "https://" + u->Authority() + "/readyz";
   try {
-    return send_(ready, std::nullopt, "", certificateHash_, lifetime_->Token());
+    return send_(ready, std::nullopt, "", certificateHash_, lifetime_->Token(), {});
   } catch (...) {
     engine::TaskCompletionSource<std::string> failed;
     failed.SetException(std::current_exception());
@@ -383,9 +383,27 @@ void ZuroveHttpsSession::Send(int32_t tag, std::span<const uint8_t> body) {
 void ZuroveHttpsSession::Issue(const Request& r) {
   std::string token =
       (!r->LoginIdentity || *r->LoginIdentity == accountIdentity_) ? sessionToken_ : std::string();
+  if (decodeInitialLists_ && r->Name == "M_ReqGetTreelist" && !token.empty()) awaitingWorld_ = true;
+  const bool deferred = decodeInitialLists_ && awaitingWorld_ && !realtime_ && IsDeferredList(r->Name);
+  ReplyReader read;
+  if (!deferred && codec_) {
+    // The reply is decoded where it comes in, sparing the pool's hand-overs. The reader owns copies of
+    // what it needs and writes only `Arrived`, which the main thread reads once the response is in.
+    auto arrived = std::make_shared<PendingRequest::ArrivedReply>();
+    r->Arrived = arrived;
+    read = [arrived, name = r->Name, id = r->ID, login = r->LoginIdentity, kakao = useKakao_,
+            codec = codec_](const std::string& text) {
+      try {
+        arrived->Decoded = DecodeReply(text, name, id, login, kakao, *codec);
+      } catch (...) {
+        arrived->Error = std::current_exception();
+      }
+      arrived->Read = true;
+    };
+  }
   try {
     r->Response = send_(endpoint_, r->Body, token, certificateHash_,
-                        lifetime_ ? lifetime_->Token() : engine::CancellationToken());
+                        lifetime_ ? lifetime_->Token() : engine::CancellationToken(), read);
   } catch (...) {
     engine::TaskCompletionSource<std::string> failed;
     failed.SetException(std::current_exception());
@@ -394,12 +412,23 @@ void ZuroveHttpsSession::Issue(const Request& r) {
   // The sender's thread takes the request now rather than after the rest of the frame, where it
   // shares a core with the frames (the reply is a round trip away; over TCP it leaves in this call).
   std::this_thread::yield();
-  if (decodeInitialLists_ && r->Name == "M_ReqGetTreelist" && !token.empty()) awaitingWorld_ = true;
-  if (decodeInitialLists_ && awaitingWorld_ && !realtime_ && IsDeferredList(r->Name)) return;
+  if (deferred) return;
   BeginDecode(r);
 }
 
 namespace {
+
+// Finishes `done` with the reply `decode` gives, or as it fails.
+template <typename F>
+void FinishWith(engine::TaskCompletionSource<ZuroveHttpsSession::Reply>& done, F&& decode) {
+  try {
+    done.SetResult(decode());
+  } catch (const engine::OperationCanceledError&) {
+    done.SetCanceled();
+  } catch (...) {
+    done.SetException(std::current_exception());
+  }
+}
 
 // Runs the decoding of one reply into `done`.
 void DecodeInto(engine::TaskCompletionSource<ZuroveHttpsSession::Reply> done,
@@ -423,13 +452,9 @@ void DecodeInto(engine::TaskCompletionSource<ZuroveHttpsSession::Reply> done,
     }
     return;
   }
-  try {
-    done.SetResult(ZuroveHttpsSession::DecodeReply(response.Result(), name, id, login, kakao, *codec));
-  } catch (const engine::OperationCanceledError&) {
-    done.SetCanceled();
-  } catch (...) {
-    done.SetException(std::current_exception());
-  }
+  FinishWith(done, [&] {
+    return ZuroveHttpsSession::DecodeReply(response.Result(), name, id, login, kakao, *codec);
+  });
 }
 
 // Hands the decoding of `r`'s reply, which is in, to the pool, once (main thread).
@@ -438,6 +463,16 @@ void StartDecoding(ZuroveHttpsSession::PendingRequest& r, bool kakao,
   if (!r.Decoding) return;
   auto done = std::move(*r.Decoding);
   r.Decoding.reset();
+  auto arrived = std::move(r.Arrived);
+  r.Arrived.reset();
+  if (arrived && arrived->Read && r.Response->IsSucceeded()) {
+    // Decoded where it came in; a failed transfer is the response's to tell, as below.
+    FinishWith(done, [&] {
+      if (arrived->Error) std::rethrow_exception(arrived->Error);
+      return std::move(*arrived->Decoded);
+    });
+    return;
+  }
   // JSON work never runs on the main thread.
   engine::ThreadPool::Shared().Post([done, response = *r.Response, name = r.Name, id = r.ID,
                                      login = r.LoginIdentity, kakao,

@@ -85,6 +85,15 @@ class ZuroveHttpsSession {
     std::optional<std::vector<uint8_t>> PreparedBody;
     // Finishes `Parsed` once the decoding is handed to the pool; empty from then on (main thread only).
     std::optional<engine::TaskCompletionSource<Reply>> Decoding;
+    // What the sender's reader made of the reply on the thread it came in on: written there before the
+    // sender's task completes, read on the main thread only once it did, where it becomes `Parsed` if
+    // the response succeeded.
+    struct ArrivedReply {
+      std::optional<Reply> Decoded;
+      std::exception_ptr Error;
+      bool Read = false;
+    };
+    std::shared_ptr<ArrivedReply> Arrived;
   };
   using Request = std::shared_ptr<PendingRequest>;
 

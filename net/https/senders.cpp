@@ -41,7 +41,7 @@ std::string PaddedText(const std::vector<uint8_t>& data) {
 engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
                                                const std::optional<std::string>& body,
                                                const std::string& token, const std::string& certificateHash,
-                                               engine::CancellationToken cancel) {
+                                               engine::CancellationToken cancel, const ReplyReader& read) {
   if (cancel.IsCancellationRequested()) return engine::Task<std::string>::FromCanceled();
   engine::TaskCompletionSource<std::string> completed;
   const std::string method = body ? "POST" : "GET";
@@ -52,6 +52,7 @@ engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
     request->SetUploadData(*body);
     request->SetRequestHeader("Content-Type", "application/json");
   }
+  if (read) request->SetBodyReader(read);
   if (!token.empty()) request->SetRequestHeader("Authorization", "Bearer " + token);
   if (!certificateHash.empty() && base::IsLoopbackHost(base::UrlHost(endpoint)))
     request->SetCertificateHandler(std::make_shared<LoopbackCertificate>(certificateHash));
@@ -85,10 +86,11 @@ engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
 HttpClient::HttpClient(Options options) : options_(std::move(options)) {}
 
 engine::Task<std::string> HttpClient::Send(const std::string& uri, const std::optional<std::string>& body,
-                                           const std::string& token, engine::CancellationToken cancel) const {
+                                           const std::string& token, engine::CancellationToken cancel,
+                                           const ReplyReader& read) const {
   Options options = options_;
   return engine::RunTask(
-      [options, uri, body, token](engine::CancellationToken ct) -> std::string {
+      [options, uri, body, token, read](engine::CancellationToken ct) -> std::string {
         base::HttpRequest request;
         request.url = uri;
         request.method = body ? "POST" : "GET";
@@ -113,6 +115,7 @@ engine::Task<std::string> HttpClient::Send(const std::string& uri, const std::op
         long status = result.head.status;
         if (status < 200 || status > 299)
           throw HttpRequestError("Response status code does not indicate success: " + std::to_string(status));
+        if (read) read(result.body);
         return std::move(result.body);
       },
       cancel);

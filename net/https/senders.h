@@ -20,10 +20,15 @@ class HttpRequestError : public base::Error {
   using base::Error::Error;
 };
 
-// endpoint, body (none for GET), bearer token ("" for none), certificate pin ("" for none), cancellation.
+// Reads a successful reply's text on the thread the reply came in on, before the sender's task completes
+// with it: work that need not wait for the main thread. It must not touch game state.
+using ReplyReader = std::function<void(const std::string& text)>;
+
+// endpoint, body (none for GET), bearer token ("" for none), certificate pin ("" for none), cancellation,
+// and a reader of the reply (may be empty; a sender may also never call it).
 using HttpSender = std::function<engine::Task<std::string>(
     const std::string& endpoint, const std::optional<std::string>& body, const std::string& token,
-    const std::string& certificateHash, engine::CancellationToken cancel)>;
+    const std::string& certificateHash, engine::CancellationToken cancel, const ReplyReader& read)>;
 
 // Accepts exactly the certificate whose DER SHA-256 is the pin (any letter case).
 class LoopbackCertificate : public engine::CertificateHandler {
@@ -42,7 +47,7 @@ struct ZuroveKilnHttp {
   // Main thread only; completes on the main thread.
   static engine::Task<std::string> Send(const std::string& endpoint, const std::optional<std::string>& body,
                                         const std::string& token, const std::string& certificateHash,
-                                        engine::CancellationToken cancel);
+                                        engine::CancellationToken cancel, const ReplyReader& read = {});
 };
 
 // The built-in client: no redirects, no cookies, a proxy only for non-loopback
@@ -58,7 +63,8 @@ class HttpClient {
   explicit HttpClient(Options options);
   // Runs on a pool thread; completes there.
   engine::Task<std::string> Send(const std::string& uri, const std::optional<std::string>& body,
-                                 const std::string& token, engine::CancellationToken cancel) const;
+                                 const std::string& token, engine::CancellationToken cancel,
+                                 const ReplyReader& read = {}) const;
 
  private:
   Options options_;

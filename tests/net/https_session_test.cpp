@@ -48,26 +48,35 @@ struct FakeServer {
     std::string token;
     engine::TaskCompletionSource<std::string> answer;
     Json envelope;
+    ReplyReader read;
   };
   std::vector<std::shared_ptr<Call>> calls;
+  // Reads each successful reply on a thread of its own before the answer, as the real senders do.
+  bool readsWhereArrived = false;
 
   HttpSender Sender() {
-    return [this](const std::string& endpoint, const std::optional<std::string>& body,
-                  const std::string& token, const std::string&, engine::CancellationToken) {
-      auto c = std::make_shared<Call>();
-      c->endpoint = endpoint;
-      c->body = body;
-      c->token = token;
-      if (body) c->envelope = Json::parse(*body);
-      calls.push_back(c);
-      return c->answer.GetTask();
-    };
+    return
+        [this](const std::string& endpoint, const std::optional<std::string>& body, const std::string& token,
+               const std::string&, engine::CancellationToken, const ReplyReader& read) {
+          auto c = std::make_shared<Call>();
+          c->read = read;
+          c->endpoint = endpoint;
+          c->body = body;
+          c->token = token;
+          if (body) c->envelope = Json::parse(*body);
+          calls.push_back(c);
+          return c->answer.GetTask();
+        };
   }
   std::vector<std::shared_ptr<Call>> Requests() const {
     std::vector<std::shared_ptr<Call>> out;
     for (auto& c : calls)
       if (c->body) out.push_back(c);
     return out;
+  }
+  void Answer(Call& c, const std::string& text) {
+    if (readsWhereArrived && c.read) std::thread([&] { c.read(text); }).join();
+    c.answer.SetResult(text);
   }
   static std::string Reply(const Call& c, const std::string& messages, const std::string& extra = "") {
     return R"({"version":1,"request_id":")" + c.envelope["request_id"].get<std::string>() + "\"" + extra +
@@ -154,8 +163,13 @@ TEST(HttpsSession, EndpointAndPinRules) {
   EXPECT_FALSE(ZuroveHttpsSession::IsKakaoIdentity("guest-7"));
 }
 
-TEST(HttpsSession, OneRequestInFlightAndRepliesInOrder) {
+class HttpsSessionReading : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(WhereTheReplyArrives, HttpsSessionReading, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnItsThread" : "OnThePool"; });
+
+TEST_P(HttpsSessionReading, OneRequestInFlightAndRepliesInOrder) {
   Fixture f;
+  f.server.readsWhereArrived = GetParam();
   f.Open();
   EXPECT_FALSE(f.session->Connect());
   f.SendJson("M_ReqEchoMsg", R"({"msgstr":"a"})");
@@ -166,14 +180,14 @@ TEST(HttpsSession, OneRequestInFlightAndRepliesInOrder) {
   EXPECT_EQ(first->envelope["type"], "M_ReqEchoMsg");
   EXPECT_EQ(first->envelope["payload"]["msgstr"], "a");
   EXPECT_EQ(first->envelope["request_id"].get<std::string>().size(), 32u);
-  first->answer.SetResult(FakeServer::Reply(*first, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"A"}}])"));
+  f.server.Answer(*first, FakeServer::Reply(*first, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"A"}}])"));
   ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
   EXPECT_EQ(f.messages[0].first, 571);
   ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
   auto second = f.server.Requests()[1];
   EXPECT_EQ(second->envelope["payload"]["msgstr"], "b");
   // An empty messages array raises nothing and lets the next request go.
-  second->answer.SetResult(FakeServer::Reply(*second, "[]"));
+  f.server.Answer(*second, FakeServer::Reply(*second, "[]"));
   f.SendJson("M_ReqEchoMsg", R"({"msgstr":"c"})");
   ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 3; }));
   EXPECT_EQ(f.messages.size(), 1u);
@@ -191,6 +205,25 @@ TEST(HttpsSession, AReplyIsDecodedFromTheFrameStepItCameIn) {
   // main thread for either: a continuation there would wait for the next frame's turn.
   EXPECT_EQ(engine::MainThread::PendingCount(), 0u);
   ASSERT_TRUE(deadline::WaitUntil([&] { return f.messages.size() == 1; }, [&] { f.session->Update(); }));
+  EXPECT_EQ(f.messages[0].first, 571);
+  ASSERT_EQ(f.server.Requests().size(), 2u);
+  EXPECT_EQ(f.server.Requests()[1]->envelope["payload"]["msgstr"], "b");
+  EXPECT_EQ(engine::MainThread::PendingCount(), 0u);
+}
+
+// A reply read where it came in is the session's in the frame step that sees the answer, with no
+// decoding left to wait for.
+TEST(HttpsSession, AReplyReadWhereItArrivedIsDispatchedInThatStep) {
+  Fixture f;
+  f.server.readsWhereArrived = true;
+  f.Open();
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"a"})");
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"b"})");
+  f.Frame();
+  auto first = f.server.Requests().at(0);
+  f.server.Answer(*first, FakeServer::Reply(*first, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"A"}}])"));
+  f.session->Update();
+  ASSERT_EQ(f.messages.size(), 1u);
   EXPECT_EQ(f.messages[0].first, 571);
   ASSERT_EQ(f.server.Requests().size(), 2u);
   EXPECT_EQ(f.server.Requests()[1]->envelope["payload"]["msgstr"], "b");
@@ -238,7 +271,7 @@ TEST(HttpsSession, LoginCarriesStoredIdentityAndHoldsForTheTitle) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(HttpsSession, BadRepliesReportAndClose) {
+TEST_P(HttpsSessionReading, BadRepliesReportAndClose) {
   struct Case {
     std::string extra;
     std::string messages;
@@ -257,26 +290,28 @@ TEST(HttpsSession, BadRepliesReportAndClose) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     Fixture f;
+    f.server.readsWhereArrived = GetParam();
     f.Open();
     f.SendJson("M_ReqEchoMsg", "{}");
     f.Frame();
     auto r = f.server.Requests().at(0);
     std::string text = FakeServer::Reply(*r, c.messages, c.extra);
     if (c.wrongId) text = R"({"version":1,"request_id":"other","messages":[]})";
-    r->answer.SetResult(text);
+    f.server.Answer(*r, text);
     ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
     ASSERT_EQ(f.errors.size(), 1u);
     EXPECT_EQ(f.errors[0].rfind("Go transport: ", 0), 0u);
     EXPECT_NE(f.errors[0].find(c.error), std::string::npos) << f.errors[0];
     EXPECT_FALSE(f.session->Connected());
   }
-  // A failed sender names the request in the chain.
+  // A failed sender names the request in the chain, whatever its reader made of a reply before.
   Fixture f;
   f.Open();
   f.SendJson("M_ReqEchoMsg", "{}");
   f.Frame();
-  f.server.Requests().at(0)->answer.SetException(
-      std::make_exception_ptr(HttpRequestError("Go HTTPS POST x (HTTP 500)")));
+  auto failed = f.server.Requests().at(0);
+  if (GetParam()) std::thread([&] { failed->read(FakeServer::Reply(*failed, "[]")); }).join();
+  failed->answer.SetException(std::make_exception_ptr(HttpRequestError("Go HTTPS POST x (HTTP 500)")));
   ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
   EXPECT_EQ(f.errors.at(0),
             "Go transport: HttpRequestError: Go RPC M_ReqEchoMsg: Go HTTPS POST x (HTTP 500); "

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "engine/base/hash.h"
@@ -54,9 +55,7 @@ HttpTestServer::Response Route(const HttpTestServer::Request& req) {
 // Both senders must behave the same on every case below.
 struct SenderCase {
   const char* name;
-  std::function<engine::Task<std::string>(const std::string&, const std::optional<std::string>&,
-                                          const std::string&, const std::string&, engine::CancellationToken)>
-      make;
+  HttpSender make;
 };
 
 std::vector<SenderCase> Senders(const std::string& host) {
@@ -64,8 +63,8 @@ std::vector<SenderCase> Senders(const std::string& host) {
       {"engine", ZuroveKilnHttp::Send},
       {"built-in",
        [host](const std::string& u, const std::optional<std::string>& b, const std::string& t,
-              const std::string& pin, engine::CancellationToken c) {
-         return HttpClient({pin, host}).Send(u, b, t, c);
+              const std::string& pin, engine::CancellationToken c, const ReplyReader& read) {
+         return HttpClient({pin, host}).Send(u, b, t, c, read);
        }},
   };
 }
@@ -74,10 +73,10 @@ TEST(HttpSenders, MethodsHeadersAndFailures) {
   for (const auto& s : Senders("127.0.0.1")) {
     SCOPED_TRACE(s.name);
     HttpTestServer server(Route);
-    auto get = s.make(server.Url("/readyz"), std::nullopt, "", "", {});
+    auto get = s.make(server.Url("/readyz"), std::nullopt, "", "", {}, {});
     ASSERT_TRUE(Pump(get));
     EXPECT_EQ(get.Result(), "ready:");
-    auto post = s.make(server.Url("/echo"), std::string("{\"x\":1}"), "tok", "", {});
+    auto post = s.make(server.Url("/echo"), std::string("{\"x\":1}"), "tok", "", {}, {});
     ASSERT_TRUE(Pump(post));
     EXPECT_EQ(post.Result(), "ready:{\"x\":1}");
     auto seen = server.Requests();
@@ -89,13 +88,52 @@ TEST(HttpSenders, MethodsHeadersAndFailures) {
     EXPECT_EQ(seen[1][http::field::authorization], "Bearer tok");
     EXPECT_EQ(std::string(seen[1][http::field::content_type]).rfind("application/json", 0), 0u);
 
-    auto fail = s.make(server.Url("/api/v1/game/request"), std::string("{}"), "", "", {});
+    auto fail = s.make(server.Url("/api/v1/game/request"), std::string("{}"), "", "", {}, {});
     ASSERT_TRUE(Pump(fail));
     EXPECT_TRUE(fail.IsFaulted());
-    auto moved = s.make(server.Url("/moved"), std::nullopt, "", "", {});
+    auto moved = s.make(server.Url("/moved"), std::nullopt, "", "", {}, {});
     ASSERT_TRUE(Pump(moved));
     EXPECT_TRUE(moved.IsFaulted());
     EXPECT_EQ(server.Requests().size(), 4u);  // the redirect was not followed
+  }
+}
+
+// A reader sees a successful reply's text off the main thread before the sender's task completes with
+// it, and never the text of a failed or stopped request.
+TEST(HttpSenders, AReaderSeesASuccessfulReplyBeforeItCompletes) {
+  for (const auto& s : Senders("127.0.0.1")) {
+    SCOPED_TRACE(s.name);
+    HttpTestServer server(Route);
+    struct Seen {
+      std::mutex mutex;
+      std::vector<std::string> texts;
+      bool onMain = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    ReplyReader read = [seen](const std::string& text) {
+      std::lock_guard lock(seen->mutex);
+      seen->texts.push_back(text);
+      seen->onMain = seen->onMain || engine::MainThread::IsCurrent();
+    };
+    auto texts = [&] {
+      std::lock_guard lock(seen->mutex);
+      return seen->texts;
+    };
+    auto post = s.make(server.Url("/echo"), std::string("{\"x\":1}"), "", "", {}, read);
+    ASSERT_TRUE(Pump(post));
+    EXPECT_EQ(post.Result(), "ready:{\"x\":1}");
+    EXPECT_EQ(texts(), std::vector<std::string>{"ready:{\"x\":1}"});
+    auto fail = s.make(server.Url("/api/v1/game/request"), std::string("{}"), "", "", {}, read);
+    ASSERT_TRUE(Pump(fail));
+    EXPECT_TRUE(fail.IsFaulted());
+    engine::CancellationTokenSource stopped;
+    stopped.Cancel();
+    auto canceled = s.make(server.Url("/readyz"), std::nullopt, "", "", stopped.Token(), read);
+    ASSERT_TRUE(Pump(canceled));
+    EXPECT_TRUE(canceled.IsCanceled());
+    EXPECT_EQ(texts().size(), 1u);
+    std::lock_guard lock(seen->mutex);
+    EXPECT_FALSE(seen->onMain);
   }
 }
 
@@ -114,13 +152,13 @@ TEST(HttpSenders, CancellationBeforeAndDuring) {
     HttpTestServer server(Route);
     engine::CancellationTokenSource before;
     before.Cancel();
-    auto t = s.make(server.Url("/readyz"), std::nullopt, "", "", before.Token());
+    auto t = s.make(server.Url("/readyz"), std::nullopt, "", "", before.Token(), {});
     ASSERT_TRUE(Pump(t));
     EXPECT_TRUE(t.IsCanceled());
     EXPECT_TRUE(server.Requests().empty());
 
     engine::CancellationTokenSource during;
-    auto slow = s.make(server.Url("/slow"), std::nullopt, "", "", during.Token());
+    auto slow = s.make(server.Url("/slow"), std::nullopt, "", "", during.Token(), {});
     // Cancelled once the server holds the request, so the transfer is under way.
     ASSERT_TRUE(deadline::WaitUntil([&] { return !server.Requests().empty(); },
                                     [] { engine::MainThread::RunPending(); }));
@@ -135,13 +173,13 @@ TEST(HttpSenders, PinsOnLoopback) {
   const std::string pin = base::Sha256Hex(server.Certificate().der);
   for (const auto& s : Senders("127.0.0.1")) {
     SCOPED_TRACE(s.name);
-    auto none = s.make(server.Url("/readyz"), std::nullopt, "", "", {});
+    auto none = s.make(server.Url("/readyz"), std::nullopt, "", "", {}, {});
     ASSERT_TRUE(Pump(none));
     EXPECT_TRUE(none.IsFaulted());  // self-signed: refused by normal validation
-    auto upper = s.make(server.Url("/readyz"), std::nullopt, "", Upper(pin), {});
+    auto upper = s.make(server.Url("/readyz"), std::nullopt, "", Upper(pin), {}, {});
     ASSERT_TRUE(Pump(upper));
     EXPECT_TRUE(upper.IsSucceeded()) << ErrorText(upper);
-    auto other = s.make(server.Url("/readyz"), std::nullopt, "", std::string(64, 'a'), {});
+    auto other = s.make(server.Url("/readyz"), std::nullopt, "", std::string(64, 'a'), {}, {});
     ASSERT_TRUE(Pump(other));
     EXPECT_TRUE(other.IsFaulted());
   }
