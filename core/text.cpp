@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -32,16 +33,19 @@ namespace {
 
 // Every key and text of the table side by side in one block, and the entries sorted by key, each key
 // once. A map of strings took a heap block or three for each entry (its node, its key, its text) and as
-// many frees when the next table came, which was most of the table's loading.
+// many frees when the next table came, which was most of the table's loading. A table read in the tools'
+// form keeps the file's own bytes, its texts' escapes read in place, rather than a copy of them.
 struct TextEntries {
   struct Entry {
-    size_t key, keySize, text, textSize;  // where they lie in `bytes`
+    size_t key, keySize, text, textSize;  // where they lie in the block
   };
+  std::unique_ptr<char[]> file;  // the block when taken from the file; `bytes` otherwise
   std::string bytes;
   std::vector<Entry> entries;
 
-  std::string_view KeyOf(const Entry& e) const { return {bytes.data() + e.key, e.keySize}; }
-  std::string_view TextOf(const Entry& e) const { return {bytes.data() + e.text, e.textSize}; }
+  const char* Block() const { return file ? file.get() : bytes.data(); }
+  std::string_view KeyOf(const Entry& e) const { return {Block() + e.key, e.keySize}; }
+  std::string_view TextOf(const Entry& e) const { return {Block() + e.text, e.textSize}; }
   const Entry* Find(std::string_view key) const {
     auto it = std::lower_bound(entries.begin(), entries.end(), key,
                                [this](const Entry& e, std::string_view k) { return KeyOf(e) < k; });
@@ -60,7 +64,7 @@ struct TextEntries {
     SortKeepingLast();
     bool marked = false;
     for (Entry& e : entries) {
-      if (e.keySize > 0 && bytes[e.key] == '@') {
+      if (e.keySize > 0 && Block()[e.key] == '@') {
         ++e.key;
         --e.keySize;
         marked = true;
@@ -168,28 +172,69 @@ const char* PastPlainRun(const char* p, const char* end) {
   return p;
 }
 
+// The `size` bytes of a string's content, known to hold only the one-letter escapes, with the escapes
+// read; written over the content itself, which the result never outgrows. The size it then has.
+size_t UnescapeInPlace(char* s, size_t size) {
+  char* w = s;
+  const char* r = s;
+  const char* const end = s + size;
+  while (r != end) {
+    const char* slash = static_cast<const char*>(std::memchr(r, '\\', static_cast<size_t>(end - r)));
+    if (slash == nullptr) slash = end;
+    std::memmove(w, r, static_cast<size_t>(slash - r));
+    w += slash - r;
+    r = slash;
+    if (r == end) break;
+    switch (r[1]) {
+      case 'b':
+        *w++ = '\b';
+        break;
+      case 'f':
+        *w++ = '\f';
+        break;
+      case 'n':
+        *w++ = '\n';
+        break;
+      case 'r':
+        *w++ = '\r';
+        break;
+      case 't':
+        *w++ = '\t';
+        break;
+      default:  // '"', '\\', '/'
+        *w++ = r[1];
+        break;
+    }
+    r += 2;
+  }
+  return static_cast<size_t>(w - s);
+}
+
 // The text table as the tools write it: one object of keys to texts, with no escape other than the
 // one-letter ones, only white space around. Read here without the general parser, which took most of the
 // table's loading time; false for any other text, which the general parser then reads. For a text of
-// this form both give the same entries: a key met twice keeps its later text.
-bool ReadPlainTextTable(std::string_view text, TextEntries& table) {
+// this form both give the same entries: a key met twice keeps its later text. The entries lie in `text`
+// itself: its escapes are read in place once the whole text was found to be of the form, so that a text
+// of another form is left as it was for the general parser.
+bool ReadPlainTextTable(char* text, size_t size, TextEntries& table) {
   // Strict UTF-8 throughout (what the general parser asks of its texts; outside them only ASCII is
   // allowed), checked at once, so that the texts' runs pass over bytes beyond ASCII.
-  if (!simdjson::validate_utf8(text.data(), text.size())) return false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  table.bytes.reserve(text.size());
+  if (!simdjson::validate_utf8(text, size)) return false;
+  const char* p = text;
+  const char* const end = p + size;
   // No entry takes fewer than six bytes of the text, and a table's take some fifty each: room for one in
   // every 32 bytes is seldom grown and never much more than the text.
-  table.entries.reserve(text.size() / 32);
+  table.entries.reserve(size / 32);
+  // The strings holding an escape: the entry's index, and whether it is its key.
+  std::vector<std::pair<size_t, bool>> escaped;
   auto skipSpace = [&] {
     while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
   };
-  // Appends the text's bytes, its escapes read, to the table's; where it starts is `at`.
-  auto readString = [&](size_t& at, size_t& size) {
-    at = table.bytes.size();
+  // Where the string's content lies, its escapes not yet read.
+  auto readString = [&](size_t& at, size_t& length, bool isKey) {
     if (p == end || *p != '"') return false;
-    const char* run = ++p;
+    const char* content = ++p;
+    bool hasEscape = false;
     for (;;) {
       p = PastPlainRun(p, end);
       if (p == end) return false;
@@ -198,39 +243,26 @@ bool ReadPlainTextTable(std::string_view text, TextEntries& table) {
       if (c < 0x20) return false;
       // A backslash.
       if (end - p < 2) return false;
-      char unescaped;
       switch (p[1]) {
         case '"':
         case '\\':
         case '/':
-          unescaped = p[1];
-          break;
         case 'b':
-          unescaped = '\b';
-          break;
         case 'f':
-          unescaped = '\f';
-          break;
         case 'n':
-          unescaped = '\n';
-          break;
         case 'r':
-          unescaped = '\r';
-          break;
         case 't':
-          unescaped = '\t';
           break;
         default:
           return false;  // "\u" and anything else: the general parser's
       }
-      table.bytes.append(run, p);
-      table.bytes += unescaped;
+      hasEscape = true;
       p += 2;
-      run = p;
     }
-    table.bytes.append(run, p);
+    at = static_cast<size_t>(content - text);
+    length = static_cast<size_t>(p - content);
+    if (hasEscape) escaped.emplace_back(table.entries.size(), isKey);
     ++p;
-    size = table.bytes.size() - at;
     return true;
   };
   skipSpace();
@@ -242,12 +274,12 @@ bool ReadPlainTextTable(std::string_view text, TextEntries& table) {
   } else {
     for (;;) {
       TextEntries::Entry entry{};
-      if (!readString(entry.key, entry.keySize)) return false;
+      if (!readString(entry.key, entry.keySize, true)) return false;
       skipSpace();
       if (p == end || *p != ':') return false;
       ++p;
       skipSpace();
-      if (!readString(entry.text, entry.textSize)) return false;
+      if (!readString(entry.text, entry.textSize, false)) return false;
       table.entries.push_back(entry);
       skipSpace();
       if (p == end) return false;
@@ -261,7 +293,15 @@ bool ReadPlainTextTable(std::string_view text, TextEntries& table) {
     }
   }
   skipSpace();
-  return p == end;
+  if (p != end) return false;
+  for (const auto& [index, isKey] : escaped) {
+    TextEntries::Entry& e = table.entries[index];
+    if (isKey)
+      e.keySize = UnescapeInPlace(text + e.key, e.keySize);
+    else
+      e.textSize = UnescapeInPlace(text + e.text, e.textSize);
+  }
+  return true;
 }
 
 }  // namespace
@@ -290,13 +330,22 @@ bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
 }
 
 bool TMBLocalization::LoadTableText(std::string_view text, std::string_view origin) {
+  auto bytes = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+  std::memcpy(bytes.get(), text.data(), text.size());
+  bytes[text.size()] = '\0';
+  return LoadTableText(std::move(bytes), text.size(), origin);
+}
+
+bool TMBLocalization::LoadTableText(std::unique_ptr<char[]> bytes, size_t size, std::string_view origin) {
+  if (!bytes) return LoadTableText(std::string_view(), origin);
   TextEntries plain;
-  if (ReadPlainTextTable(text, plain)) {
+  if (ReadPlainTextTable(bytes.get(), size, plain)) {
+    plain.file = std::move(bytes);
     plain.Finish();
     Install(std::move(plain));
     return true;
   }
-  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json json = nlohmann::json::parse(std::string_view(bytes.get(), size), nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     engine::Log::Error("Text table is not a JSON object: " + std::string(origin));
     return false;

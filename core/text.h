@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ class TMBLocalization {
   static bool LoadTable(const std::filesystem::path& file);
   // The same from a table's text; `origin` names it in the log.
   static bool LoadTableText(std::string_view text, std::string_view origin);
+  // The same from `size` bytes (a NUL after them) that the table takes and keeps, its texts read in place.
+  static bool LoadTableText(std::unique_ptr<char[]> bytes, size_t size, std::string_view origin);
   static void Clear();
 };
 

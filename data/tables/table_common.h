@@ -499,6 +499,12 @@ class TMBTableText {
     std::memmove(data(), data() + count, size_ - count);
     Shrink(size_ - count);
   }
+  // Hands the room over, its first size() bytes the text and a NUL after them (none before any room
+  // was taken); the text is then empty.
+  std::unique_ptr<char[]> Release() {
+    size_ = 0;
+    return std::move(bytes_);
+  }
 
  private:
   std::unique_ptr<char[]> bytes_;

@@ -13,7 +13,9 @@ void TMBGlobalTextTable::Load() {
     TMBLocalization::LoadTable(path);
     return;
   }
-  TMBLocalization::LoadTableText(text.view(), path);
+  // The texts stay in the file's bytes.
+  const size_t size = text.size();
+  TMBLocalization::LoadTableText(text.Release(), size, path);
 }
 
 bool TMBGlobalTextTable::LoadSynced() {

@@ -59,6 +59,14 @@ TEST(Localization, EveryTextTableReadsAsJson) {
        "{\"A\": \"x\\\"y\", \"B\": \"\\u00e9\\n\", \"C\\u0041\": \"c\"}",
        true,
        {{"A", "x\"y"}, {"B", "\xC3\xA9\n"}, {"CA", "c"}}},
+      {"one-letter escapes in a key and in texts",
+       "{\"A\": \"1\\n2\", \"C\\/A\": \"\\\\x\\\"\", \"B\": \"\\b\\f\\r\\t\"}",
+       true,
+       {{"A", "1\n2"}, {"C/A", "\\x\""}, {"B", "\b\f\r\t"}}},
+      {"one-letter escapes, then one only the general reader reads",
+       "{\"A\": \"x\\ty\", \"C\\/A\": \"z\", \"B\": \"\\u0041\\n\"}",
+       true,
+       {{"A", "x\ty"}, {"C/A", "z"}, {"B", "A\n"}}},
       {"a key twice", "{\"A\": \"1\", \"B\": \"b\", \"A\": \"2\"}", true, {{"A", "2"}, {"B", "b"}}},
       {"a key twice, a number the second time", "{\"A\": \"1\", \"A\": 3}", true, {}},
       {"values that are no text",
@@ -119,7 +127,7 @@ TEST(Localization, EveryTextTableReadsAsJson) {
     EXPECT_EQ(TMBLocalization::LoadTable(file), c.valid);
     const std::map<std::string, std::string> expected =
         c.valid ? c.entries : std::map<std::string, std::string>{{"Before", "before"}};
-    for (const char* key : {"A", "B", "C", "CA", "D", "E", "F", "G", "Before"}) {
+    for (const char* key : {"A", "B", "C", "CA", "C/A", "D", "E", "F", "G", "Before"}) {
       SCOPED_TRACE(key);
       const auto it = expected.find(key);
       ASSERT_EQ(TMBLocalization::Has(key), it != expected.end());

@@ -327,11 +327,20 @@ TEST_F(MetaDataBinder, TheTextTableLoadsWithOrWithoutAMarkAndKeepsTheTextsWhenMi
   for (const char* mark : {"", "\xEF\xBB\xBF"}) {
     SCOPED_TRACE(std::strlen(mark));
     std::ofstream(folder() / TMBGlobalTextTable::FileName, std::ios::binary | std::ios::trunc)
-        << mark << R"({"A": "가", "@B": "나\n"})";
+        << mark << R"({"A": "가", "@B": "나\n", "C\/D": "\"다\"\t"})";
     TMBGlobalTextTable{}.Load();
     EXPECT_EQ(TMBLocalization::Get("@A"), "가");
     EXPECT_EQ(TMBLocalization::Get("@B"), "나\n");
+    EXPECT_EQ(TMBLocalization::Get("@C/D"), "\"다\"\t");
   }
+  // Escapes the tables' own reader reads, then one it leaves to the general reader: the texts before
+  // it are read from the file as it was.
+  std::ofstream(folder() / TMBGlobalTextTable::FileName, std::ios::binary | std::ios::trunc)
+      << R"({"A": "가", "E": "라\n", "F\/G": "마", "H": "\u0041"})";
+  TMBGlobalTextTable{}.Load();
+  EXPECT_EQ(TMBLocalization::Get("@E"), "라\n");
+  EXPECT_EQ(TMBLocalization::Get("@F/G"), "마");
+  EXPECT_EQ(TMBLocalization::Get("@H"), "A");
   std::filesystem::remove(folder() / TMBGlobalTextTable::FileName);
   engine::ScopedLogCapture log;
   TMBGlobalTextTable{}.Load();
