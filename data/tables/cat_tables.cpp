@@ -6,8 +6,10 @@ namespace tmb {
 
 namespace {
 
-bool Named(const pugi::xml_node& n, const char* name) {
-  return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+// Compared without measuring the element's name first: most differ at the first byte.
+template <size_t N>
+bool Named(const pugi::xml_node& n, const char (&name)[N]) {
+  return n.type() == pugi::node_element && TMBColumnName(n.name()) == name;
 }
 
 float Real(const pugi::xml_attribute& a) {
@@ -169,6 +171,8 @@ void TMBGlobalCatHobbyMetaData::Load() {
                              row->motionName = a.value();
                          }
                          TMBCatOrderMetaData* raw = row.get();
+                         TMBReserveForWalk(_orderDataDictionary, element);
+                         TMBReserveForWalk(_orderDatas, element);
                          _orderDatas.push_back(std::move(row));
                          if (!_orderDataDictionary.try_emplace(raw->id, raw).second) {
                            throw TMBTableError("duplicate order id " + std::to_string(raw->id));
@@ -248,6 +252,8 @@ void TMBGlobalCatLinesMetaData::Load() {
     }
     distinctShape = element.shape();
     TMBCatLinesMetaData* raw = row.get();
+    TMBReserveForWalk(_linesDataDictionary, element);
+    TMBReserveForWalk(_linesDatas, element);
     _linesDatas.push_back(std::move(row));
     if (!_linesDataDictionary.try_emplace(raw->id, raw).second) {
       throw TMBTableError("duplicate cat id " + std::to_string(raw->id));
@@ -266,6 +272,7 @@ void TMBGlobalCatLinesMetaData::Load() {
           else if (n == "prob")
             row->prob = Real(a);
         }
+        TMBReserveForWalk(_linesProbDatas, element);
         _linesProbDatas.push_back(std::move(row));
       });
 }
@@ -342,20 +349,20 @@ void TMBCatMotionData::FillData(const pugi::xml_node& element) {
   anims.reserve(anims.size() + animCount);
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    const char* n = child.name();
-    if (std::strcmp(n, "Anim") == 0) {
+    const TMBColumnName n(child.name());
+    if (n == "Anim") {
       anims.emplace_back().FillData(child);
-    } else if (std::strcmp(n, "InAnim") == 0) {
+    } else if (n == "InAnim") {
       inAnim.FillData(child);
-    } else if (std::strcmp(n, "OutAnim") == 0) {
+    } else if (n == "OutAnim") {
       outAnim.FillData(child);
-    } else if (std::strcmp(n, "Sound") == 0) {
+    } else if (n == "Sound") {
       if (pugi::xml_attribute path = child.attribute("path")) soundPath = path.value();
-    } else if (std::strcmp(n, "Props") == 0) {
+    } else if (n == "Props") {
       propsList.emplace_back().FillData(child);
-    } else if (std::strcmp(n, "Effect") == 0) {
+    } else if (n == "Effect") {
       effects.emplace_back().FillData(child);
-    } else if (std::strcmp(n, "Lines") == 0) {
+    } else if (n == "Lines") {
       if (pugi::xml_attribute type = child.attribute("type")) linesType = TMBParseLinesType(type.value());
       if (pugi::xml_attribute time = child.attribute("time")) linesShowTime = Real(time);
     }

@@ -339,6 +339,7 @@ void TMBGlobalCashShopMetaData::Load() {
                             else if (n == "foreach_value")
                               row->foreach_value = Int(a);
                           }
+                          TMBReserveForWalk(cashShopTable, element);
                           cashShopTable.push_back(std::move(row));
                         });
 }
@@ -450,6 +451,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
                            else if (n == "end_time")
                              row->endTime = TMBReadOptionalDateTime(a);
                          }
+                         TMBReserveForWalk(luckyBoxTables, element);
                          luckyBoxTables.push_back(std::move(row));
                        });
 }
@@ -476,6 +478,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
           else if (n == "overlap")
             row->overlap = Flag(a);
         }
+        TMBReserveForWalk(luckyBoxItemTables, element);
         luckyBoxItemTables.push_back(std::move(row));
       });
 }

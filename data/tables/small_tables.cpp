@@ -92,6 +92,7 @@ void TMBGlobalLevelTableMetaData::Load() {
     row->rewardCash = GetInt(e, "reward_cash");
     row->friendCount = GetInt(e, "friend_cnt");
     const int32_t key = row->level;
+    TMBReserveForWalk(levelTables, e);
     levelTables.Add(key, std::move(row));
   });
 }
@@ -111,6 +112,7 @@ void TMBGlobalRoomTableMetaData::Load() {
     row->wallId = GetInt(e, "wall");
     row->floorId = GetInt(e, "floor");
     const int32_t key = row->room_floor;
+    TMBReserveForWalk(roomTables, e);
     roomTables.Add(key, std::move(row));
   });
 }
@@ -123,6 +125,7 @@ void TMBGlobalEventTableMetaData::Load() {
     row->cash = GetInt(e, "cash");
     row->name = GetText(e, "name");
     const int32_t key = row->id;
+    TMBReserveForWalk(eventTable, e);
     eventTable.Add(key, std::move(row));
   });
 }
@@ -168,6 +171,7 @@ void TMBGlobalBistroMenuMetaData::Load() {
           row->end_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
         }
         row->period = GetInt(e, "period");
+        TMBReserveForWalk(_BistroData, e);
         _BistroData.push_back(std::move(row));
       });
   if (result.complete) std::sort(_BistroData.begin(), _BistroData.end(), MenuDataComparer());
@@ -204,6 +208,7 @@ void TMBGlobalConcertRewardTableMetaData::Load() {
         row->prob = GetInt(e, "prob");
         row->last_prob = GetInt(e, "last_prob");
         const int32_t key = row->concert_reward_id;
+        TMBReserveForWalk(rewardTable, e);
         rewardTable.Add(key, std::move(row));
       });
 }
@@ -261,6 +266,7 @@ void TMBGlobalPassiveSkillMetaData::Load() {
         row->additionalDescription = a.value();
     }
     const PassiveType key = row->passiveType;
+    TMBReserveForWalk(dataDictionary, e);
     dataDictionary.Add(key, std::move(row));
   });
 }

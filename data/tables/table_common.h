@@ -831,6 +831,17 @@ class TMBOrderedDict {
       index_;
 };
 
+// Room in `rows` for every row of the walk that handed over `row`, taken at its first row where the walk
+// knows how many it holds: a small table's list and index grew a few times over its rows otherwise.
+template <class Rows>
+void TMBReserveForWalk(Rows& rows, const TMBTableRow& row) {
+  if (!rows.empty() || row.walkRows() == 0) return;
+  if constexpr (requires { rows.Reserve(size_t{}); })
+    rows.Reserve(row.walkRows());
+  else
+    rows.reserve(row.walkRows());
+}
+
 // Common face of the table objects the metadata binder holds.
 class TMBMetaTable {
  public:
