@@ -48,6 +48,7 @@ void Component::AddAnswer(std::string name, std::function<bool(Component&, const
       return;
     }
   messages_.push_back({std::move(name), std::move(call)});
+  answers_added_.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool Component::AnswersMessage(std::string_view name) const {

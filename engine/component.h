@@ -27,6 +27,8 @@
 // objects are copied as they are.
 
 #include <any>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,9 +120,9 @@ class Component : public Object {
   template <typename D, typename A>
   void AnswerMessage(std::string name, void (D::*method)(A));
   bool AnswersMessage(std::string_view name) const;
-  // Grows with each name answered; answers are only added or replaced, so while it stays the same what
-  // the component answers does too.
-  size_t AnsweredCount() const { return messages_.size(); }
+  // Grows with each name any component comes to answer; answers are only added or replaced, so while
+  // it stays the same what every component answers does too.
+  static uint64_t AnswersAdded() { return answers_added_.load(std::memory_order_relaxed); }
   // Calls the method for `name`. Returns false when this component does not answer it, or when the
   // argument does not fit the method (that is logged as an error).
   bool ReceiveMessage(std::string_view name, const MessageArg* arg);
@@ -174,6 +176,8 @@ class Component : public Object {
   };
   void AddAnswer(std::string name, std::function<bool(Component&, const MessageArg*)> call);
   static void ReportArgMismatch(const Component& c, std::string_view name, bool had_arg);
+
+  static inline std::atomic<uint64_t> answers_added_{0};
 
   SceneObject* object_ = nullptr;
   std::vector<MessageEntry> messages_;

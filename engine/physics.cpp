@@ -15,8 +15,14 @@ namespace {
 constexpr float kHugeExtent = 1e18f;  // stands for an infinite box side in overlap tests
 
 class PhysicsScene;
-float InnerRadius(const OrientedBox& box);
-bool BoxesOverlap(const OrientedBox& a, float inner_a, const OrientedBox& b, float inner_b);
+// What the pair test reads of a box besides the box itself, worked out once a placement.
+struct BoxFacts {
+  float inner = 0;            // the radius of the ball about its centre that lies inside it (0: none known)
+  float widest = 0;           // its largest half-size
+  float half[3] = {0, 0, 0};  // the half-sizes of its world bounds
+};
+BoxFacts FactsOf(const OrientedBox& box);
+bool BoxesOverlap(const OrientedBox& a, const BoxFacts& fa, const OrientedBox& b, const BoxFacts& fb);
 
 // The axis-aligned bounds of a box in the world.
 Bounds BoundsOfBox(const OrientedBox& box) {
@@ -42,6 +48,7 @@ PhysicsGlobals& PhysicsGlobalsOf() {
 }
 
 struct ReceiverList;
+enum class TriggerKind { kEnter, kStay, kExit };
 
 struct Contact {
   ObjectRef<Collider> a, b;
@@ -158,7 +165,7 @@ class PhysicsScene {
     // From the same placement, for the trigger checks of each physics step: the box in the world and
     // its bounds.
     OrientedBox world_box{};
-    float inner = 0;  // its InnerRadius
+    BoxFacts facts;
     Bounds bounds;
     uint64_t moved = 0;  // the first physics step after the placement it was worked out from
   };
@@ -202,8 +209,9 @@ class PhysicsScene {
       from->center = from->box->center();
       from->size = from->box->size();
       from->world_box = from->box->WorldBox();
-      from->inner = InnerRadius(from->world_box);
-      b = BoundsOfBox(from->world_box);
+      from->facts = FactsOf(from->world_box);
+      b.center = from->world_box.center;
+      b.extents = Vector3(from->facts.half[0], from->facts.half[1], from->facts.half[2]);
     } else {
       b = c.bounds();
     }
@@ -225,7 +233,20 @@ class PhysicsScene {
   std::vector<Collider*> colliders_;  // enabled, on active objects, in the order they were enabled
   std::vector<Slab> slabs_;           // beside colliders_
   std::vector<Source> sources_;       // beside colliders_
-  std::unordered_map<std::pair<int64_t, int64_t>, Contact, PairHash> contacts_;
+  using ContactKey = std::pair<int64_t, int64_t>;
+  using Contacts = std::unordered_map<ContactKey, Contact, PairHash>;
+  // A contact a step found and the notice it gives, in pair order; the map's nodes stay where they are.
+  struct Met {
+    TriggerKind kind;
+    Contacts::value_type* contact;
+  };
+  struct Gone {
+    ContactKey key;
+    ObjectRef<Collider> a, b;
+  };
+  Contacts contacts_;                  // after a step, those it found: the ones in met_
+  std::vector<Met> met_, met_before_;  // of the last step and the one before, kept for their memory
+  std::vector<Gone> gone_;
   std::unordered_map<const SceneObject*, ReceiverList> receivers_;  // of objects in contact
   std::vector<StepBox> boxes_;                                      // of the last step
   std::vector<uint64_t> pairs_;                                     // of the last step
@@ -276,23 +297,45 @@ float FiniteExtent(float e) {
   return std::isfinite(e) ? std::min(e, kHugeExtent) : kHugeExtent;
 }
 
-// The least half-size of a box whose axes are unit and square to each other within 1e-4, else 0: the
-// ball of that radius about its centre lies inside it, on every axis the separation test can try.
-float InnerRadius(const OrientedBox& box) {
+// The inner radius is the least half-size of a box whose axes are unit and square to each other within
+// 1e-4, else 0: the ball of that radius about its centre lies inside it, on every axis the separation
+// test can try.
+BoxFacts FactsOf(const OrientedBox& box) {
+  BoxFacts f;
+  const Bounds bounds = BoundsOfBox(box);
+  f.half[0] = bounds.extents.x, f.half[1] = bounds.extents.y, f.half[2] = bounds.extents.z;
+  f.widest = std::max({box.extent[0], box.extent[1], box.extent[2]});
   for (int i = 0; i < 3; ++i) {
-    if (!(std::fabs(box.axis[i].SqrMagnitude() - 1) <= 1e-4f)) return 0;
-    if (!(std::fabs(Vector3::Dot(box.axis[i], box.axis[(i + 1) % 3])) <= 1e-4f)) return 0;
+    if (!(std::fabs(box.axis[i].SqrMagnitude() - 1) <= 1e-4f)) return f;
+    if (!(std::fabs(Vector3::Dot(box.axis[i], box.axis[(i + 1) % 3])) <= 1e-4f)) return f;
   }
   const float least = std::min({box.extent[0], box.extent[1], box.extent[2]});
-  return least > 0 ? least : 0;
+  f.inner = least > 0 ? least : 0;
+  return f;
 }
 
-// The boxes' test, given each one's InnerRadius.
-bool BoxesOverlap(const OrientedBox& a, float inner_a, const OrientedBox& b, float inner_b) {
+// The boxes' test. Two quick roads answer yes where the full test would: each finds a point deep inside
+// both boxes, so that on every axis the full test tries they overlap by a margin wider than its rounding
+// and than the axes' leeway from square.
+bool BoxesOverlap(const OrientedBox& a, const BoxFacts& fa, const OrientedBox& b, const BoxFacts& fb) {
   const Vector3 t = b.center - a.center;
-  // Centres nearer than the boxes' inner balls reach meet on every axis below by a margin wider than
-  // its rounding, so the answer is yes without trying them, as for many pairs of a crowd.
-  if (const float inner = 0.99f * (inner_a + inner_b); t.SqrMagnitude() < inner * inner) return true;
+  // Centres nearer than the boxes' inner balls reach: a point between them lies in both balls.
+  if (const float inner = 0.99f * (fa.inner + fb.inner); t.SqrMagnitude() < inner * inner) return true;
+  // The middle of the overlap of the boxes' world bounds, which for boxes square to the world's axes (or
+  // nearly, as most are) is the deepest point they share.
+  if (fa.inner > 0 && fb.inner > 0) {
+    const float ts[3] = {t.x, t.y, t.z};
+    float q[3];
+    for (int k = 0; k < 3; ++k)
+      q[k] = 0.5f * (std::max(-fa.half[k], ts[k] - fb.half[k]) + std::min(fa.half[k], ts[k] + fb.half[k]));
+    const Vector3 in_a(q[0], q[1], q[2]), in_b = in_a - t;
+    float depth = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i) {
+      depth = std::min(depth, a.extent[i] - std::fabs(Vector3::Dot(in_a, a.axis[i])));
+      depth = std::min(depth, b.extent[i] - std::fabs(Vector3::Dot(in_b, b.axis[i])));
+    }
+    if (depth > 1e-3f * (fa.widest + fb.widest)) return true;
+  }
   auto separated = [&](Vector3 axis) {
     const float len = axis.Magnitude();
     if (len < 1e-6f) return false;  // parallel edges: covered by the face axes
@@ -316,40 +359,58 @@ bool BoxesOverlap(const OrientedBox& a, float inner_a, const OrientedBox& b, flo
   return true;
 }
 
-enum class TriggerKind { kEnter, kStay, kExit };
-
 // An object's components as the trigger calls reach them, kept while the runtime's structure stays the
-// same: a step told every contact of every object, each time casting each of its components.
+// same: a step told every contact of every object, each time casting each of its components. For each
+// kind of notice the components it calls are listed apart, as of Component::AnswersAdded(), so that a
+// notice passes over the components that answer none.
 struct ReceiverList {
   struct Entry {
     ObjectRef<Component> component;
     TriggerReceiver* receiver;  // the component as one, else null (it may answer by message)
-    // Which trigger messages the component answers (a bit a kind), as of `answered` of its answers:
-    // asked again only when it has more.
-    mutable size_t answered = SIZE_MAX;
-    mutable uint8_t answers = 0;
   };
-  uint64_t epoch = 0;
-  std::shared_ptr<const std::vector<Entry>> entries;
+  bool built = false;
+  uint64_t epoch = 0;    // the runtime's structure epoch the entries are of
+  uint64_t answers = 0;  // the count of answers the calls are of
+  std::vector<Entry> entries;
+  std::vector<uint32_t> calls[3];  // by kind, the places in entries to call, in order
 };
 
-// Tells the components of `self`'s object (in `list`, the object's list) of `other`.
+constexpr std::string_view kTriggerMessages[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
+
+void ListCalls(ReceiverList& list) {
+  for (auto& calls : list.calls) calls.clear();
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    const ReceiverList::Entry& e = list.entries[i];
+    const Component* c = e.component.get();
+    for (int k = 0; k < 3; ++k)
+      if (e.receiver || (c && c->AnswersMessage(kTriggerMessages[k])))
+        list.calls[k].push_back(static_cast<uint32_t>(i));
+  }
+  list.answers = Component::AnswersAdded();
+}
+
+// Tells the components of `self`'s object (in `list`, the object's list) of `other`. Never runs within
+// itself: notices are given only while a step's delivery holds off any further step.
 void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& self,
              const ObjectRef<Collider>& other) {
-  static constexpr std::string_view kNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
   if (!self || !other) return;
   const SceneObject& object = self->object();
-  if (const uint64_t epoch = object.runtime().structure_epoch(); !list.entries || list.epoch != epoch) {
-    auto entries = std::make_shared<std::vector<ReceiverList::Entry>>();
+  if (const uint64_t epoch = object.runtime().structure_epoch(); !list.built || list.epoch != epoch) {
+    list.entries.clear();
     for (const auto& c : object.components())
-      entries->push_back({c.get(), dynamic_cast<TriggerReceiver*>(c.get())});
-    list.entries = std::move(entries);
+      list.entries.push_back({c.get(), dynamic_cast<TriggerReceiver*>(c.get())});
     list.epoch = epoch;
+    list.built = true;
+    ListCalls(list);
+  } else if (list.answers != Component::AnswersAdded()) {
+    ListCalls(list);
   }
-  // The components as they were before the first call: a call may add or remove some.
-  const std::shared_ptr<const std::vector<ReceiverList::Entry>> entries = list.entries;
-  const std::string_view name = kNames[static_cast<int>(kind)];
-  for (const ReceiverList::Entry& e : *entries) {
+  // The entries stay as they were before the first call, though a call may add or remove components.
+  const int k = static_cast<int>(kind);
+  const std::vector<uint32_t>& calls = list.calls[k];
+  for (size_t n = 0; n < calls.size();) {
+    const uint32_t at = calls[n++];
+    const ReceiverList::Entry& e = list.entries[at];
     Component* c = e.component.get();
     Collider* o = other.get();
     if (c == nullptr || o == nullptr) continue;
@@ -366,15 +427,13 @@ void Deliver(ReceiverList& list, TriggerKind kind, const ObjectRef<Collider>& se
           break;
       }
     } else {
-      if (e.answered != c->AnsweredCount()) {
-        e.answers = 0;
-        for (int k = 0; k < 3; ++k)
-          if (c->AnswersMessage(kNames[k])) e.answers |= static_cast<uint8_t>(1u << k);
-        e.answered = c->AnsweredCount();
-      }
-      if (!(e.answers & (1u << static_cast<int>(kind)))) continue;
       MessageArg arg(o);
-      c->ReceiveMessage(name, &arg);
+      c->ReceiveMessage(kTriggerMessages[k], &arg);
+    }
+    // A call that made a component answer more: the rest go as the components answer now.
+    if (list.answers != Component::AnswersAdded()) {
+      ListCalls(list);
+      n = static_cast<size_t>(std::upper_bound(calls.begin(), calls.end(), at) - calls.begin());
     }
   }
 }
@@ -500,11 +559,8 @@ void PhysicsScene::Step() {
   const uint64_t step = ++step_;
   // Enters and stays in pair order, each naming its contact, whose nodes stay where they are while the
   // notices are given (nothing is taken out of the contacts meanwhile).
-  struct Event {
-    TriggerKind kind;
-    Contact* contact;
-  };
-  std::vector<Event> events;
+  std::swap(met_, met_before_);
+  met_.clear();
   for (const uint64_t pair : pairs_) {
     const StepBox& x = entries[pair >> 32];
     const StepBox& y = entries[pair & 0xffffffffu];
@@ -512,7 +568,7 @@ void PhysicsScene::Step() {
     Collider* a = x.collider;
     Collider* b = y.collider;
     if (a->instance_id() > b->instance_id()) std::swap(a, b);
-    const auto key = std::make_pair(a->instance_id(), b->instance_id());
+    const ContactKey key(a->instance_id(), b->instance_id());
     const Source& sx = sources_[x.source];
     const Source& sy = sources_[y.source];
     auto it = contacts_.find(key);
@@ -520,7 +576,7 @@ void PhysicsScene::Step() {
     // same answer, so resting crowds skip the exact test.
     const bool still =
         it != contacts_.end() && it->second.seen + 1 == step && sx.moved < step && sy.moved < step;
-    if (!still && !BoxesOverlap(sx.world_box, sx.inner, sy.world_box, sy.inner)) continue;
+    if (!still && !BoxesOverlap(sx.world_box, sx.facts, sy.world_box, sy.facts)) continue;
     const bool added = it == contacts_.end();
     if (added) {
       it = contacts_.try_emplace(key).first;
@@ -528,25 +584,20 @@ void PhysicsScene::Step() {
       it->second.b = b;
     }
     it->second.seen = step;
-    events.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, &it->second});
+    met_.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, &*it});
   }
   // Pairs that came apart (or where one side left physics) get Exit while both still exist, after the
-  // others, in the order of their ids; stable so a run repeats exactly.
-  struct Gone {
-    std::pair<int64_t, int64_t> key;
-    ObjectRef<Collider> a, b;
-  };
-  std::vector<Gone> gone;
-  for (auto it = contacts_.begin(); it != contacts_.end();) {
-    if (it->second.seen == step) {
-      ++it;
-      continue;
-    }
-    if (it->second.a && it->second.b)
-      gone.push_back({it->first, std::move(it->second.a), std::move(it->second.b)});
-    it = contacts_.erase(it);
+  // others, in the order of their ids; stable so a run repeats exactly. The contacts before this step
+  // are the last step's.
+  gone_.clear();
+  for (const Met& m : met_before_) {
+    Contact& c = m.contact->second;
+    if (c.seen == step) continue;
+    const ContactKey key = m.contact->first;
+    if (c.a && c.b) gone_.push_back({key, std::move(c.a), std::move(c.b)});
+    contacts_.erase(key);
   }
-  std::sort(gone.begin(), gone.end(), [](const Gone& x, const Gone& y) { return x.key < y.key; });
+  std::sort(gone_.begin(), gone_.end(), [](const Gone& x, const Gone& y) { return x.key < y.key; });
   // Lists of objects long gone are dropped now and then; one whose address came back is rebuilt, the
   // structure having changed since.
   if (receivers_.size() > 4 * colliders_.size() + 64) {
@@ -573,8 +624,9 @@ void PhysicsScene::Step() {
     bool& flag;
     ~Done() { flag = false; }
   } done{delivering_};
-  for (const Event& e : events) deliver_contact(e.kind, *e.contact);
-  for (const Gone& g : gone) deliver(TriggerKind::kExit, g.a, g.b);
+  for (const Met& m : met_) deliver_contact(m.kind, m.contact->second);
+  for (const Gone& g : gone_) deliver(TriggerKind::kExit, g.a, g.b);
+  gone_.clear();
 }
 
 bool SlabTest(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float* t_enter, int* axis, float* sign) {
@@ -662,7 +714,7 @@ Transform* RaycastHit::transform() const {
 }
 
 bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
-  return BoxesOverlap(a, InnerRadius(a), b, InnerRadius(b));
+  return BoxesOverlap(a, FactsOf(a), b, FactsOf(b));
 }
 
 // ---- colliders ----

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -113,8 +115,12 @@ class TriggerLog : public ComponentOf<TriggerLog>, public TriggerReceiver {
  public:
   std::vector<std::string>* out = nullptr;
   void OnTriggerEnter(Collider& o) override { Add("enter", o); }
-  void OnTriggerStay(Collider& o) override { Add("stay", o); }
+  void OnTriggerStay(Collider& o) override {
+    Add("stay", o);
+    if (on_stay) on_stay();
+  }
   void OnTriggerExit(Collider& o) override { Add("exit", o); }
+  std::function<void()> on_stay;
 
  private:
   void Add(const char* kind, Collider& o) {
@@ -276,7 +282,8 @@ TEST_F(PhysicsTest, TriggerNoticesFollowTheObjectsAsTheyChange) {
   BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
   zone->set_trigger(true);
   BoxCollider* cat = Box("Cat", {0.5f, 0, 0}, {1, 1, 1});
-  cat->object().AddComponent<TriggerLog>()->out = &log;
+  TriggerLog* cat_log = cat->object().AddComponent<TriggerLog>();
+  cat_log->out = &log;
   Physics::Simulate(rt_);
   EXPECT_EQ(log, (std::vector<std::string>{"Cat:enter:Zone"}));
   log.clear();
@@ -298,6 +305,15 @@ TEST_F(PhysicsTest, TriggerNoticesFollowTheObjectsAsTheyChange) {
   EXPECT_EQ(log, (std::vector<std::string>{"Cat:stay:Zone"}));
   EXPECT_EQ(named->stayed, (std::vector<Collider*>{zone}));
   EXPECT_TRUE(named->entered.empty());
+  // One taken up during a notice, by a component told before it, reaches it in that same notice.
+  auto* later = cat->object().AddComponent<TriggerByName>();
+  Physics::Simulate(rt_);
+  EXPECT_TRUE(later->stayed.empty());
+  cat_log->on_stay = [later] { later->AnswerStays(); };
+  Physics::Simulate(rt_);
+  EXPECT_EQ(later->stayed, (std::vector<Collider*>{zone}));
+  EXPECT_EQ(named->stayed, (std::vector<Collider*>{zone, zone, zone}));
+  cat_log->on_stay = nullptr;
   log.clear();
   zone->transform().set_position({10, 0, 0});
   Physics::Simulate(rt_);
@@ -619,6 +635,77 @@ bool OverlapInDouble(const OrientedBox& a, const OrientedBox& b) {
     }
   }
   return true;
+}
+
+// The separation test over the fifteen axes in float, with its slack for touching faces, and no other
+// road: the answer the box test gives for every pair.
+bool OverlapByEveryAxis(const OrientedBox& a, const OrientedBox& b) {
+  const Vector3 t = b.center - a.center;
+  auto separated = [&](Vector3 axis) {
+    const float len = axis.Magnitude();
+    if (len < 1e-6f) return false;
+    axis = axis / len;
+    float ra = 0, rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += a.extent[i] * std::fabs(Vector3::Dot(a.axis[i], axis));
+      rb += b.extent[i] * std::fabs(Vector3::Dot(b.axis[i], axis));
+    }
+    return std::fabs(Vector3::Dot(t, axis)) - (ra + rb) > 1e-5f * std::max(1.0f, ra + rb);
+  };
+  for (int i = 0; i < 3; ++i)
+    if (separated(a.axis[i]) || separated(b.axis[i])) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (separated(Vector3::Cross(a.axis[i], b.axis[j]))) return false;
+  return true;
+}
+
+// Crowds are mostly boxes square to the world or turned by quarter turns, overlapping a little: the
+// pair test's quick roads must answer exactly as every axis does, from deep inside to just apart, for
+// turns a hair off a quarter and axes a little off square.
+TEST(OrientedBoxTest, BoxesSquareToTheWorldAnswerAsEveryAxisDoes) {
+  Random random(13);
+  int shallow = 0, apart = 0;
+  for (int n = 0; n < 40000; ++n) {
+    OrientedBox box[2];
+    for (OrientedBox& o : box) {
+      const float off = std::array<float, 4>{0.0f, 1e-5f, 0.01f, 0.5f}[random.NextInt(0, 4)];
+      const Quaternion q = Quaternion::Euler(90.0f * static_cast<float>(random.NextInt(0, 4)) + off,
+                                             90.0f * static_cast<float>(random.NextInt(0, 4)) - off,
+                                             90.0f * static_cast<float>(random.NextInt(0, 4)));
+      o.axis[0] = q * Vector3::right();
+      o.axis[1] = q * Vector3::up();
+      o.axis[2] = q * Vector3::forward();
+      if (random.NextInt(0, 8) == 0) o.axis[0] = (o.axis[0] + o.axis[1] * 3e-5f).Normalized();
+      for (float& e : o.extent) e = std::pow(10.0f, random.NextFloat(-1.5f, 1.5f));
+      o.center = {random.NextFloat(-100.0f, 100.0f), random.NextFloat(-5.0f, 5.0f), 0};
+    }
+    // Along each world axis the second box's bounds reach past the first's by a share of its size
+    // drawn near zero: deep, shallow, touching or just apart.
+    auto half = [](const OrientedBox& o, int k) {
+      float h = 0;
+      for (int i = 0; i < 3; ++i) {
+        const Vector3 a = o.axis[i] * o.extent[i];
+        h += std::fabs(k == 0 ? a.x : k == 1 ? a.y : a.z);
+      }
+      return h;
+    };
+    const float at[3] = {box[0].center.x, box[0].center.y, box[0].center.z};
+    float c[3];
+    for (int k = 0; k < 3; ++k) {
+      const float reach = half(box[0], k) + half(box[1], k);
+      const float depth =
+          reach * std::pow(10.0f, random.NextFloat(-7.0f, 0.0f)) * (random.NextInt(0, 6) == 0 ? -1.0f : 1.0f);
+      c[k] = at[k] + (random.NextInt(0, 2) ? 1.0f : -1.0f) * (reach - depth);
+    }
+    box[1].center = {c[0], c[1], c[2]};
+    const bool truth = OverlapByEveryAxis(box[0], box[1]);
+    ASSERT_EQ(OrientedBoxesOverlap(box[0], box[1]), truth) << n;
+    ASSERT_EQ(OrientedBoxesOverlap(box[1], box[0]), OverlapByEveryAxis(box[1], box[0])) << n;
+    ++(truth ? shallow : apart);
+  }
+  EXPECT_GT(shallow, 10000);
+  EXPECT_GT(apart, 2000);
 }
 
 TEST(OrientedBoxTest, TurnedBoxesOfEveryShapeAnswerAsTheSeparationTestInDouble) {
