@@ -112,6 +112,10 @@ void BM_BuildTwentyRoomHouse(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTwentyRoomHouse)->Unit(benchmark::kMillisecond);
 
+// Every count of cats is timed over the same ten seconds of the game after the same settling, so that
+// its crowd stands as it would in play, and a run repeats the frames of the one before.
+constexpr int64_t kTimedFrames = 600;
+
 // The frame without cats, as the first run of the benchmark below measured it in this process.
 double frameWithoutCatsUs = -1;
 
@@ -141,6 +145,7 @@ BENCHMARK(BM_FrameOfTheHouse)
     ->Arg(50)
     ->Arg(200)
     ->Arg(800)
+    ->Iterations(kTimedFrames)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
