@@ -484,8 +484,9 @@ void StartDecoding(ZuroveHttpsSession::PendingRequest& r, bool kakao,
 }  // namespace
 
 void ZuroveHttpsSession::BeginDecode(const Request& r) {
-  // The frame step hands the reply to the pool in the frame it comes in (`DecodeArrivedReplies`): a
-  // continuation of the response would run a frame later. A reply never taken is never decoded.
+  // The frame step takes the reply in the frame it comes in (`DecodeArrivedReplies`), decoded where
+  // it arrived or else by the pool: a continuation of the response would run a frame later. The pool
+  // never decodes the reply of a request the session dropped (the sender's reader may have).
   engine::TaskCompletionSource<Reply> done;
   r->Parsed = done.GetTask();
   r->Decoding = done;
