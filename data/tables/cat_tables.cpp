@@ -152,7 +152,7 @@ void TMBGlobalCatHobbyMetaData::Load() {
                            else if (n == "level")
                              row->level = table_parse::Int32(a.value());
                            else if (n == "name")
-                             row->name = std::string(a.value());
+                             row->name = std::string(a.valueView());
                            else if (n == "appliance")
                              row->applianceId = table_parse::Int32(a.value());
                            else if (n == "unlock_limit_cat_level")
@@ -168,7 +168,7 @@ void TMBGlobalCatHobbyMetaData::Load() {
                            else if (n == "money")
                              row->money = table_parse::Int32(a.value());
                            else if (n == "motion")
-                             row->motionName = a.value();
+                             row->motionName = a.valueView();
                          }
                          TMBCatOrderMetaData* raw = row.get();
                          TMBReserveForWalk(_orderDataDictionary, element);
@@ -266,7 +266,7 @@ void TMBGlobalCatLinesMetaData::Load() {
         for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
           const TMBColumnName n(a.name());
           if (n == "name")
-            row->name = a.value();
+            row->name = a.valueView();
           else if (n == "type")
             row->type = TMBParseLinesType(a.value());
           else if (n == "prob")

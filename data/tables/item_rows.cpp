@@ -268,13 +268,13 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
     else if (n == "cat_category")
       category = ItemInt(a);
     else if (n == "res_name")
-      resName = a.value();
+      resName = a.valueView();
     else if (n == "face_tag")
-      faceTag = a.value();
+      faceTag = a.valueView();
     else if (n == "collection_order")
       collectionOrder = ItemInt(a);
     else if (n == "outline_color")
-      outlineColor = a.value();
+      outlineColor = a.valueView();
     else if (n == "head")
       defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = ItemInt(a);
     else if (n == "face")
@@ -288,7 +288,7 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
     else if (n == "hobby_appliance")
       hobbyAppliance = ItemInt(a);
     else if (n == "hobby_name")
-      hobbyName = std::string(a.value());
+      hobbyName = std::string(a.valueView());
     else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5') {
       if (orders.capacity() == 0) orders.reserve(5);
       orders.push_back(ItemInt(a));
@@ -299,11 +299,11 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
     else if (n == "passive_type")
       passiveType = TMBParsePassiveType(a.value(), true);
     else if (n == "passive_value")
-      passiveValue = std::string(a.value());
+      passiveValue = std::string(a.valueView());
     else if (n == "passive_type_maxlevel")
       passiveTypeMaxLevel = TMBParsePassiveType(a.value(), true);
     else if (n == "passive_value_maxlevel")
-      passiveValueMaxLevel = std::string(a.value());
+      passiveValueMaxLevel = std::string(a.valueView());
     else if (n == "collection_camera_info") {
       std::string_view value(a.value());
       std::string_view parts[4];
@@ -326,13 +326,13 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
         collectionCameraInfo.z = ConvertToFloat(parts[3]);
       }
     } else if (n == "atlas")
-      atlas = a.value();
+      atlas = a.valueView();
     else if (n == "concert_name")
-      concertName = a.value();
+      concertName = a.valueView();
     else if (n == "main_order")
       _mainOrder = ItemInt(a);
     else if (n == "private_motion")
-      privateMotion = a.value();
+      privateMotion = a.valueView();
     else if (n == "new")
       _isNew = std::strcmp(a.value(), "0") != 0;
     else {
@@ -374,7 +374,7 @@ void TMBCatDecoMetaData::FillData(const TMBTableRow& element) {
     else if (n == "cat_type")
       catType = static_cast<CatType>(ItemInt(a));
     else if (n == "res_name")
-      resName = a.value();
+      resName = a.valueView();
     else if (n == "buy_type")
       buyType = static_cast<BuyType>(ItemInt(a));
     else if (n == "buy_price")
@@ -382,7 +382,7 @@ void TMBCatDecoMetaData::FillData(const TMBTableRow& element) {
     else if (n == "sell_price")
       sellPrice = ItemInt(a);
     else if (n == "atlas")
-      atlas = a.value();
+      atlas = a.valueView();
   }
 }
 
@@ -446,9 +446,9 @@ void TMBApplianceMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "motion")
-      motionName = a.value();
+      motionName = a.valueView();
     else if (n == "atlas")
-      atlas = a.value();
+      atlas = a.valueView();
   }
 }
 
@@ -464,7 +464,7 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
     else if (n == "upgrade_increase")
       upgradeIncrease = ItemInt(a);
     else if (n == "upgrade_prefab")
-      upgrade_prefab = a.value();
+      upgrade_prefab = a.valueView();
     else if (FillLevelColumn(a, "upgrade_level_", upgradeLevels)) {
     } else if (FillLevelColumn(a, "upgrade_price_", upgradePrices)) {
     } else if (FillLevelColumn(a, "upgrade_cash_", upgradeCashes)) {
@@ -553,7 +553,7 @@ void TMBDesireMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "motion")
-      motionName = a.value();
+      motionName = a.valueView();
     else if (n == "desire_type")
       desireType = static_cast<DesireType>(ItemInt(a));
   }
@@ -614,7 +614,7 @@ void TMBRoomThemeMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "part")
-      part = a.value();
+      part = a.valueView();
     else if (n == "deco_point")
       deco_point = ItemInt(a);
     else if (n == "sell_price")
@@ -622,11 +622,11 @@ void TMBRoomThemeMetaData::FillData(const TMBTableRow& element) {
     else if (n == "set_id")
       set_id = ItemInt(a);
     else if (n == "model_name")
-      model_name = a.value();
+      model_name = a.valueView();
     else if (n == "prefab")
-      prefab = a.value();
+      prefab = a.valueView();
     else if (n == "atlas")
-      atlas = a.value();
+      atlas = a.valueView();
   }
 }
 

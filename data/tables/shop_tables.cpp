@@ -181,19 +181,19 @@ void TMBShopSetItemData::FillData(const TMBTableRow& element) {
     if (n == "set_id")
       set_id = Int(a);
     else if (n == "set_name")
-      set_name = a.value();
+      set_name = a.valueView();
     else if (n == "shop_order")
       shop_order = Int(a);
     else if (n == "new")
       isNew = Flag(a);
     else if (n == "icon_small_atlas")
-      icon_small_atlas = a.value();
+      icon_small_atlas = a.valueView();
     else if (n == "icon_small")
-      icon_small = a.value();
+      icon_small = a.valueView();
     else if (n == "icon_big_atlas")
-      icon_big_atlas = a.value();
+      icon_big_atlas = a.valueView();
     else if (n == "icon_big")
-      icon_big = a.value();
+      icon_big = a.valueView();
     else if (n == "start_time")
       startTime = TMBReadOptionalDateTime(a);
     else if (n == "end_time")
@@ -305,11 +305,11 @@ void TMBGlobalCashShopMetaData::Load() {
                           for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
                             const TMBColumnName n(a.name());
                             if (n == "name")
-                              row->name = std::string(a.value());
+                              row->name = std::string(a.valueView());
                             else if (n == "icon")
-                              row->icon = std::string(a.value());
+                              row->icon = std::string(a.valueView());
                             else if (n == "product_id")
-                              row->product_id = std::string(a.value());
+                              row->product_id = std::string(a.valueView());
                             else if (n == "buy_price")
                               row->buy_price = table_parse::Double(a.value());
                             else if (n == "event_start")
@@ -427,7 +427,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
                            if (n == "box_id")
                              row->box_id = Int(a);
                            else if (n == "box_name")
-                             row->box_name = a.value();
+                             row->box_name = a.valueView();
                            else if (n == "bell_cost")
                              row->bell_cost = Int(a);
                            else if (n == "cash_cost")
@@ -439,13 +439,13 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
                            else if (n == "new")
                              row->New = Flag(a);
                            else if (n == "box_icon")
-                             row->box_icon = a.value();
+                             row->box_icon = a.valueView();
                            else if (n == "set_img")
-                             row->set_img = a.value();
+                             row->set_img = a.valueView();
                            else if (n == "atlas")
-                             row->atlas = a.value();
+                             row->atlas = a.valueView();
                            else if (n == "box_atlas")
-                             row->box_atlas = a.value();
+                             row->box_atlas = a.valueView();
                            else if (n == "start_time")
                              row->startTime = TMBReadOptionalDateTime(a);
                            else if (n == "end_time")
@@ -470,7 +470,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
           else if (n == "itemid")
             row->itemId = Int(a);
           else if (n == "name")
-            row->name = a.value();
+            row->name = a.valueView();
           else if (n == "prob")
             row->prob = Int(a);
           else if (n == "cnt")

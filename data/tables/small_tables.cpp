@@ -255,15 +255,15 @@ void TMBGlobalPassiveSkillMetaData::Load() {
       if (n == "id")
         row->passiveType = TMBParsePassiveType(a.value(), true);
       else if (n == "description")
-        row->description = a.value();
+        row->description = a.valueView();
       else if (n == "value_prefix")
-        row->value_prefix = a.value();
+        row->value_prefix = a.valueView();
       else if (n == "value_postfix")
-        row->value_postfix = a.value();
+        row->value_postfix = a.valueView();
       else if (n == "value_postfix_levelup")
-        row->value_postfix_levelup = a.value();
+        row->value_postfix_levelup = a.valueView();
       else if (n == "additional_description")
-        row->additionalDescription = a.value();
+        row->additionalDescription = a.valueView();
     }
     const PassiveType key = row->passiveType;
     TMBReserveForWalk(dataDictionary, e);
