@@ -137,6 +137,12 @@ TEST_F(SmallTables, BistroMenusSortOnlyAfterACompleteRead) {
   order.clear();
   for (const auto& row : failed.GetBistroMenuDataList()) order.push_back(row->menuId);
   EXPECT_EQ(order, (std::vector<int32_t>{3, 1}));  // file order, unsorted
+  // Loaded again, a table holds the new file's rows alone; the rows before end with the load.
+  menus.Load();
+  order.clear();
+  for (const auto& row : menus.GetBistroMenuDataList()) order.push_back(row->menuId);
+  EXPECT_EQ(order, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(menus.GetBistroMenuData(10), nullptr);
 }
 
 TEST_F(SmallTables, ConcertPigCatPassiveAndTips) {
