@@ -152,6 +152,63 @@ struct RowTail {
   }
 };
 
+// The same bytes up to the next row's name only, of up to 32: rows whose first name follows other white
+// space than one space (see Scanner::SpacedRows) are told by it.
+struct NameTail {
+  static constexpr size_t kLongest = 32;
+  bool known = false;
+  size_t length = 0;
+  uint32_t need = 0;
+  alignas(16) unsigned char head[32] = {};
+
+  void Learn(const char* from, const char* nameEnd) {
+    length = static_cast<size_t>(nameEnd - from);
+    known = length <= kLongest;
+    if (!known) return;
+    std::memset(head, 0, sizeof head);
+    std::memcpy(head, from, length);
+    need = static_cast<uint32_t>((uint64_t{1} << length) - 1);
+  }
+  // True when the 32 bytes at `p` do not start with the tail.
+  bool Differs(const char* p) const {
+    return (DifferingBytes(p, head, need & 0xFFFF) | DifferingBytes(p + 16, head + 16, need >> 16)) != 0;
+  }
+};
+
+#if defined(TMB_STOP_MAP_AVX2)
+// Of the 32 bytes at `p`, one bit a byte: the XML white space, that other than ' ' (which the stop
+// map has among its stops), and the '='.
+struct SpanBits {
+  uint32_t space, control, equals;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline SpanBits WideSpanBitsOf(const char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i control = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')),
+                                                          _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
+                                          _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+  const __m256i space = _mm256_or_si256(control, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+  return {static_cast<uint32_t>(_mm256_movemask_epi8(space)),
+          static_cast<uint32_t>(_mm256_movemask_epi8(control)),
+          static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('='))))};
+}
+// A bit for each of the 32 bytes at `p` equal to that of `bytes` (32-byte aligned).
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t WideSameBytes(const char* p,
+                                                                          const unsigned char* bytes) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes)))));
+}
+// True where those and the instructions that count and find bits run.
+inline bool HasWideSpans() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
+           __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+  }();
+  return has;
+}
+#endif
+
 // Where the bytes lie that end or change a double-quoted value (the quotes, '<', '&', a control
 // character), one bit per byte of each 64-byte block of the text, worked out a chunk of
 // blocks ahead of the cursor. A value's end is then a shift and a count of trailing zeros on a word at
@@ -286,8 +343,9 @@ class StopList {
   static constexpr uint32_t kPast = ~uint32_t{0};
 
   // `text` holds `size` bytes and the NUL after them; nothing past that NUL is read. `room` is kept
-  // between walks (it is resized here once).
-  StopList(const char* text, size_t size, std::vector<uint32_t>& room) : text_(text), size_(size) {
+  // between walks (it is resized here once). With `quotes`, the list holds the double quotes alone.
+  StopList(const char* text, size_t size, std::vector<uint32_t>& room, bool quotes = false)
+      : text_(text), size_(size), quotes_(quotes) {
     // A whole window of stops, the 64 entries a block may write past its own, and the entries read past it.
     room.resize(kBlocks * StopMap::kBlockBytes + 64 + kMostAsked);
     list_ = room.data();
@@ -318,7 +376,7 @@ class StopList {
 #if defined(TMB_STOP_MAP_AVX2)
     if (HasCompress()) {
       const size_t blocks = std::min(first + kBlocks, whole) - std::min(first, whole);
-      count = FillCompressed(text_ + block * StopMap::kBlockBytes, blocks, block, keep, list_);
+      count = FillCompressed(text_ + block * StopMap::kBlockBytes, blocks, block, keep, quotes_, list_);
       if (blocks > 0) keep = ~uint64_t{0};
       block += blocks;
     }
@@ -333,7 +391,7 @@ class StopList {
         std::memcpy(last, text_ + block * StopMap::kBlockBytes, size_ - block * StopMap::kBlockBytes);
         bits = StopMap::Of(last);
       }
-      for (uint64_t stops = bits.stop & keep; stops != 0; stops &= stops - 1)
+      for (uint64_t stops = (quotes_ ? bits.quote : bits.stop) & keep; stops != 0; stops &= stops - 1)
         list_[count++] = static_cast<uint32_t>(block * StopMap::kBlockBytes + std::countr_zero(stops));
       keep = ~uint64_t{0};
     }
@@ -362,11 +420,12 @@ class StopList {
         _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, packed, kLane)), base);
   }
 
-  // The stops of `blocks` whole blocks at `s` (the first of them block `index`), those of the first only
-  // where `keep` has a bit, into `out`; returns how many. The bytes' places within a block are packed
-  // by one instruction and widened sixteen at a time, most blocks holding no more.
+  // The stops (or the double quotes) of `blocks` whole blocks at `s` (the first of them block `index`),
+  // those of the first only where `keep` has a bit, into `out`; returns how many. The bytes' places
+  // within a block are packed by one instruction and widened sixteen at a time, most blocks holding no
+  // more.
   [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")]] static size_t FillCompressed(
-      const char* s, size_t blocks, size_t index, uint64_t keep, uint32_t* out) {
+      const char* s, size_t blocks, size_t index, uint64_t keep, bool quotes, uint32_t* out) {
     // The stops all lie below 0x40: a byte there is told by one look-up of its low six bits.
     alignas(64) static constexpr std::array<uint8_t, 64> kStops = [] {
       std::array<uint8_t, 64> stops{};
@@ -387,7 +446,9 @@ class StopList {
       const __m512i v = _mm512_loadu_si512(s);
       const __m512i looked = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, v, stopTable);
       const __mmask64 stops =
-          _mm512_mask_test_epi8_mask(_mm512_cmplt_epu8_mask(v, below), looked, looked) & keep;
+          (quotes ? _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'))
+                  : _mm512_mask_test_epi8_mask(_mm512_cmplt_epu8_mask(v, below), looked, looked)) &
+          keep;
       keep = ~uint64_t{0};
       const __m512i packed = _mm512_maskz_compress_epi8(stops, places);
       const __m512i base = _mm512_set1_epi32(static_cast<int>(start));
@@ -408,6 +469,7 @@ class StopList {
 
   const char* text_;
   size_t size_;
+  bool quotes_;
   uint32_t* list_ = nullptr;
   size_t count_ = 0;
   size_t next_ = 0;

@@ -30,19 +30,17 @@ namespace tmb {
 namespace table_row_scan {
 
 // The bytes of a text the scan wrote other than in place of an attribute's '=' and closing quote, as
-// they were and where they were, to be put back when the text is left to the document reader.
+// they were, to be put back when the text is left to the document reader.
 struct KeptText {
   std::string bytes;                            // those of values Decode read
   std::vector<std::pair<char*, size_t>> spans;  // where each run of `bytes` was
-  struct Char {
-    char* at;
-    char was;
-  };
-  std::vector<Char> chars;  // single bytes, apart from those
+  // The byte after each name that white space parts from its '=' (white space or the '='), in the
+  // order of their attributes: one a byte, where such a file has one for most of its attributes.
+  std::string nameEnds;
   void Clear() {
     bytes.clear();
     spans.clear();
-    chars.clear();
+    nameEnds.clear();
   }
 };
 
@@ -52,12 +50,13 @@ class Scanner {
  public:
   Scanner(char* text, size_t size, const char* rowName, std::vector<TMBRowAttribute>& attributes,
           std::vector<uint32_t>& rowEnds, std::vector<uint32_t>& rowShapes, std::vector<SeenName>& seen,
-          WalkNames& names, std::vector<uint32_t>& stopRoom, KeptText& kept)
+          WalkNames& names, std::vector<uint32_t>& stopRoom, std::vector<uint32_t>& quoteRoom, KeptText& kept)
       : p_(text),
         begin_(text),
         end_(text + size),
         stops_(text, size),
         list_(text, size, stopRoom),
+        quotes_(text, size, quoteRoom, true),
         rowName_(rowName),
         rowNameLength_(std::strlen(rowName)),
         rowNameWord_(WordOf(rowName, rowNameLength_)),
@@ -112,7 +111,10 @@ class Scanner {
         return false;
       }
       p_ += 1 + rowNameLength_;
-      if (tailFrom_ != nullptr) tail_.Learn(tailFrom_, p_);
+      if (tailFrom_ != nullptr) {
+        tail_.Learn(tailFrom_, p_);
+        nameTail_.Learn(tailFrom_, p_);
+      }
       tailFrom_ = nullptr;
       bool open = false;
       columns_ = 0;
@@ -149,28 +151,49 @@ class Scanner {
   // with up to the next row's first name (see RowTail). A row that repeats the row before whole is told
   // by one pass over its columns, without a branch that waits for a value's end (RepeatedRows); one whose
   // names the walk met in another order, or that has columns fewer or more, or references in its values,
-  // column by column (AnyRow). Returns false where the scan gives up, otherwise with p_ after the name of
-  // a row none of whose columns were read, or after the columns of a row whose end is not the one
-  // before's (columns_ then counts them); ReadAttributes goes on from there.
+  // column by column (AnyRow); rows of the names of the row before in its order, with other white space
+  // before their names or around their '=', from the places of their quotes (SpacedRows). Returns false
+  // where the scan gives up, otherwise with p_ after the name of a row none of whose columns were read,
+  // or after the columns of a row whose end is not the one before's (columns_ then counts them);
+  // ReadAttributes goes on from there.
   bool WholeRows() {
     const auto size = static_cast<size_t>(end_ - begin_);
-    if (!tail_.known || lastColumns_ == 0 || shape_ == 0 || size >= StopList::kLongestText) return true;
+    if (lastColumns_ == 0 || shape_ == 0 || size >= StopList::kLongestText) return true;
+    const Told told = CommonRows();
+    if (told != Told::kNothing) return told != Told::kRefused;
+    if (!nameTail_.known) return true;
+    // As below: rows the road did not tell lately are not asked to, for ever longer runs of rows.
+    if (spacedSkip_ > 0) {
+      --spacedSkip_;
+      return true;
+    }
+    const size_t rows = rowEnds_.size();
+    if (SpacedRows() == Told::kColumns || rowEnds_.size() != rows)
+      spacedMiss_ = 0;
+    else
+      spacedSkip_ = spacedMiss_ = std::min<size_t>(64, std::max<size_t>(1, 2 * spacedMiss_));
+    return true;
+  }
+
+  // The rows WholeRows tells by their names' common form: kNothing with p_ after a row's name.
+  Told CommonRows() {
+    if (!tail_.known) return Told::kNothing;
     // Rows that did not repeat the row before lately are not asked to, for ever longer runs of rows.
     if (wholeSkip_ > 0) {
       --wholeSkip_;
-      return true;
+      return Told::kNothing;
     }
     // Every name a row told here has is in the common form: those of a row read otherwise are checked.
     bool repeatable = lastColumns_ <= seen_.size();
     for (size_t k = 0; repeatable && k < lastColumns_; ++k) repeatable = seen_[k].quick;
     for (bool first = true;;) {
       if (repeatable && !byColumns_) {
-        if (RepeatedRows<false>(first) == Told::kColumns) return true;
+        if (RepeatedRows<false>(first) == Told::kColumns) return Told::kColumns;
       }
       if (reordered_ && names_.placed) {
         const size_t rows = rowEnds_.size();
         const Told told = RepeatedRows<true>(first);
-        if (told == Told::kColumns) return true;
+        if (told == Told::kColumns) return Told::kColumns;
         reordered_ = false;
         if (rowEnds_.size() != rows) {
           reorderMiss_ = 0;
@@ -197,7 +220,7 @@ class Scanner {
       }
       if (told == Told::kNothing && first)
         wholeSkip_ = wholeMiss_ = std::min<size_t>(64, std::max<size_t>(1, 2 * wholeMiss_));
-      return told != Told::kRefused;
+      return told;
     }
   }
 
@@ -407,6 +430,119 @@ class Scanner {
     p_ = base + from + tail_.length;
     return Told::kRow;
   }
+
+  // Rows of the names of the row before, in its order, each value in double quotes and of plain text,
+  // with any white space XML allows before each name and around its '=', and ending as the row before
+  // did up to the next row's name (see NameTail), as a file written with other white space mostly has
+  // them. The quotes come from the map's bits, two a column, so that a column is told from the bytes
+  // between the quote before and its own, apart from the others: white space, the name, white space,
+  // '=' and white space, as 32 bytes' bits at most, no byte of any other kind; and no stop in a value
+  // but its closing quote. Returns
+  // kNothing with p_ after the name of the first row not told (and rows told before it, or none), or
+  // kColumns with p_ after the columns of a row that ends otherwise.
+  Told SpacedRows() {
+#if defined(TMB_STOP_MAP_AVX2)
+    // Elsewhere the byte road reads these rows.
+    if (HasWideSpans()) return WideSpacedRows();
+#endif
+    return Told::kNothing;
+  }
+
+#if defined(TMB_STOP_MAP_AVX2)
+  [[gnu::target("avx2,bmi,bmi2,popcnt")]] Told WideSpacedRows() {
+    constexpr size_t kMostColumns = 64;
+    const size_t n = lastColumns_;
+    if (n > kMostColumns || seen_.size() < n) return Told::kNothing;
+    // The names as bytes to compare, each with a bit for each of its bytes.
+    alignas(32) unsigned char names[kMostColumns][32];
+    uint32_t lengths[kMostColumns], need[kMostColumns];
+    for (size_t k = 0; k < n; ++k) {
+      const SeenName& s = seen_[k];
+      if (s.quote != '"' || s.length > 30) return Told::kNothing;
+      std::memset(names[k], 0, sizeof names[k]);
+      std::memcpy(names[k], s.name, s.length);
+      lengths[k] = static_cast<uint32_t>(s.length);
+      need[k] = static_cast<uint32_t>((uint64_t{1} << s.length) - 1);
+    }
+    char* const base = begin_;
+    const auto size = static_cast<size_t>(end_ - begin_);
+    for (;;) {
+      const auto at = static_cast<size_t>(p_ - base);
+      // The row's quotes, from the list worked out ahead; past the text's last the list reads as an
+      // offset beyond it.
+      const uint32_t* const quotes = quotes_.From(at, 2 * n);
+      const uint32_t last = quotes[2 * n - 1];
+      // Every byte read below lies before the text's end when this does.
+      if (uint64_t{last} + 34 > size) return Told::kNothing;
+      TMBRowAttribute* const out = RoomFor(n);
+      // Set down at the column's place, so that no store waits for the columns before.
+      char kept[kMostColumns];
+      uint64_t spacedColumns = 0;
+      uint64_t differing = 0;
+      size_t controls = 0;  // the stops in the spans: white space other than ' '
+      size_t cursor = at;
+      for (size_t k = 0; k < n; ++k) {
+        const uint32_t open = quotes[2 * k], close = quotes[2 * k + 1];
+        const auto span = static_cast<uint32_t>(open - cursor);
+        const char* const p = base + cursor;
+        const SpanBits b = WideSpanBitsOf(p);
+        const uint32_t inSpan = static_cast<uint32_t>((uint64_t{1} << std::min<uint32_t>(span, 32)) - 1);
+        // At most the span, so that the compare of the name reads before the last quote.
+        const uint32_t lead = std::min(static_cast<uint32_t>(std::countr_zero(~b.space)), span);
+        const uint32_t nameEnd = std::min<uint32_t>(lead + lengths[k], 32);
+        const uint32_t after = inSpan & ~static_cast<uint32_t>((uint64_t{1} << nameEnd) - 1);
+        const uint32_t sameName = WideSameBytes(p + lead, names[k]);
+        // One '=' after the name.
+        const uint32_t equalsAfter = after & b.equals;
+        differing |= static_cast<uint32_t>(span > 32) | static_cast<uint32_t>(lead == 0) |
+                     static_cast<uint32_t>(nameEnd >= span) | (after & ~(b.space | b.equals)) |
+                     static_cast<uint32_t>(equalsAfter == 0) | (equalsAfter & (equalsAfter - 1)) |
+                     (need[k] & ~sameName);
+        controls += static_cast<size_t>(std::popcount(b.control & inSpan));
+        char* const equals = base + cursor + nameEnd;
+        char* const beforeQuote = base + open - 1;
+        out[k] = {equals - lengths[k], base + open + 1, static_cast<size_t>(close - open - 1)};
+        // The bytes Restore does not put back of their own (see KeptText): those of a column not in
+        // the common form.
+        kept[k] = *equals;
+        spacedColumns |= static_cast<uint64_t>(equals != beforeQuote) << k;
+        cursor = close + 1;
+      }
+      // No stop in a value but its closing quote: from the cursor to the row's last quote the stops
+      // are then the quotes and the white space of the spans, no more.
+      const size_t stopCount = 2 * n + controls;
+      if (differing != 0 || stopCount > StopList::kMostAsked ||
+          list_.From(at, stopCount)[stopCount - 1] != last)
+        return Told::kNothing;
+      list_.Take(stopCount);
+      quotes_.Take(2 * n);
+      const size_t keptBefore = kept_.nameEnds.size();
+      kept_.nameEnds.resize(keptBefore + n);
+      char* const keptAt = kept_.nameEnds.data() + keptBefore;
+      size_t keptCount = 0;
+      for (size_t k = 0; k < n; ++k) {
+        keptAt[keptCount] = kept[k];
+        keptCount += (spacedColumns >> k) & 1;
+      }
+      kept_.nameEnds.resize(keptBefore + keptCount);
+      for (size_t k = 0; k < n; ++k) {
+        const_cast<char*>(out[k].name)[lengths[k]] = '\0';
+        const_cast<char*>(out[k].value)[out[k].valueSize] = '\0';
+      }
+      attributeCount_ += n;
+      lastIrregular_ = false;
+      p_ = base + cursor;
+      if (nameTail_.Differs(p_)) {
+        columns_ = n;
+        sameNames_ = true;
+        return Told::kColumns;
+      }
+      rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
+      rowShapes_.push_back(shape_);
+      p_ += nameTail_.length;
+    }
+  }
+#endif
 
   // Room for `n` attributes past those kept.
   TMBRowAttribute* RoomFor(size_t n) {
@@ -667,12 +803,8 @@ class Scanner {
       lastIrregular = escaped;
       if (keep && (spaced || escaped)) {
         // Written other than in place of the '=' and the closing quote: the bytes are kept to be put
-        // back, should the file be left to the document reader after all (which puts back an '='
-        // before the opening quote and a quote after the value).
-        if (spaced) {
-          kept_.chars.push_back({equals, *equals});
-          kept_.chars.push_back({value - 2, value[-2]});
-        }
+        // back, should the file be left to the document reader after all.
+        if (spaced) kept_.nameEnds.push_back(*equals);
         if (escaped) {
           Keep(value, q + 1);
           valueEnd = Decode(value, q);
@@ -715,8 +847,12 @@ class Scanner {
   }
   // The loops move a local cursor: a store to p_ could change the bytes read through it, so the member
   // would be written back for every byte.
-  void SkipSpace() { p_ = PastSpace(p_); }
-  void SkipName() { p_ = PastName(p_); }
+  void SkipSpace() {
+    p_ = PastSpace(p_);
+  }
+  void SkipName() {
+    p_ = PastName(p_);
+  }
   static char* PastSpace(char* p) {
     while (Is(*p, kSpace)) ++p;
     return p;
@@ -725,7 +861,9 @@ class Scanner {
     while (Is(*p, kNameChar)) ++p;
     return p;
   }
-  static bool Escaped(char c) { return c == '&' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool Escaped(char c) {
+    return c == '&' || c == '\t' || c == '\n' || c == '\r';
+  }
 
   // Keeps the bytes from `from` to `to` as they are, for Restore.
   void Keep(char* from, char* to) {
@@ -829,21 +967,24 @@ class Scanner {
     return d + 1;
   }
 
-  // Puts back the '=' and closing quote of every attribute terminated so far, and the bytes of those
-  // Decode read.
+  // Puts back the '=' (or what followed the name) and closing quote of every attribute terminated so
+  // far, and the bytes of those Decode read.
   void Restore() {
+    const char* nameEnd = kept_.nameEnds.data();
     for (size_t i = 0; i < attributeCount_; ++i) {
       char* value = const_cast<char*>(attributes_[i].value);
       const char quote = value[-1];
       value[std::strlen(value)] = quote;
-      value[-2] = '=';
+      // In the common form the name ends at the '=' before the opening quote.
+      char* const name = const_cast<char*>(attributes_[i].name);
+      char* const end = name + std::strlen(name);
+      *end = end == value - 2 ? '=' : *nameEnd++;
     }
     const char* kept = kept_.bytes.data();
     for (const auto& [at, size] : kept_.spans) {
       std::memcpy(at, kept, size);
       kept += size;
     }
-    for (const KeptText::Char& c : kept_.chars) *c.at = c.was;
     attributeCount_ = 0;
     rowEnds_.clear();
     rowShapes_.clear();
@@ -854,7 +995,9 @@ class Scanner {
   char* const end_;
   StopMap stops_;
   StopList list_;
+  StopList quotes_;  // the double quotes alone, for SpacedRows
   RowTail tail_;
+  NameTail nameTail_;
   const char* tailFrom_ = nullptr;  // after the last value of the row before, when it ended with "/>"
   size_t block_ = ~size_t{0};       // the block of stops_ at hand, and its bits
   StopMap::Block blockBits_{};
@@ -872,7 +1015,9 @@ class Scanner {
   size_t lastColumns_ = 0;     // of the row before
   bool sameNames_ = true;      // every name of the row so far as the row before had it
   bool lastIrregular_ = false;
-  size_t wholeSkip_ = 0;  // rows left before WholeRows tries again
+  size_t wholeSkip_ = 0;   // rows left before WholeRows tries again
+  size_t spacedSkip_ = 0;  // as those two, for SpacedRows
+  size_t spacedMiss_ = 0;
   size_t wholeMiss_ = 0;  // the rows it skipped after its last miss
   // The last row WholeRows told was not one RepeatedRows tells (see repeatedRow_): the next is told
   // column by column alike.
@@ -909,6 +1054,7 @@ struct Lists {
   std::vector<SeenName> seen;
   WalkNames names;
   std::vector<uint32_t> stops;
+  std::vector<uint32_t> quotes;
   KeptText kept;
   bool busy = false;
   // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw. The
@@ -964,7 +1110,7 @@ void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* co
     // byte beyond ASCII, of which names in Korean are made.
     if (simdjson::validate_utf8(text, size) &&
         table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
-                                lists.seen, lists.names, lists.stops, lists.kept)
+                                lists.seen, lists.names, lists.stops, lists.quotes, lists.kept)
             .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
       const size_t rows = lists.rowEnds.size();

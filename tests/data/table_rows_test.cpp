@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -262,6 +263,18 @@ void BreaksReadAsTheDocument(const Breaks& breaks, const std::function<std::stri
   }
 }
 
+// Forty rows made by `row` up to the text's very end, cut by a byte more each time: every text reads
+// as the document reads it.
+void CutRowsReadAsTheDocument(const std::function<std::string(int)>& row) {
+  for (size_t cut = 0; cut < 40; ++cut) {
+    std::string text = "<Table>\n";
+    for (int i = 0; i < 40; ++i) text += row(i);
+    text += "</Table>";
+    text.erase(text.size() - 8 - cut, cut);
+    ASSERT_TRUE(ReadsAsTheDocument(text));
+  }
+}
+
 // Rows that repeat the row before whole (its names, and the bytes from its last value to the next row's
 // first name) are told at once from the places of their quotes: a row that breaks the repetition at any
 // column or at its end, anywhere among them and wherever the text's blocks fall, reads as the document
@@ -338,13 +351,7 @@ TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
   engine::ScopedLogCapture log;
   BreaksReadAsTheDocument(breaks, row, 80, 2, 3);
   // The repeated rows up to the text's very end, each of the last ones a byte shorter.
-  for (size_t cut = 0; cut < 40; ++cut) {
-    std::string text = "<Table>\n";
-    for (int i = 0; i < 40; ++i) text += row(i);
-    text += "</Table>";
-    text.erase(text.size() - 8 - cut, cut);
-    ASSERT_TRUE(ReadsAsTheDocument(text));
-  }
+  CutRowsReadAsTheDocument(row);
 }
 
 // Rows read straight from the text say which of them share their column names, in order, and how many
@@ -519,6 +526,84 @@ TEST(AttributeRows, RowsInOtherOrdersReadAsTheDocumentReadsThem) {
     all.insert(*its.begin());
   }
   EXPECT_EQ(all.size(), 200u);
+}
+
+// Rows of the same names in the same order with other white space before their names and around their
+// '=' are told from the places of their quotes: white space drawn for each attribute (up to and past
+// what one look at the bytes between two quotes takes), values of any length, and rows that break the
+// run in their names, their white space, their values or their end, anywhere among them, read as the
+// document reads them; so does a file given up after them, whose bytes are put back.
+TEST(AttributeRows, RowsInOtherWhiteSpaceReadAsTheDocumentReadsThem) {
+  const std::vector<std::string> names = {"ID", "name", "a_name_of_twenty_bytes", "b"};
+  auto row = [&](int i) {
+    auto seed = static_cast<uint32_t>(i) * 2654435761u + 11u;
+    auto next = [&seed](uint32_t below) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % below;
+    };
+    static const std::array<const char*, 5> kBefore = {" ", "\t", "\n  ", "\r\n\t", "  "};
+    static const std::array<const char*, 4> kAround = {"", " ", "\t", "\n"};
+    std::string text = "  <Element";
+    for (size_t k = 0; k < names.size(); ++k) {
+      const std::string value = k == 1 ? "가구 " + std::string(next(90), 'x') : std::to_string(i * 7 + k);
+      text += std::string(kBefore[next(5)]) + names[k] + kAround[next(4)] + "=" + kAround[next(4)] + "\"" +
+              value + "\"";
+    }
+    return text + " />\n";
+  };
+  const std::string longName = "a_name_of_twenty_bytes";
+  auto broken = [&](const std::string& before, const std::string& nameValue) {
+    return "  <Element ID = \"1\"" + before + nameValue + "\t" + longName + "=\"2\" b=\"3\" />\n";
+  };
+  const Breaks breaks = {
+      {"none", ""},
+      {"the common form", broken(" ", "name=\"n\"")},
+      {"white space before the '=' alone", broken("\n", "name\t=\"n\"")},
+      {"white space after the '=' alone", broken("\n", "name=\r\n\"n\"")},
+      {"a name one byte longer", broken("\n", "names = \"n\"")},
+      {"a name one byte shorter", broken("\n", "nam = \"n\"")},
+      {"a name changed", broken("\n", "nbme = \"n\"")},
+      {"two '='", broken("\n", "name = = \"n\"")},
+      {"no '='", broken("\n", "name \"n\"")},
+      {"no white space before a name", broken("", "name = \"n\"")},
+      {"a control character before a name", broken("\n\x01", "name = \"n\"")},
+      {"a character beyond ASCII before a name", broken("\n\xC2\xA0", "name = \"n\"")},
+      {"white space of 32 bytes before a name", broken(std::string(32, ' '), "name = \"n\"")},
+      {"white space around a long name of 32 bytes and one more",
+       "  <Element ID=\"1\" name=\"n\"\n" + std::string(6, ' ') + longName + " = \"2\" b=\"3\" />\n" +
+           "  <Element ID=\"1\" name=\"n\"\n" + std::string(7, ' ') + longName + " = \"2\" b=\"3\" />\n"},
+      {"a value in single quotes", broken("\n", "name = 'n'")},
+      {"the other quote in a value", broken("\n", "name = \"it's\"")},
+      {"a tab and a line break in a value", broken("\n", "name = \"a\tb\r\nc\"")},
+      {"a reference in a value", broken("\n", "name = \"&#xAC00;&amp;\"")},
+      {"a reference XML does not define", broken("\n", "name = \"&nbsp;\"")},
+      {"a '<' in a value", broken("\n", "name = \"a<b\"")},
+      {"a control character in a value", broken("\n", "name = \"a\x02\"")},
+      {"a value over two blocks", broken("\n", "name = \"" + std::string(140, 'y') + "\"")},
+      {"a column fewer", "  <Element ID = \"1\"\nname=\"n\"\t" + longName + "=\"2\" />\n"},
+      {"a column more", "  <Element ID = \"1\"\nname=\"n\"\t" + longName + "=\"2\" b=\"3\" c=\"4\" />\n"},
+      {"another order", "  <Element name = \"n\"\nID=\"1\"\t" + longName + "=\"2\" b=\"3\" />\n"},
+      {"another end", "  <Element ID = \"1\"\nname=\"n\"\t" + longName + "=\"2\" b=\"3\"/>\n"},
+      {"an open row", "  <Element ID = \"1\"\nname=\"n\"\t" + longName + "=\"2\" b=\"3\"></Element>\n"},
+      {"a row of no columns", "  <Element/>\n"},
+      {"a row name one byte longer",
+       "  <Elements ID = \"1\"\nname=\"n\"\t" + longName + "=\"2\" b=\"3\" />\n"},
+      {"CDATA, which leaves the file to the document", "  <![CDATA[ x ]]>\n"},
+  };
+  engine::ScopedLogCapture log;
+  BreaksReadAsTheDocument(breaks, row, 80, 2, 5);
+  // The rows up to the text's very end, each of the last ones a byte shorter.
+  CutRowsReadAsTheDocument(row);
+  // Told from the text, not the document: each row has its shape.
+  std::string text = "<Table>\n";
+  for (int i = 0; i < 60; ++i) text += row(i);
+  text += "</Table>";
+  size_t rows = 0;
+  TMBParseAttributeRows("W.xml", text, "Element", TMBKeyColumn::None(), [&](const TMBTableRow& row) {
+    EXPECT_NE(row.shape(), 0u);
+    ++rows;
+  });
+  EXPECT_EQ(rows, 60u);
 }
 
 // A row refused by its reader stops the walk there, as in the document walk: the rows before it are
