@@ -21,6 +21,7 @@ void AnimationState::set_enabled(bool e) {
   }
   enabled_ = e;
   if (!e) fading_ = false;
+  if (e && owner_) owner_->Listed(*this);
 }
 
 Animation::Animation(const Animation& o)
@@ -29,7 +30,14 @@ Animation::Animation(const Animation& o)
       play_automatically_(o.play_automatically_),
       wrap_mode_(o.wrap_mode_),
       clone_serial_(o.clone_serial_) {
-  for (const auto& s : o.states_) states_.push_back(std::make_shared<AnimationState>(*s));
+  for (const auto& s : o.states_) {
+    states_.push_back(std::make_shared<AnimationState>(*s));
+    AnimationState& copy = *states_.back();
+    copy.owner_ = this;
+    copy.listed_ = false;
+    if (copy.enabled_) Listed(copy);
+    if (copy.queued_clone_) ++clones_;
+  }
   for (const auto& q : o.queue_) {
     for (size_t i = 0; i < o.states_.size(); ++i) {
       if (o.states_[i].get() == q.state) queue_.push_back({states_[i].get(), q.mode, q.play_mode, q.fade});
@@ -52,6 +60,7 @@ bool Animation::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
   s->base_name_ = name;
   s->clip_ = std::move(clip);
   s->wrap_mode_ = wrap_mode_;
+  s->owner_ = this;
   states_.push_back(std::move(s));
   if (default_clip_.empty()) default_clip_ = name;
   return true;
@@ -69,7 +78,24 @@ bool Animation::AddClip(std::string_view resource_path, std::string name) {
 
 void Animation::RemoveClip(std::string_view name) {
   std::erase_if(queue_, [&](const Queued& q) { return q.state->base_name_ == name; });
+  std::vector<AnimationState*> going;
+  for (const auto& s : states_)
+    if (s->base_name_ == name) going.push_back(s.get());
+  Unlist(going);
   std::erase_if(states_, [&](const auto& s) { return s->base_name_ == name; });
+}
+
+void Animation::Listed(AnimationState& s) {
+  if (s.listed_) return;
+  s.listed_ = true;
+  playing_.push_back(&s);
+}
+
+void Animation::Unlist(const std::vector<AnimationState*>& going) {
+  for (AnimationState* s : going) {
+    if (s->queued_clone_) --clones_;
+    if (s->listed_) std::erase(playing_, s);
+  }
 }
 
 std::shared_ptr<AnimationClip> Animation::GetClip(std::string_view name) const {
@@ -115,8 +141,8 @@ void Animation::StopState(AnimationState& s) {
 }
 
 void Animation::StopOthers(const AnimationState& keep, PlayMode mode, float fade) {
-  for (auto& o : states_) {
-    if (o.get() == &keep || !o->enabled_) continue;
+  for (AnimationState* o : playing_) {
+    if (o == &keep || !o->enabled_) continue;
     if (mode == PlayMode::kStopSameLayer && o->layer_ != keep.layer_) continue;
     if (fade > 0) {
       o->fading_ = true;
@@ -136,6 +162,7 @@ void Animation::PlayState(AnimationState& s, PlayMode mode) {
     s.at_start_ = true;
   }
   s.enabled_ = true;
+  Listed(s);
   s.weight_ = 1;
   s.fading_ = false;
   s.fade_stop_ = false;
@@ -152,6 +179,7 @@ void Animation::CrossFadeState(AnimationState& s, float fade, PlayMode mode) {
     s.weight_ = 0;
     s.at_start_ = true;
     s.enabled_ = true;
+    Listed(s);
   }
   s.fading_ = true;
   s.fade_target_ = 1;
@@ -192,6 +220,7 @@ bool Animation::Blend(std::string_view name, float target_weight, float fade_len
     s->weight_ = 0;
     s->at_start_ = true;
     s->enabled_ = true;
+    Listed(*s);
   }
   if (fade_length <= 0) {
     s->weight_ = target_weight;
@@ -216,7 +245,9 @@ AnimationState* Animation::MakeQueuedClone(const AnimationState& from) {
   c->wrap_mode_ = from.wrap_mode_;
   c->layer_ = from.layer_;
   c->queued_clone_ = true;
+  c->owner_ = this;
   states_.push_back(c);
+  ++clones_;
   return c.get();
 }
 
@@ -243,7 +274,7 @@ AnimationState* Animation::CrossFadeQueued(std::string_view name, float fade_len
 
 void Animation::RunQueue() {
   while (!queue_.empty()) {
-    bool busy = std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s->enabled_; });
+    bool busy = is_playing();
     if (busy) return;
     Queued q = queue_.front();
     queue_.erase(queue_.begin());
@@ -252,10 +283,17 @@ void Animation::RunQueue() {
 }
 
 void Animation::DropFinishedClones() {
-  std::erase_if(states_, [&](const auto& s) {
+  if (clones_ == 0) return;
+  auto finished = [&](const auto& s) {
     if (!s->queued_clone_ || s->enabled_) return false;
     return std::none_of(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.state == s.get(); });
-  });
+  };
+  std::vector<AnimationState*> going;
+  for (const auto& s : states_)
+    if (finished(s)) going.push_back(s.get());
+  if (going.empty()) return;
+  Unlist(going);
+  std::erase_if(states_, finished);
 }
 
 void Animation::Stop() {
@@ -282,11 +320,11 @@ void Animation::Rewind(std::string_view name) {
 }
 
 bool Animation::is_playing() const {
-  return std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s->enabled_; });
+  return std::any_of(playing_.begin(), playing_.end(), [](const AnimationState* s) { return s->enabled_; });
 }
 
 bool Animation::IsPlaying(std::string_view name) const {
-  return std::any_of(states_.begin(), states_.end(), [&](const auto& s) {
+  return std::any_of(playing_.begin(), playing_.end(), [&](const AnimationState* s) {
     return s->enabled_ && (s->name_ == name || s->base_name_ == name);
   });
 }
@@ -410,11 +448,12 @@ void Animation::StepState(AnimationState& s, float dt) {
 void Animation::Advance(float dt) {
   // Only a clip's events run others' code in a step, which may add, stop or remove states; when no
   // playing clip has any, the list cannot change and is stepped as it stands, without a snapshot.
-  const bool events = std::any_of(states_.begin(), states_.end(), [](const auto& s) {
+  // Each state steps alone, so the order they step in does not matter then.
+  const bool events = std::any_of(playing_.begin(), playing_.end(), [](const AnimationState* s) {
     return s->enabled_ && s->clip_ && !s->clip_->events().empty();
   });
   if (!events) {
-    for (auto& s : states_) StepState(*s, dt);
+    for (AnimationState* s : playing_) StepState(*s, dt);
   } else {
     ObjectRef<Component> self(this);
     // Events may add, stop or remove states: step a snapshot.
@@ -424,6 +463,11 @@ void Animation::Advance(float dt) {
       if (!self) return;
     }
   }
+  std::erase_if(playing_, [](AnimationState* s) {
+    if (s->enabled_) return false;
+    s->listed_ = false;
+    return true;
+  });
   RunQueue();
   DropFinishedClones();
 }

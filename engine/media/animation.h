@@ -76,6 +76,10 @@ class AnimationState {
   float fade_target_ = 0, fade_rate_ = 0;
   bool fading_ = false, fade_stop_ = false;
   bool at_start_ = false;  // events at the current time still due (just played or rewound)
+  // The component whose list it is in, and whether it is in that component's list of states that may
+  // play.
+  Animation* owner_ = nullptr;
+  bool listed_ = false;
 };
 
 class Animation : public Component {
@@ -153,6 +157,7 @@ class Animation : public Component {
   void Update() override;
 
  private:
+  friend class AnimationState;
   struct Queued {
     AnimationState* state;
     QueueMode mode;
@@ -171,8 +176,16 @@ class Animation : public Component {
   void FireEvents(AnimationState& s, float from, float to, bool include_from);
   void RunQueue();
   void DropFinishedClones();
+  // Notes that the state plays, in the list of those that may.
+  void Listed(AnimationState& s);
+  // Takes states that are to go out of states_ out of the other lists too.
+  void Unlist(const std::vector<AnimationState*>& going);
 
   std::vector<std::shared_ptr<AnimationState>> states_;  // shared: events may change the list mid-step
+  // Every state that plays, and some that stopped since a step, so that a frame steps a crowd's
+  // playing states without reading every clip's.
+  std::vector<AnimationState*> playing_;
+  size_t clones_ = 0;  // of queued plays, in states_
   std::vector<Queued> queue_;
   std::string default_clip_;
   bool play_automatically_ = true;

@@ -214,5 +214,48 @@ TEST_F(MediaAnimationTest, RewindSpeedSampleAndCopies) {
   EXPECT_FALSE(anim->AddClip(std::shared_ptr<AnimationClip>(), "x"));
 }
 
+// A frame steps only the states that play: each road to playing must make a state step, in the
+// component and in a copy of it, and a state stopped, played again or removed must step as it is now.
+TEST_F(MediaAnimationTest, EveryRoadToPlayingStepsTheStateAsItIsNow) {
+  const char* names[] = {"set", "blend", "fade", "play"};
+  for (int i = 0; i < 4; ++i) {
+    anim->AddClip(Clip(2.0f, true), names[i]);
+    anim->GetState(names[i])->set_layer(i);
+  }
+  anim->GetState("set")->set_enabled(true);
+  anim->Blend("blend", 1.0f, 0.0f);
+  anim->CrossFade("fade", 0.25f);
+  anim->Play("play");
+  Frames(1);
+  for (const char* n : names) EXPECT_FLOAT_EQ(anim->GetState(n)->time(), 0.125f) << n;
+  SceneObject* copy = rt.Instantiate(*obj);
+  auto* anim2 = copy->GetComponent<Animation>();
+  Frames(1);
+  for (const char* n : names) EXPECT_FLOAT_EQ(anim2->GetState(n)->time(), 0.25f) << n;
+
+  anim->GetState("set")->set_enabled(false);
+  Frames(1);
+  anim->GetState("set")->set_enabled(true);
+  Frames(1);
+  EXPECT_FLOAT_EQ(anim->GetState("set")->time(), 0.375f);
+  EXPECT_FLOAT_EQ(anim->GetState("play")->time(), 0.5f);
+  anim->RemoveClip("play");
+  Frames(1);
+  EXPECT_FALSE(anim->IsPlaying("play"));
+  EXPECT_FLOAT_EQ(anim->GetState("blend")->time(), 0.625f);
+
+  // A queued copy plays through, goes, and its clip plays again.
+  anim->AddClip(Clip(0.25f), "wave");
+  anim->CrossFadeQueued("wave", 0.0f, QueueMode::kPlayNow, PlayMode::kStopAll);
+  EXPECT_TRUE(anim->IsPlaying("wave"));
+  Frames(3);
+  EXPECT_FALSE(anim->IsPlaying("wave"));
+  EXPECT_FALSE(anim->is_playing());
+  EXPECT_EQ(anim->GetState("wave - Queued Clone"), nullptr);
+  anim->Play("wave");
+  Frames(1);
+  EXPECT_FLOAT_EQ(anim->GetState("wave")->time(), 0.125f);
+}
+
 }  // namespace
 }  // namespace engine
