@@ -95,6 +95,9 @@ void Animation::Unlist(const std::vector<AnimationState*>& going) {
   for (AnimationState* s : going) {
     if (s->queued_clone_) --clones_;
     if (s->listed_) std::erase(playing_, s);
+    // A step's snapshot may still hold it: played again there, it must not join this list.
+    s->owner_ = nullptr;
+    s->listed_ = false;
   }
 }
 

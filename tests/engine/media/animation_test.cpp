@@ -257,5 +257,32 @@ TEST_F(MediaAnimationTest, EveryRoadToPlayingStepsTheStateAsItIsNow) {
   EXPECT_FLOAT_EQ(anim->GetState("wave")->time(), 0.125f);
 }
 
+// An event's receiver that takes a clip away and then plays the state it held on to.
+class ClipTaker : public ComponentOf<ClipTaker> {
+ public:
+  ClipTaker() { AnswerMessage("OnTake", &ClipTaker::OnTake); }
+  void OnTake() {
+    auto* anim = GetComponent<Animation>();
+    AnimationState* held = anim->GetState("gone");
+    anim->RemoveClip("gone");
+    held->set_enabled(true);
+  }
+};
+
+TEST_F(MediaAnimationTest, AStateTakenAwayDuringAnEventStaysOutThoughPlayedThere) {
+  obj->AddComponent<ClipTaker>();
+  auto clip = Clip(1.0f, true);
+  clip->AddEvent({0.25f, "OnTake", 0, 0, ""});
+  anim->AddClip(clip, "a");
+  anim->AddClip(Clip(1.0f, true), "gone");
+  anim->GetState("gone")->set_layer(1);
+  anim->Play("a");
+  Frames(3);
+  EXPECT_FALSE(anim->HasClip("gone"));
+  EXPECT_FALSE(anim->IsPlaying("gone"));
+  EXPECT_TRUE(anim->IsPlaying("a"));
+  EXPECT_FLOAT_EQ(anim->GetState("a")->time(), 0.375f);
+}
+
 }  // namespace
 }  // namespace engine
