@@ -361,6 +361,7 @@ TEST_F(RunningClient, APaidCatNoShopSellsLeadsToItsLuckyBoxAndJoinsTheBookOnceWo
     return w && tap.On(w->ConfirmControl() ? &w->ConfirmControl()->object() : nullptr);
   });
   bool detailAsked = false, detailSeen = false;
+  int sinceAsked = 0;
   run.Add("보리's details do not let the player buy it yet", [&](int) {
     if (auto* w = ActiveModal<TMBUIWindowCatDetailInfo>()) {
       if (!w->Closing()) {
@@ -373,8 +374,12 @@ TEST_F(RunningClient, APaidCatNoShopSellsLeadsToItsLuckyBoxAndJoinsTheBookOnceWo
     if (!Book() || Shown()) return false;
     if (detailSeen) return true;
     TMBUICatCollectionItem* card = CardOfKind(kBori);
-    if (!detailAsked)
+    // A tap that opened nothing within two seconds of the game is tried again, as a player would.
+    if (detailAsked && ++sinceAsked > 120) detailAsked = false;
+    if (!detailAsked) {
       detailAsked = tap.On(card && card->Select()->interactable() ? &card->Select()->object() : nullptr);
+      sinceAsked = 0;
+    }
     return false;
   });
   run.Add("별이's card leads to the lucky box", [&](int) {
