@@ -1,9 +1,14 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/component_registry.h"
 #include "engine/log.h"
@@ -118,7 +123,10 @@ class PairBands {
     return a < b ? static_cast<uint64_t>(a) << 32 | b : static_cast<uint64_t>(b) << 32 | a;
   }
 
+  void SortPairs(std::vector<uint64_t>* pairs, size_t boxes);
+
   // Kept between steps for their memory.
+  std::vector<uint64_t> sorted_;
   std::vector<Item> items_, trigger_items_;
   std::vector<uint32_t> first_band_;  // each box's
   std::vector<uint32_t> huge_, triggers_;
@@ -168,6 +176,9 @@ class PhysicsScene {
     BoxFacts facts;
     Bounds bounds;
     uint64_t moved = 0;  // the first physics step after the placement it was worked out from
+    // Its box's place in the order of the step `placed` (when it had one there).
+    uint32_t place = 0;
+    uint64_t placed = 0;
   };
   const std::vector<Slab>& slabs() {
     const uint64_t epoch = Transform::placement_epoch();
@@ -187,6 +198,8 @@ class PhysicsScene {
   void Step();
 
  private:
+  void OrderBoxes(std::vector<StepBox>& boxes, int axis);
+
   // Bit for bit: the vectors' own comparisons allow a little.
   static bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
   static bool SameLink(const Link& l, const Transform& t) {
@@ -249,6 +262,10 @@ class PhysicsScene {
   std::vector<Gone> gone_;
   std::unordered_map<const SceneObject*, ReceiverList> receivers_;  // of objects in contact
   std::vector<StepBox> boxes_;                                      // of the last step
+  std::vector<StepBox> ordered_;                                    // OrderBoxes' room
+  std::vector<uint32_t> at_place_, fresh_;                          // OrderBoxes' room
+  int order_axis_ = -1;                                             // the axis of the last step's order
+  size_t order_count_ = 0;                                          // the boxes in it
   std::vector<uint64_t> pairs_;                                     // of the last step
   PairBands bands_;
   uint64_t slabs_epoch_ = 0;
@@ -509,8 +526,86 @@ void PairBands::Find(const std::vector<StepBox>& boxes, int across, int along, s
       for (const uint32_t i : triggers_) huge_with(h, i);
     }
   }
-  std::sort(pairs->begin(), pairs->end());
+  SortPairs(pairs, n);
   pairs->erase(std::unique(pairs->begin(), pairs->end()), pairs->end());
+}
+
+// In order as std::sort puts them: a crowd's pairs by counting on their boxes' places, in two or three
+// passes, against some twenty comparisons a pair.
+void PairBands::SortPairs(std::vector<uint64_t>* pairs, size_t boxes) {
+  const size_t count = pairs->size();
+  const auto bits = static_cast<int>(std::bit_width(boxes));  // a place in `boxes` fits
+  if (count < 256 || bits > 16) {
+    std::sort(pairs->begin(), pairs->end());
+    return;
+  }
+  // The pair as first << bits | second keeps its order in 2 * bits bits.
+  auto compact = [bits](uint64_t pair) { return (pair >> 32) << bits | (pair & 0xffffffffu); };
+  constexpr int kDigit = 11;
+  constexpr uint32_t kMask = (1u << kDigit) - 1;
+  std::array<uint32_t, 1u << kDigit> counts;
+  sorted_.resize(count);
+  for (int shift = 0; shift < 2 * bits; shift += kDigit) {
+    counts.fill(0);
+    for (const uint64_t pair : *pairs) ++counts[(compact(pair) >> shift) & kMask];
+    uint32_t at = 0;
+    for (uint32_t& c : counts) at += std::exchange(c, at);
+    for (const uint64_t pair : *pairs) sorted_[counts[(compact(pair) >> shift) & kMask]++] = pair;
+    pairs->swap(sorted_);
+  }
+}
+
+// The boxes by their lower bound on `axis`, ties in the order the colliders joined physics, so that a run
+// repeats exactly. Boxes mostly lie as they lay a step before: put in that order first, only those that
+// passed a neighbour since are moved, far fewer moves than a sort from scratch; the order being strict,
+// the result is the sort's. A step whose order is far from the last one's (the axis changed, or too many
+// moves) is sorted whole.
+void PhysicsScene::OrderBoxes(std::vector<StepBox>& boxes, int axis) {
+  auto before = [axis](const StepBox& x, const StepBox& y) {
+    return x.lo[axis] != y.lo[axis] ? x.lo[axis] < y.lo[axis] : x.source < y.source;
+  };
+  const size_t n = boxes.size();
+  const uint64_t last = step_;
+  if (axis != order_axis_ || last == 0) {
+    std::sort(boxes.begin(), boxes.end(), before);
+  } else {
+    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    at_place_.assign(order_count_, kNone);
+    fresh_.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const Source& from = sources_[boxes[i].source];
+      if (from.placed == last && from.place < order_count_)
+        at_place_[from.place] = static_cast<uint32_t>(i);
+      else
+        fresh_.push_back(static_cast<uint32_t>(i));
+    }
+    ordered_.clear();
+    for (const uint32_t i : at_place_)
+      if (i != kNone) ordered_.push_back(boxes[i]);
+    for (const uint32_t i : fresh_) ordered_.push_back(boxes[i]);
+    size_t moves = 0;
+    const size_t budget = 8 * n + 64;
+    for (size_t i = 1; i < n && moves <= budget; ++i) {
+      if (!before(ordered_[i], ordered_[i - 1])) continue;
+      const StepBox x = ordered_[i];
+      size_t j = i;
+      do {
+        ordered_[j] = ordered_[j - 1];
+        --j;
+        ++moves;
+      } while (j > 0 && before(x, ordered_[j - 1]));
+      ordered_[j] = x;
+    }
+    if (moves > budget) std::sort(ordered_.begin(), ordered_.end(), before);
+    boxes.swap(ordered_);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    Source& from = sources_[boxes[k].source];
+    from.place = static_cast<uint32_t>(k);
+    from.placed = last + 1;
+  }
+  order_axis_ = axis;
+  order_count_ = n;
 }
 
 void PhysicsScene::Step() {
@@ -551,10 +646,7 @@ void PhysicsScene::Step() {
     if (spread[k] > spread[axis]) axis = k;
   }
   const int next = spread[(axis + 1) % 3] >= spread[(axis + 2) % 3] ? (axis + 1) % 3 : (axis + 2) % 3;
-  // Ties in the order the colliders joined physics, so that a run repeats exactly.
-  std::sort(entries.begin(), entries.end(), [axis](const StepBox& x, const StepBox& y) {
-    return x.lo[axis] != y.lo[axis] ? x.lo[axis] < y.lo[axis] : x.source < y.source;
-  });
+  OrderBoxes(entries, axis);
   bands_.Find(entries, axis, next, &pairs_);
   const uint64_t step = ++step_;
   // Enters and stays in pair order, each naming its contact, whose nodes stay where they are while the

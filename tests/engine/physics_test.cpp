@@ -449,6 +449,10 @@ TEST_F(PhysicsTest, ACrowdsTriggerNoticesAreThoseOfEveryPairInOrder) {
     }
     if (step == 20)
       for (int i = 600; i < 606; ++i) add(i, holder);
+    // Every box somewhere else at once: the order of the step before says nothing of this one's.
+    if (step == 24)
+      for (BoxCollider* c : boxes)
+        if (c != nullptr) c->transform().set_position({next(-6, 6), next(-1, 1), next(-6, 6)});
     log.clear();
     const std::vector<std::string> want = expected();
     Physics::Simulate(rt_);
