@@ -46,6 +46,10 @@ struct ClockState {
   double delta = 0.0;
   const date::time_zone* zone = nullptr;
   std::string zoneName;
+  // The zone's last answer and the span of instants it holds for (the zone's own look-up builds a
+  // record with its abbreviation each time: most of turning a table's dates into local time).
+  const date::time_zone* spanZone = nullptr;
+  int64_t spanBegin = 0, spanEnd = 0, spanOffset = 0;
 };
 
 ClockState& TheClockState() {
@@ -233,16 +237,20 @@ std::string TMBClock::DeviceTimeZone() {
 }
 
 TMBDateTime TMBClock::ToDeviceLocal(double unixSeconds) {
-  const date::time_zone* zone;
-  {
-    std::lock_guard lock(TheClockState().mutex);
-    if (TheClockState().zoneName.empty()) TheClockState().zone = DefaultZone(TheClockState().zoneName);
-    zone = TheClockState().zone;
+  const auto seconds = static_cast<int64_t>(std::floor(unixSeconds));
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  if (state.zoneName.empty()) state.zone = DefaultZone(state.zoneName);
+  const date::time_zone* zone = state.zone;
+  if (!zone) return TMBDateTime::FromCivilSeconds(seconds);
+  if (zone != state.spanZone || seconds < state.spanBegin || seconds >= state.spanEnd) {
+    const date::sys_info info = zone->get_info(date::sys_seconds{Seconds{seconds}});
+    state.spanZone = zone;
+    state.spanBegin = info.begin.time_since_epoch().count();
+    state.spanEnd = info.end.time_since_epoch().count();
+    state.spanOffset = info.offset.count();
   }
-  const auto instant = date::sys_seconds{Seconds{static_cast<int64_t>(std::floor(unixSeconds))}};
-  if (!zone) return TMBDateTime::FromCivilSeconds(instant.time_since_epoch().count());
-  const auto local = zone->to_local(instant);
-  return TMBDateTime::FromCivilSeconds(local.time_since_epoch().count());
+  return TMBDateTime::FromCivilSeconds(seconds + state.spanOffset);
 }
 
 TMBDateTime TMBClock::GetServerDateTime() {

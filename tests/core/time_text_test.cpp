@@ -70,6 +70,31 @@ TEST_F(TimeTexts, ClockConversions) {
   EXPECT_EQ(TMBGlobalUtil::GetEndTimeString(TMBDateTime::FromCivil(2024, 3, 31, 23, 59)), "20240331 종료");
 }
 
+// The offset kept from one conversion to the next holds only within its span: each instant here is on the
+// other side of a change from the one before, or in another zone.
+TEST_F(TimeTexts, LocalTimeFollowsEachChangeOfTheZonesOffset) {
+  struct Case {
+    const char* zone;
+    int64_t unix;
+    TMBDateTime local;
+  };
+  const Case cases[] = {
+      {"America/New_York", 1710053999, TMBDateTime::FromCivil(2024, 3, 10, 1, 59, 59)},  // EST
+      {"America/New_York", 1710054000, TMBDateTime::FromCivil(2024, 3, 10, 3, 0, 0)},    // EDT from here
+      {"America/New_York", 1710053999, TMBDateTime::FromCivil(2024, 3, 10, 1, 59, 59)},
+      {"America/New_York", 1730613599, TMBDateTime::FromCivil(2024, 11, 3, 1, 59, 59)},  // EDT
+      {"America/New_York", 1730613600, TMBDateTime::FromCivil(2024, 11, 3, 1, 0, 0)},    // EST again
+      {"America/New_York", 1893474000, TMBDateTime::FromCivil(2030, 1, 1, 0, 0, 0)},
+      {"America/New_York", 915166800, TMBDateTime::FromCivil(1999, 1, 1, 0, 0, 0)},
+      {"Asia/Seoul", 1710054000, TMBDateTime::FromCivil(2024, 3, 10, 16, 0, 0)},  // the same instant
+      {"America/New_York", 1710054000, TMBDateTime::FromCivil(2024, 3, 10, 3, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    TMBClock::SetDeviceTimeZone(c.zone);
+    EXPECT_EQ(TMBClock::ToDeviceLocal(static_cast<double>(c.unix)), c.local) << c.zone << " " << c.unix;
+  }
+}
+
 TEST_F(TimeTexts, AgesCountYearsOf365Days) {
   EXPECT_EQ(TMBGlobalUtil::GetAgeFromBirth(20000310), 24);
   // 8760 days before today, six leap days in between: 24 already, six days before the birthday.
