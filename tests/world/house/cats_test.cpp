@@ -246,6 +246,51 @@ TEST_F(CatsTest, AGoneCatLeavesTheContainer) {
   EXPECT_EQ(rt_->FindObjectOfType<TMBCatAI>(), nullptr);
 }
 
+// Ends a cat when an action's end is told: another one at once, or the told cat itself the game's way.
+struct CatEnder : TMBSubscriber {
+  engine::Runtime* runtime = nullptr;
+  TMBCatAI* other = nullptr;
+  void On(TMBCatAI* cat) {
+    if (other != nullptr)
+      runtime->DestroyImmediate(&other->object());
+    else
+      cat->object().Destroy();
+  }
+};
+
+// A cat's tick goes on after an action's end ended another cat, and stops once it ended its own.
+TEST_F(CatsTest, AnActionsEndThatEndsACatStopsOnlyThatCatsTick) {
+  BuildHouse();
+  for (int64_t id : {1, 2, 3}) AddRecord(id);
+  cats_->CreateCats();
+  Frames(1.0 / 30);
+  TMBCatActionEvent ended;
+  CatEnder ender;
+  ender.runtime = rt_.get();
+  ended.Register({&ender, &CatEnder::On});
+  auto chain = [&](TMBCatAI* cat) {
+    cat->ResetActionChain();
+    cat->AddDelayAction(0.01f)->exitEvent = &ended;
+    cat->AddDelayAction(5.0f);
+  };
+  TMBCatAI* first = container_->GetCat(1);
+  chain(first);
+  ender.other = container_->GetCat(2);
+  for (int frame = 0; frame < 10 && container_->GetCat(2) != nullptr; ++frame) Frames(1.0 / 30);
+  EXPECT_EQ(container_->GetCat(2), nullptr);
+  ASSERT_TRUE(TMBCatAI::IsLive(first));
+  EXPECT_EQ(first->ChainLength(), 0u) << "the next action taken up in the same tick";
+
+  TMBCatAI* third = container_->GetCat(3);
+  chain(third);
+  ender.other = nullptr;
+  Frames(0.2);
+  EXPECT_FALSE(TMBCatAI::IsLive(third));
+  EXPECT_EQ(container_->GetCat(3), nullptr);
+  EXPECT_TRUE(TMBCatAI::IsLive(first));
+  ended.UnRegister({&ender, &CatEnder::On});
+}
+
 TEST_F(CatsTest, ACatOnAnOrderGoesBackToItsAppliance) {
   BuildHouse();
   AddRecord(1, false, 101);                      // appliance 3000001, in room 1
