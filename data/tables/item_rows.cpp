@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "data/tables/column_plan.h"
 #include "data/tables/short_number.h"
@@ -258,89 +260,197 @@ PassiveType TMBParsePassiveType(std::string_view text, bool allowNumbers) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The cat row's own columns, after the base's (whose codes they share).
+enum class CatColumn : uint8_t {
+  kOther,
+  kBase,  // one of the base's: looked up again by name
+  kCatType,
+  kCategory,
+  kResName,
+  kFaceTag,
+  kCollectionOrder,
+  kOutlineColor,
+  kHead,
+  kFace,
+  kFront,
+  kBack,
+  kLimitLevel,
+  kHobbyAppliance,
+  kHobbyName,
+  kOrder,
+  kPresent,
+  kGetQuestId,
+  kPassiveType,
+  kPassiveValue,
+  kPassiveTypeMaxLevel,
+  kPassiveValueMaxLevel,
+  kCameraInfo,
+  kAtlas,
+  kConcertName,
+  kMainOrder,
+  kPrivateMotion,
+  kNew,
+  kExp,
+};
+
+// Asked once a name a walk (the plan keeps the answer), so a plain list does.
+CatColumn CatColumnOf(TMBColumnName n) {
+  if (BaseColumnOf(n) != ItemColumn::kOther) return CatColumn::kBase;
+  static constexpr std::pair<std::string_view, CatColumn> kNamed[] = {
+      {"cat_type", CatColumn::kCatType},
+      {"cat_category", CatColumn::kCategory},
+      {"res_name", CatColumn::kResName},
+      {"face_tag", CatColumn::kFaceTag},
+      {"collection_order", CatColumn::kCollectionOrder},
+      {"outline_color", CatColumn::kOutlineColor},
+      {"head", CatColumn::kHead},
+      {"face", CatColumn::kFace},
+      {"front", CatColumn::kFront},
+      {"back", CatColumn::kBack},
+      {"limit_level", CatColumn::kLimitLevel},
+      {"hobby_appliance", CatColumn::kHobbyAppliance},
+      {"hobby_name", CatColumn::kHobbyName},
+      {"present", CatColumn::kPresent},
+      {"get_quest_id", CatColumn::kGetQuestId},
+      {"passive_type", CatColumn::kPassiveType},
+      {"passive_value", CatColumn::kPassiveValue},
+      {"passive_type_maxlevel", CatColumn::kPassiveTypeMaxLevel},
+      {"passive_value_maxlevel", CatColumn::kPassiveValueMaxLevel},
+      {"collection_camera_info", CatColumn::kCameraInfo},
+      {"atlas", CatColumn::kAtlas},
+      {"concert_name", CatColumn::kConcertName},
+      {"main_order", CatColumn::kMainOrder},
+      {"private_motion", CatColumn::kPrivateMotion},
+      {"new", CatColumn::kNew},
+  };
+  const std::string_view name = n.view();
+  for (const auto& [named, column] : kNamed)
+    if (name == named) return column;
+  if (name.size() == 6 && name.substr(0, 5) == "order" && name[5] >= '1' && name[5] <= '5')
+    return CatColumn::kOrder;
+  if (name.size() >= 4 && name.substr(name.size() - 4) == "_exp") return CatColumn::kExp;
+  return CatColumn::kOther;
+}
+
+// "w|x|y|z" as the camera's four numbers; anything else leaves `info` as it was.
+void FillCameraInfo(std::string_view value, TMBCollectionCameraInfo& info) {
+  std::string_view parts[4];
+  size_t count = 0;
+  while (true) {
+    const size_t bar = value.find('|');
+    if (count == 4) return;  // too many
+    parts[count++] = value.substr(0, bar);
+    if (bar == std::string_view::npos) break;
+    value.remove_prefix(bar + 1);
+  }
+  if (count != 4) return;
+  info.w = TMBItemMetaDataBase::ConvertToFloat(parts[0]);
+  info.x = TMBItemMetaDataBase::ConvertToFloat(parts[1]);
+  info.y = TMBItemMetaDataBase::ConvertToFloat(parts[2]);
+  info.z = TMBItemMetaDataBase::ConvertToFloat(parts[3]);
+}
+
+}  // namespace
+
+// Some 45 columns a row: the column of each place is worked out once a shape (per thread: rows are also
+// read off the main thread), not by a chain of name compares a column.
 void TMBCatMetaData::FillData(const TMBTableRow& element) {
-  // One walk: the parent's columns first, then this row's.
-  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const TMBColumnName n(a.name());
-    if (FillBaseColumn(n, a)) continue;
-    if (n == "cat_type")
-      catType = static_cast<CatType>(ItemInt(a));
-    else if (n == "cat_category")
-      category = ItemInt(a);
-    else if (n == "res_name")
-      resName = a.valueView();
-    else if (n == "face_tag")
-      faceTag = a.valueView();
-    else if (n == "collection_order")
-      collectionOrder = ItemInt(a);
-    else if (n == "outline_color")
-      outlineColor = a.valueView();
-    else if (n == "head")
-      defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = ItemInt(a);
-    else if (n == "face")
-      defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = ItemInt(a);
-    else if (n == "front")
-      defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = ItemInt(a);
-    else if (n == "back")
-      defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = ItemInt(a);
-    else if (n == "limit_level")
-      limitLevel = ItemInt(a);
-    else if (n == "hobby_appliance")
-      hobbyAppliance = ItemInt(a);
-    else if (n == "hobby_name")
-      hobbyName = std::string(a.valueView());
-    else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5') {
-      if (orders.capacity() == 0) orders.reserve(5);
-      orders.push_back(ItemInt(a));
-    } else if (n == "present")
-      presentId = ItemInt(a);
-    else if (n == "get_quest_id")
-      getQuestId = ItemInt(a);
-    else if (n == "passive_type")
-      passiveType = TMBParsePassiveType(a.value(), true);
-    else if (n == "passive_value")
-      passiveValue = std::string(a.valueView());
-    else if (n == "passive_type_maxlevel")
-      passiveTypeMaxLevel = TMBParsePassiveType(a.value(), true);
-    else if (n == "passive_value_maxlevel")
-      passiveValueMaxLevel = std::string(a.valueView());
-    else if (n == "collection_camera_info") {
-      std::string_view value(a.value());
-      std::string_view parts[4];
-      size_t count = 0;
-      bool tooMany = false;
-      while (true) {
-        size_t bar = value.find('|');
-        if (count == 4) {
-          tooMany = true;
-          break;
-        }
-        parts[count++] = value.substr(0, bar);
-        if (bar == std::string_view::npos) break;
-        value.remove_prefix(bar + 1);
-      }
-      if (!tooMany && count == 4) {
-        collectionCameraInfo.w = ConvertToFloat(parts[0]);
-        collectionCameraInfo.x = ConvertToFloat(parts[1]);
-        collectionCameraInfo.y = ConvertToFloat(parts[2]);
-        collectionCameraInfo.z = ConvertToFloat(parts[3]);
-      }
-    } else if (n == "atlas")
-      atlas = a.valueView();
-    else if (n == "concert_name")
-      concertName = a.valueView();
-    else if (n == "main_order")
-      _mainOrder = ItemInt(a);
-    else if (n == "private_motion")
-      privateMotion = a.valueView();
-    else if (n == "new")
-      _isNew = std::strcmp(a.value(), "0") != 0;
-    else {
-      if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") {
+  static thread_local TMBColumnPlan<CatColumn> plan;
+  const CatColumn* planned = plan.For(element, CatColumnOf);
+  size_t at = 0;
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute(), ++at) {
+    switch (planned ? planned[at] : CatColumnOf(TMBColumnName(a.name()))) {
+      case CatColumn::kOther:
+        break;
+      case CatColumn::kBase:
+        FillBaseColumn(TMBColumnName(a.name()), a);
+        break;
+      case CatColumn::kCatType:
+        catType = static_cast<CatType>(ItemInt(a));
+        break;
+      case CatColumn::kCategory:
+        category = ItemInt(a);
+        break;
+      case CatColumn::kResName:
+        resName = a.valueView();
+        break;
+      case CatColumn::kFaceTag:
+        faceTag = a.valueView();
+        break;
+      case CatColumn::kCollectionOrder:
+        collectionOrder = ItemInt(a);
+        break;
+      case CatColumn::kOutlineColor:
+        outlineColor = a.valueView();
+        break;
+      case CatColumn::kHead:
+        defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = ItemInt(a);
+        break;
+      case CatColumn::kFace:
+        defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = ItemInt(a);
+        break;
+      case CatColumn::kFront:
+        defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = ItemInt(a);
+        break;
+      case CatColumn::kBack:
+        defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = ItemInt(a);
+        break;
+      case CatColumn::kLimitLevel:
+        limitLevel = ItemInt(a);
+        break;
+      case CatColumn::kHobbyAppliance:
+        hobbyAppliance = ItemInt(a);
+        break;
+      case CatColumn::kHobbyName:
+        hobbyName = std::string(a.valueView());
+        break;
+      case CatColumn::kOrder:
+        if (orders.capacity() == 0) orders.reserve(5);
+        orders.push_back(ItemInt(a));
+        break;
+      case CatColumn::kPresent:
+        presentId = ItemInt(a);
+        break;
+      case CatColumn::kGetQuestId:
+        getQuestId = ItemInt(a);
+        break;
+      case CatColumn::kPassiveType:
+        passiveType = TMBParsePassiveType(a.value(), true);
+        break;
+      case CatColumn::kPassiveValue:
+        passiveValue = std::string(a.valueView());
+        break;
+      case CatColumn::kPassiveTypeMaxLevel:
+        passiveTypeMaxLevel = TMBParsePassiveType(a.value(), true);
+        break;
+      case CatColumn::kPassiveValueMaxLevel:
+        passiveValueMaxLevel = std::string(a.valueView());
+        break;
+      case CatColumn::kCameraInfo:
+        FillCameraInfo(a.valueView(), collectionCameraInfo);
+        break;
+      case CatColumn::kAtlas:
+        atlas = a.valueView();
+        break;
+      case CatColumn::kConcertName:
+        concertName = a.valueView();
+        break;
+      case CatColumn::kMainOrder:
+        _mainOrder = ItemInt(a);
+        break;
+      case CatColumn::kPrivateMotion:
+        privateMotion = a.valueView();
+        break;
+      case CatColumn::kNew:
+        _isNew = std::strcmp(a.value(), "0") != 0;
+        break;
+      case CatColumn::kExp:
         // A level's column each: grown one by one, they were most of a cat row's heap blocks.
         if (exps.capacity() == 0) exps.reserve(element.size());
         exps.push_back(ItemInt(a));
-      }
+        break;
     }
   }
 }
