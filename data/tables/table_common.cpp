@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "core/text.h"
 #include "data/tables/column_plan.h"
@@ -486,6 +487,40 @@ bool StartsWithByteOrderMark(std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread's last table text room, kept for the next file: a load reads some thirty files one after
+// another, each into a block of its own that was freed at once. Only rooms up to kSpareLimit are kept.
+struct SpareTextRoom {
+  static constexpr size_t kSpareLimit = 256 * 1024;
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+};
+thread_local SpareTextRoom spareTextRoom;
+
+}  // namespace
+
+TMBTableText::~TMBTableText() {
+  SpareTextRoom& spare = spareTextRoom;
+  if (bytes_ && capacity_ <= SpareTextRoom::kSpareLimit && capacity_ > spare.capacity) {
+    spare.bytes = std::move(bytes_);
+    spare.capacity = capacity_;
+  }
+}
+
+void TMBTableText::Allocate(size_t size) {
+  SpareTextRoom& spare = spareTextRoom;
+  if (capacity_ < size + 1 && spare.capacity >= size + 1) {
+    bytes_ = std::move(spare.bytes);
+    capacity_ = std::exchange(spare.capacity, 0);
+  } else if (capacity_ < size + 1) {
+    bytes_ = std::make_unique_for_overwrite<char[]>(size + 1);
+    capacity_ = size + 1;
+  }
+  size_ = size;
+  bytes_[size] = '\0';
+}
 
 bool TMBReadTableFile(const std::string& path, std::string& text) {
   text.clear();

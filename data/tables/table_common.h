@@ -482,12 +482,13 @@ class TMBTableText {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {data(), size_}; }
+  TMBTableText() = default;
+  TMBTableText(const TMBTableText&) = delete;
+  TMBTableText& operator=(const TMBTableText&) = delete;
+  ~TMBTableText();
+
   // Room for `size` bytes, their contents undefined, and the NUL after them.
-  void Allocate(size_t size) {
-    bytes_ = std::make_unique_for_overwrite<char[]>(size + 1);
-    size_ = size;
-    bytes_[size] = '\0';
-  }
+  void Allocate(size_t size);
   // Keeps the first `size` bytes (no more than there are).
   void Shrink(size_t size) {
     size_ = size < size_ ? size : size_;
@@ -503,13 +504,15 @@ class TMBTableText {
   // was taken); the text is then empty.
   std::unique_ptr<char[]> Release() {
     size_ = 0;
+    capacity_ = 0;
     return std::move(bytes_);
   }
 
  private:
   std::unique_ptr<char[]> bytes_;
   size_t size_ = 0;
-  char none_[1] = {};  // the text before any room is taken
+  size_t capacity_ = 0;  // of bytes_
+  char none_[1] = {};    // the text before any room is taken
 };
 
 // Reads the whole file as UTF-8 text, a leading byte-order mark dropped. False (and an empty
