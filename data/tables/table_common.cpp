@@ -486,10 +486,6 @@ bool StartsWithByteOrderMark(std::string_view text) {
          static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
 }
 
-}  // namespace
-
-namespace {
-
 // A thread's last table text room, kept for the next file: a load reads some thirty files one after
 // another, each into a block of its own that was freed at once. Only rooms up to kSpareLimit are kept.
 struct SpareTextRoom {

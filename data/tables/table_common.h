@@ -477,16 +477,16 @@ class TMBTableEnv {
 // file is read into it, as a std::string's would be (a few percent of loading a large file).
 class TMBTableText {
  public:
-  char* data() { return bytes_ ? bytes_.get() : none_; }
-  const char* data() const { return bytes_ ? bytes_.get() : none_; }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::string_view view() const { return {data(), size_}; }
   TMBTableText() = default;
   TMBTableText(const TMBTableText&) = delete;
   TMBTableText& operator=(const TMBTableText&) = delete;
   ~TMBTableText();
 
+  char* data() { return bytes_ ? bytes_.get() : none_; }
+  const char* data() const { return bytes_ ? bytes_.get() : none_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data(), size_}; }
   // Room for `size` bytes, their contents undefined, and the NUL after them.
   void Allocate(size_t size);
   // Keeps the first `size` bytes (no more than there are).
