@@ -48,13 +48,6 @@ std::unordered_set<const TMBCatAI*>& LiveCats() {
   return cats;
 }
 
-// Counts the cats that left LiveCats() or were freed: while it stands still, a cat that was live is
-// live still, and may be read without the look-up.
-uint64_t& CatsGone() {
-  static uint64_t gone = 0;
-  return gone;
-}
-
 bool CatTeardown() {
   return TMBGlobalBinder::IsShuttingDown() || TMBGameContextBinder::IsShuttingDown();
 }
@@ -87,12 +80,10 @@ TMBCatAI::TMBCatAI(const TMBCatAI& o)
 
 TMBCatAI::~TMBCatAI() {
   LiveCats().erase(this);
-  ++CatsGone();
 }
 
 void TMBCatAI::Awake() {
   LiveCats().insert(this);
-  _listedLive = true;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (_router) {
@@ -119,8 +110,6 @@ void TMBCatAI::Start() {
 
 void TMBCatAI::OnDestroy() {
   LiveCats().erase(this);
-  _listedLive = false;
-  ++CatsGone();
   if (_registered && !TMBGlobalBinder::IsShuttingDown() && _router) {
     subscriptions_.Clear();
   }
@@ -134,10 +123,6 @@ void TMBCatAI::OnDestroy() {
 
 bool TMBCatAI::IsLive(const TMBCatAI* cat) {
   return cat && LiveCats().count(cat) != 0 && cat->alive();
-}
-
-bool TMBCatAI::LiveStill(uint64_t goneBefore) const {
-  return CatsGone() == goneBefore ? _listedLive && alive() : IsLive(this);
 }
 
 SceneObject* TMBCatAI::ViewObject() const {
@@ -199,11 +184,9 @@ void TMBCatAI::Tick(float deltaTime) {
   TMBCatView* view = catView.get();
   if (!currentRoom.get() || !isAnimationLoaded || !view || !view->IsTextureLoaded() || !view->IsAccLoaded())
     return;
-  // An action may end its cat: each step after one asks whether it still stands.
-  const uint64_t gone = CatsGone();
   if (_currentAction) {
     _currentAction->Update(deltaTime);
-    if (!LiveStill(gone)) return;
+    if (!IsLive(this)) return;
     if (_currentAction && _currentAction->accumTimer < 0)
       _isDirtyActionChain = true;
     else if (!_isDirtyActionChain)
@@ -211,7 +194,7 @@ void TMBCatAI::Tick(float deltaTime) {
     if (TMBCatAction* done = _currentAction) {
       _currentAction = nullptr;
       done->Exit();
-      if (!LiveStill(gone)) return;
+      if (!IsLive(this)) return;
       _catActionPool->ReturnAction(done);
     }
   } else {
@@ -224,7 +207,7 @@ void TMBCatAI::Tick(float deltaTime) {
       _currentAction = _actionChain.front();
       _actionChain.pop_front();
       _currentAction->Enter();
-      if (!LiveStill(gone)) return;
+      if (!IsLive(this)) return;
     }
   }
   _isDirtyActionChain = false;

@@ -102,8 +102,6 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI>, public engine::TriggerRec
 
   // Whether `cat` is a cat that exists now (events may carry a pointer to one already gone).
   static bool IsLive(const TMBCatAI* cat);
-  // IsLive(this), for a cat that was live when CatsGone() counted `goneBefore` (see cats.cpp).
-  bool LiveStill(uint64_t goneBefore) const;
   // The model's object, or nullptr once it has gone.
   engine::SceneObject* ViewObject() const;
   TMBCatMotionHandler* MotionHandler();
@@ -211,7 +209,6 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI>, public engine::TriggerRec
   bool _isDialogAvailable = true;
   bool _isDirtyActionChain = false;
   bool _registered = false;
-  bool _listedLive = false;  // in the list of live cats
   std::set<TMBCat::ActType> _exceptActType;
   std::vector<const TMBCatLinesProbMetaData*> _linesCandidates;
   TMBSubscriptions subscriptions_;
