@@ -133,18 +133,7 @@ class PortHold {
   void Take(std::initializer_list<int> ports) {
     for (int port : ports) {
       if (port <= 0) continue;
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (fd < 0) continue;
-      const int on = 1;
-      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-      sockaddr_in at{};
-      at.sin_family = AF_INET;
-      at.sin_port = htons(static_cast<uint16_t>(port));
-      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
-        fds_.push_back(fd);
-      else
-        ::close(fd);
+      if (const int fd = Hold(port); fd >= 0) fds_.push_back(fd);
     }
   }
   void Release() {
@@ -153,6 +142,29 @@ class PortHold {
   }
 
  private:
+  // A socket bound to the port that no other socket asking for reuse can share. Linux lets such a
+  // socket share a port whose holders all allow reuse and none listens (as a game server's listener
+  // allows it), so the hold binds without reuse. Where the stopped listener's connections still linger
+  // on the port that bind fails: it binds with reuse and then drops it, the port's bookkeeping then
+  // being the listener's, which counts each holder's own flag.
+  static int Hold(int port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const int reuse : {0, 1}) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return -1;
+      const int off = 0;
+      if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+          ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+          ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off) == 0)
+        return fd;
+      ::close(fd);
+    }
+    return -1;
+  }
+
   std::vector<int> fds_;
 };
 

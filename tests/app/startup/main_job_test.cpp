@@ -2,10 +2,14 @@
 // signs in as a guest, loads the house and runs frames of it. The outcome is read from what it
 // prints and compared with the sample world the local game server serves.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +215,54 @@ TEST_P(MainJob, ServicesOfOnesOwnEachWithItsOwnPin) {
   ExpectSampleHouse(run);
   EXPECT_FALSE(run.Has("(local servers)")) << run.All();
   EXPECT_TRUE(run.Has("content pack ready")) << run.All();
+}
+
+// What a socket on 127.0.0.1:`port` meets: 0, or the errno of the bind (asking for reuse, as a game
+// server's listener does) or of the connection.
+int BindWithReuse(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
+}
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
+}
+
+// Between a kill and the start after it the game server's ports stay its own: a client is refused, and
+// no other game server on a busy machine can take one, so the restart gets both back.
+TEST(MainJobPeers, AKilledGameServersPortsStayItsOwnUntilItStartsAgain) {
+  const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
+  LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
+  const PeerAddresses& a = peers.Addresses();
+  const int tcpPort = a.gameTcpPort;
+  const int httpsPort =
+      std::stoi(a.gameEndpoint.substr(a.gameEndpoint.rfind(':') + 1));  // https://host:PORT/...
+  ASSERT_EQ(Connect(tcpPort), 0);
+  peers.KillGame();
+  for (const int port : {tcpPort, httpsPort}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(BindWithReuse(port), EADDRINUSE);
+    EXPECT_EQ(Connect(port), ECONNREFUSED);
+  }
+  peers.StartGameAgain();
+  for (const int port : {tcpPort, httpsPort}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(Connect(port), 0);
+  }
 }
 
 // The device keeps its guest: a second start on the same data folder, against the same servers, logs
