@@ -219,27 +219,25 @@ TEST_P(MainJob, ServicesOfOnesOwnEachWithItsOwnPin) {
 
 // What a socket on 127.0.0.1:`port` meets: 0, or the errno of the bind (asking for reuse, as a game
 // server's listener does) or of the connection.
-int BindWithReuse(int port) {
+int OnLoopbackPort(int port, bool bind) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(static_cast<uint16_t>(port));
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 ? 0 : errno;
+  const auto* address = reinterpret_cast<const sockaddr*>(&at);
+  const int result =
+      (bind ? ::bind(fd, address, sizeof at) : ::connect(fd, address, sizeof at)) == 0 ? 0 : errno;
   ::close(fd);
   return result;
 }
+int BindWithReuse(int port) {
+  return OnLoopbackPort(port, true);
+}
 int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(static_cast<uint16_t>(port));
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 ? 0 : errno;
-  ::close(fd);
-  return result;
+  return OnLoopbackPort(port, false);
 }
 
 // Between a kill and the start after it the game server's ports stay its own: a client is refused, and
