@@ -106,6 +106,24 @@ struct LargeSet {
   }
 };
 
+// While timed, the log's records go to a sink that only counts them: the sample set's two rows without
+// a word are warned of on every load, and what writing them costs (waking a pipe's reader, a terminal's
+// drawing) is the run command's, not the load's; it moved the figure by up to a tenth.
+class CountingLogSink : public engine::LogSink {
+ public:
+  void Write(const engine::LogRecord&) override { ++records_; }
+
+ private:
+  size_t records_ = 0;
+};
+struct ScopedCountingLog {
+  std::shared_ptr<engine::LogSink> before = engine::Log::Sink();
+  ScopedCountingLog() { engine::Log::SetSink(std::make_shared<CountingLogSink>()); }
+  ~ScopedCountingLog() { engine::Log::SetSink(before); }
+  ScopedCountingLog(const ScopedCountingLog&) = delete;
+  ScopedCountingLog& operator=(const ScopedCountingLog&) = delete;
+};
+
 // Freed memory stays with the process: given back to the system between iterations, it would be faulted
 // in again by whichever side ran next, by turns and by its sizes, rather than by its work.
 [[maybe_unused]] const bool kSettledAllocator = [] {
@@ -227,6 +245,7 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
   Clock::duration bare{}, bareXml{}, load{};
   long loadFaults = 0, bareFaults = 0;
   bool loadFirst = false;
+  const ScopedCountingLog quiet;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
       const long faultsBefore = MinorFaults();
@@ -283,6 +302,7 @@ void Load(benchmark::State& state, const fs::path& folder, int32_t probe) {
   const std::vector<std::string> files = XmlFiles(folder);
   int64_t bytes = 0;
   for (const std::string& file : files) bytes += static_cast<int64_t>(fs::file_size(file));
+  const ScopedCountingLog quiet;
   for (auto _ : state) {
     tmb::TMBGlobalEventRouter router;
     tmb::TMBMetaDataBinder binder;

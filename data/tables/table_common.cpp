@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -454,31 +455,44 @@ int TMBTableFolderScope::Open(const std::string& path) {
 
 namespace {
 
-// Reads the regular file at `path` into the room `allocate(size)` gives for its size; the bytes read, fewer
-// when the file shrank while being read (it is taken as it is now), or -1 when it is missing, not a
-// regular file or cannot be read.
-template <class Allocate>
-ssize_t ReadWholeTableFile(const std::string& path, Allocate&& allocate) {
+// Reads the file at `path` into `room`: the bytes read, fewer when the file shrank while being read (it is
+// taken as it is now), or -1 when it is missing or cannot be read. `room.Offer()` is what the room holds
+// already, `room.Resize(n)` makes it n bytes, keeping those before. Most table files fit what the room
+// holds from the file before, so they are read until their end without asking the file's size, a call
+// that cost more than the read that finds the end; a file that outgrows the room is asked, and refused
+// when it is not a regular file (a device reads on without end).
+template <class Room>
+ssize_t ReadWholeTableFile(const std::string& path, Room&& room) {
   const int fd = TMBTableFolderScope::Open(path);
-  if (fd < 0) return -1;
-  ssize_t done = -1;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const auto size = static_cast<size_t>(info.st_size);
-    char* into = allocate(size);
-    size_t at = 0;
-    done = 0;
-    while (at < size) {
-      const ssize_t n = ::read(fd, into + at, size - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) done = -1;
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
+  if (fd < 0) {
+    room.Resize(0);
+    return -1;
+  }
+  size_t limit = room.Offer(), at = 0;
+  bool sized = false, failed = false;
+  room.Resize(limit);
+  for (;;) {
+    if (at == limit) {
+      if (sized) break;
+      struct stat info {};
+      if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        failed = true;
+        break;
+      }
+      sized = true;
+      limit = std::max(at, static_cast<size_t>(info.st_size));
+      if (at == limit) break;
+      room.Resize(limit);
     }
-    if (done == 0) done = static_cast<ssize_t>(at);
+    const ssize_t n = ::read(fd, room.data() + at, limit - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
   }
   ::close(fd);
-  return done;
+  room.Resize(failed ? 0 : at);
+  return failed ? -1 : static_cast<ssize_t>(at);
 }
 
 bool StartsWithByteOrderMark(std::string_view text) {
@@ -518,31 +532,45 @@ void TMBTableText::Allocate(size_t size) {
   bytes_[size] = '\0';
 }
 
-bool TMBReadTableFile(const std::string& path, std::string& text) {
-  text.clear();
-  const ssize_t got = ReadWholeTableFile(path, [&text](size_t size) {
-    text.resize(size);
-    return text.data();
-  });
-  if (got < 0) {
-    text.clear();
-    return false;
+size_t TMBTableText::Offer() const {
+  const size_t room = std::max(capacity_, spareTextRoom.capacity);
+  return room > 0 ? room - 1 : 0;
+}
+
+void TMBTableText::Resize(size_t size) {
+  if (size == 0 && !bytes_) return;
+  if (capacity_ >= size + 1 || size_ == 0) {
+    Allocate(size);
+    return;
   }
-  text.resize(static_cast<size_t>(got));
+  auto bigger = std::make_unique_for_overwrite<char[]>(size + 1);
+  std::memcpy(bigger.get(), bytes_.get(), size_);
+  SpareTextRoom& spare = spareTextRoom;
+  if (capacity_ <= SpareTextRoom::kSpareLimit && capacity_ > spare.capacity) {
+    spare.bytes = std::move(bytes_);
+    spare.capacity = capacity_;
+  }
+  bytes_ = std::move(bigger);
+  capacity_ = size + 1;
+  size_ = size;
+  bytes_[size] = '\0';
+}
+
+bool TMBReadTableFile(const std::string& path, std::string& text) {
+  struct Room {
+    std::string& text;
+    size_t Offer() const { return text.capacity(); }
+    void Resize(size_t size) { text.resize(size); }
+    char* data() { return text.data(); }
+  };
+  text.clear();
+  if (ReadWholeTableFile(path, Room{text}) < 0) return false;
   if (StartsWithByteOrderMark(text)) text.erase(0, 3);
   return true;
 }
 
 bool TMBReadTableFile(const std::string& path, TMBTableText& text) {
-  const ssize_t got = ReadWholeTableFile(path, [&text](size_t size) {
-    text.Allocate(size);
-    return text.data();
-  });
-  if (got < 0) {
-    text.Shrink(0);
-    return false;
-  }
-  text.Shrink(static_cast<size_t>(got));
+  if (ReadWholeTableFile(path, text) < 0) return false;
   if (StartsWithByteOrderMark(text.view())) text.DropFront(3);
   return true;
 }

@@ -489,6 +489,10 @@ class TMBTableText {
   std::string_view view() const { return {data(), size_}; }
   // Room for `size` bytes, their contents undefined, and the NUL after them.
   void Allocate(size_t size);
+  // The bytes the text can hold without taking a new room (its own, or the thread's spare one).
+  size_t Offer() const;
+  // `size` bytes and the NUL after them, the text's present bytes kept (as far as they reach).
+  void Resize(size_t size);
   // Keeps the first `size` bytes (no more than there are).
   void Shrink(size_t size) {
     size_ = size < size_ ? size : size_;

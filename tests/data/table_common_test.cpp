@@ -402,6 +402,26 @@ TEST_F(TableLoading, AFileReadsAlikeIntoEitherText) {
   TMBTableText text;
   ASSERT_TRUE(TMBReadTableFile(TMBTableEnv::FilePath("big.xml"), text));
   EXPECT_EQ(text.view(), big);
+  // Files about the size of the room the text already holds: read to their end in it, or grown past it
+  // with the bytes read so far kept.
+  const size_t room = text.Offer();
+  ASSERT_GE(room, big.size());
+  for (const size_t size : {room - 1, room, room + 1, 3 * room + 5}) {
+    SCOPED_TRACE(size);
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + (i * 7 + i / 4099) % 26);
+    Write("sized.xml", content);
+    ASSERT_TRUE(TMBReadTableFile(TMBTableEnv::FilePath("sized.xml"), text));
+    EXPECT_EQ(text.view(), content);
+    EXPECT_EQ(text.data()[text.size()], '\0');
+  }
+  // A device is no table: it would read on without end.
+  const auto device = std::filesystem::path(TMBTableEnv::DataFolder()) / "device.xml";
+  std::filesystem::create_symlink("/dev/zero", device);
+  EXPECT_FALSE(TMBReadTableFile(device.string(), text));
+  EXPECT_TRUE(text.empty());
+  std::string asString;
+  EXPECT_FALSE(TMBReadTableFile(device.string(), asString));
 }
 
 // Inside a folder scope every path reads as it does outside one: the folder's own files, those of a
