@@ -108,12 +108,15 @@ class PairBands {
   static constexpr int64_t kBandOffset = 1ll << 31;
   static constexpr uint32_t kHuge = std::numeric_limits<uint32_t>::max();  // the first band of a huge box
   struct Item {
-    uint64_t key;  // the band, then the lower bound along the swept axis, as one number to sort on
-    uint32_t band;
+    uint64_t key;    // the band, then the lower bound along the swept axis, as one number to sort on
+    uint32_t first;  // the box's first band
     uint32_t box;
+    uint32_t band() const { return static_cast<uint32_t>(key >> 32); }
   };
   static uint64_t KeyOf(uint32_t band, float lo) {
-    // A float's bits as a number in the float's own order (the sign bit flips the rest).
+    // A float's bits as a number in the float's own order (the sign bit flips the rest; a zero's sign is
+    // dropped first, so that keys compare as the floats do).
+    lo += 0.0f;
     uint32_t bits;
     std::memcpy(&bits, &lo, sizeof bits);
     bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
@@ -488,7 +491,7 @@ void PairBands::Find(const std::vector<StepBox>& boxes, int across, int along, s
     const auto first = static_cast<uint32_t>(static_cast<int64_t>(lo) + kBandOffset);
     first_band_[i] = first;
     for (uint32_t band = first; band <= first + static_cast<uint32_t>(hi - lo); ++band)
-      items_.push_back({KeyOf(band, b.lo[along]), band, box});
+      items_.push_back({KeyOf(band, b.lo[along]), first, box});
   }
   auto before = [](const Item& x, const Item& y) { return x.key < y.key; };
   std::sort(items_.begin(), items_.end(), before);
@@ -498,12 +501,14 @@ void PairBands::Find(const std::vector<StepBox>& boxes, int across, int along, s
   // From each box to those after it in its band up to its far side, each pair in the first band both
   // lie in; a box that is no trigger sweeps over the triggers alone, so that walls and furniture side by
   // side cost nothing among themselves.
+  // The items of x's band up to its far side are those whose keys are not above the key of that side.
   auto sweep = [&](const Item& x, auto from, auto end) {
     const StepBox& a = boxes[x.box];
-    const float hi = a.hi[along];
-    for (; from != end && from->band == x.band && boxes[from->box].lo[along] <= hi; ++from) {
+    const uint32_t band = x.band();
+    const uint64_t last = KeyOf(band, a.hi[along]);
+    for (; from != end && from->key <= last; ++from) {
+      if (std::max(x.first, from->first) != band) continue;
       const uint32_t j = from->box;
-      if (std::max(first_band_[x.box], first_band_[j]) != x.band) continue;
       if (Counts(a, boxes[j])) pairs->push_back(PairOf(x.box, j));
     }
   };
