@@ -500,8 +500,8 @@ void PairBands::Find(const std::vector<StepBox>& boxes, int across, int along, s
     if (boxes[item.box].trigger) trigger_items_.push_back(item);
   // From each box to those after it in its band up to its far side, each pair in the first band both
   // lie in; a box that is no trigger sweeps over the triggers alone, so that walls and furniture side by
-  // side cost nothing among themselves.
-  // The items of x's band up to its far side are those whose keys are not above the key of that side.
+  // side cost nothing among themselves. The items of a band up to a box's far side are those whose keys
+  // are not above the key of that side.
   auto sweep = [&](const Item& x, auto from, auto end) {
     const StepBox& a = boxes[x.box];
     const uint32_t band = x.band();
