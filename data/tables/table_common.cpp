@@ -506,17 +506,19 @@ struct SpareTextRoom {
   static constexpr size_t kSpareLimit = 256 * 1024;
   std::unique_ptr<char[]> bytes;
   size_t capacity = 0;
+  // Takes `room` when it is within the limit and larger than the one kept.
+  void Keep(std::unique_ptr<char[]>& room, size_t roomCapacity) {
+    if (!room || roomCapacity > kSpareLimit || roomCapacity <= capacity) return;
+    bytes = std::move(room);
+    capacity = roomCapacity;
+  }
 };
 thread_local SpareTextRoom spareTextRoom;
 
 }  // namespace
 
 TMBTableText::~TMBTableText() {
-  SpareTextRoom& spare = spareTextRoom;
-  if (bytes_ && capacity_ <= SpareTextRoom::kSpareLimit && capacity_ > spare.capacity) {
-    spare.bytes = std::move(bytes_);
-    spare.capacity = capacity_;
-  }
+  spareTextRoom.Keep(bytes_, capacity_);
 }
 
 void TMBTableText::Allocate(size_t size) {
@@ -545,11 +547,7 @@ void TMBTableText::Resize(size_t size) {
   }
   auto bigger = std::make_unique_for_overwrite<char[]>(size + 1);
   std::memcpy(bigger.get(), bytes_.get(), size_);
-  SpareTextRoom& spare = spareTextRoom;
-  if (capacity_ <= SpareTextRoom::kSpareLimit && capacity_ > spare.capacity) {
-    spare.bytes = std::move(bytes_);
-    spare.capacity = capacity_;
-  }
+  spareTextRoom.Keep(bytes_, capacity_);
   bytes_ = std::move(bigger);
   capacity_ = size + 1;
   size_ = size;
