@@ -2,6 +2,7 @@
 // 800 living cats (the goals: 150 us with 50 cats, 500 us with 200, on one core in the optimised build). The
 // house without cats runs first; the others print the cats' share of their frame beside it
 // (`cats_share_us`, and `per_cat_us`, which stays about the same when the cost is linear in the cats).
+// The same frames with the cats out of physics show what of a cat's cost is not its crowd's.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/cats/cat_controller.h"
@@ -119,11 +121,16 @@ constexpr int64_t kTimedFrames = 600;
 // The frame without cats, as the first run of the benchmark below measured it in this process.
 double frameWithoutCatsUs = -1;
 
-void BM_FrameOfTheHouse(benchmark::State& state) {
+// `meeting`: false takes the cats' colliders out of physics, so that no trigger pass runs between them
+// (nor do the notices slow a cat behind another): the part of a cat's cost that is not the crowd's.
+void FrameOfTheHouse(benchmark::State& state, bool meeting) {
   const int cats = static_cast<int>(state.range(0));
   House house;
   house.Build();
   if (cats > 0) house.AddCats(cats);
+  if (!meeting)
+    for (TMBCatAI* cat : house.rt->FindObjectsOfType<TMBCatAI>())
+      if (engine::Collider* collider = cat->CatCollider()) collider->set_enabled(false);
   // The cats settle into their free acts before the frames are timed.
   for (int i = 0; i < 120; ++i) house.rt->StepFor(1.0 / 60);
   const auto start = std::chrono::steady_clock::now();
@@ -139,11 +146,23 @@ void BM_FrameOfTheHouse(benchmark::State& state) {
     state.counters["per_cat_us"] = (us - frameWithoutCatsUs) / cats;
   }
 }
+void BM_FrameOfTheHouse(benchmark::State& state) {
+  FrameOfTheHouse(state, true);
+}
+void BM_FrameOfTheHouseCatsMeetingNothing(benchmark::State& state) {
+  FrameOfTheHouse(state, false);
+}
 BENCHMARK(BM_FrameOfTheHouse)
     ->ArgName("cats")
     ->Arg(0)
     ->Arg(50)
     ->Arg(200)
+    ->Arg(800)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfTheHouseCatsMeetingNothing)
+    ->ArgName("cats")
+    ->Arg(50)
     ->Arg(800)
     ->Iterations(kTimedFrames)
     ->Unit(benchmark::kMicrosecond);
