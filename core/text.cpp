@@ -729,11 +729,12 @@ bool TMBMarkup::IsTag(std::string_view m, size_t pos, size_t* length) {
 }
 
 std::string TMBMarkup::Escape(std::string_view text) {
-  // Each opening bracket of either markup is shown by the label as written: no tag can start.
+  // Each opening bracket of either markup, and of placeholders, is shown by the label as written: no
+  // tag can start.
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '[' || c == '<') {
+    if (c == '[' || c == '<' || c == '{') {
       out += kNoParseOpen;
       out += c;
       out += kNoParseClose;
@@ -779,6 +780,36 @@ std::string TMBMarkup::ToPlain(std::string_view m) {
     out += m[i++];
   }
   return out;
+}
+
+std::string TMBMarkup::Cut(std::string_view m, size_t visible) {
+  // Walks as ToPlain reads, counting the characters a reader sees.
+  auto width = [&m](size_t at) {
+    size_t n = 1;
+    while (at + n < m.size() && (static_cast<unsigned char>(m[at + n]) & 0xC0) == 0x80) ++n;
+    return n;
+  };
+  size_t seen = 0, i = 0;
+  while (i < m.size()) {
+    if (m.substr(i, kNoParseOpen.size()) == kNoParseOpen) {
+      const size_t from = i + kNoParseOpen.size();
+      const size_t end = std::min(m.find(kNoParseClose, from), m.size());
+      if (seen == visible && from < end) return std::string(m.substr(0, i));
+      for (size_t j = from; j < end; j += width(j), ++seen)
+        if (seen == visible) return std::string(m.substr(0, j)) + std::string(kNoParseClose);
+      i = std::min(m.size(), end + kNoParseClose.size());
+      continue;
+    }
+    size_t len = 0;
+    if (m[i] == '[' && m.substr(i, 3) != "[[]" && IsTag(m, i, &len)) {
+      i += len;
+      continue;
+    }
+    if (seen == visible) return std::string(m.substr(0, i));
+    i += m.substr(i, 3) == "[[]" ? 3 : width(i);
+    ++seen;
+  }
+  return std::string(m);
 }
 
 // ---- UTF ----

@@ -98,8 +98,12 @@ class TMBMarkup {
   static constexpr std::string_view kNoParseOpen = "<noparse>";
   static constexpr std::string_view kNoParseClose = "</noparse>";
   // Player-written text made safe to put into either markup and into a label: no tag in it takes
-  // effect, and the label shows it as written. Cut a text before escaping it, never after.
+  // effect, no brace in it makes a placeholder or a quest text's name tag, and the label shows it as
+  // written. Cut a text before escaping it; markup already escaped is cut by Cut alone.
   static std::string Escape(std::string_view text);
+  // The start of the markup that shows at most `visible` characters (as ToPlain reads them), cut
+  // between characters: no tag or escape is split, and an escape cut short is closed.
+  static std::string Cut(std::string_view markup, size_t visible);
   // "[RRGGBB]" + text + "[-]"; the text is taken as markup already.
   static std::string WrapColor(std::string_view text, std::string_view rrggbb);
   // The text a reader sees: tags removed, escapes resolved.

@@ -183,6 +183,15 @@ std::string TMBUIFSWindowMailBox::Preview(const std::string& text) {
   return text.substr(0, starts[PreviewLimit - 2]) + "...";
 }
 
+std::string TMBUIFSWindowMailBox::PreviewMarkup(const std::string& markup) {
+  // The characters a reader sees are counted; the names in it are escaped already.
+  const std::string plain = TMBMarkup::ToPlain(markup);
+  size_t shown = 0;
+  for (const char c : plain) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (shown < PreviewLimit) return markup;
+  return TMBMarkup::Cut(markup, PreviewLimit - 2) + "...";
+}
+
 std::string TMBUIFSWindowMailBox::MailSender(const TMBMailProperty& mail) {
   if (TMBGlobalUtil::IsCatRewardKakaoId(mail.fromKakaoId)) {
     if (const std::optional<int32_t> catId = base::ParseWhole<int32_t>(mail.fromNickName)) {
@@ -262,7 +271,7 @@ void TMBUIFSWindowMailBox::Refresh(bool resetPosition) {
       // A player's own letter is cut from its text as written, then escaped; the game's bodies are
       // formed with their names escaped already.
       const bool own = m->FromPlayer() && m->itemId == 0 && m->cashShopId == 0;
-      const std::string text = own ? TMBMarkup::Escape(Preview(m->text)) : Preview(m->message);
+      const std::string text = own ? TMBMarkup::Escape(Preview(m->text)) : PreviewMarkup(m->message);
       const bool named =
           TMBGlobalUtil::IsPopokiKakaoId(m->fromKakaoId) || TMBGlobalUtil::IsMailManKakaoId(m->fromKakaoId);
       AddRow(listed, index++, mbd::kMessageRow, m->mguid,

@@ -70,6 +70,8 @@ class TMBUIFSWindowMailBox : public engine::ComponentOf<TMBUIFSWindowMailBox, TM
   bool HasNextPage() const;
 
   static std::string Preview(const std::string& text);
+  // The same for a body that is markup already (the game's, with names escaped in it).
+  static std::string PreviewMarkup(const std::string& markup);
   static std::string MailSender(const TMBMailProperty& mail);
   static std::string MailTime(double serverTime);
   // The message a gift shows: the game's own words for its senders, else the gift's text as written.

@@ -153,7 +153,7 @@ std::string TMBUIWeeklyAchievementListItem::GetTitle(int32_t questId) {
     TMBGlobalCatContainer* cats = g ? g->catContainer() : nullptr;
     if (cats)
       for (const auto& cat : cats->CatProperties())
-        if (cat && cat->catId == arg2) return TMBFormat(title, cat->Name());
+        if (cat && cat->catId == arg2) return TMBFormat(title, TMBMarkup::Escape(cat->Name()));
     return title;
   }
   if (code == "WA_BistroOrder") {

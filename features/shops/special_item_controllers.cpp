@@ -90,7 +90,7 @@ void TMBControllerSpecialItem::Evt_NetworkRpyUseItem(const M_RpyUseItem* reply) 
     if (!cat) return;
     cat->buffContainer.RemoveBuffs(sameKind);
     cat->buffContainer.AddBuff(buff);
-    text = TMBLocalizedFormat("@SpecialItem_NoticeUseCompleteCat", cat->Name(),
+    text = TMBLocalizedFormat("@SpecialItem_NoticeUseCompleteCat", TMBMarkup::Escape(cat->Name()),
                               TMBGlobalUtil::AddKoreanEULREUL(item->name));
   } else {
     return;

@@ -232,8 +232,9 @@ TEST(KoreanParticles, FinalConsonantRuleOnCaseTable) {
 TEST(Markup, PlayerTextCannotOpenTags) {
   EXPECT_EQ(TMBGlobalUtil::WrapDefaultColorTag("hi"), "[461E00]hi[-]");
   const std::string hostile[] = {
-      "[ff0000]red",   "[-]",      "[url=http://x]click[/url]", "[[]", "a[b]c",  "[b][i]",
-      "<size=300>big", "<b>x</b>", "</noparse><color=red>y",    "<",   "a<<b>>c"};
+      "[ff0000]red",   "[-]",      "[url=http://x]click[/url]", "[[]", "a[b]c",   "[b][i]",
+      "<size=300>big", "<b>x</b>", "</noparse><color=red>y",    "<",   "a<<b>>c", "{0}",
+      "{CatName#3}님"};
   for (const auto& text : hostile) {
     const std::string wrapped = TMBGlobalUtil::WrapDefaultColorTag(TMBGlobalUtil::EscapeMarkup(text));
     EXPECT_EQ(TMBMarkup::ToPlain(wrapped), text) << text;
@@ -254,6 +255,39 @@ TEST(Markup, PlayerTextCannotOpenTags) {
   }
   EXPECT_EQ(TMBMarkup::ToPlain("[ff0000]red[-] and [b]bold[/b]"), "red and bold");
   EXPECT_EQ(TMBMarkup::ToPlain("[[]b]"), "[b]") << "the older escape still reads back";
+  // A placeholder in a player's text stays text when the text becomes a format.
+  EXPECT_EQ(TMBMarkup::ToPlain(TMBFormat(TMBMarkup::Escape("{0}{1}") + " {0}", "x")), "{0}{1} x");
+}
+
+// Markup is cut between the characters a reader sees, never inside a tag or an escape.
+TEST(Markup, CutKeepsTagsAndEscapesWhole) {
+  const std::string e = TMBMarkup::Escape("[<{");
+  const struct {
+    std::string markup;
+    size_t visible;
+    std::string cut;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"가나다", 2, "가나"},
+      {"[ff0000]red[-]", 2, "[ff0000]re"},
+      {"[ff0000]red[-]", 3, "[ff0000]red[-]"},
+      {"a" + e + "b", 1, "a"},
+      {"a" + e + "b", 2, "a<noparse>[</noparse>"},
+      {"a" + e + "b", 4, "a" + e},
+      {"a<noparse>가나다</noparse>", 2, "a<noparse>가</noparse>"},
+      {"a<noparse>[[", 2, "a<noparse>[</noparse>"},
+      {"[[]b]", 1, "[[]"},
+      {"", 3, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string cut = TMBMarkup::Cut(c.markup, c.visible);
+    EXPECT_EQ(cut, c.cut) << c.markup << " to " << c.visible;
+    const std::string plain = TMBMarkup::ToPlain(c.markup);
+    EXPECT_EQ(TMBMarkup::ToPlain(cut), TMBMarkup::ToPlain(c.cut));
+    EXPECT_EQ(plain.compare(0, TMBMarkup::ToPlain(cut).size(), TMBMarkup::ToPlain(cut)), 0) << c.markup;
+  }
 }
 
 TEST(TextHelpers, ColorsAndLineBreak) {

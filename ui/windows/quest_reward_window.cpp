@@ -158,7 +158,7 @@ void TMBUIWindowQuestReward::ShowTimedReward(int32_t questId, int32_t catId, int
   if (TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr)
     if (TMBCatPropertyPtr cat =
             cats->GetCatProperty([catId](const TMBCatProperty& p) { return p.catId == catId; }))
-      name = cat->Name();
+      name = TMBMarkup::Escape(cat->Name());
   SetDescription(title, name);
   const int count = (bell > 0) + (exp > 0) + (money > 0);
   int index = 0;

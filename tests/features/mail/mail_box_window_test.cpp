@@ -12,6 +12,7 @@
 
 #include "core/text.h"
 #include "engine/scene_object.h"
+#include "engine/ui/font.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -148,6 +149,19 @@ TEST(MailBoxPreview, LongTextsAreCutInCharacters) {
   EXPECT_EQ(TMBUIFSWindowMailBox::Preview(repeat("가", 40)), repeat("가", 38) + "...");
   EXPECT_EQ(TMBUIFSWindowMailBox::Preview(repeat("a", 41)), repeat("a", 38) + "...");
   EXPECT_EQ(TMBUIFSWindowMailBox::Preview(""), "");
+  // A game's body with a sender's name escaped in it is cut between the characters shown.
+  for (const std::string& nick : {repeat("[", 45), repeat("<가", 20) + "[ff0000]"}) {
+    const std::string body = TMBMarkup::Escape(nick) + " 님이 선물을 보냈어요.";
+    const std::string preview = TMBUIFSWindowMailBox::PreviewMarkup(body);
+    std::u32string shown;
+    for (const auto& c : engine::ui::ParseRichText(preview, true)) {
+      shown.push_back(c.ch);
+      EXPECT_FALSE(c.bold || c.has_color || c.size >= 0) << nick;
+    }
+    const std::u32string whole = engine::ui::Utf8ToUtf32(TMBMarkup::ToPlain(body));
+    EXPECT_EQ(shown, whole.substr(0, 38) + U"...") << nick;
+  }
+  EXPECT_EQ(TMBUIFSWindowMailBox::PreviewMarkup("[ff0000]짧은[-] 글"), "[ff0000]짧은[-] 글");
 }
 
 }  // namespace

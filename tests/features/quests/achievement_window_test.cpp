@@ -13,6 +13,9 @@
 #include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "data/tables/table_common.h"
 #include "engine/application.h"
@@ -21,6 +24,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/font.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -64,6 +68,7 @@ constexpr const char* kAchievements = R"(<Quests>
   <quest id="6000004" title="w4" code="WA_Sell" category="food" pick_weight="1"/>
   <quest id="6000005" title="w5" code="WA_Sell" category="food" pick_weight="1"/>
   <quest id="6000006" title="last week" code="WA_Sell" category="food" pick_weight="1"/>
+  <quest id="6000007" title="{0} order" code="WA_CatOrder" category="cat" pick_weight="1"/>
 </Quests>)";
 
 class AchievementWindowTest : public ::testing::Test {
@@ -96,14 +101,15 @@ class AchievementWindowTest : public ::testing::Test {
   void TearDown() override {
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGameContextBinder::ResetSingletonForTesting();
     TMBGlobalBinder::network.Clear();
     TMBGlobalBinder::questContext.Clear();
     TMBGlobalBinder::questVariables.Clear();
     testing::RemoveQuestTableFolder(dir_);
   }
 
-  // A quest with its one step; arg1 counts, arg3 is a weekly step's target.
-  void Add(int32_t id, bool done, int32_t arg1, double expire = 0, int32_t arg3 = 0) {
+  // A quest with its one step; arg1 counts, arg3 is a weekly step's target, arg2 what it names.
+  void Add(int32_t id, bool done, int32_t arg1, double expire = 0, int32_t arg3 = 0, int32_t arg2 = 0) {
     const int64_t qguid = 1000 + id % 1000, qcguid = 2000 + id % 1000;
     auto q = Quest::CreateBuilder()
                  .SetQguid(qguid)
@@ -122,6 +128,7 @@ class AchievementWindowTest : public ::testing::Test {
                                  .SetNo(1)
                                  .SetComplete(done || arg1 >= 10 ? "Y" : "N")
                                  .SetArg1(arg1)
+                                 .SetArg2(arg2)
                                  .SetArg3(arg3)
                                  .Build()});
   }
@@ -237,6 +244,16 @@ TEST_F(AchievementWindowTest, WeeklyTitlesFollowTheirCode) {
   EXPECT_EQ(W::GetTitle(6000002), "weekly plain");
   EXPECT_EQ(W::GetTitle(6000003), "") << "no server step";
   EXPECT_EQ(W::GetTitle(999), "");
+  // A cat's order names the cat as its player wrote the name.
+  auto cat = std::make_shared<TMBCatProperty>();
+  cat->cuid = 8;
+  cat->catId = 2;
+  cat->SetName("[ff0000]<b>{0}");
+  TMBGameContextBinder::instance()->catContainer()->AddCatProperty(cat);
+  Add(6000007, false, 1, week, 10, 2);
+  EXPECT_EQ(TMBMarkup::ToPlain(W::GetTitle(6000007)), "[ff0000]<b>{0} order");
+  for (const auto& c : engine::ui::ParseRichText(TMBKilnUI::ConvertColorMarkup(W::GetTitle(6000007)), true))
+    EXPECT_FALSE(c.bold || c.has_color);
 }
 
 // ---- the week's reward window ----

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/global_binder.h"
 #include "core/global_util.h"
@@ -48,6 +49,19 @@ TEST(QuestTitles, ACatsNameIsShownAsWrittenWithItsParticle) {
   }
   EXPECT_EQ(engine::ui::Utf32ToUtf8(shown),
             name + TMBGlobalUtil::AddKoreanIKA("모").substr(std::string("모").size()) + " 당근을 좋아해요!");
+
+  // A name that reads as another tag is not taken for one by the tags replaced after it.
+  for (const auto& [cuid, id, cat_name] : {std::tuple{10, 4, "{CatName#5}"}, std::tuple{11, 5, "나비"}}) {
+    auto other = std::make_shared<TMBCatProperty>();
+    other->cuid = cuid;
+    other->catId = id;
+    other->SetName(cat_name);
+    cats->AddCatProperty(other);
+  }
+  std::u32string named;
+  for (const auto& c : engine::ui::ParseRichText(TMBControllerQuest::ReplaceTitle("{CatName#4}!"), true))
+    named.push_back(c.ch);
+  EXPECT_EQ(engine::ui::Utf32ToUtf8(named), "{CatName#5}!");
 
   rt.reset();
   TMBGameContextBinder::ResetSingletonForTesting();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/global_util.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "data/tables/table_common.h"
@@ -15,6 +17,7 @@
 #include "engine/scene_object.h"
 #include "engine/settings.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/font.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
@@ -408,6 +411,10 @@ TEST_F(WindowTest, AFriendConfirmationSubmitsForItsFriendAndCloses) {
 }  // namespace
 }  // namespace tmb::windows_test
 
+namespace tmb {
+void InstallPlayerStateSeams();
+}
+
 namespace tmb::windows_test {
 namespace {
 
@@ -475,6 +482,27 @@ TEST_F(QuestRewardWindow, ADailyQuestShowsWhatItPaid) {
   auto* w = Open<TMBUIWindowQuestReward>({std::any(daily), int32_t{50}, int32_t{0}, int32_t{3}});
   EXPECT_EQ(Shown(w), (std::vector<float>{-66, 66}));
   EXPECT_FALSE(w->character->active_self());
+}
+
+// A timed quest names its cat as the player wrote the name, tags and placeholders included.
+TEST_F(QuestRewardWindow, ATimedQuestNamesItsCatAsWritten) {
+  InstallPlayerStateSeams();
+  TMBGameContextBinder::ResetSingletonForTesting();
+  const std::string name = "[ff0000]{0}<b>{CatName#1}";
+  auto cat = std::make_shared<TMBCatProperty>();
+  cat->cuid = 7;
+  cat->catId = 1;
+  cat->SetName(name);
+  TMBGameContextBinder::instance()->catContainer()->AddCatProperty(cat);
+  auto daily = TimeQuest::CreateBuilder().SetQuestid(4000001).SetCatid(1).Build();
+  auto* w = Open<TMBUIWindowQuestReward>({std::any(daily), int32_t{50}, int32_t{0}, int32_t{3}});
+  std::u32string shown;
+  for (const auto& c : engine::ui::ParseRichText(w->description->text(), true)) {
+    shown.push_back(c.ch);
+    EXPECT_FALSE(c.bold || c.has_color) << w->description->text();
+  }
+  EXPECT_EQ(engine::ui::Utf32ToUtf8(shown), name + ": ");
+  TMBGameContextBinder::ResetSingletonForTesting();
 }
 
 // Closing fires the close event once; a second close while inactive does nothing.
