@@ -95,7 +95,7 @@ void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list,
   for (const auto& r : records) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.mguid == r.mguid; });
     if (it == list.end()) continue;
-    it->state = r.state;
+    if (!r.state.empty()) it->state = r.state;
     if (!r.from_kakaoid.empty()) it->fromKakaoId = r.from_kakaoid;
     if (!r.from_nickname.empty()) it->fromNickName = r.from_nickname;
     if (!r.from_url.empty()) it->fromURL = r.from_url;

@@ -61,6 +61,8 @@ class TMBGlobalMailContainer : public engine::ComponentOf<TMBGlobalMailContainer
   void AddNotices(const std::vector<TMBMailRecord>& page, bool isNtf);
   void AddMail(const TMBMailRecord& mail);
   void AddNotice(const TMBMailRecord& mail);
+  // The held entries of the records' ids take what the records carry; an empty state or sender
+  // keeps the held one.
   void UpdateMail(const std::vector<TMBMailRecord>& mails);
   void UpdateNotice(const std::vector<TMBMailRecord>& notices);
   void SetUnreadMailCount(int32_t count) { SetUnreadMail(count); }

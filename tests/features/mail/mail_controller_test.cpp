@@ -100,6 +100,34 @@ TEST_F(MailWorld, ReadMarksHeldBehindTheFilterGoOutWhenTheReplySettles) {
   EXPECT_TRUE(mail->HeldChanges().empty());
 }
 
+TEST_F(MailWorld, AnUpdateWithoutAStateKeepsTheHeldOneOfALetterAndANotice) {
+  LetterPage(10, 2);
+  front->OnDispatch(M_RpyGetNoticelist::CreateBuilder().AddNotice(Letter(20, "N")).Build());
+  front->Settle(msgid::M_RpyGetNoticelist);
+  ASSERT_EQ(box->UnreadMailCount(), 2);
+  ASSERT_EQ(box->UnreadNoticeCount(), 1);
+  // The sender still lands, so the entry was matched: only the missing state is kept.
+  front->OnDispatch(M_RpyUpdateMail::CreateBuilder()
+                        .SetResult(M_RpyUpdateMail::Types::Result::RESULT_SUCCESS)
+                        .AddMail(Mail::CreateBuilder().SetMguid(10).SetFromNickname("B").Build())
+                        .AddMail(Mail::CreateBuilder().SetMguid(9).SetState("R").Build())
+                        .Build());
+  front->Settle(msgid::M_RpyUpdateMail);
+  front->OnDispatch(M_RpyUpdateNotice::CreateBuilder()
+                        .SetResult(M_RpyUpdateNotice::Types::Result::RESULT_SUCCESS)
+                        .AddNotice(Mail::CreateBuilder().SetMguid(20).SetFromNickname("C").Build())
+                        .Build());
+  front->Settle(msgid::M_RpyUpdateNotice);
+  EXPECT_EQ(Held(10)->fromNickName, "B");
+  EXPECT_TRUE(Held(10)->IsNew());
+  EXPECT_TRUE(Held(9)->IsRead());
+  EXPECT_EQ(box->UnreadMailCount(), 1);
+  ASSERT_EQ(box->Notices().size(), 1u);
+  EXPECT_EQ(box->Notices()[0].fromNickName, "C");
+  EXPECT_TRUE(box->Notices()[0].IsNew());
+  EXPECT_EQ(box->UnreadNoticeCount(), 1);
+}
+
 TEST_F(MailWorld, DeletingSelectedRowsIsOneRequestPerKind) {
   LetterPage(10, 3, "R");
   router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{Held(10), Held(9), Held(8)});
