@@ -1,5 +1,6 @@
 #include "data/state/friend_property.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/global_util.h"
@@ -58,27 +59,30 @@ void ForEachId(std::string_view list, F f) {
 
 TMBFriendProperty::TMBFriendProperty(const TMBFriendRecord& record) {
   Fill(record);
+  // Without the server's menus a new entry shows the default ones of its level.
+  if (!record.bistro_menu) SetBistroInfo({});
 }
 
 TMBFriendProperty::TMBFriendProperty(const TMBInviteFriendRecord& record)
     : kakaoid(record.kakaoid), _lastUpdatedTime(state::GameClock()) {}
 
 void TMBFriendProperty::Fill(const TMBFriendRecord& r) {
-  aguid = r.aguid;
+  if (r.aguid) aguid = *r.aguid;
   kakaoid = r.kakaoid;
-  kakaoProfilePictureUrl = r.url;
-  kakaoNickName = r.nickname;
-  level = r.lev;
-  gender = r.gender;
-  isPigCatEnabled = r.pigcat != 0;
-  ecoPoint = r.deco_point;
-  isBoth = r.both != 0;
-  SetBistroInfo(r.bistro_menu);
-  bistroPoint = r.bistro_point;
-  catCount = r.catcnt % 10000;
-  isDoubleHeart = r.attr == "D";
-  birth = r.birth;
-  lastLoginTime = r.last_login_time;
+  if (r.url) kakaoProfilePictureUrl = *r.url;
+  if (r.nickname) kakaoNickName = *r.nickname;
+  if (r.lev) level = *r.lev;
+  if (r.gender) gender = *r.gender;
+  if (r.pigcat) isPigCatEnabled = *r.pigcat != 0;
+  if (r.deco_point) ecoPoint = *r.deco_point;
+  if (r.both) isBoth = *r.both != 0;
+  if (r.bistro_menu) SetBistroInfo(*r.bistro_menu);
+  if (r.bistro_point) bistroPoint = *r.bistro_point;
+  // A count below none reads as none.
+  if (r.catcnt) catCount = std::max(*r.catcnt, 0) % 10000;
+  if (r.attr) isDoubleHeart = *r.attr == "D";
+  if (r.birth) birth = *r.birth;
+  if (r.last_login_time) lastLoginTime = *r.last_login_time;
   _lastUpdatedTime = state::GameClock();
 }
 

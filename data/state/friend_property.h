@@ -28,6 +28,7 @@ class TMBFriendProperty {
   explicit TMBFriendProperty(const TMBFriendRecord& record);
   explicit TMBFriendProperty(const TMBInviteFriendRecord& record);
 
+  // The record's fields over the held ones: a field it leaves out keeps its value.
   void Fill(const TMBFriendRecord& record);
   // "E" closes the bistro; otherwise extra open menus with an optional "(...)" of menus that cannot be
   // ordered, e.g. "101,102(102)". Tokens that are not numbers are skipped.

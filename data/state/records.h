@@ -45,19 +45,21 @@ struct TMBItemRecord {
   int32_t cnt = 0;
 };
 
-// A friend-list entry (`Friend`).
+// A friend-list entry (`Friend`). Beside the id every field may be left out: a held entry keeps its
+// value of it, a new one starts from none.
 struct TMBFriendRecord {
-  int64_t aguid = 0;
-  std::string kakaoid, url, nickname, gender, attr;
-  int32_t lev = 0;
-  int32_t pigcat = 0;
-  int32_t deco_point = 0;
-  int32_t both = 0;
-  std::string bistro_menu;  // "E" closed, or "101,102(102)"
-  int32_t bistro_point = 0;
-  int32_t catcnt = 0;
-  int32_t birth = 0;
-  double last_login_time = 0;
+  std::optional<int64_t> aguid;
+  std::string kakaoid;
+  std::optional<std::string> url, nickname, gender, attr;
+  std::optional<int32_t> lev;
+  std::optional<int32_t> pigcat;
+  std::optional<int32_t> deco_point;
+  std::optional<int32_t> both;
+  std::optional<std::string> bistro_menu;  // "E" closed, or "101,102(102)"
+  std::optional<int32_t> bistro_point;
+  std::optional<int32_t> catcnt;
+  std::optional<int32_t> birth;
+  std::optional<double> last_login_time;
 };
 
 // An invitation the player sent (`InviteFriend`).

@@ -13,23 +13,24 @@ namespace tmb {
 
 namespace {
 
+// Only the fields sent: a refresh that leaves one out keeps the held value.
 TMBFriendRecord ToFriendRecord(const Friend& f) {
   TMBFriendRecord r;
-  r.aguid = f.Aguid();
   r.kakaoid = f.Kakaoid();
-  r.url = f.Url();
-  r.nickname = f.Nickname();
-  r.gender = f.Gender();
-  r.attr = f.Attr();
-  r.lev = f.Lev();
-  r.pigcat = f.Pigcat();
-  r.deco_point = f.DecoPoint();
-  r.both = f.Both();
-  r.bistro_menu = f.BistroMenu();
-  r.bistro_point = f.BistroPoint();
-  r.catcnt = f.Catcnt();
-  r.birth = f.Birth();
-  r.last_login_time = f.LastLoginTime();
+  if (f.HasAguid()) r.aguid = f.Aguid();
+  if (f.HasUrl()) r.url = f.Url();
+  if (f.HasNickname()) r.nickname = f.Nickname();
+  if (f.HasGender()) r.gender = f.Gender();
+  if (f.HasAttr()) r.attr = f.Attr();
+  if (f.HasLev()) r.lev = f.Lev();
+  if (f.HasPigcat()) r.pigcat = f.Pigcat();
+  if (f.HasDecoPoint()) r.deco_point = f.DecoPoint();
+  if (f.HasBoth()) r.both = f.Both();
+  if (f.HasBistroMenu()) r.bistro_menu = f.BistroMenu();
+  if (f.HasBistroPoint()) r.bistro_point = f.BistroPoint();
+  if (f.HasCatcnt()) r.catcnt = f.Catcnt();
+  if (f.HasBirth()) r.birth = f.Birth();
+  if (f.HasLastLoginTime()) r.last_login_time = f.LastLoginTime();
   return r;
 }
 

@@ -264,6 +264,112 @@ TEST_F(FriendReplies, ARefreshFillsTheHeldEntryAgainAndSkipsOthers) {
   EXPECT_EQ(events_.lines, (Lines{"updated a"}));
 }
 
+TEST_F(FriendReplies, ARefreshLeavingAFieldOutKeepsTheHeldValueOfIt) {
+  using Builder = Friend::Builder;
+  auto whole = [](bool fresh) {
+    Builder b;
+    b.SetKakaoid("a")
+        .SetAguid(fresh ? 2 : 1)
+        .SetNickname(fresh ? "new" : "old")
+        .SetUrl(fresh ? "https://p/new" : "https://p/old")
+        .SetGender(fresh ? "W" : "M")
+        .SetLev(fresh ? 9 : 3)
+        .SetDecoPoint(fresh ? 80 : 40)
+        .SetPigcat(fresh ? 0 : 1)
+        .SetBistroMenu(fresh ? "4" : "E")
+        .SetBistroPoint(fresh ? 6 : 5)
+        .SetBoth(fresh ? 0 : 1)
+        .SetCatcnt(fresh ? 8 : 7)
+        .SetBirth(fresh ? 20000202 : 19990101)
+        .SetLastLoginTime(fresh ? 2000 : 1000)
+        .SetAttr(fresh ? "N" : "D");
+    return b;
+  };
+  using Read = std::string (*)(const TMBFriendProperty&);
+  struct Case {
+    const char* field;
+    Builder& (Builder::*leaveOut)();
+    Read read;
+  };
+  const std::vector<Case> cases = {
+      {"aguid", &Builder::ClearAguid, [](const auto& f) { return std::to_string(f.aguid); }},
+      {"nickname", &Builder::ClearNickname, [](const auto& f) { return f.kakaoNickName; }},
+      {"url", &Builder::ClearUrl, [](const auto& f) { return f.kakaoProfilePictureUrl; }},
+      {"gender", &Builder::ClearGender, [](const auto& f) { return f.gender; }},
+      {"lev", &Builder::ClearLev, [](const auto& f) { return std::to_string(f.level); }},
+      {"deco_point", &Builder::ClearDecoPoint, [](const auto& f) { return std::to_string(f.ecoPoint); }},
+      {"pigcat", &Builder::ClearPigcat, [](const auto& f) { return std::to_string(f.isPigCatEnabled); }},
+      {"bistro_menu", &Builder::ClearBistroMenu,
+       [](const auto& f) {
+         return std::to_string(f.isBistroOpen) + "/" + std::to_string(f.openedMenuIds.size());
+       }},
+      {"bistro_point", &Builder::ClearBistroPoint,
+       [](const auto& f) { return std::to_string(f.bistroPoint); }},
+      {"both", &Builder::ClearBoth, [](const auto& f) { return std::to_string(f.isBoth); }},
+      {"catcnt", &Builder::ClearCatcnt, [](const auto& f) { return std::to_string(f.catCount); }},
+      {"birth", &Builder::ClearBirth, [](const auto& f) { return std::to_string(f.birth); }},
+      {"last_login_time", &Builder::ClearLastLoginTime,
+       [](const auto& f) { return std::to_string(f.lastLoginTime); }},
+      {"attr", &Builder::ClearAttr, [](const auto& f) { return std::to_string(f.isDoubleHeart); }},
+  };
+  auto refresh = [this](Builder& b) {
+    DispatchTo(*front_, M_RpyRefreshFriendlist::CreateBuilder()
+                            .SetResult(GlobalResult::RESULT_GET_START)
+                            .AddFriend(b)
+                            .Build());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Me().ClearFriends();
+    Me().AddFriend(R("a"));
+    const TMBFriendProperty& held = *Me().FindFriend("a");
+    Builder old = whole(false);
+    refresh(old);
+    const std::string kept = c.read(held);
+    Builder partial = whole(true);
+    (partial.*c.leaveOut)();
+    refresh(partial);
+    EXPECT_EQ(c.read(held), kept);
+    EXPECT_EQ(held.kakaoNickName, c.field == std::string("nickname") ? "old" : "new");
+    // The same field sent changes the entry, so the value kept above was not merely equal.
+    Builder fresh = whole(true);
+    refresh(fresh);
+    EXPECT_NE(c.read(held), kept);
+  }
+  EXPECT_EQ(Me().BothFriendCount(), 0);
+}
+
+TEST_F(FriendReplies, AFriendsCatCountIsHeldToFourDigitsAndNeverBelowNone) {
+  struct Case {
+    int32_t sent;
+    int32_t held;
+  };
+  Me().AddFriend(R("a"));
+  for (const Case& c : {Case{7, 7}, Case{12345, 2345}, Case{-5, 0}, Case{-20001, 0}}) {
+    SCOPED_TRACE(c.sent);
+    DispatchTo(*front_, M_RpyRefreshFriendlist::CreateBuilder()
+                            .SetResult(GlobalResult::RESULT_GET_START)
+                            .AddFriend(Friend::CreateBuilder().SetKakaoid("a").SetCatcnt(c.sent))
+                            .Build());
+    EXPECT_EQ(Me().FindFriend("a")->catCount, c.held);
+  }
+}
+
+TEST_F(FriendReplies, ANewFriendWithoutFieldsStartsFromTheDefaults) {
+  DispatchTo(*front_, M_RpyGetFriendlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddFriend(Friend::CreateBuilder().SetKakaoid("a").SetLev(1))
+                          .Build());
+  const TMBFriendPtr f = Me().FindFriend("a");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->kakaoNickName, "");
+  EXPECT_FALSE(f->isBoth);
+  EXPECT_EQ(f->catCount, 0);
+  // No menu text: open, with the default menus of the friend's level.
+  EXPECT_TRUE(f->isBistroOpen);
+  EXPECT_EQ(f->openedMenuIds, (std::vector<int32_t>{1}));
+}
+
 TEST_F(FriendReplies, TheSendersWriteWhatTheServerExpects) {
   front_->ReqRefreshFriendList({"a", "bc"});
   front_->ReqRecommendFriendList();
