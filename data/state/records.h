@@ -140,9 +140,11 @@ struct TMBLoginRecord {
   int32_t birth = 0;
   TMBBalanceRecord totals;  // bounded, as every reply's
   double last_logintime = 0, last_logouttime = 0;
-  int32_t daily_login_count = 0, cons_daily_login_count = 0;
-  int32_t friend_cnt = 0, both_friend_cnt = 0, delete_cnt = 0;
-  int32_t daily_invite_cnt = 0, monthly_invite_cnt = 0, invite_cnt = 0, reset_invite_day = 0;
+  // Counts a re-login leaves out keep the held ones; a first log-in starts them from none.
+  std::optional<int32_t> daily_login_count, cons_daily_login_count;
+  std::optional<int32_t> friend_cnt, both_friend_cnt;
+  int32_t delete_cnt = 0;
+  TMBInviteCounters invites;
 };
 
 // The change from one 32-bit total to another (a reply's against the one held), worked out in 64 bits

@@ -11,6 +11,20 @@ namespace tmb {
 
 namespace {
 
+// A count from the server: a negative one reads as none sent.
+int32_t Count(int32_t v) {
+  return std::max(v, 0);
+}
+
+// The counts a log-in carries; absent ones stay.
+void ApplyLoginCounts(TMBGlobalUserInfo::MyInfoProperty& me, const TMBLoginRecord& r) {
+  if (r.daily_login_count) me.SetDailyLoginCount(Count(*r.daily_login_count));
+  if (r.cons_daily_login_count) me.SetConsDailyLoginCount(Count(*r.cons_daily_login_count));
+  if (r.friend_cnt) me.SetFriendCount(Count(*r.friend_cnt));
+  if (r.both_friend_cnt) me.SetBothFriendCount(Count(*r.both_friend_cnt));
+  me.ApplyInviteCounters(r.invites);
+}
+
 TMBUserProfile ProfileFrom(int64_t aguid, const std::string& kakaoId, int32_t level,
                            const std::string& nickname, const std::string& url, const std::string& gender,
                            int32_t birth, const std::string& message, const std::string& recommender,
@@ -174,6 +188,13 @@ void TMBGlobalUserInfo::MyInfoProperty::ApplyBalances(const TMBBalanceRecord& r)
   if (t.heartCoolTime) SetHeartCoolTime(*t.heartCoolTime);
 }
 
+void TMBGlobalUserInfo::MyInfoProperty::ApplyInviteCounters(const TMBInviteCounters& c) {
+  if (c.invite) InviteCount = Count(*c.invite);
+  if (c.daily) DailyInviteCount = Count(*c.daily);
+  if (c.monthly) MonthlyInviteCount = Count(*c.monthly);
+  if (c.resetDay) ResetInviteDay = *c.resetDay;
+}
+
 void TMBGlobalUserInfo::MyInfoProperty::Reset() {
   _aguid = 0;
   _kakaoId.clear();
@@ -225,8 +246,6 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me.SetLoginTime(TMBClock::GetSystemTime());
   me.SetLastLoginTime(r.last_logintime);
   me.SetLastLogoutTime(r.last_logouttime);
-  me.SetDailyLoginCount(r.daily_login_count);
-  me.SetConsDailyLoginCount(r.cons_daily_login_count);
   if (t.bell)
     me.SetBell(*t.bell);
   else
@@ -240,13 +259,14 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me.SetGender(TranslateGender(r.gender));
   me.SetFlags(r.flags);
   me.ApplyBalances(TMBHeartTotals(t));
-  me.SetFriendCount(r.friend_cnt);
-  me.SetBothFriendCount(r.both_friend_cnt);
   me.SetDeleteAccountCount(r.delete_cnt);
-  me.DailyInviteCount = r.daily_invite_cnt;
-  me.MonthlyInviteCount = r.monthly_invite_cnt;
-  me.InviteCount = r.invite_cnt;
-  me.ResetInviteDay = r.reset_invite_day;
+  // A first log-in starts the counts from none; those it carries follow.
+  me.SetDailyLoginCount(0);
+  me.SetConsDailyLoginCount(0);
+  me.SetFriendCount(0);
+  me.SetBothFriendCount(0);
+  me.ApplyInviteCounters({0, 0, 0, 0});
+  ApplyLoginCounts(me, r);
   me.userProfiles[r.kakaoid] = ProfileFrom(r.aguid, r.kakaoid, t.level.value_or(me._level), r.nickname, r.url,
                                            r.gender, r.birth, r.message, r.recommender, r.profile_url);
 }
@@ -263,14 +283,7 @@ void TMBGlobalUserInfo::Restore(const TMBLoginRecord& r) {
   me.SetLoginTime(TMBClock::GetSystemTime());
   me.SetLastLoginTime(r.last_logintime);
   me.SetLastLogoutTime(r.last_logouttime);
-  me.SetDailyLoginCount(r.daily_login_count);
-  me.SetConsDailyLoginCount(r.cons_daily_login_count);
-  me.SetFriendCount(r.friend_cnt);
-  me.SetBothFriendCount(r.both_friend_cnt);
-  me.DailyInviteCount = r.daily_invite_cnt;
-  me.MonthlyInviteCount = r.monthly_invite_cnt;
-  me.InviteCount = r.invite_cnt;
-  me.ResetInviteDay = r.reset_invite_day;
+  ApplyLoginCounts(me, r);
 }
 
 void TMBGlobalUserInfo::Fill(const TMBFriendDataRecord& f) {

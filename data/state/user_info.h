@@ -111,6 +111,8 @@ class TMBGlobalUserInfo {
 
     // Applies the totals a reply carries, in the order of the user-info check; absent ones stay.
     void ApplyBalances(const TMBBalanceRecord& r);
+    // The invitation counters a reply carries; absent ones stay.
+    void ApplyInviteCounters(const TMBInviteCounters& c);
 
     void Reset();
 

@@ -562,7 +562,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 // Converts a cat of a reply into the state's record.
 TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c);
 
-// Converts a log-in reply into the state's record; absent balances stay unset.
+// Converts a log-in reply into the state's record; absent balances and counts stay unset.
 TMBLoginRecord ToLoginRecord(const M_RpyLogin& msg);
 
 // Installs TMBGlobalBinder::network: the binder then makes the front with the facade.

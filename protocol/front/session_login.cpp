@@ -48,15 +48,15 @@ TMBLoginRecord ToLoginRecord(const M_RpyLogin& m) {
   r.totals = TMBReplyTotals(m);
   r.last_logintime = m.LastLogintime();
   r.last_logouttime = m.LastLogouttime();
-  r.daily_login_count = m.DailyLoginCount();
-  r.cons_daily_login_count = m.ConsDailyLoginCount();
-  r.friend_cnt = m.FriendCnt();
-  r.both_friend_cnt = m.BothFriendCnt();
+  if (m.HasDailyLoginCount()) r.daily_login_count = m.DailyLoginCount();
+  if (m.HasConsDailyLoginCount()) r.cons_daily_login_count = m.ConsDailyLoginCount();
+  if (m.HasFriendCnt()) r.friend_cnt = m.FriendCnt();
+  if (m.HasBothFriendCnt()) r.both_friend_cnt = m.BothFriendCnt();
   r.delete_cnt = m.DeleteCnt();
-  r.daily_invite_cnt = m.DailyInviteCnt();
-  r.monthly_invite_cnt = m.MonthlyInviteCnt();
-  r.invite_cnt = m.InviteCnt();
-  r.reset_invite_day = m.ResetInviteDay();
+  if (m.HasInviteCnt()) r.invites.invite = m.InviteCnt();
+  if (m.HasDailyInviteCnt()) r.invites.daily = m.DailyInviteCnt();
+  if (m.HasMonthlyInviteCnt()) r.invites.monthly = m.MonthlyInviteCnt();
+  if (m.HasResetInviteDay()) r.invites.resetDay = m.ResetInviteDay();
   return r;
 }
 

@@ -428,14 +428,7 @@ void TMBStateBinding::AddInviteFriend(const TMBInviteFriendRecord& r) {
 }
 
 void TMBStateBinding::ApplyInviteCounters(const TMBInviteCounters& c) {
-  WithInfo("the invitation counters", [&](TMBGlobalUserInfo& i) {
-    // Counts: a negative one from the server reads as none sent.
-    auto count = [](int32_t v) { return std::max(v, 0); };
-    if (c.invite) i.MyInfo.InviteCount = count(*c.invite);
-    if (c.daily) i.MyInfo.DailyInviteCount = count(*c.daily);
-    if (c.monthly) i.MyInfo.MonthlyInviteCount = count(*c.monthly);
-    if (c.resetDay) i.MyInfo.ResetInviteDay = *c.resetDay;
-  });
+  WithInfo("the invitation counters", [&](TMBGlobalUserInfo& i) { i.MyInfo.ApplyInviteCounters(c); });
 }
 
 void TMBStateBinding::AddGift(const TMBGiftRecord& g) {

@@ -1,13 +1,19 @@
 // The network front writing through the installed state binding: the lists after log-in fill the
-// containers, and after a reconnect the cat list restores what is held without adding to it.
+// containers, and after a reconnect the cat list restores what is held without adding to it and the
+// log-in keeps the counts it leaves out.
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/global_binder.h"
 #include "core/seam_registry.h"
+#include "core/state_machine.h"
 #include "data/state/inventory.h"
+#include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "enums/common.tmb.h"
+#include "net/login.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/house.tmb.h"
@@ -62,6 +68,52 @@ TEST_F(StateBindingFrontTest, CatListAddsThenRestoresInPlace) {
   DispatchTo(*front_, CatList(4));
   EXPECT_EQ(testing::HeldCatLevel(901), 4);
   EXPECT_EQ(testing::HeldCatCount(), 1u);
+}
+
+TEST_F(StateBindingFrontTest, AReconnectsLogInKeepsTheCountsItLeavesOutAndNoneIsBelowNone) {
+  using Builder = M_RpyLogin::Builder;
+  using Me = TMBGlobalUserInfo::MyInfoProperty;
+  struct Case {
+    const char* field;
+    Builder& (Builder::*set)(int32_t);
+    int32_t (*read)(const Me&);
+    int32_t negativeReadsAs;  // the day of the month is no count: it is taken as sent
+  };
+  const std::vector<Case> cases = {
+      {"daily_login_count", &Builder::SetDailyLoginCount, [](const Me& m) { return m.DailyLoginCount(); }, 0},
+      {"cons_daily_login_count", &Builder::SetConsDailyLoginCount,
+       [](const Me& m) { return m.ConsDailyLoginCount(); }, 0},
+      {"friend_cnt", &Builder::SetFriendCnt, [](const Me& m) { return m.FriendCount(); }, 0},
+      {"both_friend_cnt", &Builder::SetBothFriendCnt, [](const Me& m) { return m.BothFriendCount(); }, 0},
+      {"daily_invite_cnt", &Builder::SetDailyInviteCnt, [](const Me& m) { return m.DailyInviteCount; }, 0},
+      {"monthly_invite_cnt", &Builder::SetMonthlyInviteCnt, [](const Me& m) { return m.MonthlyInviteCount; },
+       0},
+      {"invite_cnt", &Builder::SetInviteCnt, [](const Me& m) { return m.InviteCount; }, 0},
+      {"reset_invite_day", &Builder::SetResetInviteDay, [](const Me& m) { return m.ResetInviteDay; }, -2},
+  };
+  Me& me = TMBGlobalBinder::instance()->UserInfo()->MyInfo;
+  TMBGlobalBinder::instance()->State()->IsLoggedIn = true;
+  auto relogin = [this](const Case* c, int32_t value) {
+    Builder b;
+    b.SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS).SetKakaoid("k-me").SetNickname("me");
+    if (c) (b.*c->set)(value);
+    DispatchTo(*front_, b.Build());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    relogin(&c, 4);
+    EXPECT_EQ(c.read(me), 4);
+    relogin(nullptr, 0);
+    EXPECT_EQ(c.read(me), 4);
+    relogin(&c, -2);
+    EXPECT_EQ(c.read(me), c.negativeReadsAs);
+    // A first log-in starts them from none.
+    relogin(&c, 4);
+    TMBGlobalBinder::instance()->State()->IsLoggedIn = false;
+    relogin(nullptr, 0);
+    EXPECT_EQ(c.read(me), 0);
+    ASSERT_TRUE(TMBGlobalBinder::instance()->State()->IsLoggedIn);
+  }
 }
 
 }  // namespace
