@@ -408,6 +408,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
                            int64_t iguid, int32_t cash);
   // The own visit's components from a reply, sorted by pcguid in a new list, then announced.
   void _SetPigCatComponentList(const std::vector<TMBPigCatComponentRecord>& components);
+  // The own pig cat's state, end and reward as a reply or a log-in gives them: an end that is no
+  // number and a negative reward read as none.
+  void SetOwnPigCatState(const std::string& pigcatState, double expireTime, int32_t bell);
 
   void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpySettingPigCat>& msg) override;

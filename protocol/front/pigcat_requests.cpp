@@ -133,6 +133,10 @@ void TMBNetwork::ReqFeedFriendPigCat(const std::string& kakaoid, int64_t pcguid,
 
 // ---- replies and the notice ----
 
+void TMBNetwork::SetOwnPigCatState(const std::string& pigcatState, double expireTime, int32_t bell) {
+  state->SetPigCatState(pigcatState, Seconds(expireTime), Bells(bell));
+}
+
 void TMBNetwork::_SetPigCatComponentList(const std::vector<TMBPigCatComponentRecord>& components) {
   state->SetPigCatComponents(components);
   if (router) router->evt_PigCatComponentListChanged.Fire();
@@ -146,7 +150,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpySettingPigCat>& msg) {
   if (msg->Result() != M_RpySettingPigCat::Types::Result::RESULT_SUCCESS) return;
-  state->SetPigCatState(msg->PigcatState(), Seconds(msg->PigcatExpireTime()), Bells(msg->PigcatBell()));
+  SetOwnPigCatState(msg->PigcatState(), msg->PigcatExpireTime(), msg->PigcatBell());
   _SetPigCatComponentList(Records(*state, msg->ComponentList(), M_RpySettingPigCat::MsgFieldNumber));
 }
 
@@ -156,7 +160,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartPigCat>& msg) {
     showErrorMessage(id, static_cast<int32_t>(msg->Result()));
     return;
   }
-  state->SetPigCatState(msg->PigcatState(), Seconds(msg->PigcatExpireTime()), Bells(msg->PigcatBell()));
+  SetOwnPigCatState(msg->PigcatState(), msg->PigcatExpireTime(), msg->PigcatBell());
   _SetPigCatComponentList(Records(*state, msg->ComponentList(), id));
   // Without the balance the gems held stay: a missing field is not a balance of 0.
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
@@ -199,7 +203,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompletePigCat>& msg) {
     showErrorMessage(id, static_cast<int32_t>(msg->Result()));
     return;
   }
-  state->SetPigCatState(msg->PigcatState(), Seconds(msg->PigcatExpireTime()), Bells(msg->PigcatBell()));
+  SetOwnPigCatState(msg->PigcatState(), msg->PigcatExpireTime(), msg->PigcatBell());
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
   state->ApplyBalances(totals);
   state->FlyPigCatBells(std::clamp(msg->DeltaBell(), 0, kMaxComponentCount * 100), totals.bell);

@@ -154,7 +154,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyLogin>& msg) {
 void TMBNetwork::FirstLogin(const MsgPtr<M_RpyLogin>& msg) {
   const M_RpyLogin& m = *msg;
   state->FillLogin(ToLoginRecord(m));
-  state->SetPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
+  SetOwnPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
   state->SetUnreadMailCount(m.NewMailCnt());
   state->SetUnreadVisitorBookCount(m.NewVisitorbookCnt());
   for (int bit = 6; bit >= 0; --bit) {
@@ -212,7 +212,7 @@ void TMBNetwork::RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg) {
   state->ClearMail();
   state->RestoreLogin(ToLoginRecord(m));
   // The pig cat may have arrived, left or been completed while the connection was down.
-  state->SetPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
+  SetOwnPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
   if (!sessionRestore(msg)) {
     // Nobody reloads the lists: the restore is over at once.
     engine::Log::Warning("No session restore is installed; the log-in ends the reconnect");

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
 #include "data/state/pigcat_container.h"
 #include "data/state/user_info.h"
+#include "net/login.tmb.h"
 #include "platform/analytics.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
@@ -300,6 +303,37 @@ TEST_F(PigCatReplies, ACompletionPaysTheBellsBeforeTheNextVisitsListAndARefusalT
   EXPECT_EQ(Own(), (std::vector<int64_t>{40, 41}));
   EXPECT_EQ(events_.lines,
             (Lines{"notice fail 1312 5", "notice fail 1312 0", "state 1", "bell 19", "completed", "list"}));
+}
+
+TEST_F(PigCatReplies, ALogInsPigCatEndAndRewardAreHeldAsTheRepliesHoldThem) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    bool reconnect;
+    double expire;
+    int32_t bell;
+    double heldExpire;
+    int32_t heldBell;
+  };
+  const std::vector<Case> cases = {
+      {false, 9000, 20, 9000, 20}, {true, 9000, 20, 9000, 20}, {false, kNaN, -3, 0, 0},
+      {true, kNaN, -3, 0, 0},      {true, kInf, 5, 0, 5},      {true, -kInf, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.reconnect) + " " + std::to_string(c.expire) + " " + std::to_string(c.bell));
+    TMBGlobalBinder::instance()->State()->IsLoggedIn = c.reconnect;
+    DispatchTo(*front_, M_RpyLogin::CreateBuilder()
+                            .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
+                            .SetKakaoid("k-me")
+                            .SetNickname("me")
+                            .SetPigcatState("S")
+                            .SetPigcatExpireTime(c.expire)
+                            .SetPigcatBell(c.bell)
+                            .Build());
+    EXPECT_EQ(pig_->LocalState(), TMBPigCatState::Started);
+    EXPECT_EQ(pig_->LocalExpireTime(), c.heldExpire);
+    EXPECT_EQ(pig_->RewardBells(), c.heldBell);
+  }
 }
 
 TEST_F(PigCatReplies, TheServersWordLandsOnTheOwnPigCatAlsoDuringAVisit) {
