@@ -14,6 +14,15 @@ namespace tmb {
 TMBBistroMenuEntry::TMBBistroMenuEntry(int32_t menuId)
     : _menuId(menuId), _menuData(state::Tables().bistroMenuMetaData().GetBistroMenuData(menuId)) {}
 
+void TMBBistroMenuEntry::Open(std::optional<double> expireTime) {
+  _isOpened = true;
+  if (expireTime) {
+    _expireTime = *expireTime;
+  } else if (_menuData && _menuData->period >= 1 && state::CoolTime(_expireTime) <= 0) {
+    _expireTime = TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime() + _menuData->period;
+  }
+}
+
 bool TMBBistroMenuEntry::isValid() const {
   if (!_menuData) return false;
   if (_menuData->period < 1 || !_isOpened) return _menuData->IsInSaleTime();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class TMBBistroMenuEntry {
   void SetOpened(bool v) { _isOpened = v; }
   double ExpireTime() const { return _expireTime; }
   void SetExpireTime(double v) { _expireTime = v; }
+  // Opens the menu until `expireTime` (server time). Without one, a menu that runs for a period keeps
+  // an end still to come, else runs its period from now, as the server counts a purchase.
+  void Open(std::optional<double> expireTime);
   bool isValid() const;
 
  private:

@@ -143,7 +143,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenMenu>& msg) {
     showErrorMessage(M_RpyOpenMenu::MsgFieldNumber, static_cast<int32_t>(msg->Result()));
     return;
   }
-  state->OpenBistroMenu(msg->Menuid(), msg->ExpireTime(), false);
+  // A purchase without its end still opens the menu for its time.
+  state->OpenBistroMenu(msg->Menuid(), msg->HasExpireTime() ? std::optional(msg->ExpireTime()) : std::nullopt,
+                        false);
   if (router) {
     router->evt_BistroMenuCashOpened.Fire(msg->Menuid());
     router->evt_BistroMenuChanged.Fire();

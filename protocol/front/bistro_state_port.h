@@ -17,9 +17,11 @@ class TMBBistroStatePort {
   // table lacks are for the caller to leave out.
   virtual bool KnowsBistroMenu(int32_t) const { return true; }
   virtual void SetBistroExpireTime(double) {}
-  // Marks an own menu open until `expireTime` (server time); a menu not held is added when `add`,
-  // else nothing changes. True when a menu was marked.
-  virtual bool OpenBistroMenu(int32_t /*menuId*/, double /*expireTime*/, bool /*add*/) { return false; }
+  // Marks an own menu open until `expireTime` (server time; without one, as TMBBistroMenuEntry::Open
+  // says); a menu not held is added when `add`, else nothing changes. True when a menu was marked.
+  virtual bool OpenBistroMenu(int32_t /*menuId*/, std::optional<double> /*expireTime*/, bool /*add*/) {
+    return false;
+  }
   // Marks an own menu open, keeping its expiry; false when the menu is not held.
   virtual bool MarkBistroMenuOpened(int32_t /*menuId*/) { return false; }
   // Rebuilds the own bistro's orders, sorted by boguid.

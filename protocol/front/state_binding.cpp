@@ -594,7 +594,7 @@ void TMBStateBinding::SetBistroExpireTime(double t) {
   if (TMBGlobalBistroContainer* b = Bistro()) b->ExpireTime = t;
 }
 
-bool TMBStateBinding::OpenBistroMenu(int32_t menuId, double expireTime, bool add) {
+bool TMBStateBinding::OpenBistroMenu(int32_t menuId, std::optional<double> expireTime, bool add) {
   TMBGlobalBistroContainer* b = Bistro();
   if (!b) return false;
   TMBBistroMenuPtr entry = b->GetMenuEntry(menuId);
@@ -603,8 +603,7 @@ bool TMBStateBinding::OpenBistroMenu(int32_t menuId, double expireTime, bool add
     entry = std::make_shared<TMBBistroMenuEntry>(menuId);
     b->AddMenuEntry(entry);
   }
-  entry->SetOpened(true);
-  entry->SetExpireTime(expireTime);
+  entry->Open(expireTime);
   return true;
 }
 

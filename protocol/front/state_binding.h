@@ -104,7 +104,7 @@ class TMBStateBinding : public TMBNetworkState {
   void SetWeeklyQuestRewardExpireTime(double t) override;
   bool KnowsBistroMenu(int32_t menuId) const override;
   void SetBistroExpireTime(double t) override;
-  bool OpenBistroMenu(int32_t menuId, double expireTime, bool add) override;
+  bool OpenBistroMenu(int32_t menuId, std::optional<double> expireTime, bool add) override;
   bool MarkBistroMenuOpened(int32_t menuId) override;
   void InitBistroOrders(const std::vector<TMBBistroOrderRecord>& orders) override;
   void SetMyBistroOrders(const std::vector<TMBBistroMyOrderRecord>& orders) override;

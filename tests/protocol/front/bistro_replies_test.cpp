@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
@@ -258,6 +259,33 @@ TEST_F(BistroReplies, AnOpenedMenuTakesItsEndAndTheGemsTheReplyCarries) {
   EXPECT_FALSE(bistro_->GetMenuEntry(2)->IsOpened());
   EXPECT_EQ(user.MyInfo.Cash(), 30);
   EXPECT_EQ(events_.lines, (Lines{"bought 4", "menus", "notice fail 1208 6"}));
+}
+
+TEST_F(BistroReplies, AMenuBoughtWithoutItsEndKeepsARunningOneOrRunsItsPeriodFromNow) {
+  struct Case {
+    const char* name;
+    double held;
+    double want;
+  };
+  // Menu 4 runs for a day; the server's clock is 100 s ahead of the device's 1'000'000.
+  const std::vector<Case> cases = {
+      {"none held", 0, 1'086'500},
+      {"one running", 1'000'500, 1'000'500},
+      {"one passed", 1'000'050, 1'086'500},
+  };
+  TMBClock::SetDeltaToServerTime(100);
+  bistro_->MenuEntries();
+  using R = M_RpyOpenMenu::Types::Result;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TMBBistroMenuPtr menu = bistro_->GetMenuEntry(4);
+    menu->SetOpened(false);
+    menu->SetExpireTime(c.held);
+    DispatchTo(*front_, M_RpyOpenMenu::CreateBuilder().SetResult(R::RESULT_SUCCESS).SetMenuid(4).Build());
+    EXPECT_TRUE(menu->IsOpened());
+    EXPECT_EQ(menu->ExpireTime(), c.want);
+    EXPECT_TRUE(menu->isValid());
+  }
 }
 
 TEST_F(BistroReplies, ANewOrderNoticeReplacesARepeatAndTheItemNoticeFilesOnlyARealMail) {
