@@ -154,6 +154,11 @@ inline int32_t TMBBalanceChange(int64_t after, int64_t before) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// A 32-bit total or count with a change added (gains summed, a count moved on), held the same way.
+inline int32_t TMBBalanceSum(int64_t total, int64_t change) {
+  return TMBBalanceChange(total, -change);
+}
+
 // The profile update reply (`M_RpyUpdateProfile`).
 struct TMBProfileUpdateRecord {
   std::string gender, message, nickname, recommender;

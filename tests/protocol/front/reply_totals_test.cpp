@@ -225,5 +225,16 @@ TEST(ReplyTotalsDifferences, AreWorkedOutIn64BitsAndHeldTo32) {
   EXPECT_EQ(TMBBalanceChange(3100, 3000), 100);
 }
 
+TEST(ReplyTotalsDifferences, SumsAreHeldTo32TheSameWay) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(TMBBalanceSum(most, 1), most);
+  EXPECT_EQ(TMBBalanceSum(most, most), most);
+  EXPECT_EQ(TMBBalanceSum(least, -1), least);
+  EXPECT_EQ(TMBBalanceSum(least, least), least);
+  EXPECT_EQ(TMBBalanceSum(most, least), -1);
+  EXPECT_EQ(TMBBalanceSum(0, -int64_t{least}), most);
+  EXPECT_EQ(TMBBalanceSum(3000, 100), 3100);
+}
+
 }  // namespace
 }  // namespace tmb
