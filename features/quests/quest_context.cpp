@@ -8,6 +8,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -284,8 +285,8 @@ bool TMBQuestContext::_checkAndRequestComponentComplete(const QuestComponent& c)
   }
   TMBNetwork* n = Network();
   if (!n) return false;
-  n->ReqUpdateQuestComponent(c.Questid(), c.Qcguid(), c.Qguid(), c.No(), done ? "N" : "Y", c.Cnt() + 1, a1,
-                             a2, a3, 0);
+  n->ReqUpdateQuestComponent(c.Questid(), c.Qcguid(), c.Qguid(), c.No(), done ? "N" : "Y",
+                             TMBBalanceSum(c.Cnt(), 1), a1, a2, a3, 0);
   _requestedCompleteComponents.insert(c.Qcguid());
   return !done;
 }
@@ -338,8 +339,9 @@ void TMBQuestContext::ReqFinishNowComponent(int64_t qcguid) {
   MsgPtr<QuestComponent> c = FindComponent(qcguid);
   TMBNetwork* n = Network();
   if (!c || !n) return;
-  n->ReqUpdateQuestComponent(c->Questid(), qcguid, c->Qguid(), c->No(), kQuestDone, c->Cnt() + 1, c->Arg1(),
-                             c->Arg2(), c->Arg3(), GetFinishNowComponentCash(qcguid));
+  n->ReqUpdateQuestComponent(c->Questid(), qcguid, c->Qguid(), c->No(), kQuestDone,
+                             TMBBalanceSum(c->Cnt(), 1), c->Arg1(), c->Arg2(), c->Arg3(),
+                             GetFinishNowComponentCash(qcguid));
   _requestedFinishNowComponents.insert(qcguid);
 }
 

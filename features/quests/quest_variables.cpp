@@ -11,6 +11,7 @@
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
 #include "data/state/mini_game_context.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
@@ -149,14 +150,14 @@ std::optional<std::array<int32_t, 3>> TMBQuestVariables::GetLocals(int64_t qcgui
   return values;
 }
 
-void TMBQuestVariables::_increaseLocal(const std::string& code, int32_t v) {
+void TMBQuestVariables::_increaseLocal(const std::string& code, int64_t v) {
   // Reporting may replace records of the store (a reply handled in the same call): collect first.
   std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> changed;
   for (auto& [guid, record] : _localVars) {
     for (size_t i = 0; i < record.namedValues.size(); ++i) {
       TMBQuestKeyValuePair& p = record.namedValues[i];
       if (p.Key != code) continue;
-      p.Value += v;
+      p.Value = TMBBalanceSum(p.Value, v);
       changed.push_back({guid, {static_cast<int32_t>(i + 1), p.Value}});
     }
   }
@@ -372,8 +373,8 @@ int32_t TMBQuestVariables::_getCatIndex(int64_t cuid) {
 
 void TMBQuestVariables::Evt_ItemCountChanged(int32_t itemId, int32_t, int32_t delta, int32_t itemEvent) {
   if (delta >= 0 || itemEvent != kQuestSellItemEvent) return;
-  _increaseLocal(QuestLocal("Sell"), -delta);
-  _increaseLocal(QuestLocal("Sell#") + std::to_string(itemId), -delta);
+  _increaseLocal(QuestLocal("Sell"), -int64_t{delta});
+  _increaseLocal(QuestLocal("Sell#") + std::to_string(itemId), -int64_t{delta});
 }
 
 void TMBQuestVariables::Evt_ItemFarmRewarded(int64_t, int32_t itemId, int32_t, int32_t delta) {

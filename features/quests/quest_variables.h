@@ -78,8 +78,9 @@ class TMBQuestVariables : public TMBSubscriber {
 
   void _increaseGlobal(const std::string& code, int32_t v) { _globalVars[code] += v; }
   void _increaseMyGlobal(const std::string& code, int32_t v) { _globalMyVars[code] += v; }
-  // Adds to the counter of that name in every component that keeps it and reports each new value.
-  void _increaseLocal(const std::string& code, int32_t v);
+  // Adds to the counter of that name in every component that keeps it and reports each new value. The
+  // counters start from the server's arguments and the gains are the server's counts: held to 32 bits.
+  void _increaseLocal(const std::string& code, int64_t v);
 
   // Recomputes both tables; false, recomputing nothing, while a scene is loading.
   bool UpdateGlobalVars();

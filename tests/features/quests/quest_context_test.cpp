@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -55,6 +56,9 @@ constexpr const char* kQuests = R"(<Quests>
   </quest>
   <quest id="2000005" title="social">
     <components><component><completes><condition><and><ge arg1="@VisitorBook" arg2="1"/><ge arg1="@LuckyBox#3" arg2="1"/><ge arg1="@PigCatFriendFeed" arg2="1"/></and></condition></completes></component></components>
+  </quest>
+  <quest id="2000008" title="hoard">
+    <components><component><completes><condition><and><ge arg1="@Produce#8" arg2="1"/><ge arg1="@Sell#8" arg2="1"/></and></condition></completes></component></components>
   </quest>
   <quest id="2000007" title="pictures">
     <components><component><completes><condition><ge arg1="@MyProfilePictureUploaded" arg2="2"/></condition></completes></component></components>
@@ -250,6 +254,73 @@ TEST_F(QuestContextTest, ASaleCountsInTheStepsThatCountItAndNothingElseCounts) {
   EXPECT_EQ(vars_->GetLocals(24), (std::array<int32_t, 3>{3, 0, 0}));
   EXPECT_FALSE(vars_->GetLocals(99).has_value());
   EXPECT_EQ(vars_->GetLocal(24, "@Produce"), kQuestUndefinedValue);
+}
+
+// A step's counters start from the server's arguments and grow by the server's counts: each is held at
+// the 32-bit limits, never sent back wrapped.
+TEST_F(QuestContextTest, AStepsCountersStopAtTheLimitsOf32Bits) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  TMBGlobalEventRouter& r = *binder_->router();
+  const struct {
+    const char* what;
+    int32_t arg1, arg2;
+    std::function<void()> fire;
+    int32_t sent1, sent2;
+  } cases[] = {
+      {"a harvest past the top", most - 1, 0, [&] { r.evt_ItemFarmRewarded.Fire(1, 8, most, 5); }, most, 0},
+      {"a harvest's loss past the bottom", least + 1, 0, [&] { r.evt_ItemFarmRewarded.Fire(1, 8, 0, least); },
+       least, 0},
+      {"a sale past the top", 0, most - 2, [&] { r.evt_ItemCountChanged.Fire(8, 0, -most, 1); }, 0, most},
+      {"a sale within them", 0, 3, [&] { r.evt_ItemCountChanged.Fire(8, 1, -4, 1); }, 0, 7},
+  };
+  int64_t qcguid = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    context_->ClearAllQuestContext();
+    ++qcguid;
+    context_->_onStart(QuestOf(18, 2000008), {QuestComponent::CreateBuilder()
+                                                  .SetQcguid(qcguid)
+                                                  .SetQguid(18)
+                                                  .SetQuestid(2000008)
+                                                  .SetNo(1)
+                                                  .SetComplete("N")
+                                                  .SetArg1(c.arg1)
+                                                  .SetArg2(c.arg2)
+                                                  .Build()});
+    const size_t before = front_.All<M_ReqUpdateQuestComponent>(788).size();
+    c.fire();
+    const auto updates = front_.All<M_ReqUpdateQuestComponent>(788);
+    ASSERT_EQ(updates.size(), before + 1);
+    EXPECT_EQ(updates.back()->Component().Qcguid(), qcguid);
+    EXPECT_EQ(updates.back()->Component().Complete(), "N");
+    EXPECT_EQ(updates.back()->Component().Arg1(), c.sent1);
+    EXPECT_EQ(updates.back()->Component().Arg2(), c.sent2);
+    EXPECT_EQ(vars_->GetLocals(qcguid), (std::array<int32_t, 3>{c.sent1, c.sent2, 0}));
+  }
+}
+
+// A step's count, sent one on when it is reported done or finished at once, stays at its top.
+TEST_F(QuestContextTest, AStepsCountSentOneOnStopsAtItsTop) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  binder_->UserInfo()->MyInfo.SetMoney(500);
+  const struct { int32_t held, sent; } cases[] = {{3, 4}, {most - 1, most}, {most, most}};
+  int64_t qcguid = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    context_->ClearAllQuestContext();
+    context_->_onStart(QuestOf(13, 2000003), {Step(++qcguid, 13, 2000003, "N", c.held)});
+    const auto reports = front_.All<M_ReqUpdateQuestComponent>(788);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back()->Component().Qcguid(), qcguid);
+    EXPECT_EQ(reports.back()->Component().Complete(), "Y");
+    EXPECT_EQ(reports.back()->Component().Cnt(), c.sent) << "reported done";
+    context_->_onStart(QuestOf(14, 2000004), {Step(++qcguid, 14, 2000004, "N", c.held)});
+    context_->ReqFinishNowComponent(qcguid);
+    const auto finished = front_.All<M_ReqUpdateQuestComponent>(788);
+    ASSERT_EQ(finished.size(), reports.size() + 1);
+    EXPECT_EQ(finished.back()->Component().Qcguid(), qcguid);
+    EXPECT_EQ(finished.back()->Component().Cnt(), c.sent) << "finished at once";
+  }
 }
 
 // A written visitor-book entry, a lucky box given and a friend's pig cat fed each count in the step
