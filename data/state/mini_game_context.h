@@ -73,7 +73,7 @@ class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameCon
   }
 
   // A won game's reward reply: the totals it carries copied (one it lacks keeps the one gathered),
-  // deltas added up over the games of this mini-game.
+  // deltas added up over the games of this mini-game and held to 32 bits.
   void AddGameReward(const TMBBalanceRecord& totals, int32_t catLevel, int32_t catExp, int32_t gameCount,
                      int32_t deltaExp, int32_t deltaCatExp, int32_t deltaMoney) {
     TMBCatRewardInfo& r = *resultReward;
@@ -83,9 +83,9 @@ class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameCon
     r.catLevel = catLevel;
     r.catExp = catExp;
     r.catGameCount = gameCount;
-    r.deltaExp += deltaExp;
-    r.deltaCatExp += deltaCatExp;
-    r.deltaMoney += deltaMoney;
+    r.deltaExp = TMBBalanceSum(r.deltaExp, deltaExp);
+    r.deltaCatExp = TMBBalanceSum(r.deltaCatExp, deltaCatExp);
+    r.deltaMoney = TMBBalanceSum(r.deltaMoney, deltaMoney);
   }
 
   int64_t cuid = 0;

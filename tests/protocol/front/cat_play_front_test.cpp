@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
 #include "protocol/cat.tmb.h"
@@ -85,7 +87,7 @@ class CatPlayFront : public testing::FrontTest<PlayCatState> {
         .SetDeltaExp(deltaExp)
         .SetDeltaMoney(deltaMoney)
         .SetCatlev(4)
-        .SetCatexp(40 + deltaCatExp)
+        .SetCatexp(TMBBalanceSum(40, deltaCatExp))
         .SetDeltaCatexp(deltaCatExp)
         .SetCatGameCnt(deltaCatExp)
         .SetHeart(6)
@@ -159,6 +161,21 @@ TEST_F(CatPlayFront, WonGamesAddTheirGainsAndKeepTheLastTotalsWhileHeartsAreWrit
   EXPECT_EQ(state_->balances.heartCoolTime, 1.5);
   EXPECT_EQ(events_.succeeded, (std::vector<std::pair<int64_t, int32_t>>{{5, 2}, {5, 2}}));
   EXPECT_TRUE(events_.popups.empty());
+}
+
+TEST_F(CatPlayFront, TheGainsOfWonGamesStopAtTheLimitsOf32Bits) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t first, second, sum;
+  } cases[] = {{most, 1, most}, {most - 1, most, most}, {least, -1, least}, {most, least, -1}, {10, 12, 22}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << " + " << c.second);
+    game_->ResetResultInfo();
+    DispatchTo(*front_, Won(5, 10, 1200, 3100, c.first, c.first, c.first));
+    DispatchTo(*front_, Won(5, 10, 1200, 3100, c.second, c.second, c.second));
+    const TMBCatRewardInfo& r = game_->ResultReward();
+    EXPECT_EQ(std::tie(r.deltaExp, r.deltaMoney, r.deltaCatExp), std::make_tuple(c.sum, c.sum, c.sum));
+  }
 }
 
 TEST_F(CatPlayFront, AWonGameOfACatNotInTheHouseStillWritesTheHeartsButNotTheSummary) {
