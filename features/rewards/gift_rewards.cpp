@@ -14,6 +14,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/item_rows.h"
 #include "engine/camera.h"
 #include "engine/routine.h"
@@ -112,7 +113,7 @@ void TMBControllerReward::Evt_NetworkRpySendGift(const M_RpySendGift* msg) {
   for (const auto& item : msg->ItemList()) {
     if (item->Itemid() != xmasEventItemId) continue;
     const TMBInventoryItem* held = inventory->GetItem(item->Iguid());
-    const int32_t gained = item->Cnt() - (held ? held->cnt : 0);
+    const int32_t gained = TMBBalanceChange(item->Cnt(), held ? held->cnt : 0);
     inventory->UpdateItem(item->Iguid(), item->Itemid(), item->Cnt(), ItemEvent::U2UGift);
     CreateScissor(camera ? camera->object_ptr() : nullptr, gained);
   }

@@ -9,6 +9,9 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/event_router.h"
@@ -733,6 +736,43 @@ TEST_F(GiftRewardTest, ASentGiftShowsTheScissorsItEarned) {
   auto effects = rt_->FindObjectsOfType<TMBUIRewardEffect>();
   ASSERT_EQ(effects.size(), 1u);
   EXPECT_EQ(effects[0]->ScoreLabel()->text(), "+3");
+}
+
+// The scissors' gain is the reply's count against the one held, in 64 bits: a count at either end of
+// 32 bits shows no wrapped gain, and a loss no icon.
+TEST_F(GiftRewardTest, TheScissorsGainOfAnyCountIsShownUnwrapped) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  TMBGlobalInventory* inventory = context_->inventory();
+  const struct {
+    int32_t held, cnt;
+    std::optional<std::string> shown;  // none: no gain, no icon
+  } cases[] = {
+      {2, 5, "+3"}, {0, most, "+" + std::to_string(most)}, {2, least, std::nullopt}, {5, 2, std::nullopt}};
+  std::set<const TMBUIRewardEffect*> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.held << " then " << c.cnt);
+    inventory->UpdateItem(77, TMBControllerReward::xmasEventItemId, c.held, ItemEvent::LuckyBox);
+    router_->evt_NetworkRpySendGift.Fire(M_RpySendGift::CreateBuilder()
+                                             .SetResult(M_RpySendGift::Types::Result::RESULT_SUCCESS)
+                                             .AddItem(Item::CreateBuilder()
+                                                          .SetIguid(77)
+                                                          .SetItemid(TMBControllerReward::xmasEventItemId)
+                                                          .SetCnt(c.cnt)
+                                                          .Build())
+                                             .Build()
+                                             .get());
+    rt_->Step();
+    std::vector<const TMBUIRewardEffect*> made;
+    for (const TMBUIRewardEffect* e : rt_->FindObjectsOfType<TMBUIRewardEffect>())
+      if (seen.insert(e).second) made.push_back(e);
+    if (!c.shown) {
+      EXPECT_TRUE(made.empty()) << "no gain, no icon";
+      continue;
+    }
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(made[0]->ScoreLabel(), nullptr);
+    EXPECT_EQ(made[0]->ScoreLabel()->text(), *c.shown);
+  }
 }
 
 }  // namespace
