@@ -14,6 +14,7 @@
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -332,7 +333,7 @@ void TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std
   for (const Item* i : items) {
     if (!i) continue;
     const TMBInventoryItem* held = inv ? inv->GetItem(i->Iguid()) : nullptr;
-    const int32_t change = i->Cnt() - (held ? held->cnt : 0);
+    const int32_t change = TMBBalanceChange(i->Cnt(), held ? held->cnt : 0);
     if (std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == i->Itemid(); }))
       changes.emplace_back(i->Itemid(), change);
   }

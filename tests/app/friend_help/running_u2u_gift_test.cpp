@@ -41,12 +41,12 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_friend_list.h"
+#include "tests/app/support/running_pigcat.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
-#include "ui/windows/framework/native_atlas.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
@@ -132,14 +132,6 @@ void AddVisit(RunningDriver& run, const char* nickname) {
           [nickname](int) { return PressRow(FriendList(), nickname, "VisitFriend"); });
   run.Add("the friend's house stands",
           [&run](int frame) { return Settled() && !house::IsMyScene() && run.Since(frame) > 3; });
-}
-
-// The scissors' icon of the product atlas.
-bool IsScissorsIcon(const engine::Sprite* sprite) {
-  static const auto scissors = TMBNativeAtlas::CreateIcon("TMB_ProductIcon", "Scissors_small");
-  if (!sprite || !scissors || sprite->texture() != scissors->texture()) return false;
-  const engine::Rect a = sprite->rect(), b = scissors->rect();
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 // The scissors' reward icons as the player sees them: the number each showed, where it flew, and

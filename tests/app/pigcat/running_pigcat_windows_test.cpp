@@ -4,10 +4,12 @@
 // another with gems through the confirmation, the last feed finishes the visit and the collect action
 // brings the next one. Between visits a tap on the sign opens the waiting window, whose early start
 // costs the price it shows. At a friend's house the friend's list is asked for and a help-asked row is
-// fed, the player's own visit left as it was. A reconnect during a visit takes the state the new
-// log-in brings. On a tree of four rooms the fifth, unlocked, brings the first plan.
+// fed, the player's own visit left as it was, and the scissors a feed reply gives show what they add,
+// never a wrapped gain. A reconnect during a visit takes the state the new log-in brings. On a tree of
+// four rooms the fifth, unlocked, brings the first plan.
 
 #include <chrono>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -19,13 +21,18 @@
 #include "data/state/pigcat_container.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/pigcat/pigcat_tree.h"
+#include "features/pigcat/pigcat_window_parts.h"
 #include "features/pigcat/pigcat_windows.h"
+#include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/pigcat.tmb.h"
 #include "tests/app/support/running_client.h"
@@ -33,6 +40,7 @@
 #include "tests/app/support/running_friend_list.h"
 #include "tests/app/support/running_pigcat.h"
 #include "tests/app/support/running_windows.h"
+#include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -340,10 +348,76 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
     return true;
   });
 
+  // Scissors a feed reply gives fly to the player with what they add to the pile held; a pile the reply
+  // reads at the least of 32 bits adds nothing, and no wrapped gain flies.
+  constexpr int64_t kHeldScissors = 1961;
+  // The score of each scissors' icon as it starts its flight ("" when it shows none).
+  std::vector<std::string> scissorsGains;
+  bool scissorsFlying = false;
+  auto watchScissors = [&] {
+    bool now = false;
+    for (TMBUIRewardEffect* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>()) {
+      engine::ui::Image* icon = e->IconImage();
+      if (!e->flying() || !icon || !icon->enabled() || !IsScissorsIcon(icon->sprite().get())) continue;
+      if (!now && !scissorsFlying)
+        scissorsGains.push_back(e->ScoreLabel() && e->ScoreLabel()->enabled() ? e->ScoreLabel()->text() : "");
+      now = true;
+    }
+    scissorsFlying = now;
+  };
+  int showEndedAt = -1;
+  auto scissorsGiven = [&](const char* what, int32_t held, int32_t cnt) {
+    run.Add(what, [&, held, cnt](int) {
+      watchScissors();
+      TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+      TMBFriendPigCatInfo* visit = PigCats() ? PigCats()->CurrentVisitInfo() : nullptr;
+      if (!w || w->ShowRunning() || scissorsFlying || !visit || !visit->ComponentEntries) return false;
+      const TMBPigCatComponentEntry* fedRow = nullptr;
+      for (const TMBPigCatComponentEntry& e : *visit->ComponentEntries)
+        if (e.pcguid == 1951) fedRow = &e;
+      if (!fedRow) return false;
+      TMBGameContextBinder::instance()->inventory()->UpdateItem(kHeldScissors, pigcat_win::kScissors, held,
+                                                                ItemEvent::LuckyBox);
+      showEndedAt = -1;
+      using R = M_RpyFeedFriendPigCat::Types::Result;
+      TMBGlobalBinder::instance()->Network()->OnDispatch(
+          M_RpyFeedFriendPigCat::CreateBuilder()
+              .SetResult(R::RESULT_SUCCESS)
+              .SetKakaoid("friend-dubu")
+              .SetComponent(PigCatComponent::CreateBuilder()
+                                .SetPcguid(fedRow->pcguid)
+                                .SetItemid(fedRow->itemid)
+                                .SetCnt(fedRow->count)
+                                .SetComplete(fedRow->complete)
+                                .SetHelp(fedRow->help)
+                                .SetFromKakaoid(fedRow->fromKakaoId)
+                                .SetFromNickname(fedRow->fromNickName)
+                                .SetFromUrl(fedRow->fromUrl)
+                                .Build())
+              .AddItem(Item::CreateBuilder()
+                           .SetIguid(kHeldScissors)
+                           .SetItemid(pigcat_win::kScissors)
+                           .SetCnt(cnt)
+                           .Build())
+              .Build());
+      return w->ShowRunning();
+    });
+    run.Add("its show ends and its icons are out", [&](int frame) {
+      watchScissors();
+      TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+      if (showEndedAt < 0 && w && !w->ShowRunning()) showEndedAt = run.Since(frame);
+      return showEndedAt >= 0 && run.Since(frame) > showEndedAt + 10;
+    });
+  };
+  scissorsGiven("a feed reply gives scissors", 3, 8);
+  scissorsGiven("a feed reply reads the scissors at the least of 32 bits", 3,
+                std::numeric_limits<int32_t>::min());
+
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(scissorsGains, (std::vector<std::string>{"+5"}));
   EXPECT_EQ(asked, "friend-dubu");
   EXPECT_TRUE(askedRow);
   EXPECT_TRUE(fedByOther);

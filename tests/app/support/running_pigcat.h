@@ -1,8 +1,13 @@
 #pragma once
 // The pig cat of the running client as its tests read it: the client's record of the visits, the
-// control that stands the pig cat or its sign beside the tree, and the own visit's state.
+// control that stands the pig cat or its sign beside the tree, the own visit's state, and the icon of
+// the scissors it gives.
 
 #include "data/state/pigcat_container.h"
+
+namespace engine {
+class Sprite;
+}  // namespace engine
 
 namespace tmb {
 class TMBPigCatControl;
@@ -15,5 +20,7 @@ TMBGlobalPigCatContainer* PigCats();
 TMBPigCatControl* PigCatBeside();
 // The own visit's state, unavailable while the client holds none.
 TMBPigCatState OwnPigCatState();
+// Whether `sprite` is the scissors' icon of the product atlas.
+bool IsScissorsIcon(const engine::Sprite* sprite);
 
 }  // namespace tmb::app::testing
