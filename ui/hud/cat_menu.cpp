@@ -16,6 +16,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
@@ -282,7 +283,8 @@ void TMBUICatInfoPanel::SetCat(TMBCatAI* cat) {
   const int32_t need = kind ? kind->GetRequirementExp(record->Level()) : 0;
   PanelShow(expLabel, record->Level() >= MaxCatLevel
                           ? std::string()
-                          : TMBLocalizedFormat("@CatHobbyRemainExp", std::max(0, need - record->Exp())));
+                          : TMBLocalizedFormat("@CatHobbyRemainExp",
+                                               std::max(0, TMBBalanceChange(need, record->Exp()))));
   if (expProgressBar)
     expProgressBar->SetFill(
         need >= 1 && record->Level() <= MaxCatLevel - 1

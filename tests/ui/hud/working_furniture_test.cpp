@@ -1,8 +1,9 @@
 // Touches that the HUD hub turns into a cat's menu and the appliance menu's backdrop: a touch on a
 // piece of furniture a cat works at goes to that piece's own cat (two pieces of one kind, two cats), a
 // cat whose looks are not on yet shows no menu, and the backdrop takes every touch but those on the
-// information panel's close and shortcut buttons.
+// information panel's close and shortcut buttons. A cat's panel shows the experience left unwrapped.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,14 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
 #include "data/state/world_links.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "tests/support/tables.h"
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/appliance_menu.h"
+#include "ui/hud/cat_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -174,6 +178,27 @@ TEST_F(WorkingFurniture, TheAppliancesBackdropLetsThePanelsButtonsThrough) {
   // A panel that has gone away lets the backdrop take everything.
   info->object().SetActive(false);
   EXPECT_TRUE(filter->IsRaycastLocationValid(centre(close), nullptr));
+}
+
+// The experience a cat's panel says is left is the table's need against the server's experience, in 64
+// bits: an experience at either end of 32 bits shows no wrapped figure.
+TEST_F(WorkingFurniture, TheCatsPanelShowsTheExperienceLeftUnwrapped) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
+  TMBLocalization::SetTable({{"CatHobbyRemainExp", "{0} left"}});
+  TMBUICatInfoPanel* panel = TMBUICatInfoPanel::Build(root_);
+  TMBCatAI* cat = CatAt(nullptr);
+  cat->property->catId = 1;  // 20 to its second level
+  cat->property->SetLevel(1);
+  const struct {
+    int32_t exp, left;
+  } cases[] = {{5, 15}, {30, 0}, {least, most}, {least + 20, most}, {most, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exp);
+    cat->property->SetExp(c.exp);
+    panel->SetCat(cat);
+    EXPECT_EQ(TMBUICatInfoPanel::Shown(panel->expLabel), std::to_string(c.left) + " left");
+  }
 }
 
 }  // namespace
