@@ -590,7 +590,8 @@ void TMBUIFSWindowBeautyShop::OnBuy() {
         TMBGlobalUtil::AddKoreanEUNNEUN(item ? std::string(item->name) : std::string(row.name));
     if (!row.IsInSaleTime()) return alert(TMBLocalizedFormat("@BeautyShop_NotSaleAlert", name));
     const TMBCatDecoMetaData* deco = BeautyDeco(row.itemid);
-    if (!deco) continue;
+    // The synced table may name a part the request has no pair for (a server item the cat wears).
+    if (!deco || deco->decoPart < 0 || deco->decoPart >= CATDECO_PARTTYPE_MAX) continue;
     const auto part = static_cast<size_t>(deco->decoPart);
     shopIds[part] = row.shop_id;
     items[part] = preview->GetDecoItemId(deco->decoPart);
