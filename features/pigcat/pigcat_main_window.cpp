@@ -378,9 +378,13 @@ engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> 
     TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
     SceneObject* target = binder ? binder->rewardBellTarget.get() : nullptr;
     for (const TMBCatSkillInfo& s : *skills->GetPassiveSkill(PASSIVE_PIGCAT_BELL)) {
+      if (deltaBell <= 0) break;
+      // The server's bells already hold the bonuses: a bonus the tables put past them shows only what is
+      // left, which also keeps the conversion in range.
       const float bonus = s.value * static_cast<float>(s.level);
       if (!(bonus > 0)) continue;
-      const int32_t whole = static_cast<int32_t>(bonus);
+      const auto whole =
+          static_cast<int32_t>(std::min(static_cast<double>(bonus), static_cast<double>(deltaBell)));
       TMBCatPropertyPtr cat = cats ? cats->GetCatProperty(s.ownerUid) : nullptr;
       if (cat && target) {
         const TMBCatMetaData* kind = TMBMetaDataBinder::instance().itemMetaData().GetCatData(cat->catId);

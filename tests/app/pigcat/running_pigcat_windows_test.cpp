@@ -4,18 +4,24 @@
 // another with gems through the confirmation, the last feed finishes the visit and the collect action
 // brings the next one. Between visits a tap on the sign opens the waiting window, whose early start
 // costs the price it shows. At a friend's house the friend's list is asked for and a help-asked row is
-// fed, the player's own visit left as it was, and the scissors a feed reply gives show what they add,
-// never a wrapped gain. A reconnect during a visit takes the state the new log-in brings. On a tree of
-// four rooms the fifth, unlocked, brings the first plan.
+// fed, the player's own visit left as it was, the scissors a feed reply gives show what they add,
+// never a wrapped gain, and its bells' skill bonuses never more than its bells. A reconnect during a
+// visit takes the state the new log-in brings. On a tree of four rooms the fifth, unlocked, brings the
+// first plan.
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
+#include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
 #include "data/state/pigcat_container.h"
@@ -28,6 +34,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "enums/common.tmb.h"
 #include "features/pigcat/pigcat_tree.h"
 #include "features/pigcat/pigcat_window_parts.h"
 #include "features/pigcat/pigcat_windows.h"
@@ -39,6 +46,7 @@
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_friend_list.h"
 #include "tests/app/support/running_pigcat.h"
+#include "tests/app/support/running_skill_icons.h"
 #include "tests/app/support/running_windows.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
@@ -349,75 +357,132 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
   });
 
   // Scissors a feed reply gives fly to the player with what they add to the pile held; a pile the reply
-  // reads at the least of 32 bits adds nothing, and no wrapped gain flies.
+  // reads at the least of 32 bits adds nothing, and no wrapped gain flies. The bells it gives fly with
+  // each pig cat bell skill's bonus apart, the bonuses never more than the bells and the rest what is
+  // left of them.
   constexpr int64_t kHeldScissors = 1961;
-  // The score of each scissors' icon as it starts its flight ("" when it shows none).
-  std::vector<std::string> scissorsGains;
-  bool scissorsFlying = false;
-  auto watchScissors = [&] {
-    bool now = false;
+  struct Bonus {
+    float value;
+    int32_t level;
+  };
+  struct FeedReply {
+    const char* what;
+    std::optional<int32_t> scissors;  // the pile the reply gives, over 3 held
+    int32_t deltaBell;
+    std::vector<Bonus> bonuses;
+    std::vector<std::string> shown;  // each icon's kind and score, sorted
+  };
+  const std::vector<FeedReply> replies = {
+      {"a feed reply gives scissors", 8, 0, {}, {"scissors +5"}},
+      {"a feed reply reads the scissors at the least of 32 bits",
+       std::numeric_limits<int32_t>::min(),
+       0,
+       {},
+       {}},
+      {"a feed reply's bells hold a bonus", {}, 10, {{1.5f, 2}}, {"bell +7", "bonus +3"}},
+      {"a feed reply's bells hold less than the bonuses",
+       {},
+       10,
+       {{8, 1}, {5, 1}, {4, 1}},
+       {"bonus +2", "bonus +8"}},
+      {"a feed reply's bells hold less than a bonus past 32 bits", {}, 10, {{1e12f, 1}}, {"bonus +10"}},
+  };
+  // The scissors, bells and bonus bells' icons each reply flies, as each starts its flight.
+  std::vector<std::vector<std::string>> shown;
+  std::set<const TMBUIRewardEffect*> told;  // in flight and counted
+  auto watchIcons = [&] {
+    std::set<const TMBUIRewardEffect*> flying;
     for (TMBUIRewardEffect* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>()) {
-      engine::ui::Image* icon = e->IconImage();
-      if (!e->flying() || !icon || !icon->enabled() || !IsScissorsIcon(icon->sprite().get())) continue;
-      if (!now && !scissorsFlying)
-        scissorsGains.push_back(e->ScoreLabel() && e->ScoreLabel()->enabled() ? e->ScoreLabel()->text() : "");
-      now = true;
+      if (!e->flying()) continue;
+      if (told.count(e)) {
+        flying.insert(e);
+        continue;
+      }
+      engine::ui::Image *icon = e->IconImage(), *sub = e->SubIconImage();
+      const engine::Sprite* sprite = icon && icon->enabled() ? icon->sprite().get() : nullptr;
+      // The bonus's sign may come a few frames into the flight, with its atlas.
+      const char* kind = IsScissorsIcon(sprite)                                      ? "scissors"
+                         : IsBellIcon(sprite)                                        ? "bell"
+                         : sub && sub->enabled() && SlotShows(*sub, "Spe_Icon_Bell") ? "bonus"
+                                                                                     : nullptr;
+      if (!kind) continue;
+      // Icons of the feed before the replies are waited out, not counted.
+      engine::ui::Text* score = e->ScoreLabel();
+      if (!shown.empty())
+        shown.back().push_back(std::string(kind) +
+                               (score && score->enabled() ? " " + score->text() : std::string()));
+      flying.insert(e);
     }
-    scissorsFlying = now;
+    told = std::move(flying);
   };
   int showEndedAt = -1;
-  auto scissorsGiven = [&](const char* what, int32_t held, int32_t cnt) {
-    run.Add(what, [&, held, cnt](int) {
-      watchScissors();
-      TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
-      TMBFriendPigCatInfo* visit = PigCats() ? PigCats()->CurrentVisitInfo() : nullptr;
-      if (!w || w->ShowRunning() || scissorsFlying || !visit || !visit->ComponentEntries) return false;
-      const TMBPigCatComponentEntry* fedRow = nullptr;
-      for (const TMBPigCatComponentEntry& e : *visit->ComponentEntries)
-        if (e.pcguid == 1951) fedRow = &e;
-      if (!fedRow) return false;
-      TMBGameContextBinder::instance()->inventory()->UpdateItem(kHeldScissors, pigcat_win::kScissors, held,
-                                                                ItemEvent::LuckyBox);
-      showEndedAt = -1;
-      using R = M_RpyFeedFriendPigCat::Types::Result;
-      TMBGlobalBinder::instance()->Network()->OnDispatch(
-          M_RpyFeedFriendPigCat::CreateBuilder()
-              .SetResult(R::RESULT_SUCCESS)
-              .SetKakaoid("friend-dubu")
-              .SetComponent(PigCatComponent::CreateBuilder()
-                                .SetPcguid(fedRow->pcguid)
-                                .SetItemid(fedRow->itemid)
-                                .SetCnt(fedRow->count)
-                                .SetComplete(fedRow->complete)
-                                .SetHelp(fedRow->help)
-                                .SetFromKakaoid(fedRow->fromKakaoId)
-                                .SetFromNickname(fedRow->fromNickName)
-                                .SetFromUrl(fedRow->fromUrl)
-                                .Build())
-              .AddItem(Item::CreateBuilder()
-                           .SetIguid(kHeldScissors)
-                           .SetItemid(pigcat_win::kScissors)
-                           .SetCnt(cnt)
-                           .Build())
-              .Build());
-      return w->ShowRunning();
-    });
+  auto iconsOut = [&] {
     run.Add("its show ends and its icons are out", [&](int frame) {
-      watchScissors();
+      watchIcons();
       TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
       if (showEndedAt < 0 && w && !w->ShowRunning()) showEndedAt = run.Since(frame);
       return showEndedAt >= 0 && run.Since(frame) > showEndedAt + 10;
     });
   };
-  scissorsGiven("a feed reply gives scissors", 3, 8);
-  scissorsGiven("a feed reply reads the scissors at the least of 32 bits", 3,
-                std::numeric_limits<int32_t>::min());
+  iconsOut();  // the feed's own
+  for (const FeedReply& r : replies) {
+    run.Add(r.what, [&](int) {
+      watchIcons();
+      TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+      TMBFriendPigCatInfo* visit = PigCats() ? PigCats()->CurrentVisitInfo() : nullptr;
+      TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+      const auto& cats = ctx->catContainer()->CatProperties();
+      if (!w || w->ShowRunning() || !told.empty() || !visit || !visit->ComponentEntries || cats.empty())
+        return false;
+      const TMBPigCatComponentEntry* fedRow = nullptr;
+      for (const TMBPigCatComponentEntry& e : *visit->ComponentEntries)
+        if (e.pcguid == 1951) fedRow = &e;
+      if (!fedRow) return false;
+      ctx->inventory()->UpdateItem(kHeldScissors, pigcat_win::kScissors, 3, ItemEvent::LuckyBox);
+      // Only the reply's bonuses count: the skills the player's cats bring are set aside.
+      TMBGlobalCatSkillContainer* skills = ctx->catSkillContainer();
+      skills->ClearPassiveSkill();
+      for (size_t i = 0; i < r.bonuses.size(); ++i)
+        skills->AddPassiveSkill(PASSIVE_PIGCAT_BELL, {PASSIVE_PIGCAT_BELL, cats[i % cats.size()]->cuid,
+                                                      r.bonuses[i].level, r.bonuses[i].value});
+      showEndedAt = -1;
+      shown.emplace_back();
+      using R = M_RpyFeedFriendPigCat::Types::Result;
+      auto reply = M_RpyFeedFriendPigCat::CreateBuilder();
+      reply.SetResult(R::RESULT_SUCCESS)
+          .SetKakaoid("friend-dubu")
+          .SetDeltaBell(r.deltaBell)
+          .SetComponent(PigCatComponent::CreateBuilder()
+                            .SetPcguid(fedRow->pcguid)
+                            .SetItemid(fedRow->itemid)
+                            .SetCnt(fedRow->count)
+                            .SetComplete(fedRow->complete)
+                            .SetHelp(fedRow->help)
+                            .SetFromKakaoid(fedRow->fromKakaoId)
+                            .SetFromNickname(fedRow->fromNickName)
+                            .SetFromUrl(fedRow->fromUrl)
+                            .Build());
+      if (r.scissors)
+        reply.AddItem(Item::CreateBuilder()
+                          .SetIguid(kHeldScissors)
+                          .SetItemid(pigcat_win::kScissors)
+                          .SetCnt(*r.scissors)
+                          .Build());
+      TMBGlobalBinder::instance()->Network()->OnDispatch(reply.Build());
+      return w->ShowRunning();
+    });
+    iconsOut();
+  }
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(run.Done()) << report.error;
-  EXPECT_EQ(scissorsGains, (std::vector<std::string>{"+5"}));
+  ASSERT_EQ(shown.size(), replies.size());
+  for (size_t i = 0; i < replies.size(); ++i) {
+    std::sort(shown[i].begin(), shown[i].end());
+    EXPECT_EQ(shown[i], replies[i].shown) << replies[i].what;
+  }
   EXPECT_EQ(asked, "friend-dubu");
   EXPECT_TRUE(askedRow);
   EXPECT_TRUE(fedByOther);

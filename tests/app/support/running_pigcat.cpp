@@ -1,5 +1,7 @@
 #include "tests/app/support/running_pigcat.h"
 
+#include <memory>
+
 #include "data/state/game_context_binder.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -23,11 +25,24 @@ TMBPigCatState OwnPigCatState() {
   return p ? p->LocalState() : TMBPigCatState::Unavailable;
 }
 
+namespace {
+
+bool IsProductIcon(const engine::Sprite* sprite, const std::shared_ptr<engine::Sprite>& icon) {
+  if (!sprite || !icon || sprite->texture() != icon->texture()) return false;
+  const engine::Rect a = sprite->rect(), b = icon->rect();
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
 bool IsScissorsIcon(const engine::Sprite* sprite) {
   static const auto scissors = TMBNativeAtlas::CreateIcon("TMB_ProductIcon", "Scissors_small");
-  if (!sprite || !scissors || sprite->texture() != scissors->texture()) return false;
-  const engine::Rect a = sprite->rect(), b = scissors->rect();
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  return IsProductIcon(sprite, scissors);
+}
+
+bool IsBellIcon(const engine::Sprite* sprite) {
+  static const auto bell = TMBNativeAtlas::CreateIcon("TMB_ProductIcon", "Bell");
+  return IsProductIcon(sprite, bell);
 }
 
 }  // namespace tmb::app::testing

@@ -1,7 +1,7 @@
 #pragma once
 // The pig cat of the running client as its tests read it: the client's record of the visits, the
-// control that stands the pig cat or its sign beside the tree, the own visit's state, and the icon of
-// the scissors it gives.
+// control that stands the pig cat or its sign beside the tree, the own visit's state, and the icons of
+// the scissors and bells it gives.
 
 #include "data/state/pigcat_container.h"
 
@@ -22,5 +22,7 @@ TMBPigCatControl* PigCatBeside();
 TMBPigCatState OwnPigCatState();
 // Whether `sprite` is the scissors' icon of the product atlas.
 bool IsScissorsIcon(const engine::Sprite* sprite);
+// Whether `sprite` is the bells' icon of the product atlas.
+bool IsBellIcon(const engine::Sprite* sprite);
 
 }  // namespace tmb::app::testing
