@@ -12,7 +12,7 @@ namespace {
 // Expiry times are the server's: the device clock can be far from it, so buffs are judged by the
 // server's time as the log-in measured it.
 double BuffServerNow() {
-  return TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime();
+  return TMBClock::GetServerTime();
 }
 
 }  // namespace

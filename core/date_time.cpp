@@ -253,8 +253,12 @@ TMBDateTime TMBClock::ToDeviceLocal(double unixSeconds) {
   return TMBDateTime::FromCivilSeconds(seconds + state.spanOffset);
 }
 
+double TMBClock::GetServerTime() {
+  return GetSystemTime() + DeltaToServerTime();
+}
+
 TMBDateTime TMBClock::GetServerDateTime() {
-  return ToDeviceLocal(GetSystemTime() + DeltaToServerTime());
+  return ToDeviceLocal(GetServerTime());
 }
 
 TMBDateTime TMBClock::LocalNow() {

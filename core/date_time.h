@@ -59,6 +59,8 @@ class TMBClock {
   static void SetDeltaToServerTime(double delta);
   // A moment on the server's clock as the same moment on the device's clock.
   static double GetLocalTime(double serverTime);
+  // Now on the server's clock: the device clock plus the server delta.
+  static double GetServerTime();
 
   // The server's current time on the device's wall clock: device clock plus the server delta.
   static TMBDateTime GetServerDateTime();

@@ -19,7 +19,7 @@ void TMBBistroMenuEntry::Open(std::optional<double> expireTime) {
   if (expireTime) {
     _expireTime = *expireTime;
   } else if (_menuData && _menuData->period >= 1 && state::CoolTime(_expireTime) <= 0) {
-    _expireTime = TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime() + _menuData->period;
+    _expireTime = TMBClock::GetServerTime() + _menuData->period;
   }
 }
 

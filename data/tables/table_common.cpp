@@ -388,7 +388,7 @@ TMBTableDateTime TMBTableEnv::ServerDateTime() {
   if (EnvState().serverTime) {
     unixTicks = EnvState().serverTime();
   } else {
-    const double serverSeconds = TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime();
+    const double serverSeconds = TMBClock::GetServerTime();
     unixTicks = static_cast<int64_t>(
         std::floor(serverSeconds * static_cast<double>(TMBTableDateTime::kTicksPerSecond)));
   }

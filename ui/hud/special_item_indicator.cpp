@@ -43,7 +43,7 @@ const char* SpecialItemIconName(int32_t type) {
 }  // namespace
 
 double TMBSpecialItemSecondsLeft(const TMBSpecialItemBuffInfo& buff) {
-  const double left = buff.expireTime - (TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime());
+  const double left = buff.expireTime - TMBClock::GetServerTime();
   return left > 0 ? left : 0;
 }
 

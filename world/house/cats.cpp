@@ -685,7 +685,7 @@ Vector3 CatNearestPointTo(TMBTreeRoom* room, Vector3 at) {
 
 // The clock that decides what is left of an order: the server's, as the device sees it.
 double CatServerNow() {
-  return TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime();
+  return TMBClock::GetServerTime();
 }
 
 }  // namespace
