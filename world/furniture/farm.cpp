@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/date_time.h"
 #include "core/event_router.h"
@@ -22,6 +23,15 @@ namespace {
 double CoolTimeLeft(double serverTime) {
   const double left = TMBClock::GetLocalTime(serverTime) - TMBClock::GetSystemTime();
   return left > 0 ? left : 0;
+}
+
+// A moment on the device clock in the whole seconds a countdown counts in; a server time beyond them
+// is the last second they hold, never a wrapped one already past.
+int32_t CountdownEnd(double serverTime) {
+  const double local = TMBClock::GetLocalTime(serverTime);
+  if (!(local < static_cast<double>(std::numeric_limits<int32_t>::max())))
+    return std::numeric_limits<int32_t>::max();
+  return local > 0 ? static_cast<int32_t>(local) : 0;
 }
 
 }  // namespace
@@ -224,7 +234,7 @@ void TMBFurnitureFarmSlot::Initialize() {
     return;
   }
   product = world::Items().GetProductData(property->itemId);
-  if (static_cast<int64_t>(remaining) >= 1) {
+  if (remaining >= 1) {
     DoWork();
   } else {
     rewardStatus = FarmRewardStatus::Done;
@@ -238,7 +248,7 @@ void TMBFurnitureFarmSlot::DoWork() {
   CancelWork();
   worker = std::make_shared<TMBSpendingTimeWorkUntil>();
   worker->client = this;
-  worker->until = static_cast<int32_t>(TMBClock::GetLocalTime(property->coolTime));
+  worker->until = CountdownEnd(property->coolTime);
   RunCountdown();
   rewardStatus = FarmRewardStatus::InCoolTime;
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance())

@@ -200,6 +200,20 @@ TEST_F(FurnitureTest, ASlotIsDoneOrCountsDownByTheWholeSecondsLeft) {
   EXPECT_EQ(log_.done, 2);
 }
 
+// A completion time past what the countdown's whole seconds hold (a server's far or garbled time)
+// keeps the slot producing; it is not read as a moment long gone.
+TEST_F(FurnitureTest, ASlotDueBeyondTheCountdownsSecondsKeepsProducing) {
+  auto* farm = MakeFarm(FarmRecord(47, {{2000001, 1e12}, {2000001, 4e9}}));
+  ASSERT_NE(farm, nullptr);
+  Run(2.0);
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(farm->GetSlot(i)->rewardStatus, FarmRewardStatus::InCoolTime);
+    EXPECT_GT(farm->GetSlot(i)->remainTimeInSecond(), 0);
+  }
+  EXPECT_EQ(log_.done, 0);
+}
+
 TEST_F(FurnitureTest, FinishNowIsPricedByTheTimeLeftAndEndsAtTheNextStep) {
   auto* farm = MakeFarm(FarmRecord(42, {{2000001, 30}, {0, 0}}));
   ASSERT_NE(farm, nullptr);
