@@ -290,10 +290,17 @@ void TMBControllerGemFruit::OnRpyPickFruit(const M_RpyPickFruit* msg) {
     return;
   }
   // The state is the server's from now on, whatever becomes of the effect below: a scene change
-  // while it plays would otherwise lose the fruit's new times, the notice and the gems.
+  // while it plays would otherwise lose the fruit's new times, the notice and the gems. A field the
+  // reply leaves out keeps the held value: an absent expiry read as 0 would end the fruit.
   if (container)
-    container->Update(msg->Frtguid(), msg->CoolTime(), msg->ExpireTime(), msg->PickCount(),
-                      msg->RemainCount());
+    for (const TMBGemFruitProperty& held : container->Fruits()) {
+      if (held.guid != msg->Frtguid()) continue;
+      container->Update(held.guid, msg->HasCoolTime() ? msg->CoolTime() : held.coolTime,
+                        msg->HasExpireTime() ? msg->ExpireTime() : held.expireTime,
+                        msg->HasPickCount() ? msg->PickCount() : held.pickCount,
+                        msg->HasRemainCount() ? msg->RemainCount() : held.remainCount);
+      break;
+    }
   if (msg->HasMail()) {
     const Mail& m = msg->Mail();
     TMBGameContextBinder* ctx = TMBGameContextBinder::instance();

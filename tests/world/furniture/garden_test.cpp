@@ -229,6 +229,21 @@ TEST_F(GardenTest, APickReplyIsAppliedWithoutTheFruitAndARefusalChangesNothing) 
   EXPECT_EQ(f->remainCount, 1);
   EXPECT_EQ(f->cashShopId, 10001);
   EXPECT_EQ(binder_->UserInfo()->MyInfo.Cash(), 43);
+  // A success that names only the pick's gems leaves the fruit's times and counts as they were.
+  auto bare = M_RpyPickFruit::CreateBuilder()
+                  .SetResult(M_RpyPickFruit::Types::Result::RESULT_SUCCESS)
+                  .SetFrtguid(7)
+                  .SetCash(46)
+                  .SetDeltaCash(3)
+                  .Build();
+  router_->evt_NetworkRpyPickFruit.Fire(bare.get());
+  f = fruits->GetValidGemFruit();
+  ASSERT_NE(f, nullptr) << "an absent expiry does not end the fruit";
+  EXPECT_EQ(f->coolTime, now_ + 3600);
+  EXPECT_EQ(f->expireTime, now_ + 3600);
+  EXPECT_EQ(f->pickCount, 2);
+  EXPECT_EQ(f->remainCount, 1);
+  EXPECT_EQ(binder_->UserInfo()->MyInfo.Cash(), 46);
 }
 
 TEST_F(GardenTest, OnlyTheWriterOrTheBooksOwnerMayDeleteAComment) {
