@@ -1,6 +1,8 @@
 #include "world/scene/hearts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -79,7 +81,11 @@ int32_t TMBControllerHeart::RefillStep() {
   if (!me) return 0;
   int32_t remaining = 0;
   if (me->HeartCoolTime() > 0) {
-    remaining = static_cast<int32_t>(std::trunc(state::CoolTime(me->HeartCoolTime())));
+    // A refill moment further off than 32 bits of seconds waits the longest they hold.
+    const double left = std::trunc(state::CoolTime(me->HeartCoolTime()));
+    remaining = left < static_cast<double>(std::numeric_limits<int32_t>::max())
+                    ? static_cast<int32_t>(left)
+                    : std::numeric_limits<int32_t>::max();
     if (remaining > 0 && me->Heart() >= me->MaxHeart()) remaining = 0;
     // A heart time of 0 or less would add hearts without end, one per step: no refill then.
     if (remaining == 0 && me->Heart() < me->MaxHeart() && me->HeartTime() > 0) {
@@ -103,7 +109,10 @@ engine::Routine TMBControllerHeart::HeartRemainTime() {
 void TMBControllerHeart::RegisterMaxHeartNotification() {
   auto* me = HeartOwner();
   if (!me || me->Heart() >= me->MaxHeart()) return;
-  const int32_t delay = me->HeartTime() * (me->MaxHeart() - me->Heart());
+  // Worked out in 64 bits: the server's refill time and limit multiply past 32.
+  const int32_t delay = static_cast<int32_t>(
+      std::min<int64_t>(static_cast<int64_t>(me->HeartTime()) * (int64_t{me->MaxHeart()} - me->Heart()),
+                        std::numeric_limits<int32_t>::max()));
   if (TMBClientPush* push = TMBClientPush::instance())
     push->Request(TMBClientPush::Type::MaxHeart, 3, delay,
                   TMBLocalization::Get("@PushNotificationMessage_MaxHeart"));

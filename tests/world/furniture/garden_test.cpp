@@ -2,6 +2,7 @@
 // the pick applied when its reply comes even with the fruit gone, the refill's edges, and the
 // deletions a player may ask for.
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +167,7 @@ TEST_F(GardenTest, TheRefillAddsAtMostOneHeartAndOnlyWithATimeAndRoom) {
       {"full while waiting", 5, 5, 600, 300, 5, 0},
       {"no refill running", 2, 5, 600, 0, 2, 0},
       {"no heart time", 2, 5, 0, -1, 2, 0},
+      {"beyond 32 bits of seconds", 2, 5, 600, 1e12, 2, std::numeric_limits<int32_t>::max()},
   };
   auto* heart = rt_->Find("Controller", true)->AddComponent<TMBControllerHeart>();
   auto& me = binder_->UserInfo()->MyInfo;
@@ -194,6 +196,13 @@ TEST_F(GardenTest, TheFullHeartsNoticeCountsWholeHearts) {
   me.SetHeart(5);
   heart->RegisterMaxHeartNotification();
   EXPECT_EQ(TMBClientPush::instance()->RequestCount(), before + 1) << "full hearts ask for nothing";
+  // A refill time and a limit whose product passes 32 bits still ask once (the sanitizer build reads
+  // the product's overflow).
+  me.SetHeartTime(std::numeric_limits<int32_t>::max());
+  me.SetMaxHeart(1000);
+  me.SetHeart(0);
+  heart->RegisterMaxHeartNotification();
+  EXPECT_EQ(TMBClientPush::instance()->RequestCount(), before + 2);
 }
 
 // The pick's outcome is the player's as soon as the reply is in, even when the fruit is gone (a
