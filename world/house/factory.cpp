@@ -126,6 +126,13 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
   if (auto* kind = p->Derived<TMBFurnitureDecorationProperty>()) {
     const auto* deco = dynamic_cast<const TMBDecorationMetaData*>(base);
     p->deployType = deco ? deco->roomPart : ROOM_PARTTYPE_FLOOR;
+    // A row naming a surface no room has gives no piece, as an unknown item: every placement query
+    // on such a surface throws.
+    if (p->deployType < ROOM_PARTTYPE_FLOOR || p->deployType >= ROOM_PARTTYPE_MAX) {
+      engine::Log::Warning("Decoration " + std::to_string(itemId) + " names room part " +
+                           std::to_string(static_cast<int>(p->deployType)) + "; skipped");
+      return nullptr;
+    }
     kind->ecoPoint = deco ? deco->decoPoint : 0;
   }
   return p;

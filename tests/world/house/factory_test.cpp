@@ -9,6 +9,7 @@
 #include "core/state_machine.h"
 #include "protocol/house.tmb.h"
 #include "tests/world/world_fixture.h"
+#include "world/base/tables.h"
 #include "world/furniture/seeds.h"
 #include "world/house/furniture_base.h"
 
@@ -64,6 +65,34 @@ TEST_F(FactoryTest, FurnitureIsMadeOnceFromItsTemplateAndJoinsTheContainer) {
     EXPECT_EQ(m, nullptr);
   });
   EXPECT_EQ(calls, 1);
+}
+
+// A decoration row's room part decides the surface it goes on; a part no room has (a bad table row)
+// gives no piece, as an unknown item does, rather than one every placement query throws on.
+TEST_F(FactoryTest, ADecorationOnASurfaceNoRoomHasIsNotMade) {
+  auto* row = const_cast<TMBDecorationMetaData*>(world::Items().GetDecorationData(5000001));
+  ASSERT_NE(row, nullptr);
+  const RoomPartType kept = row->roomPart;
+  struct Case {
+    int part;
+    bool made;
+  } cases[] = {{ROOM_PARTTYPE_FLOOR, true},
+               {ROOM_PARTTYPE_CEILING, true},
+               {ROOM_PARTTYPE_ROOF, true},
+               {ROOM_PARTTYPE_MAX, false},
+               {-1, false},
+               {77, false}};
+  TMBMap at;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    row->roomPart = static_cast<RoomPartType>(c.part);
+    auto p = TMBGlobalFactory::CreateFurnitureProperty(90, 5000001, &at);
+    EXPECT_EQ(p != nullptr, c.made);
+    if (p) {
+      EXPECT_EQ(p->deployType, c.part);
+    }
+  }
+  row->roomPart = kept;
 }
 
 }  // namespace
