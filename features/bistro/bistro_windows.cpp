@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/atlas_container.h"
 #include "core/event_router.h"
@@ -80,9 +81,11 @@ std::string SceneKakaoId() {
   return u ? u->SceneInfo.KakaoId() : std::string();
 }
 
-// Seconds left until a server time, whole, never below 0.
+// Seconds left until a server time, whole, never below 0; an end further off than 32 bits of seconds
+// (the server's to set) counts from the longest countdown they hold.
 int32_t SecondsLeft(double serverTime) {
-  return static_cast<int32_t>(std::floor(state::CoolTime(serverTime)));
+  return static_cast<int32_t>(std::min(std::floor(state::CoolTime(serverTime)),
+                                       static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 }  // namespace bistro_windows_detail

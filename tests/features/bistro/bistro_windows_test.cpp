@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/packet_filter.h"
 #include "data/state/bistro_container.h"
 #include "engine/ui/input_field.h"
@@ -203,6 +205,38 @@ TEST_F(BistroWindows, AnOrderAtAFriendGoesWithItsMessageAndTheButtonWaitsOnlyOnc
   info->SceneInfo.SetKakaoId("me");
   ShowOrders("f", 1);
   EXPECT_EQ(windows->ActiveWindow(), nullptr);
+}
+
+// The day's end is the server's: one long past counts down from nothing, and one further off than 32
+// bits of seconds count (or no time at all) shows the longest countdown, never a wrapped one.
+TEST_F(BistroWindows, TheReopenCountdownOfAnyDayEndStaysWithinItsRange) {
+  constexpr double now = 1'000'000;
+  TMBClock::SetSystemTimeSource([] { return now; });
+  struct ClockBack {
+    ~ClockBack() { TMBClock::Reset(); }
+  } clockBack;
+  TMBLocalization::SetTable({{"BistroReopenTimeFormat", "{0}"},
+                             {"RemainTimeOverDayWithHour", "{0}일 {1}시간"},
+                             {"RemainTimeUnderMin", "{0}초"}});
+  const struct {
+    double end;
+    const char* shown;
+  } cases[] = {{now + 90'061, "1일 1시간"},
+               {now - 5, "0초"},
+               {1e12, "24855일 3시간"},
+               {std::numeric_limits<double>::infinity(), "24855일 3시간"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    container->ExpireTime = c.end;
+    bistro->ShowBistroMenu();
+    Frames(1);
+    auto* w = Active<TMBUIFSWindowBistroMenu>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Countdown(), nullptr);
+    EXPECT_NE(w->Countdown()->text().find(c.shown), std::string::npos) << w->Countdown()->text();
+    w->OnClickClose();
+    Frames(1);
+  }
 }
 
 }  // namespace bistro_windows
