@@ -3,6 +3,14 @@
 #include "tools/game_server/farm_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -182,6 +190,47 @@ TEST_F(FarmRulesTest, AnUpgradesMoneyIsThePriceAfterTheCatsSkill) {
   ASSERT_EQ(gems->Result(), UpgradeResult::RESULT_SUCCESS) << "level 3 costs 3 gems, not lowered";
   EXPECT_EQ(gems->Cash(), 0);
   EXPECT_EQ(asked.size(), 3u) << "a gem upgrade asks no discount";
+}
+
+// A start's cost is the sum of its slots' costs, in 64 bits: costs that together pass what 32 bits
+// hold are more than any purse, and are refused rather than wrapped into a gain.
+TEST(FarmRulesCost, AStartsCostIsSummedWithoutWrapping) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("farm-rules-cost-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "Product.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Table>
+  <Element ID="2000001" farm="4000001" limit_level="1" cooltime="60" cost="1500000000" sell_price="1" />
+  <Element ID="2000002" farm="4000001" limit_level="1" cooltime="60" cost="1" sell_price="1" />
+</Table>
+)";
+  {
+    const struct {
+      int32_t money;
+      std::vector<std::pair<int32_t, int32_t>> slots;
+      WorkResult result;
+      int32_t moneyAfter;
+    } cases[] = {
+        {100, {{1, 2000001}, {2, 2000001}}, WorkResult::RESULT_FAIL_NOT_ENOUGH_MONEY, 100},
+        {std::numeric_limits<int32_t>::max(),
+         {{1, 2000001}, {2, 2000001}},
+         WorkResult::RESULT_FAIL_NOT_ENOUGH_MONEY,
+         std::numeric_limits<int32_t>::max()},
+        {1'500'000'001, {{1, 2000001}, {2, 2000002}}, WorkResult::RESULT_SUCCESS, 0},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.money);
+      FarmRules rules(data, 1.7e9);
+      rules.SetPlayer(2, c.money, 0);
+      rules.AddFarm({611, 4000001, 1, 100, {{0, 0}, {0, 0}}});
+      auto b = M_ReqWorkFarm::CreateBuilder();
+      b.SetFguid(611);
+      for (auto [slot, item] : c.slots) b.AddSlot(WorkFarmSlot::CreateBuilder().SetSlot(slot).SetItem(item));
+      EXPECT_EQ(rules.Work(*b.Build())->Result(), c.result);
+      EXPECT_EQ(rules.Money(), c.moneyAfter);
+    }
+  }
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -164,7 +164,9 @@ MsgPtr<M_RpyWorkFarm> FarmRules::Work(const M_ReqWorkFarm& req) {
   if (!farm) return fail(WorkResult::RESULT_FAIL_INVALID_FGUID);
   if (farm->map == 0) return fail(WorkResult::RESULT_FAIL_DONT_DEPLOYED);
   if (req.SlotCount() == 0) return fail(WorkResult::RESULT_FAIL_INVALID_SLOT);
-  int32_t cost = 0;
+  // Summed in 64 bits: the rows' costs together may pass what 32 bits hold, and wrapped they would
+  // fit a purse they do not.
+  int64_t cost = 0;
   std::vector<int32_t> seen;
   for (const auto& s : req.SlotList()) {
     if (s->Slot() < 1 || s->Slot() > static_cast<int32_t>(farm->slots.size()) ||
@@ -180,7 +182,7 @@ MsgPtr<M_RpyWorkFarm> FarmRules::Work(const M_ReqWorkFarm& req) {
     cost += p->cost;
   }
   if (cost > money_) return fail(WorkResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
-  money_ -= cost;
+  money_ = Saturated(money_, -cost);
   for (const auto& s : req.SlotList()) {
     Slot& slot = farm->slots[static_cast<size_t>(s->Slot() - 1)];
     slot.item = s->Item();
