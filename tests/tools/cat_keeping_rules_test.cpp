@@ -4,8 +4,13 @@
 #include "tools/game_server/cat_keeping_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
 
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
@@ -334,6 +339,72 @@ TEST_F(CatKeepingRulesTest, TheLastCatOfTheHouseStays) {
   EXPECT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(901).Build())->Result(),
             KeptStoreResult::RESULT_SUCCESS)
       << "with another cat back in the house";
+}
+
+// A dress's prices are summed in 64 bits: parts that together cost more than 32 bits hold are more than
+// any purse, and are refused rather than charged at a wrapped, smaller sum.
+TEST_F(CatKeepingRulesTest, ADressDearerThan32BitsHoldIsRefusedUncharged) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-keeping-dear-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "CatDeco.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Table>
+  <Element ID="1100001" deco_part="0" />
+  <Element ID="1100002" deco_part="1" />
+  <Element ID="1100003" deco_part="2" />
+</Table>
+)";
+  std::ofstream(data / "ShopTable.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Table>
+  <Element shop_id="71" itemid="1100001" buy_type="2" buy_level="1" buy_price="1500000000" />
+  <Element shop_id="72" itemid="1100002" buy_type="2" buy_level="1" buy_price="1500000000" />
+  <Element shop_id="73" itemid="1100003" buy_type="2" buy_level="1" buy_price="1500000000" />
+  <Element shop_id="81" itemid="1100001" buy_type="1" buy_level="1" buy_price="1500000000" />
+  <Element shop_id="82" itemid="1100002" buy_type="1" buy_level="1" buy_price="1500000000" />
+  <Element shop_id="83" itemid="1100003" buy_type="1" buy_level="1" buy_price="1500000000" />
+</Table>
+)";
+  {
+    CatKeepingRules dear(data, purse_, cats_);
+    constexpr int32_t kHeld = 300'000'000;
+    const struct {
+      const char* what;
+      std::array<int32_t, 4> shops;
+      KeptEquipResult result;
+      int32_t money, cash;  // the purse after it
+    } cases[] = {
+        {"three parts for gems", {71, 72, 73, 0}, KeptEquipResult::RESULT_FAIL_NOT_ENOUGH_CASH, kHeld, kHeld},
+        {"three parts for money",
+         {81, 82, 83, 0},
+         KeptEquipResult::RESULT_FAIL_NOT_ENOUGH_MONEY,
+         kHeld,
+         kHeld},
+        {"two parts for gems", {71, 72, 0, 0}, KeptEquipResult::RESULT_FAIL_NOT_ENOUGH_CASH, kHeld, kHeld},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      purse_->SetPlayer(10, kHeld, kHeld);
+      std::array<int32_t, 4> items{};
+      for (size_t part = 0; part < 4; ++part)
+        items[part] = c.shops[part] ? 1100001 + static_cast<int32_t>(part) : 0;
+      const auto r = dear.Equip(*M_ReqEquipCatDecoItem::CreateBuilder()
+                                     .SetCguid(902)
+                                     .SetHeadShopid(c.shops[0])
+                                     .SetHead(items[0])
+                                     .SetFaceShopid(c.shops[1])
+                                     .SetFace(items[1])
+                                     .SetFrontShopid(c.shops[2])
+                                     .SetFront(items[2])
+                                     .SetBackShopid(c.shops[3])
+                                     .SetBack(items[3])
+                                     .Build());
+      EXPECT_EQ(r->Result(), c.result);
+      EXPECT_EQ(purse_->Money(), c.money);
+      EXPECT_EQ(purse_->Cash(), c.cash);
+      EXPECT_EQ(cats_->CatNow(902)->deco, (std::array<int32_t, 4>{})) << "the cat wears what it wore";
+    }
+  }
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -158,8 +159,10 @@ MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoI
   const std::array<int32_t, 4> shopIds{req.HeadShopid(), req.FaceShopid(), req.FrontShopid(),
                                        req.BackShopid()};
   if (wanted == cat->deco) return fail(KeepEquipResult::RESULT_FAIL_DONT_CHANGED);
-  // Every part is checked before anything is taken, so a refused request changes nothing.
-  int32_t money = 0, cash = 0;
+  // Every part is checked before anything is taken, so a refused request changes nothing. The prices
+  // are summed in 64 bits: together they may pass what 32 bits hold, and wrapped they would be charged
+  // at less than they cost.
+  int64_t money = 0, cash = 0;
   std::array<bool, 4> buys{};
   for (size_t part = 0; part < wanted.size(); ++part) {
     const int32_t item = wanted[part];
@@ -198,7 +201,13 @@ MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoI
   }
   if (money > player_->Money()) return fail(KeepEquipResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
   if (cash > player_->Cash()) return fail(KeepEquipResult::RESULT_FAIL_NOT_ENOUGH_CASH);
-  if (!player_->Charge(money, cash)) return fail(KeepEquipResult::RESULT_FAIL_UPDATE);
+  // Covered by the purse, each fits 32 bits; one below them (a row priced below nothing) is held at
+  // their bottom, which the purse refuses.
+  auto held = [](int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  if (!player_->Charge(held(money), held(cash))) return fail(KeepEquipResult::RESULT_FAIL_UPDATE);
   // A pile counts the copies the cats wear: what changes hands here is only what is bought, which
   // joins its pile as it goes on. The reply carries every pile changed, with its new count.
   std::map<int32_t, FarmRules::Pile> changed;
