@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,28 @@ TEST_F(GiftRulesTest, DeletesOnlyHeldGiftsAndAnswersThem) {
   auto none = rules_->Delete(*M_ReqDeleteGifts::CreateBuilder().AddGguid(3).Build());
   EXPECT_EQ(none->Result(), M_RpyDeleteGifts::Types::Result::RESULT_FAIL_INVALID_GGUID);
   EXPECT_EQ(rules_->Gifts().size(), 4u);
+}
+
+// Opening all sums what the gifts bring in 64 bits: amounts that together pass what 32 bits hold are
+// told as the most they carry, never as a wrapped loss, while the purse stops at its top.
+TEST_F(GiftRulesTest, OpeningAllTellsGainsPast32BitsAsTheirMost) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  std::vector<GiftRules::Held> gifts;
+  for (int64_t id : {11, 12}) {
+    GiftRules::Held g;
+    g.gguid = id;
+    g.money = g.cash = g.bell = g.heart = 2'000'000'000;
+    gifts.push_back(g);
+  }
+  rules_->SetGifts(gifts);
+  auto all = Open(0);
+  ASSERT_EQ(all->Result(), Result::RESULT_SUCCESS);
+  EXPECT_EQ(all->DeltaMoney(), most);
+  EXPECT_EQ(all->DeltaCash(), most);
+  EXPECT_EQ(all->DeltaBell(), most);
+  EXPECT_EQ(all->DeltaHeart(), most);
+  EXPECT_EQ(all->Money(), most);
+  EXPECT_EQ(all->Cash(), most);
 }
 
 }  // namespace

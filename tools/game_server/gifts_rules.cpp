@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "enums/common.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
@@ -172,10 +173,11 @@ MsgPtr<M_RpyOpenGift> GiftRules::Open(const M_ReqOpenGift& req) {
   std::map<int32_t, FarmRules::Pile> piles;
   for (Held* g : opening) {
     g->state = "O";
-    money += g->money;
-    cash += g->cash;
-    bell += g->bell;
-    heart += g->heart;
+    // What the gifts bring together may pass what 32 bits hold: told as the most they carry.
+    money = TMBBalanceSum(money, g->money);
+    cash = TMBBalanceSum(cash, g->cash);
+    bell = TMBBalanceSum(bell, g->bell);
+    heart = TMBBalanceSum(heart, g->heart);
     farms_->Grant(g->money, g->cash, g->bell, g->heart);
     if (g->menuId != 0 && openMenu_) {
       openMenu_(g->menuId);
