@@ -86,12 +86,13 @@ FarmLook FarmLookOf(int32_t farm) {
   }
 }
 
-// The name a cat's own appliance carries: the player's cat of that kind, else the kind's name.
+// The name a cat's own appliance carries, as markup: the player's cat of that kind (a name the player
+// wrote, shown as written), else the kind's name.
 std::string OwnerName(const TMBCatMetaData& kind) {
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   if (TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr)
     for (const auto& p : cats->CatProperties())
-      if (p && p->CatData() == &kind && !p->GivenName().empty()) return p->GivenName();
+      if (p && p->CatData() == &kind && !p->GivenName().empty()) return TMBMarkup::Escape(p->GivenName());
   return kind.name;
 }
 

@@ -5,19 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/component_registry.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/shops/inventory_window.h"
 #include "features/shops/sell_item_window.h"
+#include "features/shops/shop_floor.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/window_components.h"
@@ -144,6 +148,45 @@ TEST_F(SellWindow, ItOpensOfferingWhatCanGoAndPricesTheQuantity) {
     }
     w->OnClickClose();
     Step(20);
+  }
+}
+
+// A stored appliance of a cat's hobby names the cat that owns it: the player's own name for the cat is
+// shown as written, never read as markup.
+TEST_F(InventoryRows, AnAppliancesOwnerIsNamedAsThePlayerWroteIt) {
+  TMBLocalization::SetTable({{"Inventory_PrivateAppliance", "{0} 전용"}});
+  auto cat = std::make_shared<TMBCatProperty>();
+  cat->cuid = 901;
+  cat->catId = 1;  // 나비, whose hobby is the appliance 3000001
+  TMBGameContextBinder::instance()->catContainer()->AddCatProperty(cat);
+  inventory_->AddFurniture(3000001, 0x300000001LL);
+  engine::ui::RectTransform* page = engine::ui::RectTransform::Create("Page", nullptr);
+  page->set_size_delta({640, 960});
+  auto* floor = rt.CreateObject("Floor")->AddComponent<TMBKilnUIShopFloor>();
+  for (const std::string name : {"나비", "<color=red>[b]미미</color>", "{0}"}) {
+    SCOPED_TRACE(name);
+    cat->SetName(name);
+    ASSERT_TRUE(floor->ShowInventory(page, nullptr, TMBUIFSWindowInventory::Gather(1, 4), 1, true));
+    const TMBKilnUIShopFloor::Card* card = floor->CardOf(3000001);
+    ASSERT_NE(card, nullptr);
+    // What each shown description reads, and whether any of it is styled.
+    std::vector<std::string> shown;
+    bool styled = false;
+    for (const auto& d : card->inventoryDescriptions) {
+      engine::SceneObject* label = d && d->object().active_self() ? d->object().FindChild("Label") : nullptr;
+      auto* t = label ? label->GetComponent<engine::ui::Text>() : nullptr;
+      if (!t) continue;
+      std::u32string chars;
+      for (const auto& c : engine::ui::ParseRichText(t->text(), t->rich_text())) {
+        chars.push_back(c.ch);
+        styled = styled || c.bold || c.has_color;
+      }
+      shown.push_back(engine::ui::Utf32ToUtf8(chars));
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), name + " 전용"), shown.end())
+        << ::testing::PrintToString(shown);
+    EXPECT_FALSE(styled);
+    floor->Hide();
   }
 }
 
