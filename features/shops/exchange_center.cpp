@@ -7,6 +7,7 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
@@ -117,7 +118,9 @@ int32_t TMBExchangeOffers::BonusAmount(int32_t amount, int32_t percent) {
 }
 
 int32_t TMBExchangeOffers::GemAmount(const TMBCashShopData& row, bool flagHeld, TMBTableDateTime now) {
-  const int32_t percent = FirstBuyPercent(flagHeld) + (EventApplies(row, now) ? row.event_value : 0);
+  // Both bonuses are the tables': together they may pass what 32 bits hold.
+  const int32_t percent =
+      TMBBalanceSum(FirstBuyPercent(flagHeld), EventApplies(row, now) ? row.event_value : 0);
   return percent == 0 ? row.amount : BonusAmount(row.amount, percent);
 }
 
@@ -451,7 +454,7 @@ void TMBUIFSWindowExchangeCenter::RefreshOffers() {
             {firstBuy ? kEventBesideFirstBuyX : kEventAloneX, at->anchored_position().y});
       if (o.eventLabel) o.eventLabel->set_text(TMBLocalizedFormat("@EventBuyDesc", o.row->event_value));
     }
-    const int32_t percent = firstPercent + (event ? o.row->event_value : 0);
+    const int32_t percent = TMBBalanceSum(firstPercent, event ? o.row->event_value : 0);
     const bool withBonus = percent != 0;
     if (o.amount) o.amount->set_color(withBonus ? Rgb(160, 130, 130) : Rgb(70, 30, 0));
     ShowExchangePart(o.changed.get(), withBonus);

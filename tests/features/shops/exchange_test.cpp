@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +142,8 @@ TEST_F(ExchangeTest, BonusesAreWholePerCentFlooredAsTheServerGrantsThem) {
       {"at event_end no event bonus", 100, 10, true, end, 100},
       {"first purchase and an event of 20 on 50", 50, 20, false, At(2027, 1, 15), 110},
       {"floored: 5 % of 33", 33, 5, true, At(2027, 1, 15), 34},
+      {"an event past 32 bits beside the first purchase's", 100, std::numeric_limits<int32_t>::max(), false,
+       At(2027, 1, 15), std::numeric_limits<int32_t>::max()},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TMBExchangeOffers::GemAmount(GemRow(c.amount, c.event, start, end), c.flag, c.now), c.shown)
