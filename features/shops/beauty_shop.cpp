@@ -12,6 +12,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -505,12 +506,13 @@ void TMBUIFSWindowBeautyShop::UpdateWishList(const TMBCatProperty& preview) {
         if (router && TMBGlobalBinder::Existing()) router->evt_UIBeautyShopUnequipPreviewItem.Fire(itemId);
       });
     }
-    // Above the player's level it stays in the basket, neither counted nor bought.
+    // Above the player's level it stays in the basket, neither counted nor bought. The table's prices
+    // together may pass what 32 bits hold: the total is held to the most they carry.
     if (level < row->buy_level) continue;
     if (row->buy_type == 2)
-      _totalCash += row->buy_price;
+      _totalCash = TMBBalanceSum(_totalCash, row->buy_price);
     else if (row->buy_type == 1)
-      _totalGameMoney += BeautyMoneyPrice(*row);
+      _totalGameMoney = TMBBalanceSum(_totalGameMoney, BeautyMoneyPrice(*row));
     _wishList.push_back(*row);
   }
   UpdateTotalLabels();

@@ -7,8 +7,10 @@
 // the alert and nothing is sent; Reset gives the cat its own look back; the quest shortcuts select a
 // tab, a cat and an item's row.
 
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
+#include "data/tables/shop_tables.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -38,6 +41,7 @@
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/message_window.h"
 #include "ui/windows/standard_dialogs.h"
+#include "world/base/tables.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
@@ -323,6 +327,65 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   EXPECT_EQ(shortcutCat, 5);
   EXPECT_TRUE(shortcutRow);
   EXPECT_EQ(tabAfterCode11, 1);
+}
+
+// A basket is priced in 64 bits: two parts whose gems together pass what 32 bits hold total the most
+// they carry, never a wrapped, negative sum the player would seem to afford.
+TEST_F(RunningClient, ABasketDearerThan32BitsHoldTotalsTheMostTheyCarry) {
+  RunningDriver run(30 * kFramesASecond);
+  ASSERT_EQ(peers_->SetGameFlags("TSRB"), "TSRB");
+  int downAt = -1;
+  int32_t totalCash = 0;
+  std::string cashTotal;
+  // The crown's and the wings' rows priced dear while the shop shows, as a synced table may price
+  // them; their own prices come back before the shop closes.
+  std::vector<std::pair<TMBShopData*, int32_t>> repriced;
+  auto restore = [&] {
+    for (auto& [row, price] : repriced) row->buy_price = price;
+  };
+  run.Add("the own house stands", [&](int) {
+    if (!house::CurrentTree() || !house::IsMyScene() || !BeautyBuilding()) return false;
+    for (const auto& row : world::Shops().Datas())
+      if (row && (row->itemid == kCrown || row->itemid == kWings) && row->buy_type == 2) {
+        repriced.emplace_back(row.get(), row->buy_price);
+        row->buy_price = 1'500'000'000;
+      }
+    return true;
+  });
+  run.Add("a tap on the beauty shop's building opens it",
+          [&](int frame) { return TapBeauty(run, frame, downAt); });
+  run.Add("the player tries the crown on", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || !w->SelectedCat() || w->Rows().empty() || !w->PreviewRecord()) return false;
+    return PressRow(w, kCrown);
+  });
+  run.Add("and the wings", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || w->PreviewRecord()->GetDecoItemId(0) != kCrown) return false;
+    if (w->SelectedTabIndex != 3) return PressShown(w->TabButton(3)) && false;
+    return PressRow(w, kWings);
+  });
+  run.Add("the basket's total", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || w->PreviewRecord()->GetDecoItemId(3) != kWings) return false;
+    totalCash = w->TotalCash();
+    cashTotal = w->TotalCashLabel() ? w->TotalCashLabel()->text() : "";
+    restore();
+    w->CloseControl()->Press();
+    return true;
+  });
+  run.Add("the shop closes", [&](int) { return !BeautyShown(); });
+  run.onTimeout = [&] {
+    restore();
+    return std::string("the basket of the crown and the wings");
+  };
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  EXPECT_EQ(repriced.size(), 2u);
+  EXPECT_EQ(totalCash, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(cashTotal.find('-'), std::string::npos) << cashTotal;
+  EXPECT_TRUE(peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).empty()) << "nothing was bought";
 }
 
 }  // namespace beauty_run
