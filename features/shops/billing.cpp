@@ -54,8 +54,13 @@ std::vector<PendingGift> LoadPendingGifts() {
   if (!doc.is_array()) return gifts;
   for (const auto& e : doc) {
     if (!e.is_object()) continue;
-    PendingGift g{e.value("productId", ""), e.value("kakaoId", ""), e.value("nickname", ""),
-                  e.value("message", "")};
+    // A value that is no text (the file lies on the device, open to change) reads as none: read as a
+    // text it would throw and end the game.
+    auto text = [&e](const char* key) {
+      const auto it = e.find(key);
+      return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    PendingGift g{text("productId"), text("kakaoId"), text("nickname"), text("message")};
     if (!g.productId.empty() && !g.kakaoId.empty()) gifts.push_back(std::move(g));
   }
   return gifts;
