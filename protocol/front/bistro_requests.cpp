@@ -124,6 +124,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetBistroOrderlist>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFriendBistroOrderlist>& msg) {
   constexpr int32_t id = M_RpyGetFriendBistroOrderlist::MsgFieldNumber;
+  // Without the friend's id the reply would be read as the own bistro's: the menu's own orders would
+  // give way to the friend's, and the own order window would open.
+  if (msg->Kakaoid().empty()) {
+    engine::Log::Warning("Reply " + std::to_string(id) + " names no friend; ignored");
+    return;
+  }
   const GlobalResult result = msg->Result();
   if (result == GlobalResult::RESULT_GET_START || result == GlobalResult::RESULT_FAIL_NO_DATA) {
     const auto orders = result == GlobalResult::RESULT_GET_START ? KnownOrders(*state, msg->OrderList(), id)

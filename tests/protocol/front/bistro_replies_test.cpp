@@ -183,6 +183,20 @@ TEST_F(BistroReplies, AMenusOrdersReplaceItsHeldOnesAndAlwaysOpenTheOrderWindow)
   EXPECT_EQ(Ids(*info), (std::vector<int64_t>{2, 4}));
   EXPECT_EQ(Own(), (std::vector<int64_t>{6}));
   EXPECT_EQ(events_.lines, (Lines{"orders", "detail 'f' 1", "detail 'stranger' 1"}));
+
+  // A reply that names no friend is no bistro's: the own bistro's orders of that menu stay, and no
+  // order window opens for them.
+  events_.lines.clear();
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "an empty id" : "no id");
+    auto b = M_RpyGetFriendBistroOrderlist::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_GET_START).SetMenuid(3).AddOrder(O(10, 3));
+    if (named) b.SetKakaoid("");
+    DispatchTo(*front_, b.Build());
+    EXPECT_EQ(Own(), (std::vector<int64_t>{6}));
+    EXPECT_EQ(Ids(*info), (std::vector<int64_t>{2, 4}));
+    EXPECT_EQ(events_.lines, Lines{});
+  }
 }
 
 // The front records an order at a friend's bistro itself: no controller needs to be there.
