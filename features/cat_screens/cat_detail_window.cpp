@@ -10,6 +10,7 @@
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
+#include "data/state/records.h"
 #include "data/tables/cat_enums.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_rows.h"
@@ -226,7 +227,9 @@ void TMBUIWindowCatDetailInfo::Set(const TMBWindowData& datas, SceneObject* call
   }
   const bool growing = owned && level != TMBCatProperty::MAX_LEVEL;
   if (ui::Text* t = experience_.get())
-    t->set_text(growing ? TMBLocalizedFormat("@CatHobbyRemainExp", required - cat_->Exp()) : "");
+    t->set_text(growing ? TMBLocalizedFormat("@CatHobbyRemainExp",
+                                             std::max(0, TMBBalanceChange(required, cat_->Exp())))
+                        : "");
   if (ui::Image* bar = experienceBar_.get()) {
     bar->set_fill_amount(
         growing && required > 0
