@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <limits>
 
 #include "core/asset_sources.h"
 #include "core/event_router.h"
@@ -122,13 +123,19 @@ void TMBConcertShow::OnDestroy() {
   if (stage_) stage_->Destroy();
 }
 
-int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row) {
-  if (row.reward_type != TMBConcertRewardTable::money) return row.cnt;
-  float money = static_cast<float>(row.cnt);
-  TMBGameContextBinder* c = TMBGameContextBinder::Existing();
-  if (TMBGlobalCatSkillContainer* skills = c ? c->catSkillContainer() : nullptr)
-    skills->ApplySkillValue(PASSIVE_CONCERT_CAT_MONEY_PER, money);
-  return static_cast<int32_t>(money);
+int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row, int32_t cats) {
+  double each = row.cnt;
+  if (row.reward_type == TMBConcertRewardTable::money) {
+    float money = static_cast<float>(row.cnt);
+    TMBGameContextBinder* c = TMBGameContextBinder::Existing();
+    if (TMBGlobalCatSkillContainer* skills = c ? c->catSkillContainer() : nullptr)
+      skills->ApplySkillValue(PASSIVE_CONCERT_CAT_MONEY_PER, money);
+    each = std::trunc(static_cast<double>(money));
+  }
+  const double amount = each * cats;
+  if (std::isnan(amount)) return 0;
+  return static_cast<int32_t>(
+      std::clamp<double>(amount, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void TMBConcertShow::QueueShow(TMBConcertPlay play) {
@@ -190,7 +197,7 @@ void TMBConcertShow::FlyReward(const TMBConcertRewardTable& row, int32_t multipl
   TMBControllerReward* rewards = TMBControllerReward::instance();
   if (!rewards || !from || !to) return;
   using E = TMBRewardEffectType;
-  const int32_t amount = multiplier * RewardAmount(row);
+  const int32_t amount = RewardAmount(row, multiplier);
   // The totals were written when the reply came: the icons only show the amounts, carrying no totals
   // that their landing would write again over newer ones.
   switch (row.reward_type) {
@@ -228,7 +235,7 @@ void TMBConcertShow::ShowMainReward(const TMBConcertRewardTable* row, int32_t mu
   if (!row) {
     effect->SetIcon("TMB_ProductIcon", "");
   } else {
-    amount = multiplier * RewardAmount(*row);
+    amount = RewardAmount(*row, multiplier);
     switch (row->reward_type) {
       case TMBConcertRewardTable::exp:
         effect->SetIcon("TMB_ProductIcon", "Exp");

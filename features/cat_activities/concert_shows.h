@@ -60,8 +60,9 @@ class TMBConcertShow : public engine::Component {
   // Shows started so far (for the tests and the log).
   int32_t ShowsStarted() const { return showsStarted_; }
 
-  // The amount a reward row shows for one cat: money gets the concert money bonus, truncated.
-  static int32_t RewardAmount(const TMBConcertRewardTable& row);
+  // The amount a reward row shows for `cats` cats: money gets the concert money bonus, truncated. The
+  // rows and the bonus are the synced tables': the amount is held to what 32 bits carry.
+  static int32_t RewardAmount(const TMBConcertRewardTable& row, int32_t cats = 1);
 
  protected:
   virtual TMBPopupEvent_Type PopupType() const = 0;

@@ -170,7 +170,7 @@ engine::Routine TMBKilnUIConcertRewardWindow::Reveal(std::vector<int32_t> reward
       if (const TMBItemMetaDataBase* item = items.GetData(row->itemId))
         SetAtlasIcon(icon, TMBGlobalAtlasContainer::GetItemAtlasName(row->itemId), item->icon, true);
     }
-    const int32_t amount = catCount * TMBConcertShow::RewardAmount(*row);
+    const int32_t amount = TMBConcertShow::RewardAmount(*row, catCount);
     ui::Text* count = RewardWindowLabel(cardObject, "GiftCount", {0, -42}, {w, 26}, 20, MessageFont());
     count->set_text(std::to_string(amount));
     shown_.emplace_back(rewardIds[i], amount);
