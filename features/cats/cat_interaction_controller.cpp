@@ -582,9 +582,16 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
     const engine::Vector3 to = heartTarget ? heartTarget->transform().position() : engine::Vector3();
     // A cat gone meanwhile: the bonus starts where the main heart does, at the counter.
     const engine::Vector3 from = cat ? cat->transform().position() : to;
+    const int32_t held = user ? user->MyInfo.Heart() : 0;
+    // The reply's hearts already hold the bonuses: a bonus the tables put past them shows only what is
+    // left, which also keeps the conversion in range.
+    const int32_t given = TMBBalanceChange(*totals.heart, held);
     if (const auto* list = skills ? skills->GetPassiveSkill(PASSIVE_INTERACT_HUNGRY_CAT_HEART) : nullptr) {
       for (const TMBCatSkillInfo& e : *list) {
-        const int32_t value = static_cast<int32_t>(std::trunc(e.value));
+        if (bonus >= given) break;
+        const double whole = std::trunc(static_cast<double>(e.value));
+        if (!(whole > 0)) continue;
+        const auto value = static_cast<int32_t>(std::min(whole, static_cast<double>(given - bonus)));
         bonus += value;
         const TMBCatPropertyPtr owner = cats ? cats->GetCatProperty(e.ownerUid) : nullptr;
         if (!owner) continue;
@@ -594,13 +601,18 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
                                                       value, kBonusSoundClip);
       }
     }
-    const int32_t held = user ? user->MyInfo.Heart() : 0;
     const std::optional<int32_t> maxHeart =
         user ? std::optional<int32_t>(user->MyInfo.MaxHeart()) : std::nullopt;
-    if (reward)
-      reward->CreateHeart(cat ? cat->object_ptr() : nullptr,
-                          TMBBalanceChange(*totals.heart, int64_t{bonus} + held), totals.heart, maxHeart,
+    // Bonuses that took every heart leave no main heart to fly and carry the totals: what it would have
+    // carried is written now.
+    if (bonus >= given) {
+      if (user)
+        user->MyInfo.ApplyBalances(
+            TMBOnlyTotals(totals, &TMBBalanceRecord::heart, &TMBBalanceRecord::heartCoolTime));
+    } else if (reward) {
+      reward->CreateHeart(cat ? cat->object_ptr() : nullptr, given - bonus, totals.heart, maxHeart,
                           totals.heartCoolTime);
+    }
   }
 
   if (msg->InteractType() == CAT_INTERACT_TYPE_FUR) {

@@ -344,31 +344,50 @@ TEST_F(CatInteractionTest, AReadyCatLeftAloneFailsAndARunningWishIsDroppedAfterI
 }
 
 TEST_F(CatInteractionTest, HeartsAFedCatGivesFlyAndTheSkillsShareIsShownApart) {
-  My().SetHeart(5);
-  My().SetMaxHeart(10);
-  // 모모's own skill adds 2.7 hearts to a fed cat's gift: 2 of them fly as its bonus.
-  context_->catSkillContainer()->AddPassiveSkill(PASSIVE_INTERACT_HUNGRY_CAT_HEART,
-                                                 {PASSIVE_INTERACT_HUNGRY_CAT_HEART, 903, 1, 2.7f});
-  controller_->OnNetworkRpyInteractCat(M_RpyInteractCat::CreateBuilder()
-                                           .SetResult(InteractReplyResult::RESULT_SUCCESS)
-                                           .SetCguid(903)
-                                           .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
-                                           .SetDeltaHeart(3)
-                                           .SetHeart(8)
-                                           .SetMaxHeart(99)
-                                           .Build()
-                                           .get());
-  EXPECT_EQ(My().Heart(), 5) << "the hearts change when they land";
-  EXPECT_EQ(My().MaxHeart(), 10) << "a heart gift keeps the maximum held";
-  rt_->Step();
-  rt_->Step();
-  std::vector<std::string> shown;
-  for (TMBUIRewardEffect* e : rt_->FindObjectsOfType<TMBUIRewardEffect>())
-    if (e->ScoreLabel()) shown.push_back(e->ScoreLabel()->text());
-  std::sort(shown.begin(), shown.end());
-  EXPECT_EQ(shown, (std::vector<std::string>{"+1", "+2"})) << "the main heart carries what the skill did not";
-  Land();
-  EXPECT_EQ(My().Heart(), 8);
+  // The reply's 3 hearts hold the bonuses of 모모's own skills: each flies apart from the main heart,
+  // held to the hearts still left of the 3 (a whole bonus past them, or past 32 bits, would show
+  // hearts never given and take the main heart below none). Bonuses that take all 3 leave no main
+  // heart, and the hearts are the player's at once.
+  const struct {
+    const char* name;
+    std::vector<float> skills;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"2.7 hearts: 2 of them fly as its bonus", {2.7f}, {"+1", "+2"}},
+      {"a bonus past the gift shows the gift", {5.0f}, {"+3"}},
+      {"a bonus past 32 bits shows the gift", {3e9f}, {"+3"}},
+      {"a second bonus takes what the first left", {2.0f, 2.0f}, {"+1", "+2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    My().SetHeart(5);
+    My().SetMaxHeart(10);
+    context_->catSkillContainer()->ClearPassiveSkill();
+    for (float value : c.skills)
+      context_->catSkillContainer()->AddPassiveSkill(PASSIVE_INTERACT_HUNGRY_CAT_HEART,
+                                                     {PASSIVE_INTERACT_HUNGRY_CAT_HEART, 903, 1, value});
+    controller_->OnNetworkRpyInteractCat(M_RpyInteractCat::CreateBuilder()
+                                             .SetResult(InteractReplyResult::RESULT_SUCCESS)
+                                             .SetCguid(903)
+                                             .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
+                                             .SetDeltaHeart(3)
+                                             .SetHeart(8)
+                                             .SetMaxHeart(99)
+                                             .Build()
+                                             .get());
+    EXPECT_EQ(My().Heart(), c.shown.size() == c.skills.size() ? 8 : 5)
+        << "the hearts change when they land, or at once without a main heart";
+    EXPECT_EQ(My().MaxHeart(), 10) << "a heart gift keeps the maximum held";
+    rt_->Step();
+    rt_->Step();
+    std::vector<std::string> shown;
+    for (TMBUIRewardEffect* e : rt_->FindObjectsOfType<TMBUIRewardEffect>())
+      if (e->ScoreLabel()) shown.push_back(e->ScoreLabel()->text());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, c.shown) << "the main heart carries what the skills did not";
+    Land();
+    EXPECT_EQ(My().Heart(), 8);
+  }
 }
 
 TEST_F(CatInteractionTest, ATuftPulsesBetweenItsTwoSizes) {
