@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/atlas_container.h"
 #include "core/event_router.h"
@@ -54,6 +55,13 @@ float Bonus(PassiveType type, float value) {
   return s ? s->GetSkillValue(type, value) : 0.0f;
 }
 
+// A reward worked out from the server's counts, held to what 32 bits carry.
+int32_t Whole(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(
+      std::clamp<double>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace daily_view_detail
 
 namespace dvd = daily_view_detail;
@@ -67,7 +75,7 @@ TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest
     const float price = static_cast<float>(p->sellPrice) +
                         dvd::Bonus(PASSIVE_SELL_PRODUCT_MONEY, static_cast<float>(p->sellPrice));
     bells += p->farm == BistroFarmId ? 2 : 1;
-    exp += static_cast<float>(p->limitLevel * wanted->Cnt() * 10);
+    exp += static_cast<float>(static_cast<double>(p->limitLevel) * wanted->Cnt() * 10);
     money += price * static_cast<float>(wanted->Cnt());
   }
   money += dvd::Bonus(PASSIVE_SELL_PRODUCT_MONEY_PER, money);
@@ -77,7 +85,7 @@ TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest
   exp += dvd::Bonus(PASSIVE_QUEST_ALL, exp);
   exp += dvd::Bonus(PASSIVE_QUEST_ALL_PER, exp);
   bells += dvd::Bonus(PASSIVE_DAILY_QUEST_BELL, bells);
-  return {static_cast<int32_t>(exp), static_cast<int32_t>(money), static_cast<int32_t>(bells)};
+  return {dvd::Whole(exp), dvd::Whole(money), dvd::Whole(bells)};
 }
 
 int32_t TMBUIDailyQuestView::ShownSeconds(double secondsLeft) {
