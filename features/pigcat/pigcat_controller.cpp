@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/asset_sources.h"
 #include "core/date_time.h"
@@ -15,6 +16,7 @@
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
+#include "data/state/records.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -63,6 +65,16 @@ std::vector<TMBPigCatComponentEntryReq> Plan(const TMBPigCatQuestInfo& q) {
   out.reserve(q.ComponentEntries.size());
   for (const TMBPigCatComponentEntry& e : q.ComponentEntries) out.push_back({e.itemid, e.count});
   return out;
+}
+
+// The bells a part of a plan earns at the table's rate, reckoned in single precision as the server
+// reckons them; the rate is the synced table's, so the bells are held to what 32 bits carry.
+int32_t PartBells(double bell, int32_t part) {
+  const double raw = bell * part;
+  if (std::isnan(raw)) return 0;
+  const float bells = std::ceil(static_cast<float>(std::clamp(raw, -3e9, 3e9)));
+  return static_cast<int32_t>(
+      std::clamp<double>(bells, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool AllFed(const std::vector<TMBPigCatComponentEntry>& list) {
@@ -182,7 +194,7 @@ bool TMBControllerPigcat::GenerateNextPigCatList(bool calculateStartTime) {
       e.itemid = row->item_id;
       e.count = part;
       quest->ComponentEntries.push_back(std::move(e));
-      quest->Bells += static_cast<int32_t>(std::ceil(static_cast<float>(row->bell * part)));
+      quest->Bells = TMBBalanceSum(quest->Bells, pigcat_ctl::PartBells(row->bell, part));
     }
   }
   double start = 0;

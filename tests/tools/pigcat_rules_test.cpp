@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +112,41 @@ TEST_F(PigCatRulesTest, APlanIsCheckedAgainstTheTableAndItsSplitAndPricedByTheSe
   EXPECT_NE(ok->ComponentList()[0]->Pcguid(), ok->ComponentList()[1]->Pcguid());
   // And to less than a visit behind.
   EXPECT_NEAR(Propose(-1e9, 5, {{2000001, 2}})->PigcatExpireTime(), kStart + 1 - kVisit, kClockSlack);
+}
+
+// The table's bell rate may be any number: a plan's bells, a part's and their sum, are held to what 32
+// bits carry, as the client reckons them, so that the plan it proposes is the plan the server prices.
+TEST_F(PigCatRulesTest, APlansBellsAreHeldTo32BitsWhateverTheTablesRate) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  std::random_device rd;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tmb-pigcat-bells-" + std::to_string(rd()));
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", dir);
+  const struct {
+    const char* name;
+    std::string bell;
+    int32_t bells;
+  } cases[] = {
+      {"each part past 32 bits", "1e10", most},
+      {"parts whose sum passes 32 bits", "1.5e9", most},
+      {"each part below 32 bits", "-1e10", least},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "PigCatTable.xml") << "<Table><Element ID=\"2000001\" cnt_min=\"1\" cnt_max=\"3\" "
+                                              "grade=\"easy\" bell=\""
+                                           << c.bell << "\" cash=\"0.1\"/></Table>";
+    PigCatRules rules(dir, farms_, [] { return 5; });
+    auto b = M_ReqSettingPigCat::CreateBuilder();
+    b.SetStartTime(10).SetExpireTime(kVisit).SetBell(c.bells);
+    for (int32_t part : {1, 1, 1})
+      b.AddComponent(PigCatComponent::CreateBuilder().SetItemid(2000001).SetCnt(part));
+    auto reply = rules.Plan(*b.Build());
+    EXPECT_EQ(reply->Result(), M_RpySettingPigCat::Types::Result::RESULT_SUCCESS);
+    EXPECT_EQ(reply->PigcatBell(), c.bells);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(PigCatRulesTest, AWaitingPigCatStartsFreeAtItsTimeOrForTheGemsItsWaitCosts) {

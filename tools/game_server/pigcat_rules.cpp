@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "enums/common.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -90,6 +92,16 @@ std::string TimeText(double t) {
   out.precision(15);
   out << t;
   return out.str();
+}
+
+// The bells `part` of a product earns at the table's rate, in single precision as the client reckons
+// them, held to what 32 bits carry.
+int32_t PartBells(double bell, int32_t part) {
+  const double raw = bell * part;
+  if (std::isnan(raw)) return 0;
+  const float bells = std::ceil(static_cast<float>(std::clamp(raw, -3e9, 3e9)));
+  return static_cast<int32_t>(
+      std::clamp<double>(bells, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -205,7 +217,7 @@ std::optional<std::pair<std::vector<PigCatRules::Component>, int32_t>> PigCatRul
       c.itemId = itemId;
       c.cnt = part;
       out.push_back(std::move(c));
-      bells += static_cast<int32_t>(std::ceil(static_cast<float>(row->bell * part)));
+      bells = TMBBalanceSum(bells, PartBells(row->bell, part));
     }
   }
   return std::make_pair(std::move(out), bells);
@@ -226,7 +238,7 @@ int32_t PigCatRules::MoneyReward(int32_t itemId, int32_t cnt) const {
 
 int32_t PigCatRules::BellReward(int32_t itemId, int32_t cnt) const {
   const Row* row = RowOf(itemId);
-  return row ? static_cast<int32_t>(std::ceil(static_cast<float>(row->bell * cnt))) : 0;
+  return row ? PartBells(row->bell, cnt) : 0;
 }
 
 std::optional<int32_t> PigCatRules::GemPrice(int32_t itemId, int32_t cnt) const {

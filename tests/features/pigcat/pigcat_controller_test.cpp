@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +118,37 @@ TEST_F(PigCatController, APlanTakesEachProductOnceSplitAsTheTableSaysWithTheBell
   auto held = pig->NextQuest;
   EXPECT_FALSE(controller->GenerateNextPigCatList(true));
   EXPECT_EQ(pig->NextQuest, held);
+}
+
+// The table's bell rate is the server's to set: a plan's bells, a part's and their sum, are held to what
+// 32 bits carry, as the server reckons them.
+TEST_F(PigCatController, APlansBellsAreHeldTo32BitsWhateverTheTablesRate) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  auto& rows =
+      const_cast<std::vector<TMBPigCatGenMetaData>&>(TMBMetaDataBinder::instance().pigCatMetaData().Data());
+  struct Restore {
+    std::vector<TMBPigCatGenMetaData>& rows;
+    std::vector<TMBPigCatGenMetaData> kept;
+    ~Restore() { rows = kept; }
+  } restore{rows, rows};
+  const struct {
+    const char* name;
+    double bell;
+    int32_t bells;
+  } cases[] = {
+      {"each part past 32 bits", 1e10, most},
+      {"parts whose sum passes 32 bits", 1.5e9, most},
+      {"each part below 32 bits", -1e10, least},
+      {"a rate that is no number", std::nan(""), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (TMBPigCatGenMetaData& row : rows) row.bell = c.bell;
+    controller->Random().seed(7);
+    ASSERT_TRUE(controller->GenerateNextPigCatList(false));
+    ASSERT_GE(pig->NextQuest->ComponentEntries.size(), 2u);
+    EXPECT_EQ(pig->NextQuest->Bells, c.bells);
+  }
 }
 
 TEST_F(PigCatController, TheNextStartCountsTheCoolTimeFromTheLastDeparture) {
