@@ -1,7 +1,9 @@
 // The trigger check (which quests the client proposes to start, the daily time quests it draws and
 // whether the week's achievements are due) and the drawing of the week's achievements.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/global_binder.h"
 #include "core/global_util.h"
@@ -34,9 +36,18 @@ int32_t QuestDrawBelow(int32_t n) {
   return static_cast<int32_t>(TMBGlobalUtil::Random()() % static_cast<uint32_t>(n));
 }
 
-// The engine's uniform range a <= r < b; a itself for an empty range.
-int32_t QuestRange(int32_t a, int32_t b) {
-  return b > a ? engine::Random::Range(a, b) : a;
+// The engine's uniform range a <= r < b, b held to the 32-bit top (the bounds grow with the server's
+// level); a itself for an empty range.
+int32_t QuestRange(int32_t a, int64_t b) {
+  const auto top = static_cast<int32_t>(std::min<int64_t>(b, std::numeric_limits<int32_t>::max()));
+  return top > a ? engine::Random::Range(a, top) : a;
+}
+
+// A bound worked out in float from the server's level, held to what 32 bits carry.
+int32_t QuestWhole(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(
+      std::clamp<double>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t QuestPlayerLevel() {
@@ -152,8 +163,8 @@ void TMBQuestContext::CheckTriggers() {
 }
 
 int32_t TMBQuestContext::Make5Multiple(int32_t v) {
-  const int32_t q = (v + 2) / 5;
-  return q < 1 ? 1 : 5 * q;
+  const int64_t q = (int64_t{v} + 2) / 5;
+  return q < 1 ? 1 : static_cast<int32_t>(5 * q);
 }
 
 int32_t TMBQuestContext::GetNumNowDoingWeeklyQuests() const {
@@ -205,8 +216,8 @@ std::optional<TMBWeeklyQuestComponentInfo> TMBQuestContext::MakeDetailWeekAchiev
   auto info = [questId](int32_t lhs, int32_t rhs) {
     return TMBWeeklyQuestComponentInfo(questId, 0, lhs, rhs);
   };
-  auto ceilOf = [](float v) { return static_cast<int32_t>(std::ceil(v)); };
-  auto truncOf = [](float v) { return static_cast<int32_t>(v); };
+  auto ceilOf = [](float v) { return QuestWhole(std::ceil(v)); };
+  auto truncOf = [](float v) { return QuestWhole(std::trunc(v)); };
   if (code == "WA_Produce" || code == "WA_Sell") {
     const std::vector<int32_t> farms = QuestOwnedFarms();
     if (farms.empty()) return std::nullopt;
@@ -217,7 +228,8 @@ std::optional<TMBWeeklyQuestComponentInfo> TMBQuestContext::MakeDetailWeekAchiev
         products[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(products.size())))];
     if (p->sellPrice <= 0) return std::nullopt;
     const float price = static_cast<float>(p->sellPrice);
-    return info(p->itemId, Make5Multiple(QuestRange(ceilOf(x * 200 / price), ceilOf(x * 500 / price) + 1)));
+    return info(p->itemId,
+                Make5Multiple(QuestRange(ceilOf(x * 200 / price), int64_t{ceilOf(x * 500 / price)} + 1)));
   }
   if (code == "WA_CatOrder" || code == "WA_CatMiniGame0" || code == "WA_CatMiniGame1") {
     std::vector<int32_t> kinds;
@@ -227,9 +239,9 @@ std::optional<TMBWeeklyQuestComponentInfo> TMBQuestContext::MakeDetailWeekAchiev
         if (cat && !cat->isStored) kinds.push_back(cat->catId);
     if (kinds.empty()) return std::nullopt;
     const int32_t kind = kinds[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(kinds.size())))];
-    return info(kind, Make5Multiple(QuestRange(L, 2 * L + 1)));
+    return info(kind, Make5Multiple(QuestRange(L, 2 * int64_t{L} + 1)));
   }
-  if (code == "WA_CatInteraction") return info(0, Make5Multiple(QuestRange(L, 2 * L + 1)));
+  if (code == "WA_CatInteraction") return info(0, Make5Multiple(QuestRange(L, 2 * int64_t{L} + 1)));
   if (code == "WA_BistroOrder") {
     std::vector<int32_t> menus;
     for (const auto& menu : TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuDataList())
@@ -239,21 +251,21 @@ std::optional<TMBWeeklyQuestComponentInfo> TMBQuestContext::MakeDetailWeekAchiev
     return info(menu, QuestRange(10, 21));
   }
   if (code == "WA_FriendCatHelp")
-    return info(0, Make5Multiple(QuestRange(truncOf(x * 1.5f), truncOf(x * 2.5f) + 1)));
+    return info(0, Make5Multiple(QuestRange(truncOf(x * 1.5f), int64_t{truncOf(x * 2.5f)} + 1)));
   if (code == "WA_FriendFurnitureHelp") {
     std::vector<int32_t> farms;
     for (const TMBItemMetaDataBase* item : world::Items().GetCollection(ITEM_TYPE_FARM))
       if (item) farms.push_back(item->itemId);
     if (farms.empty()) return std::nullopt;
     const int32_t farm = farms[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(farms.size())))];
-    return info(farm, Make5Multiple(QuestRange(truncOf(x * 0.75f), truncOf(x * 1.5f) + 1)));
+    return info(farm, Make5Multiple(QuestRange(truncOf(x * 0.75f), int64_t{truncOf(x * 1.5f)} + 1)));
   }
   if (code == "WA_ConsLogin") return info(0, QuestRange(3, 6));
   if (code == "WA_PigCatFeed") {
     if (!TMBGlobalPigCatContainer::PigCatStartCondition()) return std::nullopt;
-    return info(0, QuestRange(1, ceilOf(x / 15) + 1));
+    return info(0, QuestRange(1, int64_t{ceilOf(x / 15)} + 1));
   }
-  if (code == "WA_FriendPigCatFeed") return info(0, Make5Multiple(QuestRange(ceilOf(x / 2), L + 1)));
+  if (code == "WA_FriendPigCatFeed") return info(0, Make5Multiple(QuestRange(ceilOf(x / 2), int64_t{L} + 1)));
   return std::nullopt;
 }
 

@@ -78,6 +78,7 @@ constexpr const char* kQuests = R"(<Quests>
     </views>
   </quest>
   <quest id="6000001" title="weekly" code="WA_CatInteraction" category="cat" pick_weight="1"/>
+  <quest id="6000002" title="weekly help" code="WA_FriendCatHelp" category="etc" pick_weight="1"/>
   <weekly_achievement_info><picks><pick category="cat" value="1"/></picks></weekly_achievement_info>
 </Quests>)";
 
@@ -468,8 +469,27 @@ TEST_F(QuestContextTest, TheWeeksSetGoesOnceUntilItsAnswer) {
   EXPECT_EQ(front_.All<M_ReqStartQuestSet>(1324).size(), 2u);
 }
 
+// The week's targets grow with the server's level: at the 32-bit top they stay there, however the
+// level is scaled.
+TEST_F(QuestContextTest, TheWeeksTargetsStayWithin32BitsAtAnyLevel) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  const struct {
+    int32_t questId, level, target;
+  } cases[] = {{6000001, most, 2147483645}, {6000001, most - 4, 2147483645}, {6000002, most, 2147483645}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.questId << " at " << c.level);
+    binder_->UserInfo()->MyInfo.SetLevel(c.level);
+    binder_->UserInfo()->MyInfo.SyncDisplayLevel();
+    const std::optional<TMBWeeklyQuestComponentInfo> made = context_->MakeDetailWeekAchievement(c.questId);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Rhs, c.target);
+  }
+}
+
 TEST(QuestWeekly, TargetsRoundToMultiplesOfFive) {
-  const std::pair<int32_t, int32_t> cases[] = {{2, 1}, {3, 5}, {7, 5}, {8, 10}, {12, 10}, {13, 15}, {-10, 1}};
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{2, 1},   {3, 5},   {7, 5},   {8, 10},
+                                               {12, 10}, {13, 15}, {-10, 1}, {most, 2147483645}};
   for (const auto& [v, expected] : cases) EXPECT_EQ(TMBQuestContext::Make5Multiple(v), expected) << v;
 }
 
