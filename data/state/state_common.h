@@ -3,6 +3,7 @@
 // Small helpers the player-state containers share: the server clock, the router and the master tables.
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "core/date_time.h"
@@ -18,6 +19,20 @@ namespace state {
 inline double CoolTime(double serverTime) {
   const double left = TMBClock::GetLocalTime(serverTime) - TMBClock::GetSystemTime();
   return left > 0 ? left : 0;
+}
+
+// Seconds as a countdown shows them, whole: none below 0, and a time further off than 32 bits of
+// seconds hold (the server's to set) counts from the most they do.
+inline int32_t CountdownSeconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return seconds < static_cast<double>(std::numeric_limits<int32_t>::max())
+             ? static_cast<int32_t>(seconds)
+             : std::numeric_limits<int32_t>::max();
+}
+
+// CoolTime in a countdown's whole seconds.
+inline int32_t CoolSeconds(double serverTime) {
+  return CountdownSeconds(CoolTime(serverTime));
 }
 
 // The master tables (created on first use).

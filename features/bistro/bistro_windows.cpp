@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/atlas_container.h"
 #include "core/event_router.h"
@@ -81,11 +80,9 @@ std::string SceneKakaoId() {
   return u ? u->SceneInfo.KakaoId() : std::string();
 }
 
-// Seconds left until a server time, whole, never below 0; an end further off than 32 bits of seconds
-// (the server's to set) counts from the longest countdown they hold.
+// Seconds left until a server time, as a countdown shows them.
 int32_t SecondsLeft(double serverTime) {
-  return static_cast<int32_t>(std::min(std::floor(state::CoolTime(serverTime)),
-                                       static_cast<double>(std::numeric_limits<int32_t>::max())));
+  return state::CoolSeconds(serverTime);
 }
 
 }  // namespace bistro_windows_detail

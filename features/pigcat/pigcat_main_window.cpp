@@ -238,10 +238,10 @@ void TMBUIPigCatUI::UpdateTime() {
   if (!pig || !label) return;
   if (state::OwnSceneShown()) {
     if (pig->CurrentQuest.ComponentEntries.empty()) return;
-    const int32_t left = static_cast<int32_t>(std::clamp(state::CoolTime(pig->LocalExpireTime()), 0.0, 1e9));
+    const int32_t left = state::CoolSeconds(pig->LocalExpireTime());
     label->set_text(TMBLocalizedFormat("@PigCat_RemainCoolTime", TMBGlobalUtil::MakeTimeString(left)));
   } else if (TMBFriendPigCatInfo* info = pig->CurrentVisitInfo()) {
-    const int32_t left = static_cast<int32_t>(std::clamp(state::CoolTime(info->expireTime), 0.0, 1e9));
+    const int32_t left = state::CoolSeconds(info->expireTime);
     label->set_text(TMBGlobalUtil::MakeTimeString(left));
   }
 }

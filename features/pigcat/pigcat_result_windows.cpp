@@ -258,7 +258,7 @@ void TMBUIPigCatFailureUI::UpdateLabels() {
   if (!pig) return;
   // The container always holds a current visit, planned or not: the wait and its price always show.
   if (state::OwnSceneShown() && TimeLabel) {
-    const int32_t left = static_cast<int32_t>(std::clamp(state::CoolTime(pig->LocalExpireTime()), 0.0, 1e9));
+    const int32_t left = state::CoolSeconds(pig->LocalExpireTime());
     TimeLabel->set_text(TMBGlobalUtil::MakeTimeString(left));
   }
   if (ui::Text* cash = finishNowNumCash.get()) cash->set_text(std::to_string(finishNowRequiredCash()));

@@ -11,6 +11,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
+#include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
@@ -858,7 +859,7 @@ void TMBUIFSWindowQuestAchievement::Claim(const Achievement* entry) {
 
 void TMBUIFSWindowQuestAchievement::UpdateTime() {
   if (selected_ != 0) return;
-  const int32_t left = weeklyExpiry_ == 0 ? 0 : static_cast<int32_t>(awd::CoolTime(weeklyExpiry_));
+  const int32_t left = weeklyExpiry_ == 0 ? 0 : state::CountdownSeconds(awd::CoolTime(weeklyExpiry_));
   if (ui::Text* t = expireLabel_.get())
     t->set_text(TMBLocalizedFormat("@PigCat_RemainCoolTime", TMBGlobalUtil::MakeTimeString(left)));
   const TMBGlobalUserInfo* u = GlobalUserInfo();

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/small_tables.h"
@@ -528,7 +529,7 @@ void TMBUIQuestViewDescLoader::RefreshTime() {
   nextTimeRefresh_ = Now() + 1.0f;
   ui::RectTransform* rt = remainTime_.get();
   if (!rt || !rt->object().active_self() || !quest_) return;
-  const int32_t left = static_cast<int32_t>(qvd::CoolTime(quest_->ExpireTime()));
+  const int32_t left = state::CountdownSeconds(qvd::CoolTime(quest_->ExpireTime()));
   if (ui::Text* t = remainTimeLabel_.get())
     t->set_text(TMBGlobalUtil::MakeTimeString(left) + " " +
                 TMBLocalization::Get("@WorkshopRemainTimePostfix"));

@@ -9,6 +9,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
+#include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_rows.h"
 #include "engine/camera.h"
@@ -635,7 +636,7 @@ int32_t GlobalUiC::HeartSeconds() const {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   TMBGlobalUserInfo* u = hud::UserInfo();
   if (!b || !u || !b->Network()) return 0;
-  return static_cast<int32_t>(b->Network()->GetCoolTime(u->MyInfo.HeartCoolTime()));
+  return state::CountdownSeconds(b->Network()->GetCoolTime(u->MyInfo.HeartCoolTime()));
 }
 
 void GlobalUiC::Evt_SceneLoadingAnimationFinished() {

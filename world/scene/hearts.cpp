@@ -81,11 +81,7 @@ int32_t TMBControllerHeart::RefillStep() {
   if (!me) return 0;
   int32_t remaining = 0;
   if (me->HeartCoolTime() > 0) {
-    // A refill moment further off than 32 bits of seconds waits the longest they hold.
-    const double left = std::trunc(state::CoolTime(me->HeartCoolTime()));
-    remaining = left < static_cast<double>(std::numeric_limits<int32_t>::max())
-                    ? static_cast<int32_t>(left)
-                    : std::numeric_limits<int32_t>::max();
+    remaining = state::CoolSeconds(me->HeartCoolTime());
     if (remaining > 0 && me->Heart() >= me->MaxHeart()) remaining = 0;
     // A heart time of 0 or less would add hearts without end, one per step: no refill then.
     if (remaining == 0 && me->Heart() < me->MaxHeart() && me->HeartTime() > 0) {

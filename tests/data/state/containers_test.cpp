@@ -2,6 +2,7 @@
 #include <limits>
 #include <set>
 
+#include "data/state/state_common.h"
 #include "state_test_util.h"
 
 namespace tmb {
@@ -554,6 +555,25 @@ TEST_F(Containers, MiniGameRewardsAddUpDeltasAndKeepLatestTotals) {
   game.ResetResultInfo();
   EXPECT_EQ(game.ResultReward().type, TMBCatRewardInfo::RewardType::MiniGame);
   EXPECT_EQ(game.ResultReward().deltaMoney, 0);
+}
+
+// Countdowns take any time the server sends: past, unknown, or further off than their seconds hold.
+TEST(Countdown, SecondsAreWholeAndHeldToWhatTheLabelsCount) {
+  constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+  const struct {
+    double seconds;
+    int32_t shown;
+  } cases[] = {{-5, 0},
+               {0, 0},
+               {0.9, 0},
+               {59.99, 59},
+               {2147483646.5, kMost - 1},
+               {2147483648.0, kMost},
+               {1e300, kMost},
+               {std::numeric_limits<double>::infinity(), kMost},
+               {-std::numeric_limits<double>::infinity(), 0},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(state::CountdownSeconds(c.seconds), c.shown) << c.seconds;
 }
 
 }  // namespace
