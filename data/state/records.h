@@ -159,10 +159,10 @@ inline int32_t TMBBalanceSum(int64_t total, int64_t change) {
   return TMBBalanceChange(total, -change);
 }
 
-// The profile update reply (`M_RpyUpdateProfile`).
+// The profile update reply (`M_RpyUpdateProfile`); a field it leaves out keeps the held value.
 struct TMBProfileUpdateRecord {
-  std::string gender, message, nickname, recommender;
-  int32_t birth = 0;
+  std::optional<std::string> gender, message, nickname, recommender;
+  std::optional<int32_t> birth;
 };
 
 // A mail or notice (`Mail`).

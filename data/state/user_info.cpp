@@ -560,11 +560,11 @@ void TMBGlobalUserInfo::MyInfoProperty::DeleteProfilePicture(const std::string& 
 void TMBGlobalUserInfo::MyInfoProperty::UpdateMyProfile(const TMBProfileUpdateRecord& r) {
   TMBUserProfile* p = MyProfile();
   if (!p) return;
-  p->birth = r.birth;
-  p->message = r.message;
-  p->nickname = r.nickname;
-  p->recommender = r.recommender;
-  p->gender = TranslateGender(r.gender);
+  if (r.birth) p->birth = *r.birth;
+  if (r.message) p->message = *r.message;
+  if (r.nickname) p->nickname = *r.nickname;
+  if (r.recommender) p->recommender = *r.recommender;
+  if (r.gender) p->gender = TranslateGender(*r.gender);
 }
 
 }  // namespace tmb

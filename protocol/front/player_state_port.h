@@ -4,6 +4,7 @@
 // on screen, and read of it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ class TMBPlayerStatePort {
   virtual int32_t Birth() const { return 0; }
   virtual std::string Memo() const { return {}; }
   virtual int32_t Gender() const { return 0; }  // TMBGenderType
-  // Birth, memo, nickname, gender, then the main picture and the picture list.
-  virtual void ApplyProfileUpdate(const TMBProfileUpdateRecord&, const std::string& /*url*/,
+  // Birth, memo, nickname, gender, then the main picture and the picture list; a value left out
+  // (the main picture among them) keeps the held one.
+  virtual void ApplyProfileUpdate(const TMBProfileUpdateRecord&, const std::optional<std::string>& /*url*/,
                                   const std::vector<std::string>& /*pictures*/) {}
   // Both replace the profile held for the id; a lookup gives back the profile held (none without a
   // state). Neither marks a picture as the main one: the main picture travels apart.

@@ -137,18 +137,19 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) {
     showErrorMessage(TMBLocalization::Get(key), msgid::M_RpyUpdateProfile, static_cast<int32_t>(m.Result()));
     return;
   }
-  const std::string letter = LenientGender(m.Gender(), "Profile reply");
-  const bool birthChanged = state->Birth() != m.Birth();
-  const bool memoChanged = state->Memo() != m.Message();
-  const bool genderChanged = state->Gender() != GenderTypeOf(letter);
+  // Only the fields sent: a reply that leaves one out keeps the held value.
+  const std::string letter = m.HasGender() ? LenientGender(m.Gender(), "Profile reply") : std::string();
+  const bool birthChanged = m.HasBirth() && state->Birth() != m.Birth();
+  const bool memoChanged = m.HasMessage() && state->Memo() != m.Message();
+  const bool genderChanged = m.HasGender() && state->Gender() != GenderTypeOf(letter);
   TMBProfileUpdateRecord u;
-  u.gender = letter;
-  u.birth = m.Birth();
-  u.message = m.Message();
-  u.nickname = m.Nickname();
-  u.recommender = m.Recommender();
+  if (m.HasGender()) u.gender = letter;
+  if (m.HasBirth()) u.birth = m.Birth();
+  if (m.HasMessage()) u.message = m.Message();
+  if (m.HasNickname()) u.nickname = m.Nickname();
+  if (m.HasRecommender()) u.recommender = m.Recommender();
   std::vector<std::string> pictures(m.ProfileUrlList().begin(), m.ProfileUrlList().end());
-  state->ApplyProfileUpdate(u, m.Url(), pictures);
+  state->ApplyProfileUpdate(u, m.HasUrl() ? std::optional<std::string>(m.Url()) : std::nullopt, pictures);
   if (!router) return;
   router->evt_MyProfileUpdated.Fire();
   platform::Analytics* analytics = platform::Analytics::Instance();

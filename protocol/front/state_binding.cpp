@@ -105,17 +105,18 @@ int32_t TMBStateBinding::Gender() const {
   return static_cast<int32_t>(i ? i->MyInfo.Gender() : TMBGenderType::Unspecified);
 }
 
-void TMBStateBinding::ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const std::string& url,
+void TMBStateBinding::ApplyProfileUpdate(const TMBProfileUpdateRecord& u,
+                                         const std::optional<std::string>& url,
                                          const std::vector<std::string>& pictures) {
   WithInfo("the profile update", [&](TMBGlobalUserInfo& i) {
     // The player's own values first (the front compares against them next time), then the profile
     // record the profile window shows.
-    i.MyInfo.SetBirth(u.birth);
-    i.MyInfo.SetMemo(u.message);
-    i.MyInfo.SetNickName(u.nickname);
-    i.MyInfo.SetGender(TranslateGender(u.gender));
+    if (u.birth) i.MyInfo.SetBirth(*u.birth);
+    if (u.message) i.MyInfo.SetMemo(*u.message);
+    if (u.nickname) i.MyInfo.SetNickName(*u.nickname);
+    if (u.gender) i.MyInfo.SetGender(TranslateGender(*u.gender));
     i.MyInfo.UpdateMyProfile(u);
-    i.MyInfo.SetMyMainProfileImage(url);
+    if (url) i.MyInfo.SetMyMainProfileImage(*url);
     i.MyInfo.UpdateProfilePicture(pictures);
     // The own house's record follows; a friend's house on screen keeps its owner's.
     if (i.IsMyScene()) i.FillMyDataToSceneInfo();

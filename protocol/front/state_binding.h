@@ -30,7 +30,7 @@ class TMBStateBinding : public TMBNetworkState {
   int32_t Birth() const override;
   std::string Memo() const override;
   int32_t Gender() const override;
-  void ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const std::string& url,
+  void ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const std::optional<std::string>& url,
                           const std::vector<std::string>& pictures) override;
   void StoreSearchedProfile(const Profile& p) override;
   TMBUserProfile* StoreLookedUpProfile(const Profile& p) override;

@@ -1,9 +1,11 @@
 // The network front writing through the installed state binding: the lists after log-in fill the
 // containers, and after a reconnect the cat list restores what is held without adding to it and the
-// log-in keeps the counts it leaves out.
+// log-in keeps the counts it leaves out; a profile update keeps the values its reply leaves out.
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "core/global_binder.h"
@@ -17,6 +19,7 @@
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/house.tmb.h"
+#include "protocol/profile.tmb.h"
 #include "state_probe.h"
 #include "tests/support/dispatch.h"
 
@@ -113,6 +116,73 @@ TEST_F(StateBindingFrontTest, AReconnectsLogInKeepsTheCountsItLeavesOutAndNoneIs
     relogin(nullptr, 0);
     EXPECT_EQ(c.read(me), 0);
     ASSERT_TRUE(TMBGlobalBinder::instance()->State()->IsLoggedIn);
+  }
+}
+
+TEST_F(StateBindingFrontTest, AProfileUpdateKeepsTheValuesItsReplyLeavesOut) {
+  using Me = TMBGlobalUserInfo::MyInfoProperty;
+  // Nickname, memo, gender, main picture, birth: the player's own values, then the own profile's.
+  using Shown = std::vector<std::string>;
+  auto shown = [](const Me& m) {
+    const auto held = m.userProfiles.find(m.KakaoId());
+    const TMBUserProfile* p = held == m.userProfiles.end() ? nullptr : &held->second;
+    return Shown{m.NickName(),
+                 m.Memo(),
+                 TranslateGender(m.Gender()),
+                 m.GetMyMainProfileImage(),
+                 std::to_string(m.Birth()),
+                 p ? p->nickname : "-",
+                 p ? p->message : "-",
+                 p ? TranslateGender(p->gender) : "-",
+                 p ? std::to_string(p->birth) : "-"};
+  };
+  const Shown before{"me", "hi", "W", "main", "19900101", "me", "hi", "W", "19900101"};
+  const Shown after{"me2", "hello", "M", "second", "19990202", "me2", "hello", "M", "19990202"};
+  enum {
+    kNickname,
+    kMemo,
+    kGender,
+    kUrl,
+    kBirth,
+    kProfileNickname,
+    kProfileMemo,
+    kProfileGender,
+    kProfileBirth
+  };
+  Me& me = TMBGlobalBinder::instance()->UserInfo()->MyInfo;
+  for (const char* left : {"nickname", "message", "gender", "birth", "url"}) {
+    SCOPED_TRACE(left);
+    TMBGlobalBinder::instance()->State()->IsLoggedIn = false;
+    DispatchTo(*front_, M_RpyLogin::CreateBuilder()
+                            .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
+                            .SetKakaoid("k-me")
+                            .SetNickname("me")
+                            .SetMessage("hi")
+                            .SetGender("W")
+                            .SetBirth(19900101)
+                            .SetUrl("main")
+                            .AddProfileUrl("second")
+                            .Build());
+    ASSERT_EQ(shown(me), before);
+    const std::string_view out = left;
+    auto b = M_RpyUpdateProfile::CreateBuilder();
+    b.SetResult(M_RpyUpdateProfile::Types::Result::RESULT_SUCCESS).AddProfileUrl("main");
+    if (out != "nickname") b.SetNickname(after[kNickname]);
+    if (out != "message") b.SetMessage(after[kMemo]);
+    if (out != "gender") b.SetGender(after[kGender]);
+    if (out != "birth") b.SetBirth(19990202);
+    if (out != "url") b.SetUrl(after[kUrl]);
+    DispatchTo(*front_, b.Build());
+    Shown expected = after;
+    auto keep = [&](std::initializer_list<int> fields) {
+      for (int f : fields) expected[static_cast<size_t>(f)] = before[static_cast<size_t>(f)];
+    };
+    if (out == "nickname") keep({kNickname, kProfileNickname});
+    if (out == "message") keep({kMemo, kProfileMemo});
+    if (out == "gender") keep({kGender, kProfileGender});
+    if (out == "birth") keep({kBirth, kProfileBirth});
+    if (out == "url") keep({kUrl});
+    EXPECT_EQ(shown(me), expected);
   }
 }
 
