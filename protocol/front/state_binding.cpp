@@ -162,8 +162,10 @@ void TMBStateBinding::ClearMail() {
 }
 
 void TMBStateBinding::SetUnreadVisitorBookCount(int32_t count) {
+  // A count below none reads as none: the next comment pushed must light the badge.
   if (TMBGameContextBinder* c = Context())
-    if (TMBGlobalVisitorBookContainer* v = c->visitorBookContainer()) v->SetUnReadNewCommentCount(count);
+    if (TMBGlobalVisitorBookContainer* v = c->visitorBookContainer())
+      v->SetUnReadNewCommentCount(std::max(count, 0));
 }
 
 void TMBStateBinding::ClearVisitorBook() {
@@ -485,7 +487,7 @@ void TMBStateBinding::AddWrittenVisitorBookComment(const TMBVisitorBookRecord& r
 bool TMBStateBinding::AddReceivedVisitorBookComment(const TMBVisitorBookRecord& record) {
   TMBGlobalVisitorBookContainer* v = VisitorBookContainer();
   if (!v || !v->AddToMe(record)) return false;
-  v->SetUnReadNewCommentCount(v->UnReadNewCommentCount() + 1);
+  v->SetUnReadNewCommentCount(TMBBalanceSum(v->UnReadNewCommentCount(), 1));
   return true;
 }
 

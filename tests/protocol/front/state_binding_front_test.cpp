@@ -1,17 +1,21 @@
 // The network front writing through the installed state binding: the lists after log-in fill the
 // containers, and after a reconnect the cat list restores what is held without adding to it and the
-// log-in keeps the counts it leaves out; a profile update keeps the values its reply leaves out.
+// log-in keeps the counts it leaves out; a profile update keeps the values its reply leaves out, and the
+// new comments counted from the log-in stay within their bounds.
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/global_binder.h"
 #include "core/seam_registry.h"
 #include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/social_containers.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "enums/common.tmb.h"
@@ -19,6 +23,7 @@
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "state_probe.h"
 #include "tests/support/dispatch.h"
@@ -183,6 +188,40 @@ TEST_F(StateBindingFrontTest, AProfileUpdateKeepsTheValuesItsReplyLeavesOut) {
     if (out == "birth") keep({kBirth, kProfileBirth});
     if (out == "url") keep({kUrl});
     EXPECT_EQ(shown(me), expected);
+  }
+}
+
+// The log-in's count of new comments and each comment pushed after it: none below none, none past
+// what the count holds.
+TEST_F(StateBindingFrontTest, ThePushedCommentsCountOnFromTheLogInsCountWithinItsBounds) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t atLogIn, shownAtLogIn, afterPush;
+  };
+  const Case cases[] = {
+      {2, 2, 3}, {-3, 0, 1}, {std::numeric_limits<int32_t>::min(), 0, 1}, {kMax, kMax, kMax}};
+  int64_t vguid = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atLogIn);
+    TMBGlobalBinder::instance()->State()->IsLoggedIn = false;
+    DispatchTo(*front_, M_RpyLogin::CreateBuilder()
+                            .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
+                            .SetKakaoid("k-me")
+                            .SetNickname("me")
+                            .SetNewVisitorbookCnt(c.atLogIn)
+                            .Build());
+    const TMBGlobalVisitorBookContainer* book = TMBGameContextBinder::instance()->visitorBookContainer();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->UnReadNewCommentCount(), c.shownAtLogIn);
+    DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder()
+                            .SetVisitorbook(VisitorBook::CreateBuilder()
+                                                .SetVguid(++vguid)
+                                                .SetState("N")
+                                                .SetMessage("hi")
+                                                .SetFromKakaoid("k-friend")
+                                                .Build())
+                            .Build());
+    EXPECT_EQ(book->UnReadNewCommentCount(), c.afterPush);
   }
 }
 
