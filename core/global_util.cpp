@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cwctype>
@@ -40,8 +41,20 @@ int32_t TMBGlobalUtil::Now() {
   return static_cast<int32_t>(std::nearbyint(TMBClock::GetSystemTime()));
 }
 
+namespace {
+
+// A moment a reply carries, held to the calendar's years 1 to 9999 so that every count of seconds
+// from it is a whole number a date holds; one that is no number reads as none, as a time left out.
+double CalendarMoment(double t) {
+  constexpr double kFirst = -62135596800.0;  // 0001-01-01 00:00:00
+  constexpr double kLast = 253402300799.0;   // 9999-12-31 23:59:59
+  return std::isnan(t) ? 0.0 : std::clamp(t, kFirst, kLast);
+}
+
+}  // namespace
+
 double TMBGlobalUtil::Elapsed(double serverTime) {
-  return TMBClock::GetSystemTime() - TMBClock::GetLocalTime(serverTime);
+  return TMBClock::GetSystemTime() - TMBClock::GetLocalTime(CalendarMoment(serverTime));
 }
 
 TMBDateTime TMBGlobalUtil::LocalMoment(double serverTime) {
@@ -76,7 +89,8 @@ std::string TMBGlobalUtil::GetLastDay(double serverTime) {
 }
 
 std::string TMBGlobalUtil::GetExpiredTimeString(double expireTime) {
-  const auto remain = static_cast<int64_t>(std::trunc(expireTime - TMBClock::GetSystemTime()));
+  const auto remain =
+      static_cast<int64_t>(std::trunc(CalendarMoment(expireTime) - TMBClock::GetSystemTime()));
   return TMBLocalizedFormat("@Gift_ExpireTimeFormat", TMBClock::LocalNow().AddSeconds(remain));
 }
 

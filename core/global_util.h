@@ -228,7 +228,8 @@ class TMBGlobalUtil {
   static int64_t ConvertToTimestamp(const TMBDateTime& time);
   static int32_t GetAgeFromBirth(int32_t birth);
   static std::string GetProfileAgeText(int32_t birth);
-  // Seconds that have passed since a server time (negative for the future).
+  // Seconds that have passed since a server time (negative for the future); a time outside the
+  // calendar's years 1 to 9999 counts from its nearer end, one that is no number as none.
   static double Elapsed(double serverTime);
   // The device's local date and time of a server time.
   static TMBDateTime LocalMoment(double serverTime);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/date_time.h"
 #include "core/global_util.h"
 #include "test_support.h"
@@ -53,6 +55,36 @@ TEST_F(TimeTexts, ElapsedComparisonsAtTheirBoundaries) {
   EXPECT_TRUE(TMBGlobalUtil::HourCompareWithNow(ServerTimeAgo(86401), 24));
   EXPECT_EQ(TMBGlobalUtil::GetLastDay(ServerTimeAgo(86399)), "0일 전");
   EXPECT_EQ(TMBGlobalUtil::GetLastDay(ServerTimeAgo(7 * 86400 + 23 * 3600)), "7일 전");
+}
+
+// A server time no calendar holds, or none at all, is read at the nearer end of the years 1 to 9999
+// (as none when it is no number): every text of it is a date, never a count past what 64 bits hold.
+TEST_F(TimeTexts, TimesBeyondTheCalendarAreReadAtItsEnds) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double serverTime;
+    bool overAWeek, overADay;
+    const char* lastDay;
+    const char* shown;    // "yyyy.MM.dd HH:mm" on the device's wall clock
+    const char* expires;  // the same moment as an expiry on the device clock
+  };
+  const Case cases[] = {
+      {-1e300, true, true, "738953일 전", "0001.01.01 08:58", "0001.01.01 09:00까지"},
+      {-kInf, true, true, "738953일 전", "0001.01.01 08:58", "0001.01.01 09:00까지"},
+      {1e300, false, false, "-2913105일 전", "10000.01.01 08:58", "10000.01.01 08:59까지"},
+      {kInf, false, false, "-2913105일 전", "10000.01.01 08:58", "10000.01.01 08:59까지"},
+      {kNaN, true, true, "19791일 전", "1970.01.01 08:58", "1970.01.01 09:00까지"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serverTime);
+    EXPECT_EQ(TMBGlobalUtil::WeekCompareWithNow(c.serverTime), c.overAWeek);
+    EXPECT_EQ(TMBGlobalUtil::HourCompareWithNow(c.serverTime, 24), c.overADay);
+    EXPECT_FALSE(TMBGlobalUtil::DayCompareWithNow(c.serverTime));
+    EXPECT_EQ(TMBGlobalUtil::GetLastDay(c.serverTime), c.lastDay);
+    EXPECT_EQ(TMBGlobalUtil::GetTime(c.serverTime, "yyyy.MM.dd HH:mm"), c.shown);
+    EXPECT_EQ(TMBGlobalUtil::GetExpiredTimeString(c.serverTime), c.expires);
+  }
 }
 
 TEST_F(TimeTexts, ClockConversions) {
