@@ -584,7 +584,8 @@ engine::Routine TMBControllerSocialActivity::DelayCheckNewReward(int32_t itemId)
 
 void TMBControllerSocialActivity::Evt_NetworkNtfHelp(const M_NtfHelp* notice) {
   TMBGlobalSocialActivityContainer* social = SocialHelps();
-  if (!notice || !social) return;
+  // A push without its help files nothing: it would stand as a help of id 0 from no one.
+  if (!notice || !social || !notice->HasHelp()) return;
   const Help& h = notice->Help();
   social->AddHelpFrom(TMBHelpRecord{h.FromKakaoid(), h.FromNickname(), h.FromUrl(), h.Hguid(), h.Itemid()});
 }
