@@ -64,7 +64,14 @@ TEST(MailRules, AChangeNamingALetterNotThePlayersChangesNothing) {
       {"nothing named", {}, R::RESULT_FAIL_INVALID_MAIL},
       {"read and deleted together", {{1522, "R"}, {1521, "D"}}, R::RESULT_SUCCESS},
       {"a deleted letter is not read again", {{1521, "R"}}, R::RESULT_FAIL_INVALID_STATE},
+      {"deleted and read again in one change", {{1520, "D"}, {1520, "R"}}, R::RESULT_FAIL_INVALID_STATE},
   };
+  const std::string before1520 = [&] {
+    for (const auto& l : mail->Letters())
+      if (l.mguid == 1520) return l.state;
+    return std::string();
+  }();
+  ASSERT_NE(before1520, "D");
   for (const Case& c : cases) {
     const auto reply = mail->UpdateLetters(*Change(c.changes));
     EXPECT_EQ(reply->Result(), c.result) << c.name;
@@ -79,6 +86,7 @@ TEST(MailRules, AChangeNamingALetterNotThePlayersChangesNothing) {
   };
   EXPECT_EQ(stateOf(1522), "R");
   EXPECT_EQ(stateOf(1521), "D");
+  EXPECT_EQ(stateOf(1520), before1520);
 }
 
 TEST(MailRules, ALetterGoesOnlyToAMutualFriendWithinTheLength) {

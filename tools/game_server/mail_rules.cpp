@@ -1,6 +1,7 @@
 #include "tools/game_server/mail_rules.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "enums/common.tmb.h"
@@ -45,15 +46,17 @@ void PageOf(const std::map<int64_t, MailRules::Letter>& held, int64_t mguid, Add
 }
 
 // The result of a state change: every record names a held id and a state a player may set; a
-// deleted one stays deleted.
+// deleted one stays deleted, also when an earlier record of the same change deletes it.
 template <class Result, class List>
 Result Check(const std::map<int64_t, MailRules::Letter>& held, const List& records) {
   if (records.empty()) return Result::RESULT_FAIL_INVALID_MAIL;
+  std::set<int64_t> deleted;
   for (const auto& r : records) {
     auto it = held.find(r->Mguid());
     if (it == held.end()) return Result::RESULT_FAIL_INVALID_MAIL;
     if (r->State() != "R" && r->State() != "D") return Result::RESULT_FAIL_INVALID_STATE;
-    if (it->second.state == "D") return Result::RESULT_FAIL_INVALID_STATE;
+    if (it->second.state == "D" || deleted.count(r->Mguid())) return Result::RESULT_FAIL_INVALID_STATE;
+    if (r->State() == "D") deleted.insert(r->Mguid());
   }
   return Result::RESULT_SUCCESS;
 }
