@@ -93,7 +93,9 @@ void TMBNetwork::ReqWriteVisitorBook(const std::string& kakaoid, const std::stri
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWriteVisitorBook>& msg) {
   if (msg->Result() != M_RpyWriteVisitorBook::Types::Result::RESULT_SUCCESS) return;
-  state->AddWrittenVisitorBookComment(BookRecordOf(msg->Visitorbook()));
+  // Without the comment there is nothing to file (it would stand as an empty comment of id 0); the
+  // book's next page brings it.
+  if (msg->HasVisitorbook()) state->AddWrittenVisitorBookComment(BookRecordOf(msg->Visitorbook()));
   if (!router) return;
   router->evt_VisitorBookCommentWritten.Fire();
   router->evt_VisitorBookDataUpdated.Fire();
@@ -101,7 +103,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWriteVisitorBook>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfRecvVisitorBook>& msg) {
   const VisitorBook& v = msg->Visitorbook();
-  if (Deleted(v) || !state->AddReceivedVisitorBookComment(BookRecordOf(v))) return;
+  // A push without its comment is no new comment.
+  if (!msg->HasVisitorbook() || Deleted(v) || !state->AddReceivedVisitorBookComment(BookRecordOf(v))) return;
   if (router && state->IsMyScene()) router->evt_VisitorBookDataUpdated.Fire();
 }
 

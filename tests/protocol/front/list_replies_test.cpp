@@ -348,8 +348,10 @@ TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
   DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(5, "N")).Build());
   DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(5, "N")).Build());
   DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(6, "D")).Build());
+  DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().Build());
   EXPECT_EQ(ids(), (std::vector<int64_t>{5}));
-  EXPECT_EQ(book.UnReadNewCommentCount(), 1) << "a comment held already, or deleted, is no new one";
+  EXPECT_EQ(book.UnReadNewCommentCount(), 1)
+      << "a comment held already, or deleted, is no new one, nor is a push without a comment";
   EXPECT_EQ(events.updated, 1);
 
   using W = M_RpyWriteVisitorBook::Types::Result;
@@ -359,9 +361,11 @@ TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
                           .Build());
   DispatchTo(*front_,
              M_RpyWriteVisitorBook::CreateBuilder().SetResult(W(2)).SetVisitorbook(V(8, "R")).Build());
+  // Written, but without the comment: nothing is filed for it, the next page brings it.
+  DispatchTo(*front_, M_RpyWriteVisitorBook::CreateBuilder().SetResult(W::RESULT_SUCCESS).Build());
   EXPECT_EQ(ids(), (std::vector<int64_t>{7, 5}));
-  EXPECT_EQ(events.written, 1);
-  EXPECT_EQ(events.updated, 2);
+  EXPECT_EQ(events.written, 2);
+  EXPECT_EQ(events.updated, 3);
 
   using U = M_RpyUpdateVisitorBook::Types::Result;
   auto update = [](U result) {
@@ -379,7 +383,7 @@ TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
   EXPECT_EQ(book.myAnnounce.message, "");
   DispatchTo(*front_, M_NtfDeleteVisitorBook::CreateBuilder().SetDeleteVguid(7).Build());
   EXPECT_TRUE(ids().empty());
-  EXPECT_EQ(events.updated, 5);
+  EXPECT_EQ(events.updated, 6);
 
   // A friend's page that comes home has no book to go into.
   DispatchTo(*front_, M_RpyGetFriendVisitorBooklist::CreateBuilder()
@@ -387,7 +391,7 @@ TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
                           .AddVisitorbook(V(9, "N"))
                           .Build());
   EXPECT_TRUE(book.friendComments.empty());
-  EXPECT_EQ(events.updated, 5);
+  EXPECT_EQ(events.updated, 6);
   r.evt_VisitorBookDataUpdated.UnRegister({&events, &Book::Updated});
   r.evt_VisitorBookCommentWritten.UnRegister({&events, &Book::Written});
 }
