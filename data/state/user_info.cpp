@@ -357,17 +357,22 @@ TMBFriendPtr TMBGlobalUserInfo::SceneInfoProperty::FindFriend(std::string_view i
 
 void TMBGlobalUserInfo::_setFriends(TMBFriendList& list, const std::vector<TMBFriendRecord>& records) {
   list.clear();
-  for (const auto& r : records) list.push_back(std::make_shared<TMBFriendProperty>(r));
+  for (const auto& r : records) _addFriend(list, r);
 }
 
+// A player the list holds already is filled again, not listed twice: a second entry of one id would
+// outlive an unfollow, which takes out the first.
 void TMBGlobalUserInfo::_addNpc(TMBFriendList& list, const TMBFriendRecord& r) {
-  auto entry = std::make_shared<TMBFriendProperty>(r);
+  TMBFriendPtr entry = _updateFriend(list, r);
+  if (!entry) {
+    entry = std::make_shared<TMBFriendProperty>(r);
+    list.push_back(entry);
+  }
   entry->isNpc = true;
-  list.push_back(std::move(entry));
 }
 
 void TMBGlobalUserInfo::_addFriend(TMBFriendList& list, const TMBFriendRecord& r) {
-  list.push_back(std::make_shared<TMBFriendProperty>(r));
+  if (!_updateFriend(list, r)) list.push_back(std::make_shared<TMBFriendProperty>(r));
 }
 
 void TMBGlobalUserInfo::_addFriend(TMBFriendList& list, const TMBFriendPtr& entry) {

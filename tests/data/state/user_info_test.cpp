@@ -196,7 +196,7 @@ TEST_F(UserInfo, SceneInitializeKeepsIdsItIsNotGiven) {
   EXPECT_TRUE(info->SceneInfo.Friends().empty());
 }
 
-TEST_F(UserInfo, FriendListsRecountAndLookUpFirstMatch) {
+TEST_F(UserInfo, FriendListsRecountAndLookUpById) {
   auto& me = info->MyInfo;
   TMBFriendRecord a, b, c;
   a.kakaoid = "a";
@@ -206,7 +206,9 @@ TEST_F(UserInfo, FriendListsRecountAndLookUpFirstMatch) {
   me.SetFriends({a, b, c});
   EXPECT_EQ(me.FriendCount(), 3);
   EXPECT_EQ(me.BothFriendCount(), 1);
-  me.AddNpc(a);
+  TMBFriendRecord npc;
+  npc.kakaoid = "npc-1";
+  me.AddNpc(npc);
   EXPECT_EQ(me.FriendCount(), 4);
   EXPECT_TRUE(me.Friends().back()->isNpc);
   me.SetFriendCount(99);

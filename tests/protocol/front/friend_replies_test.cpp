@@ -249,6 +249,39 @@ TEST_F(FriendReplies, RecommendedAndFollowerListsAreReplacedOnlyByADeliveredList
                                   "followers"}));
 }
 
+// A player a list names twice (on two pages of one list, or twice in one) is listed once, with the
+// later fields: an unfollow or a follower leaving takes the player out of the list altogether.
+TEST_F(FriendReplies, APlayerNamedTwiceIsListedOnceAndLeavesAtOnce) {
+  auto page = [this](std::vector<MsgPtr<Friend>> npcs, std::vector<MsgPtr<Friend>> friends) {
+    auto b = M_RpyGetFriendlist::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_GET_START);
+    for (const auto& f : npcs) b.AddNpc(f);
+    for (const auto& f : friends) b.AddFriend(f);
+    DispatchTo(*front_, b.Build());
+  };
+  page({F("npc-1")}, {F("a", 0, 3), F("b")});
+  page({F("npc-1")}, {F("a", 1, 9), F("a", 1, 9)});
+  EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"npc-1", "a*", "b"}));
+  EXPECT_EQ(Me().FriendCount(), 3);
+  EXPECT_EQ(Me().BothFriendCount(), 1);
+  EXPECT_EQ(Me().FindFriend("a")->level, 9);
+  EXPECT_TRUE(Me().FindFriend("npc-1")->isNpc);
+  DispatchTo(*front_, M_RpyRemoveFriend::CreateBuilder()
+                          .SetResult(M_RpyRemoveFriend::Types::Result::RESULT_SUCCESS)
+                          .SetKakaoid("b")
+                          .Build());
+  EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"npc-1", "a*"}));
+
+  auto followers = M_RpyGetFollowerlist::CreateBuilder();
+  followers.SetResult(GlobalResult::RESULT_GET_START)
+      .AddFollower(F("f"))
+      .AddFollower(F("f"))
+      .AddFollower(F("g"));
+  DispatchTo(*front_, followers.Build());
+  DispatchTo(*front_, M_NtfFollower::CreateBuilder().SetRemoveFollower("f").Build());
+  EXPECT_EQ(Ids(Me().Followers()), (std::vector<std::string>{"g"}));
+}
+
 TEST_F(FriendReplies, ARefreshFillsTheHeldEntryAgainAndSkipsOthers) {
   Me().AddFriend(R("a"));
   const TMBFriendProperty* held = Me().FindFriend("a").get();
