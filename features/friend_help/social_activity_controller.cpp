@@ -238,8 +238,9 @@ void TMBControllerSocialActivity::Evt_GetHelpListReceived(const M_RpyGetHelplist
   const bool ours = helpExpiryRequestPending_;
   helpExpiryRequestPending_ = false;
   if (!reply || reply->Result() != GlobalResult::RESULT_GET_START) return;
-  // The front has applied the list already; what is left is the count, the period and the marks.
-  if (TMBGlobalUserInfo* info = HelpUserInfo()) info->MyInfo.SetHelpVisitCount(reply->MyHelpCount());
+  // The front has applied the list already; what is left is the count, the period and the marks. The
+  // houses are counted by owner, as after each help: an owner named twice is one house.
+  if (TMBGlobalUserInfo* info = HelpUserInfo()) info->MyInfo.SetHelpVisitCount(GetTotalMyHelpVisitCount());
   if (reply->ExpireTime() != lastExpireTime_) expiredHelpRetries_ = 0;
   lastExpireTime_ = reply->ExpireTime();
   TMBGlobalStateMachine* state = HelpState();

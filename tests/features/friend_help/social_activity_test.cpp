@@ -1,5 +1,5 @@
 // The helps friends gave in the player's tree as their pushes bring them: a push files its help once,
-// and one without its help files nothing.
+// and one without its help files nothing; the houses helped today count each owner once.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "data/state/social_containers.h"
+#include "data/state/user_info.h"
+#include "enums/common.tmb.h"
 #include "features/friend_help/friend_help_install.h"
 #include "features/friend_help/social_activity_controller.h"
 #include "protocol/friends_help.tmb.h"
@@ -53,6 +55,24 @@ TEST_F(SocialActivityTest, APushFilesItsHelpOnceAndOneWithoutAHelpFilesNothing) 
     SCOPED_TRACE(i);
     router->evt_NetworkNtfHelp.Fire(cases[i].push.get());
     EXPECT_EQ(Held(), cases[i].held);
+  }
+}
+
+// The houses helped today are the owners the list names, each once however many entries name it.
+TEST_F(SocialActivityTest, TheHousesHelpedAreCountedOncePerOwner) {
+  struct Case {
+    std::vector<const char*> owners;
+    int32_t visits;
+  };
+  const Case cases[] = {{{"a"}, 1}, {{"a", "a"}, 1}, {{"a", "b", "a"}, 2}, {{}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owners.size());
+    auto b = M_RpyGetHelplist::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_GET_START);
+    for (const char* owner : c.owners)
+      b.AddMyHelp(MyHelp::CreateBuilder().SetKakaoid(owner).AddItemid(4000001).Build());
+    front->OnDispatch(b.Build());
+    EXPECT_EQ(info->MyInfo.HelpVisitCount(), c.visits);
   }
 }
 
