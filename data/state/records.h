@@ -5,6 +5,7 @@
 // leave out is optional: absent means "keep what is held".
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -157,6 +158,14 @@ inline int32_t TMBBalanceChange(int64_t after, int64_t before) {
 // A 32-bit total or count with a change added (gains summed, a count moved on), held the same way.
 inline int32_t TMBBalanceSum(int64_t total, int64_t change) {
   return TMBBalanceChange(total, -change);
+}
+
+// A figure worked out in floating point (a table's rate over a server's count), whole toward zero and
+// held the same way; not a number is none.
+inline int32_t TMBWhole32(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(
+      std::clamp<double>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The profile update reply (`M_RpyUpdateProfile`); a field it leaves out keeps the held value.

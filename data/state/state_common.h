@@ -3,10 +3,10 @@
 // Small helpers the player-state containers share: the server clock, the router and the master tables.
 
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "core/date_time.h"
+#include "data/state/records.h"
 
 namespace tmb {
 
@@ -24,10 +24,7 @@ inline double CoolTime(double serverTime) {
 // Seconds as a countdown shows them, whole: none below 0, and a time further off than 32 bits of
 // seconds hold (the server's to set) counts from the most they do.
 inline int32_t CountdownSeconds(double seconds) {
-  if (!(seconds > 0)) return 0;
-  return seconds < static_cast<double>(std::numeric_limits<int32_t>::max())
-             ? static_cast<int32_t>(seconds)
-             : std::numeric_limits<int32_t>::max();
+  return seconds > 0 ? TMBWhole32(seconds) : 0;
 }
 
 // CoolTime in a countdown's whole seconds.

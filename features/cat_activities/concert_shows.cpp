@@ -13,6 +13,7 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/log.h"
@@ -132,10 +133,7 @@ int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row, int32_t c
       skills->ApplySkillValue(PASSIVE_CONCERT_CAT_MONEY_PER, money);
     each = std::trunc(static_cast<double>(money));
   }
-  const double amount = each * cats;
-  if (std::isnan(amount)) return 0;
-  return static_cast<int32_t>(
-      std::clamp<double>(amount, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return TMBWhole32(each * cats);
 }
 
 void TMBConcertShow::QueueShow(TMBConcertPlay play) {

@@ -73,8 +73,7 @@ int32_t PartBells(double bell, int32_t part) {
   const double raw = bell * part;
   if (std::isnan(raw)) return 0;
   const float bells = std::ceil(static_cast<float>(std::clamp(raw, -3e9, 3e9)));
-  return static_cast<int32_t>(
-      std::clamp<double>(bells, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return TMBWhole32(bells);
 }
 
 bool AllFed(const std::vector<TMBPigCatComponentEntry>& list) {

@@ -13,6 +13,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
@@ -57,9 +58,7 @@ float Bonus(PassiveType type, float value) {
 
 // A reward worked out from the server's counts, held to what 32 bits carry.
 int32_t Whole(float v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(
-      std::clamp<double>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return TMBWhole32(v);
 }
 
 }  // namespace daily_view_detail

@@ -11,6 +11,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/pigcat_container.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
@@ -45,9 +46,7 @@ int32_t QuestRange(int32_t a, int64_t b) {
 
 // A bound worked out in float from the server's level, held to what 32 bits carry.
 int32_t QuestWhole(float v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(
-      std::clamp<double>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return TMBWhole32(v);
 }
 
 int32_t QuestPlayerLevel() {
