@@ -556,7 +556,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void FirstLogin(const MsgPtr<M_RpyLogin>& msg);
   void RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg);
   void CallLogin(int32_t result, int64_t aguid, const std::string& userid);
-  void AfterTimeReply(double svrtime, double loctime);
+  // A reply's clock reading: both times, or the offset and latency held stay.
+  void AfterTimeReply(std::optional<double> svrtime, std::optional<double> loctime);
   TMBFurniturePropertyPtr MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const;
 
   engine::ObjectRef<NetworkService> facade_;

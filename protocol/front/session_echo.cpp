@@ -64,7 +64,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckHeart>& msg) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckTime>& msg) {
-  AfterTimeReply(msg->Svrtime(), msg->Loctime());
+  AfterTimeReply(msg->HasSvrtime() ? std::optional(msg->Svrtime()) : std::nullopt,
+                 msg->HasLoctime() ? std::optional(msg->Loctime()) : std::nullopt);
 }
 
 }  // namespace tmb

@@ -100,7 +100,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyLogin>& msg) {
       if (USERID != msg->Kakaoid()) SetSavedUserId(msg->Kakaoid());
       AGUID = msg->Aguid();
       USERID = msg->Kakaoid();
-      AfterTimeReply(msg->Svrtime(), msg->Loctime());
+      AfterTimeReply(msg->HasSvrtime() ? std::optional(msg->Svrtime()) : std::nullopt,
+                     msg->HasLoctime() ? std::optional(msg->Loctime()) : std::nullopt);
       TMBGlobalStateMachine* flags = StateFlags();
       if (flags && flags->IsLoggedIn) {
         RestoreAfterReconnect(msg);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -363,6 +365,45 @@ TEST_F(NetworkFront, TimeCheckSetsOffsetAndLatency) {
   EXPECT_DOUBLE_EQ(front_->deltaToServerTime, 4000);
   EXPECT_DOUBLE_EQ(front_->latency, 10);
   EXPECT_DOUBLE_EQ(TMBClock::DeltaToServerTime(), 4000);
+}
+
+// A time reply that leaves a time out, or sends one that is no time, keeps the offset held: read as 0
+// it would put the server's clock at 1970 (or nowhere) for every cool time of the game.
+TEST_F(NetworkFront, TimeRepliesWithoutBothTimesKeepTheOffset) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::optional<double> svrtime, loctime;
+  };
+  const Case cases[] = {
+      {"no server time", std::nullopt, 1000},        {"no local time", 5000, std::nullopt},
+      {"neither", std::nullopt, std::nullopt},       {"server time not a number", nan, 1000},
+      {"server time infinite", inf, 1000},           {"local time infinite", 5000, -inf},
+      {"server time past the calendar", 1e15, 1000}, {"local time before 1970", 5000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    front_->deltaToServerTime = 4000;
+    front_->latency = 10;
+    TMBClock::SetDeltaToServerTime(4000);
+    auto check = M_RpyCheckTime::CreateBuilder();
+    auto login = M_RpyLogin::CreateBuilder();
+    login.SetResult(LoginResult::RESULT_SUCCESS).SetKakaoid("k1");
+    if (c.svrtime) {
+      check.SetSvrtime(*c.svrtime);
+      login.SetSvrtime(*c.svrtime);
+    }
+    if (c.loctime) {
+      check.SetLoctime(*c.loctime);
+      login.SetLoctime(*c.loctime);
+    }
+    DispatchTo(*front_, check.Build());
+    Flags().IsLoggedIn = false;
+    DispatchTo(*front_, login.Build());
+    EXPECT_DOUBLE_EQ(front_->deltaToServerTime, 4000);
+    EXPECT_DOUBLE_EQ(front_->latency, 10);
+    EXPECT_DOUBLE_EQ(TMBClock::DeltaToServerTime(), 4000);
+  }
 }
 
 TEST_F(NetworkFront, ErrorPopupFillsIdAndResult) {
