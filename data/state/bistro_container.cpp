@@ -169,11 +169,12 @@ const TMBBistroMyOrderEntry* TMBGlobalBistroContainer::GetMyOrder(const std::str
 }
 
 int32_t TMBGlobalBistroContainer::MaxOrderCount() const {
-  float base = state::Tables().constTableMetaData().GetConstantFloat("DEFAULT_MAX_BISTRO_ORDER_COUNT");
+  const float base = state::Tables().constTableMetaData().GetConstantFloat("DEFAULT_MAX_BISTRO_ORDER_COUNT");
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  float bonus = 0;
   if (context && context->catSkillContainer())
-    base += context->catSkillContainer()->GetSkillValue(PASSIVE_MAX_BISTRO_ORDER_COUNT, base);
-  return static_cast<int32_t>(base);
+    bonus = context->catSkillContainer()->GetSkillValue(PASSIVE_MAX_BISTRO_ORDER_COUNT, base);
+  return state::LimitOf(base, bonus);
 }
 
 std::shared_ptr<TMBBistroFriendMenuInfo> TMBGlobalBistroContainer::GetFriendMenuInfo(

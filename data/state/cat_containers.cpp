@@ -93,11 +93,12 @@ void TMBGlobalCatContainer::OnDestroy() {
 }
 
 int32_t TMBGlobalCatContainer::MaxCatCount() const {
-  float base = state::Tables().constTableMetaData().GetConstantFloat("CAT_MAX_COUNT_TREE");
+  const float base = state::Tables().constTableMetaData().GetConstantFloat("CAT_MAX_COUNT_TREE");
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  float bonus = 0;
   if (context && context->catSkillContainer())
-    base += context->catSkillContainer()->GetSkillValue(PASSIVE_CAT_MAX_COUNT_TREE, base);
-  return static_cast<int32_t>(base);
+    bonus = context->catSkillContainer()->GetSkillValue(PASSIVE_CAT_MAX_COUNT_TREE, base);
+  return state::LimitOf(base, bonus);
 }
 
 void TMBGlobalCatContainer::AddCatProperty(const TMBCatPropertyPtr& record) {

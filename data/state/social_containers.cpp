@@ -48,12 +48,13 @@ int32_t TMBGlobalSocialActivityContainer::MaxHelpCount() {
 }
 
 int32_t TMBGlobalSocialActivityContainer::MaxVisitCount() const {
-  float count =
+  const float base =
       static_cast<float>(state::Tables().constTableMetaData().GetConstantInt("DEFAULT_MAX_VISIT_COUNT"));
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  float bonus = 0;
   if (context && context->catSkillContainer())
-    context->catSkillContainer()->ApplySkillValue(PASSIVE_MAX_VISIT_COUNT, count);
-  return static_cast<int32_t>(count);
+    bonus = context->catSkillContainer()->GetSkillValue(PASSIVE_MAX_VISIT_COUNT, base);
+  return state::LimitOf(base, bonus);
 }
 
 void TMBGlobalSocialActivityContainer::Clear() {

@@ -2,6 +2,7 @@
 
 // Small helpers the player-state containers share: the server clock, the router and the master tables.
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,15 @@ inline int32_t CountdownSeconds(double seconds) {
 // CoolTime in a countdown's whole seconds.
 inline int32_t CoolSeconds(double serverTime) {
   return CountdownSeconds(CoolTime(serverTime));
+}
+
+// A limit the game counts by (a table's constant with the cats' skill bonus) as a whole number from none
+// to what 32 bits carry. The bonus comes of a table's values and the server's cat levels: one that is no
+// number adds nothing, and a sum past those bounds is held to them, as converting it would be undefined
+// and the counts left, subtracted from it, could overflow.
+inline int32_t LimitOf(float base, float bonus) {
+  const float sum = std::isnan(bonus) ? base : base + bonus;
+  return sum > 0 ? TMBWhole32(sum) : 0;
 }
 
 // The master tables (created on first use).

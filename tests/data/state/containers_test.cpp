@@ -259,6 +259,38 @@ TEST_F(Containers, LimitsAreConstantPlusBonus) {
   EXPECT_EQ(context->bistroContainer()->MaxOrderCount(), 3);
 }
 
+// A skill bonus of a cat level from the server or a passive value from the tables ("inf", "nan" parse)
+// gives a limit a count can be: held to 32 bits, never below none, and no bonus when it is no number.
+TEST_F(Containers, LimitsWithABonusPastAnyCountStayCounts) {
+  auto& skills = *context->catSkillContainer();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const int32_t most = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t level;
+    float value;
+    int32_t visits, cats, orders;
+  };
+  const Case cases[] = {
+      {"level past 32 bits", most, 1, most, most, most},
+      {"infinite value", 1, inf, most, most, most},
+      {"value no number", 1, nan, 20, 5, 3},
+      {"below none", most, -2, 0, 0, 0},
+      {"minus infinity", 1, -inf, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    skills.ClearPassiveSkill();
+    for (PassiveType t :
+         {PASSIVE_MAX_VISIT_COUNT, PASSIVE_CAT_MAX_COUNT_TREE, PASSIVE_MAX_BISTRO_ORDER_COUNT})
+      skills.AddPassiveSkill(t, {t, 2, c.level, c.value});
+    EXPECT_EQ(context->socialActivityContainer()->MaxVisitCount(), c.visits);
+    EXPECT_EQ(context->catContainer()->MaxCatCount(), c.cats);
+    EXPECT_EQ(context->bistroContainer()->MaxOrderCount(), c.orders);
+    EXPECT_EQ(context->bistroContainer()->RemainOrderCnt(), c.orders);
+  }
+}
+
 TEST_F(Containers, MailPagesSetMarksAndUnreadFollowsStoredMails) {
   auto& mail = *context->mailContainer();
   mail.SetUnreadMailCount(25);
