@@ -3,6 +3,7 @@
 // house shown.
 
 #include "core/text.h"
+#include "engine/log.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/visit_port.h"
@@ -44,7 +45,11 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyVisitFriend>& msg) {
                      static_cast<int32_t>(result));
     return;
   }
-  if (result != Result::RESULT_SUCCESS) {
+  // A success without the friend's record is told as the failure it is: filled from nothing, the
+  // scene would belong to no one (id 0, no name) and the visit would go on into that house.
+  if (result != Result::RESULT_SUCCESS || !msg->HasFriendData()) {
+    if (result == Result::RESULT_SUCCESS)
+      engine::Log::Warning("A visit answered without the friend's record");
     showErrorMessage(M_RpyVisitFriend::MsgFieldNumber, static_cast<int32_t>(result));
     return;
   }

@@ -519,6 +519,14 @@ TEST_F(FriendReplies, TheVisitedHouseGoesToTheVisitControllerAndTheLastFurniture
   EXPECT_NE(info_->SceneInfo.KakaoId(), "k-chorong") << "a refused visit fills no scene";
   events_.lines.clear();
 
+  // A success without the friend's record fills nothing and stores nothing either.
+  info_->SceneInfo.SetKakaoId("k-home");
+  DispatchTo(*front_, M_RpyVisitFriend::CreateBuilder().SetResult(Result::RESULT_SUCCESS).Build());
+  ASSERT_EQ(events_.lines.size(), 1u);
+  EXPECT_EQ(events_.lines[0], "notice 받지 못했어요 (1010, 1)");
+  EXPECT_EQ(info_->SceneInfo.KakaoId(), "k-home") << "a visit without its friend fills no scene";
+  events_.lines.clear();
+
   DispatchTo(*front_, reply(Result::RESULT_SUCCESS));
   EXPECT_EQ(info_->SceneInfo.KakaoId(), "k-chorong");
   EXPECT_EQ(info_->SceneInfo.NickName(), "초롱");
