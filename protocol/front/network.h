@@ -409,8 +409,16 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // The own visit's components from a reply, sorted by pcguid in a new list, then announced.
   void _SetPigCatComponentList(const std::vector<TMBPigCatComponentRecord>& components);
   // The own pig cat's state, end and reward as a reply or a log-in gives them: an end that is no
-  // number and a negative reward read as none.
-  void SetOwnPigCatState(const std::string& pigcatState, double expireTime, int32_t bell);
+  // number and a negative reward read as none, one left out keeps the one held.
+  void SetOwnPigCatState(const std::string& pigcatState, std::optional<double> expireTime,
+                         std::optional<int32_t> bell);
+  // The same from a reply's pig cat fields, those it leaves out kept.
+  template <class Reply>
+  void TakeOwnPigCatState(const Reply& m) {
+    SetOwnPigCatState(m.PigcatState(),
+                      m.HasPigcatExpireTime() ? std::optional(m.PigcatExpireTime()) : std::nullopt,
+                      m.HasPigcatBell() ? std::optional(m.PigcatBell()) : std::nullopt);
+  }
 
   void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpySettingPigCat>& msg) override;

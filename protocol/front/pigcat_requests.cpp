@@ -133,8 +133,10 @@ void TMBNetwork::ReqFeedFriendPigCat(const std::string& kakaoid, int64_t pcguid,
 
 // ---- replies and the notice ----
 
-void TMBNetwork::SetOwnPigCatState(const std::string& pigcatState, double expireTime, int32_t bell) {
-  state->SetPigCatState(pigcatState, Seconds(expireTime), Bells(bell));
+void TMBNetwork::SetOwnPigCatState(const std::string& pigcatState, std::optional<double> expireTime,
+                                   std::optional<int32_t> bell) {
+  state->SetPigCatState(pigcatState, expireTime ? std::optional(Seconds(*expireTime)) : std::nullopt,
+                        bell ? std::optional(Bells(*bell)) : std::nullopt);
 }
 
 void TMBNetwork::_SetPigCatComponentList(const std::vector<TMBPigCatComponentRecord>& components) {
@@ -150,7 +152,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpySettingPigCat>& msg) {
   if (msg->Result() != M_RpySettingPigCat::Types::Result::RESULT_SUCCESS) return;
-  SetOwnPigCatState(msg->PigcatState(), msg->PigcatExpireTime(), msg->PigcatBell());
+  TakeOwnPigCatState(*msg);
   _SetPigCatComponentList(Records(*state, msg->ComponentList(), M_RpySettingPigCat::MsgFieldNumber));
 }
 
@@ -160,7 +162,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartPigCat>& msg) {
     showErrorMessage(id, static_cast<int32_t>(msg->Result()));
     return;
   }
-  SetOwnPigCatState(msg->PigcatState(), msg->PigcatExpireTime(), msg->PigcatBell());
+  TakeOwnPigCatState(*msg);
   _SetPigCatComponentList(Records(*state, msg->ComponentList(), id));
   // Without the balance the gems held stay: a missing field is not a balance of 0.
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
@@ -203,7 +205,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompletePigCat>& msg) {
     showErrorMessage(id, static_cast<int32_t>(msg->Result()));
     return;
   }
-  SetOwnPigCatState(msg->PigcatState(), msg->PigcatExpireTime(), msg->PigcatBell());
+  TakeOwnPigCatState(*msg);
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
   state->ApplyBalances(totals);
   state->FlyPigCatBells(std::clamp(msg->DeltaBell(), 0, kMaxComponentCount * 100), totals.bell);

@@ -13,8 +13,9 @@ namespace tmb {
 
 class TMBPigCatStatePort {
  public:
-  // The current pig cat's state, the server time it ends and the bells it holds.
-  virtual void SetPigCatState(const std::string&, double, int32_t) {}
+  // The current pig cat's state, the server time it ends and the bells it holds; an end or bells left
+  // out keep the ones held (an empty state changes none).
+  virtual void SetPigCatState(const std::string&, std::optional<double>, std::optional<int32_t>) {}
   // Pig cat: whether the dish table knows an item, and the current pig cat's components (in the
   // order given), replacing the held list with a new one.
   virtual bool KnowsPigCatDish(int32_t) const { return true; }

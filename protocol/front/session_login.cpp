@@ -213,7 +213,7 @@ void TMBNetwork::RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg) {
   state->ClearMail();
   state->RestoreLogin(ToLoginRecord(m));
   // The pig cat may have arrived, left or been completed while the connection was down.
-  SetOwnPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
+  TakeOwnPigCatState(m);
   if (!sessionRestore(msg)) {
     // Nobody reloads the lists: the restore is over at once.
     engine::Log::Warning("No session restore is installed; the log-in ends the reconnect");

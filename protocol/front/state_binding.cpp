@@ -146,9 +146,11 @@ TMBUserProfile* TMBStateBinding::StoreLookedUpProfile(const Profile& p) {
   return held;
 }
 
-void TMBStateBinding::SetPigCatState(const std::string& state, double expireTime, int32_t bell) {
+void TMBStateBinding::SetPigCatState(const std::string& state, std::optional<double> expireTime,
+                                     std::optional<int32_t> bell) {
   if (TMBGameContextBinder* c = Context())
-    if (TMBGlobalPigCatContainer* p = c->pigcatContainer()) p->SetPigCatState(state, expireTime, bell);
+    if (TMBGlobalPigCatContainer* p = c->pigcatContainer())
+      p->SetPigCatState(state, expireTime.value_or(p->LocalExpireTime()), bell.value_or(p->RewardBellMax));
 }
 
 void TMBStateBinding::SetUnreadMailCount(int32_t count) {

@@ -35,7 +35,8 @@ class TMBStateBinding : public TMBNetworkState {
   void StoreSearchedProfile(const Profile& p) override;
   TMBUserProfile* StoreLookedUpProfile(const Profile& p) override;
 
-  void SetPigCatState(const std::string& state, double expireTime, int32_t bell) override;
+  void SetPigCatState(const std::string& state, std::optional<double> expireTime,
+                      std::optional<int32_t> bell) override;
   void SetUnreadMailCount(int32_t count) override;
   void ClearMail() override;
   void SetUnreadVisitorBookCount(int32_t count) override;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/event_router.h"
@@ -333,6 +335,52 @@ TEST_F(PigCatReplies, ALogInsPigCatEndAndRewardAreHeldAsTheRepliesHoldThem) {
     EXPECT_EQ(pig_->LocalState(), TMBPigCatState::Started);
     EXPECT_EQ(pig_->LocalExpireTime(), c.heldExpire);
     EXPECT_EQ(pig_->RewardBells(), c.heldBell);
+  }
+}
+
+// A plan, start, completion or re-login that leaves the pig cat's end or bells out keeps the ones held:
+// read as 0 they would end the visit at 1970 and pay no bells.
+TEST_F(PigCatReplies, RepliesLeavingOutThePigCatsEndOrBellsKeepTheHeldOnes) {
+  using Login = M_RpyLogin::Types::Result;
+  const std::vector<std::pair<const char*, std::function<void()>>> replies = {
+      {"plan",
+       [&] {
+         DispatchTo(*front_, M_RpySettingPigCat::CreateBuilder()
+                                 .SetResult(M_RpySettingPigCat::Types::Result::RESULT_SUCCESS)
+                                 .SetPigcatState("S")
+                                 .Build());
+       }},
+      {"start",
+       [&] {
+         DispatchTo(*front_, M_RpyStartPigCat::CreateBuilder()
+                                 .SetResult(M_RpyStartPigCat::Types::Result::RESULT_SUCCESS)
+                                 .SetPigcatState("S")
+                                 .Build());
+       }},
+      {"completion",
+       [&] {
+         DispatchTo(*front_, M_RpyCompletePigCat::CreateBuilder()
+                                 .SetResult(M_RpyCompletePigCat::Types::Result::RESULT_SUCCESS)
+                                 .SetPigcatState("S")
+                                 .Build());
+       }},
+      {"re-login",
+       [&] {
+         TMBGlobalBinder::instance()->State()->IsLoggedIn = true;
+         DispatchTo(*front_, M_RpyLogin::CreateBuilder()
+                                 .SetResult(Login::RESULT_SUCCESS)
+                                 .SetKakaoid("k-me")
+                                 .SetPigcatState("S")
+                                 .Build());
+       }},
+  };
+  for (const auto& [name, dispatch] : replies) {
+    SCOPED_TRACE(name);
+    pig_->SetPigCatState("W", 9000, 20);
+    dispatch();
+    EXPECT_EQ(pig_->LocalState(), TMBPigCatState::Started);
+    EXPECT_EQ(pig_->LocalExpireTime(), 9000);
+    EXPECT_EQ(pig_->RewardBells(), 20);
   }
 }
 
