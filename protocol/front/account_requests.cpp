@@ -50,7 +50,8 @@ void TMBNetwork::ReqUpdatePushFlag(int32_t flag) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdatePushFlag>& msg) {
-  if (msg->Result() != M_RpyUpdatePushFlag::Types::Result::RESULT_SUCCESS) return;
+  // A success without the flag tells nothing of it: read as 0 it would turn the notices off.
+  if (msg->Result() != M_RpyUpdatePushFlag::Types::Result::RESULT_SUCCESS || !msg->HasFlag()) return;
   // The option follows the flag the server holds. Its change asks the server again, but that request
   // is held back: this reply's pair is cleared only once its handler has returned.
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();

@@ -838,21 +838,26 @@ TEST_F(NetworkFront, APushFlagAnswerSetsTheEventNoticeOptionOnlyWhenTheServerToo
   struct Case {
     bool before;
     R result;
-    int32_t flag;
+    std::optional<int32_t> flag;
     bool after;
   };
   const Case cases[] = {
       {true, R::RESULT_SUCCESS, PUSH_FLAG_DISABLED, false},
       {false, R::RESULT_SUCCESS, PUSH_FLAG_ENABLED, true},
       {true, R::RESULT_SUCCESS, 7, false},
+      {true, R::RESULT_SUCCESS, std::nullopt, true},
+      {false, R::RESULT_SUCCESS, std::nullopt, false},
       {true, R::RESULT_FAIL_INVALID_FLAG, PUSH_FLAG_DISABLED, true},
       {false, R::RESULT_FAIL, PUSH_FLAG_ENABLED, false},
   };
   TMBGlobalOptions* options = binder_->Options();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.result)) + " " + std::to_string(c.flag));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.result)) + " " + (c.flag ? std::to_string(*c.flag) : "-"));
     options->SetItem(Type::UseNotiEvent, c.before);
-    DispatchTo(*front_, M_RpyUpdatePushFlag::CreateBuilder().SetResult(c.result).SetFlag(c.flag).Build());
+    auto reply = M_RpyUpdatePushFlag::CreateBuilder();
+    reply.SetResult(c.result);
+    if (c.flag) reply.SetFlag(*c.flag);
+    DispatchTo(*front_, reply.Build());
     EXPECT_EQ(options->IsOn(Type::UseNotiEvent), c.after);
   }
 }
