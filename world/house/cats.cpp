@@ -1034,7 +1034,9 @@ bool TMBCatAI::LineEligible(const TMBCatLinesProbMetaData& row) const {
     if (!info) return false;
     const double logout = info->MyInfo.LastLogoutTime();
     if (logout == 0) return false;
-    return static_cast<int64_t>((info->MyInfo.LoginTime() - logout) / 3600) >= 72;
+    // Three days in whole hours, compared as a span: the server's times may be anything, and a wild one
+    // converted to hours would not fit.
+    return info->MyInfo.LoginTime() - logout >= 72.0 * 3600;
   }
   if (name.rfind("sleep_", 0) == 0) {
     const int hour = TMBClock::LocalNow().Hour();
