@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
 #include "engine/media/rendering.h"
@@ -165,7 +166,8 @@ bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row) {
         break;
     }
   }
-  if (CanBuyIt(row.buy_type, static_cast<int32_t>(std::trunc(price)))) return false;
+  // A table price near the 32-bit top passes it as a float; held there, it is more than any purse.
+  if (CanBuyIt(row.buy_type, TMBWhole32(price))) return false;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalEventRouter* router = b ? b->router() : nullptr;
   if (!router) return true;

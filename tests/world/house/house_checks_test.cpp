@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -153,6 +154,23 @@ TEST_F(HouseChecksTest, AnUnaffordableRowAsksToGoToTheExchangeBooth) {
   EXPECT_TRUE(house::GotoExchangeBoothWhenCantBuyIt(row));
   log.ok->Call();
   EXPECT_EQ(log.confirmed, (std::vector<int32_t>{1, 2}));  // game money, then gems
+  // A price near the 32-bit top becomes 2^31 as a float: still more than a smaller purse, and no more
+  // than the fullest.
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  const struct {
+    int32_t buyType, money, cash, price;
+    bool asks;
+  } tops[] = {{BUY_TYPE_GAMEMONEY, 50, 0, most, true},
+              {BUY_TYPE_GAMEMONEY, most, 0, most, false},
+              {BUY_TYPE_CASH, 0, 50, most, true}};
+  for (const auto& c : tops) {
+    info_->MyInfo.SetMoney(c.money);
+    info_->MyInfo.SetCash(c.cash);
+    row.buy_type = c.buyType;
+    row.buy_price = c.price;
+    EXPECT_EQ(house::GotoExchangeBoothWhenCantBuyIt(row), c.asks)
+        << c.buyType << " " << c.money << " " << c.price;
+  }
   router_->evt_OKCancelPopupShow.UnRegister({&log, &PopupLog::Popup});
   router_->evt_GotoExchangeBoothConfirmed.UnRegister({&log, &PopupLog::Confirmed});
 }
