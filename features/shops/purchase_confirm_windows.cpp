@@ -11,6 +11,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -219,22 +220,22 @@ void TMBUIWindowRePurchase::Set(const TMBWindowData& datas, SceneObject* caller)
                false);
   if (eco) eco->set_text("+" + std::to_string(deco ? deco->decoPoint : theme->deco_point));
   gems = price->buy_type == 2;
+  // In float, as the server reckons it: a price near the 32-bit top becomes 2^31, held to what they carry.
   float p = static_cast<float>(price->buy_price);
   std::string text;
   if (gems) {
-    text = std::to_string(static_cast<int32_t>(p));
+    text = std::to_string(TMBWhole32(p));
   } else {
     TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
     if (const TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr)
       skills->ApplySkillValue(PASSIVE_BUY_DECORATION_MONEY_PER, p);
-    text = deco ? TMBGlobalUtil::MakeDividedCount(static_cast<int32_t>(p))
-                : std::to_string(static_cast<int32_t>(p));
+    text = deco ? TMBGlobalUtil::MakeDividedCount(TMBWhole32(p)) : std::to_string(TMBWhole32(p));
   }
   const TMBGlobalUserInfo* user = ConfirmUser();
   const int32_t held = !user ? 0 : gems ? user->MyInfo.Cash() : user->MyInfo.Money();
   if (cost) {
     cost->set_text(text + TMBLocalization::Get(gems ? "@CashCurrencyCode" : "@CurrencyCode"));
-    cost->set_color(held < static_cast<int32_t>(p) ? TMBGlobalUtil::LimitLabelColor : Ink);
+    cost->set_color(held < TMBWhole32(p) ? TMBGlobalUtil::LimitLabelColor : Ink);
   }
   if (ui::Image* i = costIcon.get()) {
     i->set_sprite(NamedShopCurrencySprite(gems));

@@ -13,6 +13,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/shop_tables.h"
@@ -348,13 +349,14 @@ void TMBKilnUIShopFloor::BindItem(Card& card, const TMBShopData& row) {
   const TMBGlobalItemMetaData& table = world::Items();
   const int32_t level = PlayerLevel();
   const bool locked = level < row.buy_level;
-  // 1. The price, after the cats' skill for coin-priced goods, as the server charges it.
+  // 1. The price, after the cats' skill for coin-priced goods, as the server charges it: in float, a
+  // price near the 32-bit top held to what they carry.
   float price = static_cast<float>(row.buy_price);
   if (row.buy_type == 1)
     if (TMBGameContextBinder* ctx = TMBGameContextBinder::instance(); ctx && ctx->catSkillContainer())
       ctx->catSkillContainer()->ApplySkillValue(PASSIVE_BUY_DECORATION_MONEY_PER, price);
   const std::string priceText =
-      TMBGlobalUtil::MakeDividedCount(static_cast<int64_t>(price)) +
+      TMBGlobalUtil::MakeDividedCount(TMBWhole32(price)) +
       TMBLocalization::Get(row.buy_type == 2 ? "@CashCurrencyCode" : "@CurrencyCode");
   // 2. and 3. The price label and its icon, or the level it waits for.
   if (locked)
