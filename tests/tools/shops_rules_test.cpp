@@ -5,7 +5,11 @@
 #include "tools/game_server/shops_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +199,40 @@ TEST_F(ShopsRulesTest, MoneyAndHeartsAreSoldOnlyForGemsHeld) {
   EXPECT_EQ(rules_.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(10002).Build())->Result(),
             Result::RESULT_FAIL_INVALID_SHOPID)
       << "a store row is not bought with gems";
+}
+
+// A gem price past what 32 bits hold is more than any purse, however full; one at the top is paid.
+TEST(ShopsRulesPrice, AGemPricePast32BitsIsMoreThanAnyPurse) {
+  using Result = M_RpyBuyWithGem::Types::Result;
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("shops-rules-price-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  const struct {
+    const char* price;
+    Result result;
+    int32_t cashAfter;
+  } cases[] = {
+      {"2147483647", Result::RESULT_SUCCESS, 0},
+      {"2147483648", Result::RESULT_FAIL_NOT_ENOUGH_CASH, most},
+      {"3e9", Result::RESULT_FAIL_NOT_ENOUGH_CASH, most},
+      {"1e300", Result::RESULT_FAIL_NOT_ENOUGH_CASH, most},
+      {"-3e9", Result::RESULT_FAIL_NOT_ENOUGH_CASH, most},
+      {"nan", Result::RESULT_FAIL_NOT_ENOUGH_CASH, most},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    std::ofstream(data / "CashShopTable.xml") << "<Table><Element cash_shop_id=\"12001\" money_type=\"1\" "
+                                                 "amount=\"1000\" buy_type=\"2\" buy_price=\""
+                                              << c.price << "\" /></Table>";
+    auto wallet = std::make_shared<FarmRules>(data, 1.7e9);
+    wallet->SetPlayer(10, 0, most);
+    ShopsRules rules(data, wallet, std::make_shared<HouseEditRules>(data, wallet), Store::DefaultSigningKey);
+    EXPECT_EQ(rules.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(12001).Build())->Result(),
+              c.result);
+    EXPECT_EQ(wallet->Cash(), c.cashAfter);
+  }
+  std::filesystem::remove_all(data);
 }
 
 TEST_F(ShopsRulesTest, TheStarterPackIsSoldOnceIntoTheGiftBoxAndThePeriodProductGrowsAFruit) {

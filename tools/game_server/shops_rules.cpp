@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "platform/store_billing.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -300,8 +302,10 @@ MsgPtr<M_RpyBuyWithGem> ShopsRules::BuyWithGem(const M_ReqBuyWithGem& req) {
   if (row == cashRows_.end() || row->second.buyType != kBuyCash ||
       (row->second.moneyType != kMoneyGame && row->second.moneyType != kMoneyHeart))
     return refuse(WithGemResult::RESULT_FAIL_INVALID_SHOPID);
-  const int32_t price = static_cast<int32_t>(row->second.price);
-  if (price < 1 || !wallet_->Charge(0, price)) return refuse(WithGemResult::RESULT_FAIL_NOT_ENOUGH_CASH);
+  // The table's price in whole gems; one past what 32 bits hold is more than any purse.
+  const double price = row->second.price;
+  if (!(price >= 1) || price > std::numeric_limits<int32_t>::max() || !wallet_->Charge(0, TMBWhole32(price)))
+    return refuse(WithGemResult::RESULT_FAIL_NOT_ENOUGH_CASH);
   const bool money = row->second.moneyType == kMoneyGame;
   wallet_->Grant(money ? row->second.amount : 0, 0, 0, money ? 0 : row->second.amount);
   return M_RpyBuyWithGem::CreateBuilder()
