@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <latch>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -186,6 +190,59 @@ TEST_F(QuestRulesTest, AFedDailyQuestTakesTheItemsAndThanksAsTheCatsCardShows) {
   for (const auto& i : done->ItemList()) left.emplace_back(i->Itemid(), i->Cnt());
   EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{2000001, 0}, {2000005, 3}}));
   EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_ALREADY_COMPLETED);
+}
+
+// The cat's thanks for products the table sells dear are summed without wrapping: half as much again as
+// they sell for, held to what 32 bits carry, is paid as that.
+TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyNotAWrappedSum) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("quest-dear-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", data, std::filesystem::copy_options::recursive);
+  {
+    std::ifstream in(data / "Product.xml");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* id : {"ID=\"2000001\"", "ID=\"2000002\""}) {
+      const size_t row = text.find(id);
+      ASSERT_NE(row, std::string::npos) << id;
+      const size_t price = text.find("sell_price=\"", row);
+      text.replace(price, text.find('"', price + 12) - price + 1, "sell_price=\"2147483647\"");
+    }
+    std::ofstream(data / "Product.xml") << text;
+  }
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  const struct {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> items;
+  } cases[] = {
+      {"one dear product", {{2000001, 1}}},
+      {"three of one", {{2000001, 3}}},
+      {"three each of two", {{2000001, 3}, {2000002, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto farms = std::make_shared<FarmRules>(data, 1.7e9);
+    farms->SetPlayer(10, 0, 0);
+    auto cats = std::make_shared<CatRules>(data, farms);
+    QuestRules::Player p;
+    p.catKinds = {1};
+    QuestRules rules(data, farms, cats, p);
+    auto b = M_ReqStartTimeQuest::CreateBuilder();
+    b.SetQuestid(4000001).SetCatid(1);
+    int64_t iguid = 700;
+    for (auto [item, cnt] : c.items) {
+      b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(item).SetCnt(cnt).Build());
+      farms->AddPile(item, {++iguid, cnt});
+    }
+    const auto started = rules.StartTime(*b.Build());
+    ASSERT_EQ(started->Result(), M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS);
+    const auto done = rules.CompleteTime(
+        *M_ReqCompleteTimeQuest::CreateBuilder().SetTqguid(started->TimeQuest().Tqguid()).Build());
+    ASSERT_EQ(done->Result(), M_RpyCompleteTimeQuest::Types::Result::RESULT_SUCCESS);
+    EXPECT_EQ(done->Money(), most);
+    EXPECT_EQ(farms->Money(), most);
+  }
+  std::filesystem::remove_all(data);
 }
 
 TEST_F(QuestRulesTest, TheWeeksRewardNeedsFiveDoneThisWeekAndIsGivenOnce) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/state/records.h"
 #include "features/quests/quest_collection.h"
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
@@ -481,15 +482,16 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
   // The cat's thanks, as its card shows them: experience by the products' levels and counts, half as
   // much again as the products sell for, and a bell a product, two for the bistro's.
   q.exp = 10;
-  int32_t price = 0;
+  // The table's prices summed in 64 bits: a sum past 32 bits would wrap into a wrong payment.
+  int64_t price = 0;
   for (const auto& [item, cnt] : q.items) {
     const std::optional<FarmRules::Product> p = farms_->ProductOf(item);
     if (!p) continue;
     q.exp += p->limitLevel * cnt * 10;
-    price += p->sellPrice * cnt;
+    price += static_cast<int64_t>(p->sellPrice) * cnt;
     q.bell += p->farm == kBistroFarm ? 2 : 1;
   }
-  q.money = price * 3 / 2;
+  q.money = TMBBalanceSum(0, price * 3 / 2);
   timeQuests_.push_back(q);
   return M_RpyStartTimeQuest::CreateBuilder()
       .SetResult(R::RESULT_SUCCESS)
