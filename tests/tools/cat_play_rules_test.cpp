@@ -5,6 +5,11 @@
 #include "tools/game_server/cat_play_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
@@ -156,6 +161,25 @@ TEST_F(CatPlayRulesTest, AConcertIsGivenOnlyByARestedCatOfTheTopLevelInTheHouse)
   EXPECT_EQ(Concert(kStar)->Result(), ConcertResult::RESULT_FAIL_NOT_EXPIRED_CONCERT_TIME);
   purse_->Advance(CatPlayRules::kConcertCoolTime);
   EXPECT_EQ(Concert(kStar)->Result(), ConcertResult::RESULT_SUCCESS) << "rested again";
+}
+
+// The table's weights are drawn from whatever their sum: weights that together pass what 32 bits hold
+// still give the concert its rewards, each of a row that has weight.
+TEST_F(CatPlayRulesTest, AConcertDrawsItsRewardsFromWeightsSummingPast32Bits) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-play-weights-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "ConcertRewardTable.xml") << R"(<Table>
+  <Element concert_reward_id="1" reward_type="money" cnt="5" prob="2000000000" last_prob="2000000000" />
+  <Element concert_reward_id="2" reward_type="bell" cnt="1" prob="2000000000" last_prob="2000000000" />
+  <Element concert_reward_id="3" reward_type="cash" cnt="1" prob="0" last_prob="0" />
+</Table>)";
+  CatPlayRules rules(data, purse_, cats_);
+  const auto given = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
+  std::filesystem::remove_all(data);
+  ASSERT_EQ(given->Result(), ConcertResult::RESULT_SUCCESS);
+  ASSERT_EQ(given->ConcertRewardIdCount(), CatPlayRules::kConcertRewards);
+  for (int32_t id : given->ConcertRewardIdList()) EXPECT_TRUE(id == 1 || id == 2) << id;
 }
 
 TEST_F(CatPlayRulesTest, AGroupConcertTakesTheCatsOfTheListThatCanGiveOne) {

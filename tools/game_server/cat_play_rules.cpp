@@ -170,10 +170,11 @@ MsgPtr<M_RpyEndGameCat> CatPlayRules::End(const M_ReqEndGameCat& req) {
 }
 
 int32_t CatPlayRules::DrawLocked(bool last) {
-  int32_t total = 0;
+  // Summed in 64 bits: the table's weights together may pass what 32 bits hold.
+  int64_t total = 0;
   for (const RewardRow& r : rewards_) total += std::max(0, last ? r.lastProb : r.prob);
   if (total <= 0) return -1;
-  int32_t at = std::uniform_int_distribution<int32_t>(0, total - 1)(random_);
+  int64_t at = std::uniform_int_distribution<int64_t>(0, total - 1)(random_);
   for (size_t i = 0; i < rewards_.size(); ++i) {
     at -= std::max(0, last ? rewards_[i].lastProb : rewards_[i].prob);
     if (at < 0) return static_cast<int32_t>(i);
