@@ -203,7 +203,7 @@ void TMBUIFSWindowCatHobby::AddOrderRow(const TMBCatOrderMetaData& order, int in
   TMBCatOrderValues v = TMBCatOrderValues::Of(order, cat);
   cat.buffContainer.ApplyBuffValue(TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER, v.catExp);
   using U = TMBGlobalUtil;
-  LabelOf(row, "Rewards/Time")->set_text(U::MakeTimeString(static_cast<int32_t>(v.coolTime)));
+  LabelOf(row, "Rewards/Time")->set_text(U::MakeTimeString(state::CountdownSeconds(v.coolTime)));
   LabelOf(row, "Rewards/Money")->set_text(U::MakeDividedCount(static_cast<int64_t>(v.money)));
   LabelOf(row, "Rewards/Experience")->set_text(U::MakeDividedCount(static_cast<int64_t>(v.exp)));
   LabelOf(row, "Rewards/CatExperience")->set_text(U::MakeDividedCount(static_cast<int64_t>(v.catExp)));
@@ -317,7 +317,7 @@ void TMBUIFSWindowCatHobby::RefreshConcertCaption() {
     button->set_interactable(false);
     if (concertText)
       concertText->set_text(TMBLocalizedFormat("@Concert_RemainCoolTime",
-                                               TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(left))));
+                                               TMBGlobalUtil::MakeTimeString(state::CountdownSeconds(left))));
   }
 }
 

@@ -171,9 +171,9 @@ void TMBUIPigCatFailureUI::OnEnable() {
       const float cool =
           TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat("DEFAULT_PIGCAT_COOL_TIME");
       const float change = std::abs(skills->GetSkillValue(PASSIVE_PIGCAT_COOLTIME_PER, cool));
-      skill =
-          TMBFormat(TMBLocalization::Get(desc->additionalDescription),
-                    TMBGlobalUtil::AddKoreanIKA(TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(change))));
+      skill = TMBFormat(
+          TMBLocalization::Get(desc->additionalDescription),
+          TMBGlobalUtil::AddKoreanIKA(TMBGlobalUtil::MakeTimeString(state::CountdownSeconds(change))));
     }
   if (ui::Text* t = skillText.get()) {
     t->set_text(skill);

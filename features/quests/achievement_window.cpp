@@ -837,10 +837,10 @@ void TMBUIFSWindowQuestAchievement::BindRewards(PooledRow&, RowView& view, const
       text = el.Value() + TMBLocalization::Get("@CashCurrencyCode");
     } else if (el.Type() == T::Exp) {
       child = "Exp";
-      text = TMBLocalization::Get("@ExpPoint") + " " + std::to_string(static_cast<int32_t>(v));
+      text = TMBLocalization::Get("@ExpPoint") + " " + std::to_string(TMBWhole32(v));
     } else if (el.Type() == T::GameMoney) {
       child = "Money";
-      text = std::to_string(static_cast<int32_t>(v)) + TMBLocalization::Get("@CurrencyCode");
+      text = std::to_string(TMBWhole32(v)) + TMBLocalization::Get("@CurrencyCode");
     } else {
       continue;
     }

@@ -492,7 +492,7 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
         skills->ApplySkillValue(PASSIVE_QUEST_ALL, v);
         skills->ApplySkillValue(PASSIVE_QUEST_ALL_PER, v);
       }
-      shown = std::to_string(static_cast<int32_t>(v));
+      shown = std::to_string(TMBWhole32(v));
     }
     switch (e.Type()) {
       case T::GameMoney:

@@ -86,7 +86,7 @@ int32_t BeautyMoneyPrice(const TMBShopData& row) {
   TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
   if (TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr)
     skills->ApplySkillValue(PASSIVE_BUY_CATDECO_MONEY_PER, price);
-  return static_cast<int32_t>(std::trunc(price));
+  return TMBWhole32(price);
 }
 
 // The first row of the shop table that sells the item, whatever its sale time.

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
@@ -129,7 +130,7 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
     float p = static_cast<float>(product->sellPrice);
     if (skills)
       for (PassiveType skill : PriceSkills()) skills->ApplySkillValue(skill, p);
-    unitPrice = static_cast<int>(std::trunc(p));
+    unitPrice = TMBWhole32(p);
     const char* sprite = product->sellBonusType == SELL_BONUS_TYPE_BELL   ? "Bell_small"
                          : product->sellBonusType == SELL_BONUS_TYPE_CASH ? "Gem_small"
                          : product->sellBonusType == SELL_BONUS_TYPE_EXP  ? "Exp_small"

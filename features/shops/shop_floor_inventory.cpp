@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
@@ -288,8 +289,7 @@ void TMBKilnUIShopFloor::BindInventoryProduct(Card& card, const TMBInventoryView
     skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY, price);
     skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY_PER, price);
   }
-  SetInventoryText(card.details.get(),
-                   TMBLocalizedFormat("@ExchangeMoneyCountFormat", static_cast<int64_t>(std::trunc(price))));
+  SetInventoryText(card.details.get(), TMBLocalizedFormat("@ExchangeMoneyCountFormat", TMBWhole32(price)));
   SetIcon(card, "TMB_ProductIcon", product->icon);
 }
 

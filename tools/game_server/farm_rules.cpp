@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -151,7 +152,7 @@ int32_t FarmRules::FinishPrice(const Slot& s, double now) const {
   if (!p || p->coolTime <= 0) return 0;
   const double left = std::floor(s.coolTime - now);
   if (left < 1) return 0;
-  return static_cast<int32_t>(std::ceil(left / p->coolTime * (p->sellPrice * 0.001)));
+  return TMBWhole32(std::ceil(left / p->coolTime * (p->sellPrice * 0.001)));
 }
 
 MsgPtr<M_RpyWorkFarm> FarmRules::Work(const M_ReqWorkFarm& req) {

@@ -6,6 +6,7 @@
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
@@ -123,7 +124,9 @@ void TMBControllerEmotion::ShowEmotion(TMBCatAI* cat, TMBCat::EmotionType type) 
                                   {PASSIVE_RANDOM_PRODUCT_DAILY, "Emo_Rudolf"}};
       for (const Row& row : kRows) {
         if (kind->passiveType == row.type) {
-          bubble->Show(type, row.icon, 0.8f, std::to_string(CatPassiveNumber(kind->passiveValue) * level));
+          bubble->Show(
+              type, row.icon, 0.8f,
+              std::to_string(TMBWhole32(static_cast<double>(CatPassiveNumber(kind->passiveValue)) * level)));
           return;
         }
         if (kind->passiveTypeMaxLevel == row.type) {

@@ -218,12 +218,12 @@ void UpdateEcoPoint() {
   if (TMBGlobalTreeContainer* trees = Trees())
     if (std::shared_ptr<TMBTreeProperty> tree = trees->GetTreeProperty())
       if (const TMBTreeMetaData* row = items.GetTreeData(tree->themeId)) sum += row->deco_point;
-  auto eco = static_cast<int32_t>(sum);
+  int32_t eco = TMBBalanceSum(0, sum);
   if (TMBGlobalCatSkillContainer* skills = Skills();
       skills && skills->IsContainPassiveSkill(PASSIVE_DECO_POINT)) {
     float v = static_cast<float>(eco);
     skills->ApplySkillValue(PASSIVE_DECO_POINT, v);
-    eco = static_cast<int32_t>(std::trunc(v));
+    eco = TMBWhole32(v);
   }
   if (TMBGlobalUserInfo* info = GlobalUserInfo()) {
     info->MyInfo.SetEcoPoint(eco);

@@ -590,7 +590,7 @@ TEST_F(Containers, MiniGameRewardsAddUpDeltasAndKeepLatestTotals) {
 }
 
 // Countdowns take any time the server sends: past, unknown, or further off than their seconds hold.
-TEST(Countdown, SecondsAreWholeAndHeldToWhatTheLabelsCount) {
+TEST(Countdown, SecondsAndFiguresAreWholeAndHeldToWhatTheLabelsCount) {
   constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
   const struct {
     double seconds;
@@ -606,6 +606,16 @@ TEST(Countdown, SecondsAreWholeAndHeldToWhatTheLabelsCount) {
                {-std::numeric_limits<double>::infinity(), 0},
                {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) EXPECT_EQ(state::CountdownSeconds(c.seconds), c.shown) << c.seconds;
+  // Figures of either sign keep theirs, whole toward zero.
+  const struct {
+    double figure;
+    int32_t whole;
+  } figures[] = {{-2.9, -2},
+                 {2147483648.0f, kMost},
+                 {-2147483649.0, std::numeric_limits<int32_t>::min()},
+                 {-std::numeric_limits<double>::infinity(), std::numeric_limits<int32_t>::min()},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& f : figures) EXPECT_EQ(TMBWhole32(f.figure), f.whole) << f.figure;
 }
 
 }  // namespace
