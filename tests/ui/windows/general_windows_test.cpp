@@ -400,8 +400,8 @@ TEST_F(WindowTest, AFriendConfirmationSubmitsForItsFriendAndCloses) {
   o->SetActive(true);
   engine::SceneObject* owner = rt.CreateObject("Friends");
   auto* controller = owner->AddComponent<TermsReceiver>();
-  w->SetFriend("friend-dubu", "두부", "file:///not-a-web-picture.png", controller);
-  EXPECT_EQ(w->friendName->text(), "두부");
+  w->SetFriend("friend-dubu", "<b>두부</b>", "file:///not-a-web-picture.png", controller);
+  EXPECT_EQ(w->friendName->parsed_text(), "<b>두부</b>");
   w->ConfirmControl()->Press();
   EXPECT_EQ(w->submitted, std::vector<std::string>{"friend-dubu"});
   EXPECT_EQ(w->submittedTo, controller);

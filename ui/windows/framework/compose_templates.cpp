@@ -128,6 +128,8 @@ void TMBKilnUIFriendConfirm::Awake() {
     portrait = image->GetComponent<ui::RawImage>();
   if (engine::SceneObject* name = area->object().FindChild("name"))
     friendName = name->GetComponent<ui::Text>();
+  // The name is the friend's own writing, shown as written.
+  if (friendName) friendName->set_rich_text(false);
 }
 
 void TMBKilnUIFriendConfirm::SetFriend(const std::string& id, const std::string& nickname,
