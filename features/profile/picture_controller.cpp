@@ -366,7 +366,8 @@ void TMBControllerPicture::OnUploadProfileEnd(const M_RpyUploadProfileEnd* reply
         me.SetMyMainProfileImage(reply->Url());
         me.UpdateProfilePicture(
             std::vector<std::string>(reply->ProfileUrlList().begin(), reply->ProfileUrlList().end()));
-      } else {
+      } else if (reply->HasUploadUrl()) {
+        // Without the new address the replaced picture keeps its own; the next profile read brings it.
         me.ChangeProfilePicture(reply->DeleteUrl(), reply->UploadUrl());
       }
     }

@@ -337,6 +337,67 @@ TEST_F(RunningClient, AChangeOfPictureGivenUpLeavesTheNextAddedPictureANewOne) {
     EXPECT_NE(std::find(atEnd.begin(), atEnd.end(), url), atEnd.end()) << url << " was not to be replaced";
 }
 
+// A replacement whose last answer leaves out the new picture's address changes nothing held: the
+// replaced picture keeps the address it had rather than an empty one.
+TEST_F(RunningClient, AReplacementAnsweredWithoutItsNewAddressKeepsTheHeldOne) {
+  RunningDriver run(60 * kFramesASecond);
+  TMBUIProfilePictures* strip = nullptr;
+  TMBUIProfilePictureViewer* viewer = nullptr;
+  std::vector<std::string> held;
+  bool faultSet = false;
+  const std::string large = platform::PicturePlugin::MakePicture(256, 9000, 60);
+  const std::string thumb = platform::PicturePlugin::MakePicture(64, 1500, 60);
+  auto shownViewer = [&] { return viewer && viewer->object().active_in_hierarchy() ? viewer : nullptr; };
+  run.Add("the strip shows the two pictures", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    strip = c ? c->uiTop.get() : nullptr;
+    viewer = c ? c->uiViewer.get() : nullptr;
+    if (!strip || strip->Pictures().size() != 2 || !house::CurrentTree()) return false;
+    for (const auto& p : strip->Pictures()) held.push_back(p.imageUrl);
+    return true;
+  });
+  run.Add("change on the second picture", [&](int) {
+    if (ProfileModal<TMBUIWindowGetUserPicture>()) return !shownViewer();
+    if (!shownViewer()) {
+      PressButton(strip->Slots()[1].DisplayPicture.get());
+      return false;
+    }
+    if (viewer->currentPage() == 2) {
+      platform::PicturePlugin::Instance()->SetPictures(large, thumb);
+      PressShown(viewer->ChangeButton());
+    }
+    return false;
+  });
+  run.Add("take a picture", [](int) {
+    auto* w = ProfileModal<TMBUIWindowGetUserPicture>();
+    return w && PressShown(w->TakePictureButton());
+  });
+  run.Add("the thumbnail pass's answer leaves out the new address", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    if (!c || !c->UploadThumbnailFlag() || c->awaiting() != msgid::M_RpyUploadProfileBegin) return false;
+    peers_->SetGameReplyFault(M_RpyUploadProfileEnd::MsgFieldNumber,
+                              M_RpyUploadProfileEnd::UploadUrlFieldNumber, std::nullopt);
+    faultSet = true;
+    return true;
+  });
+  run.Add("the replacement ends", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    return SentCount(*peers_, msgid::M_ReqUploadProfileEnd) == 2 && c && !c->Uploading();
+  });
+  std::vector<std::string> atEnd;
+  run.Add("the strip as it ends", [&](int) {
+    peers_->ClearGameReplyFaults();
+    for (const auto& p : strip->Pictures()) atEnd.push_back(p.imageUrl);
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  EXPECT_TRUE(faultSet);
+  EXPECT_EQ(BeginsDeleteUrls(*peers_), (std::vector<std::string>{held.at(1)})) << "a replacement";
+  EXPECT_EQ(atEnd, held);
+}
+
 // An upload cut by a lost connection (the server down while it goes out) ends as the client reconnects,
 // with a word to the player, and the next picture goes through.
 TEST_F(RunningClient, AnUploadCutByALostConnectionEndsWithAWordAndTheNextGoesThrough) {
