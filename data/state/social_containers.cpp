@@ -184,6 +184,11 @@ void TMBGlobalVisitorBookContainer::Clear() {
   myCommentNoMoreData = friendCommentNoMoreData = false;
 }
 
+void TMBGlobalVisitorBookContainer::ClearBook(bool mine) {
+  (mine ? myComments : friendComments).clear();
+  (mine ? myCommentNoMoreData : friendCommentNoMoreData) = false;
+}
+
 void TMBGlobalVisitorBookContainer::OnSceneLoadingEnded() {
   friendComments.clear();
   friendCommentNoMoreData = false;

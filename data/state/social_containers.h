@@ -109,6 +109,8 @@ class TMBGlobalVisitorBookContainer : public engine::ComponentOf<TMBGlobalVisito
   int32_t UnReadNewCommentCount() const { return unReadnewCommnetCount; }
   void SetUnReadNewCommentCount(int32_t count);
   void Clear();
+  // Empties the own book or the visited friend's, whether or not it is the one on screen.
+  void ClearBook(bool mine);
 
   std::vector<TMBVisitorBookComment> myComments, friendComments;
   TMBVisitorBookComment myAnnounce, friendAnnounce;

@@ -18,7 +18,8 @@ struct TMBVisitorBookUpdate {
   bool unpinned = false;     // the announcement taken down
   int64_t deletedVguid = 0;  // a comment taken out
   bool deletedAll = false;
-  double time = 0;  // when the pin was made (the device's time)
+  std::string book;  // whose book the reply names; none read as the own book, the only one cleared
+  double time = 0;   // when the pin was made (the device's time)
 };
 
 class TMBMailStatePort {

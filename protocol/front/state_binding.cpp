@@ -514,9 +514,13 @@ bool TMBStateBinding::ApplyVisitorBookUpdate(const TMBVisitorBookUpdate& u) {
     v->Remove(u.deletedVguid);
     v->Sort();
   }
+  // The book the reply names, which need not be the one on screen: the player may have gone to
+  // another house before it came.
   if (u.deletedAll) {
-    v->Clear();
-    v->Sort();
+    if (u.book.empty() || u.book == MyKakaoId())
+      v->ClearBook(true);
+    else if (!IsMyScene() && u.book == SceneKakaoId())
+      v->ClearBook(false);
   }
   return pinHeld;
 }

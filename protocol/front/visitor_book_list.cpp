@@ -74,6 +74,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateVisitorBook>& msg) {
   u.unpinned = m.CancelAnnouncement() != 0;
   u.deletedVguid = m.DeleteVguid();
   u.deletedAll = m.Deleteall() != 0;
+  u.book = m.Kakaoid();
   u.time = GetSystemTime();
   // A pinned comment the book does not hold has no text here: the first page brings the notice.
   if (!state->ApplyVisitorBookUpdate(u)) {

@@ -396,6 +396,41 @@ TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
   r.evt_VisitorBookCommentWritten.UnRegister({&events, &Book::Written});
 }
 
+// A "delete all" answer clears the book it names, not the one on screen: the player may have gone to a
+// friend's house before it came. One that names nobody is of the own book, the only one cleared.
+TEST_F(ListReplies, VisitorBookDeleteAllClearsTheBookItNames) {
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  TMBGlobalEventRouter& r = *TMBGlobalBinder::instance()->router();
+  auto V = [](int64_t id) { return VisitorBook::CreateBuilder().SetVguid(id).SetState("N").Build(); };
+  struct Case {
+    const char* named;
+    size_t mine, friends;  // the comments each book holds afterwards
+  };
+  for (const Case& c : {Case{"k-me", 0, 1}, Case{"", 0, 1}, Case{"k-friend", 2, 0}, Case{"k-other", 2, 1}}) {
+    SCOPED_TRACE(c.named);
+    info_->SceneInfo.SetKakaoId("k-me");
+    r.evt_SceneLoadingEnded.Fire();
+    book.myComments.clear();
+    DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(1)).Build());
+    DispatchTo(*front_, M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(2)).Build());
+    info_->SceneInfo.SetKakaoId("k-friend");
+    r.evt_SceneLoadingEnded.Fire();
+    DispatchTo(*front_, M_RpyGetFriendVisitorBooklist::CreateBuilder()
+                            .SetResult(GlobalResult::RESULT_GET_START)
+                            .SetKakaoid("k-friend")
+                            .AddVisitorbook(V(9))
+                            .Build());
+    ASSERT_EQ(book.myComments.size(), 2u);
+    ASSERT_EQ(book.friendComments.size(), 1u);
+    auto b = M_RpyUpdateVisitorBook::CreateBuilder();
+    b.SetResult(M_RpyUpdateVisitorBook::Types::Result::RESULT_SUCCESS).SetDeleteall(1);
+    if (*c.named) b.SetKakaoid(c.named);
+    DispatchTo(*front_, b.Build());
+    EXPECT_EQ(book.myComments.size(), c.mine);
+    EXPECT_EQ(book.friendComments.size(), c.friends);
+  }
+}
+
 // ---- gift list ----
 
 TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
