@@ -79,7 +79,11 @@ TEST_F(TransportFaultTest, FaultyFileRepliesAreRefused) {
              0},
         Case{"oversize, declared", Fault{.pad_to = size + 10}, "Content length mismatch.", true, 0},
         Case{"oversize, streamed", Fault{.pad_to = size + 10, .no_length = true}, "Excess bytes.", true, 0},
-        Case{"wrong range", Fault{.content_range = "bytes 5-9/10"}, "Incorrect range.", true, 0}}) {
+        Case{"wrong range", Fault{.content_range = "bytes 5-9/10"}, "Incorrect range.", true, 0},
+        // A length that, added to the bytes held, would pass what 64 bits carry.
+        Case{"length past 64 bits",
+             Fault{.headers = {{"Content-Length", "9223372036854775800"}}, .no_length = true},
+             "Content length mismatch.", true, 0}}) {
     // Each case starts from 100 bytes held, so a resume is asked for.
     files::WriteAll(candidate.Cache->Part(*file),
                     std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 100));

@@ -161,7 +161,8 @@ void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<
           declared = std::stoll(head.Header("content-length"));
         } catch (...) {
         }
-        if (declared + offset != file->bytes) throw ContentRangeException("Content length mismatch.");
+        // Against what is left to come: a sum with the bytes held could pass what 64 bits carry.
+        if (declared != file->bytes - offset) throw ContentRangeException("Content length mismatch.");
       }
       token.ThrowIfCancellationRequested();
       fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0), 0600);
