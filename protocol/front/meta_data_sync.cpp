@@ -1,6 +1,7 @@
 #include "protocol/front/meta_data_sync.h"
 
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include "core/event_router.h"
@@ -74,6 +75,7 @@ void TMBControllerMetaData::Fail(const std::string& why) {
 void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData* msg) {
   metas_.clear();
   expected_.clear();
+  std::set<std::string> named;
   for (const auto& entry : msg->DataList()) {
     std::optional<std::filesystem::path> path = TMBExternalData::PathInFolder(folder_, entry->Filename());
     if (!path) {
@@ -81,6 +83,9 @@ void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData
       engine::Log::Error("Data file name refused: " + entry->Filename());
       continue;
     }
+    // A name the list gives twice is one file: asked for twice, its second replacement would find
+    // nothing left to rename and fail the whole sync.
+    if (!named.insert(entry->Filename()).second) continue;
     const uint32_t server = static_cast<uint32_t>(entry->Value());
     if (!TMBExternalData::ExistFile(*path)) {
       metas_.emplace_back(entry->Filename(), 0u);

@@ -185,6 +185,46 @@ TEST_P(FrontE2E, CorruptDownloadReportsInsteadOfLoading) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data")) ADD_FAILURE() << entry.path();
 }
 
+// A check list that names a file twice asks for it once and syncs it like any other.
+TEST_P(FrontE2E, AFileNamedTwiceIsSyncedOnce) {
+  const auto list = world_.CheckList();
+  ASSERT_GE(list.size(), 2u);
+  const std::string twice = list.begin()->first;
+  server_->On(502, [list, twice](const loopback::GameRequest&) {
+    auto b = M_RpyCheckData::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_SUCCESS);
+    for (const auto& [name, crc] : list) {
+      b.AddData(CheckData::CreateBuilder().SetFilename(name).SetValue(crc).Build());
+      if (name == twice) b.AddData(CheckData::CreateBuilder().SetFilename(name).SetValue(crc).Build());
+    }
+    loopback::GameAnswer a;
+    a.frames.push_back(loopback::GameFrame::Of(*b.Build()));
+    return a;
+  });
+  struct Errors : TMBSubscriber {
+    int fatal = 0;
+    void On(TMBErrorCode, const std::string&, bool quit) { fatal += quit; }
+  } errors;
+  binder_->router()->evt_Error.Register({&errors, &Errors::On});
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return Has("meta data loaded") || errors.fatal > 0; }));
+  binder_->router()->evt_Error.UnRegister({&errors, &Errors::On});
+  EXPECT_EQ(errors.fatal, 0);
+  EXPECT_TRUE(Has("meta data loaded"));
+  for (const auto& [name, crc] : list) {
+    EXPECT_EQ(TMBExternalData::GetHash(dir_ / "data" / name), crc) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / (name + ".part"))) << name;
+  }
+  auto got = server_->Received();
+  auto req = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.id == 504; });
+  ASSERT_NE(req, got.end());
+  const auto asked = req->As<M_ReqGetData>();
+  EXPECT_EQ(static_cast<size_t>(asked->DataCount()), list.size());
+  EXPECT_EQ(std::count_if(asked->DataList().begin(), asked->DataList().end(),
+                          [&](const auto& d) { return d->Filename() == twice; }),
+            1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, FrontE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace
