@@ -138,9 +138,13 @@ void TMBControllerMetaData::Evt_NetworkRpyGetData_Handler(const M_RpyGetData*) {
   }
   for (const TMBMetaData& m : metas_) {
     const std::filesystem::path target = *TMBExternalData::PathInFolder(folder_, m.FileName());
-    std::error_code ec;
-    std::filesystem::rename(PartOf(target), target, ec);
-    if (ec) return Fail("cannot replace " + m.FileName() + ": " + ec.message());
+    // Written through to the disk before it takes the table's place, so that a crash leaves the old
+    // table or the new one, never one renamed in before its bytes were down.
+    std::optional<TMBBytes> bytes;
+    if (!TMBExternalData::LoadFile(PartOf(target), bytes) ||
+        !TMBExternalData::WriteFileAtomic(target, *bytes))
+      return Fail("cannot replace " + m.FileName());
+    TMBExternalData::DeleteFile(PartOf(target));
   }
   metas_.clear();
   expected_.clear();
