@@ -363,7 +363,8 @@ void TMBControllerPicture::OnUploadProfileEnd(const M_RpyUploadProfileEnd* reply
     if (TMBGlobalUserInfo* info = GlobalUserInfo()) {
       auto& me = info->MyInfo;
       if (willBeRemoved_.empty()) {
-        me.SetMyMainProfileImage(reply->Url());
+        // A reply without the main picture's address keeps the one held.
+        if (reply->HasUrl()) me.SetMyMainProfileImage(reply->Url());
         me.UpdateProfilePicture(
             std::vector<std::string>(reply->ProfileUrlList().begin(), reply->ProfileUrlList().end()));
       } else if (reply->HasUploadUrl()) {

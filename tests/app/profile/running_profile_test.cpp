@@ -398,6 +398,40 @@ TEST_F(RunningClient, AReplacementAnsweredWithoutItsNewAddressKeepsTheHeldOne) {
   EXPECT_EQ(atEnd, held);
 }
 
+// A picture added from a free slot whose last answer leaves out the main picture's address keeps the
+// main picture as it was, rather than an empty one.
+TEST_F(RunningClient, AnAdditionAnsweredWithoutTheMainAddressKeepsTheMainPicture) {
+  RunningDriver run(60 * kFramesASecond);
+  TMBUIProfilePictures* strip = nullptr;
+  std::vector<std::string> held;
+  const std::string large = platform::PicturePlugin::MakePicture(256, 9000, 50);
+  const std::string thumb = platform::PicturePlugin::MakePicture(64, 1500, 50);
+  run.Add("the strip shows the two pictures", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    strip = c ? c->uiTop.get() : nullptr;
+    if (!strip || strip->Pictures().size() != 2 || !house::CurrentTree()) return false;
+    for (const auto& p : strip->Pictures()) held.push_back(p.imageUrl);
+    peers_->SetGameReplyFault(M_RpyUploadProfileEnd::MsgFieldNumber, M_RpyUploadProfileEnd::UrlFieldNumber,
+                              std::nullopt);
+    return true;
+  });
+  AddPictureFromFreeSlot(run, "a free slot's button opens the take-or-pick window", strip, large, thumb);
+  std::vector<std::string> atEnd;
+  run.Add("the new picture joins the others", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    if (SentCount(*peers_, msgid::M_ReqUploadProfileEnd) != 2 || !c || c->Uploading()) return false;
+    peers_->ClearGameReplyFaults();
+    for (const auto& p : strip->Pictures()) atEnd.push_back(p.imageUrl);
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  ASSERT_EQ(atEnd.size(), 3u);
+  EXPECT_EQ(atEnd[0], held.at(0));
+  EXPECT_EQ(atEnd[1], held.at(1));
+}
+
 // An upload cut by a lost connection (the server down while it goes out) ends as the client reconnects,
 // with a word to the player, and the next picture goes through.
 TEST_F(RunningClient, AnUploadCutByALostConnectionEndsWithAWordAndTheNextGoesThrough) {
