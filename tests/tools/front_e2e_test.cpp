@@ -47,6 +47,12 @@ struct House : TMBNetworkState {
   void AddCat(const Cat& c) override { log.push_back("cat " + c.name); }
 };
 
+// Counts the errors that end the game.
+struct FatalErrors : TMBSubscriber {
+  int fatal = 0;
+  void On(TMBErrorCode, const std::string&, bool quit) { fatal += quit; }
+};
+
 class FrontE2E : public testing::FrontE2ETest {
  protected:
   void SetUp() override {
@@ -173,11 +179,8 @@ TEST_P(FrontE2E, CorruptDownloadReportsInsteadOfLoading) {
     a.frames.push_back(loopback::GameFrame::Of(*M_RpyGetData::CreateBuilder().Build()));
     return a;
   });
-  struct Errors : TMBSubscriber {
-    int fatal = 0;
-    void On(TMBErrorCode, const std::string&, bool quit) { fatal += quit; }
-  } errors;
-  binder_->router()->evt_Error.Register({&errors, &Errors::On});
+  FatalErrors errors;
+  binder_->router()->evt_Error.Register({&errors, &FatalErrors::On});
   front_->Connect();
   ASSERT_TRUE(Until([&] { return errors.fatal > 0; }));
   EXPECT_FALSE(Has("meta data loaded"));
@@ -201,14 +204,11 @@ TEST_P(FrontE2E, AFileNamedTwiceIsSyncedOnce) {
     a.frames.push_back(loopback::GameFrame::Of(*b.Build()));
     return a;
   });
-  struct Errors : TMBSubscriber {
-    int fatal = 0;
-    void On(TMBErrorCode, const std::string&, bool quit) { fatal += quit; }
-  } errors;
-  binder_->router()->evt_Error.Register({&errors, &Errors::On});
+  FatalErrors errors;
+  binder_->router()->evt_Error.Register({&errors, &FatalErrors::On});
   front_->Connect();
   ASSERT_TRUE(Until([&] { return Has("meta data loaded") || errors.fatal > 0; }));
-  binder_->router()->evt_Error.UnRegister({&errors, &Errors::On});
+  binder_->router()->evt_Error.UnRegister({&errors, &FatalErrors::On});
   EXPECT_EQ(errors.fatal, 0);
   EXPECT_TRUE(Has("meta data loaded"));
   for (const auto& [name, crc] : list) {
