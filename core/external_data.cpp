@@ -106,6 +106,14 @@ bool TMBExternalData::SaveFile(const fs::path& filePath, const TMBBytes& data) {
   }
 }
 
+bool TMBExternalData::MoveFileAtomic(const fs::path& from, const fs::path& target) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok && ::rename(from.c_str(), target.c_str()) == 0;
+}
+
 bool TMBExternalData::WriteFileAtomic(const fs::path& filePath, const TMBBytes& data) {
   try {
     return ReplaceWith(filePath, data, {});

@@ -35,6 +35,9 @@ class TMBExternalData {
   static bool SaveFile(const std::filesystem::path& filePath, const TMBBytes& data);
   // Replaces the whole file in one step.
   static bool WriteFileAtomic(const std::filesystem::path& filePath, const TMBBytes& data);
+  // Puts a finished file in the target's place in one step, its bytes on the disk first; on failure
+  // the target is as it was.
+  static bool MoveFileAtomic(const std::filesystem::path& from, const std::filesystem::path& target);
   // CRC-32 (IEEE 802.3, as zlib) of the whole file; 0 when it cannot be read.
   static uint32_t GetHash(const std::filesystem::path& filePath);
   // UTF-16 code units, low byte first.

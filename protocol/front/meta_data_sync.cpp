@@ -140,11 +140,8 @@ void TMBControllerMetaData::Evt_NetworkRpyGetData_Handler(const M_RpyGetData*) {
     const std::filesystem::path target = *TMBExternalData::PathInFolder(folder_, m.FileName());
     // Written through to the disk before it takes the table's place, so that a crash leaves the old
     // table or the new one, never one renamed in before its bytes were down.
-    std::optional<TMBBytes> bytes;
-    if (!TMBExternalData::LoadFile(PartOf(target), bytes) ||
-        !TMBExternalData::WriteFileAtomic(target, *bytes))
+    if (!TMBExternalData::MoveFileAtomic(PartOf(target), target))
       return Fail("cannot replace " + m.FileName());
-    TMBExternalData::DeleteFile(PartOf(target));
   }
   metas_.clear();
   expected_.clear();

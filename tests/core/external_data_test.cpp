@@ -59,6 +59,22 @@ TEST(ExternalData, FailuresAreResults) {
   EXPECT_FALSE(TMBExternalData::ExistFile(f));
 }
 
+// A finished download takes the table's place whole; a missing one leaves the table as it was.
+TEST(ExternalData, AFinishedFileMovesOverItsTargetInOneStep) {
+  testing::TempDir dir;
+  const fs::path part = dir.path() / "Item.xml.part", target = dir.path() / "Item.xml";
+  WriteRaw(target, "old");
+  WriteRaw(part, "new");
+  EXPECT_TRUE(TMBExternalData::MoveFileAtomic(part, target));
+  std::string text;
+  EXPECT_TRUE(TMBExternalData::LoadFile(target, text));
+  EXPECT_EQ(text, "new");
+  EXPECT_FALSE(TMBExternalData::ExistFile(part));
+  EXPECT_FALSE(TMBExternalData::MoveFileAtomic(part, target));
+  EXPECT_TRUE(TMBExternalData::LoadFile(target, text));
+  EXPECT_EQ(text, "new");
+}
+
 TEST(ExternalData, ServerNamesMustBeBareFileNames) {
   const std::pair<const char*, bool> cases[] = {
       {"Item.xml", true},
