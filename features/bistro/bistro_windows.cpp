@@ -80,11 +80,6 @@ std::string SceneKakaoId() {
   return u ? u->SceneInfo.KakaoId() : std::string();
 }
 
-// Seconds left until a server time, as a countdown shows them.
-int32_t SecondsLeft(double serverTime) {
-  return state::CoolSeconds(serverTime);
-}
-
 }  // namespace bistro_windows_detail
 
 namespace bwd = bistro_windows_detail;
@@ -355,7 +350,7 @@ void TMBUIFSWindowBistroMenu::UpdateClock() {
   if (!t || !bistro) return;
   // The own bistro's day, in a friend's house too; from the day's end until the controller moves it
   // on, zero seconds.
-  const int32_t left = bwd::SecondsLeft(bistro->ExpireTime);
+  const int32_t left = state::CoolSeconds(bistro->ExpireTime);
   t->set_text(TMBKilnUI::ConvertColorMarkup(
       TMBLocalizedFormat("@BistroReopenTimeFormat", TMBGlobalUtil::MakeTimeString(left)) + "[-]"));
 }
@@ -491,7 +486,7 @@ void TMBUIFSWindowBistroMenu::AddMenu(const TMBBistroMenuPtr& entry, const TMBPr
     statusText =
         TMBLocalizedFormat("@BistroStockCountFormat", bistro ? bistro->StockLeft(menu) : menu.acceptCnt);
     if (entry->ExpireTime() > 0) {
-      const int32_t left = bwd::SecondsLeft(entry->ExpireTime());
+      const int32_t left = state::CoolSeconds(entry->ExpireTime());
       useTime = TMBLocalizedFormat("@Bistro_ExpireTimeFormat",
                                    TMBClock::ToDeviceLocal(TMBClock::GetSystemTime() + left));
     }
