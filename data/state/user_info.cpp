@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/date_time.h"
 #include "core/event_router.h"
@@ -357,7 +359,17 @@ TMBFriendPtr TMBGlobalUserInfo::SceneInfoProperty::FindFriend(std::string_view i
 
 void TMBGlobalUserInfo::_setFriends(TMBFriendList& list, const std::vector<TMBFriendRecord>& records) {
   list.clear();
-  for (const auto& r : records) _addFriend(list, r);
+  // A whole list (followers may run to thousands) is matched by id once, not searched for each record.
+  std::unordered_map<std::string_view, TMBFriendProperty*> held;
+  held.reserve(records.size());
+  for (const auto& r : records) {
+    if (auto it = held.find(r.kakaoid); it != held.end()) {
+      it->second->Fill(r);
+      continue;
+    }
+    list.push_back(std::make_shared<TMBFriendProperty>(r));
+    held.emplace(r.kakaoid, list.back().get());
+  }
 }
 
 // A player the list holds already is filled again, not listed twice: a second entry of one id would
