@@ -84,7 +84,7 @@ TMBDateTime TMBDateTime::FromCivil(int year, int month, int day, int hour, int m
 }
 
 TMBDateTime TMBDateTime::MinValue() {
-  return FromCivil(1, 1, 1);
+  return FromCivilSeconds(kFirstCivilSecond);
 }
 
 int TMBDateTime::Year() const {

@@ -20,6 +20,9 @@ class TMBDateTime {
     return t;
   }
   static TMBDateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+  // The calendar's first and last seconds, 0001-01-01 00:00:00 and 9999-12-31 23:59:59.
+  static constexpr int64_t kFirstCivilSecond = -62135596800;
+  static constexpr int64_t kLastCivilSecond = 253402300799;
   // The earliest representable value, 0001-01-01 00:00:00: "not set" in the game's data.
   static TMBDateTime MinValue();
 

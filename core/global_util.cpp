@@ -46,8 +46,8 @@ namespace {
 // A moment a reply carries, held to the calendar's years 1 to 9999 so that every count of seconds
 // from it is a whole number a date holds; one that is no number reads as none, as a time left out.
 double CalendarMoment(double t) {
-  constexpr double kFirst = -62135596800.0;  // 0001-01-01 00:00:00
-  constexpr double kLast = 253402300799.0;   // 9999-12-31 23:59:59
+  constexpr auto kFirst = static_cast<double>(TMBDateTime::kFirstCivilSecond);
+  constexpr auto kLast = static_cast<double>(TMBDateTime::kLastCivilSecond);
   return std::isnan(t) ? 0.0 : std::clamp(t, kFirst, kLast);
 }
 

@@ -178,7 +178,7 @@ TMBDateTime TMBNetwork::GetServerDateTime() const {
 void TMBNetwork::AfterTimeReply(std::optional<double> svrtime, std::optional<double> loctime) {
   // A time left out, or one outside the calendar (1970 to 9999), is no reading: taken, it would move
   // every clock of the game, and the dates made of it would not fit their 64-bit ticks.
-  constexpr double kLastSecond = 253402300799.0;  // 9999-12-31 23:59:59
+  constexpr auto kLastSecond = static_cast<double>(TMBDateTime::kLastCivilSecond);
   auto isTime = [](const std::optional<double>& t) { return t && *t >= 0 && *t <= kLastSecond; };
   if (!isTime(svrtime) || !isTime(loctime)) {
     engine::Log::Warning("A time reply without both of its times; the server's clock offset stays");
