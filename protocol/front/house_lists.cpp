@@ -166,6 +166,11 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) {
   std::vector<MsgPtr<Room>> rooms(msg->RoomList().begin(), msg->RoomList().end());
   std::stable_sort(rooms.begin(), rooms.end(),
                    [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
+  // A room named twice is one room (its first record): counted twice it left a gap in the numbers
+  // and a room too many in the tree.
+  rooms.erase(std::unique(rooms.begin(), rooms.end(),
+                          [](const auto& a, const auto& b) { return a->Rguid() == b->Rguid(); }),
+              rooms.end());
   int32_t number = 0;
   for (const auto& room : rooms) {
     state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, room->Roof(), room->Wall(), room->Floor()});

@@ -700,13 +700,17 @@ TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
   int built = -1;
   TMBNetwork::creatingTree.Fill([&](int32_t n) { built = n; });
   auto b = M_RpyGetRoomlist::CreateBuilder();
-  for (int64_t g : {30, 10, 20})
-    b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(static_cast<int32_t>(g) + 1).Build());
+  // The room 20 twice: its first record counts, and the numbers go on without a gap.
+  for (auto [g, roof] : {std::pair{30, 31}, {20, 21}, {10, 11}, {20, 99}})
+    b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(roof).Build());
   DispatchTo(*front_, b.Build());
   ASSERT_EQ(state_->rooms.size(), 3u);
   EXPECT_EQ(state_->rooms[0].rguid, 10);
   EXPECT_EQ(state_->rooms[0].roomNumber, 1);
   EXPECT_EQ(state_->rooms[0].roofItemId, 11);
+  EXPECT_EQ(state_->rooms[1].rguid, 20);
+  EXPECT_EQ(state_->rooms[1].roomNumber, 2);
+  EXPECT_EQ(state_->rooms[1].roofItemId, 21);
   EXPECT_EQ(state_->rooms[2].rguid, 30);
   EXPECT_EQ(state_->rooms[2].roomNumber, 3);
   EXPECT_EQ(built, 3);
