@@ -128,6 +128,18 @@ void TMBDeploymentSnapshot::TakeSnapshot() {
   CreateRoomSnapshot();
 }
 
+void TMBDeploymentSnapshot::AddNewToSnapshot() {
+  // Pieces and rooms that came meanwhile (a gift, a bought cat's appliance, an opened room) join as
+  // they stand; those held keep what the server was last told, so that a move not yet saved, or a
+  // refused save, is still sent or undone.
+  EachFurnitureRecord([this](const TMBFurniturePropertyPtr& p) {
+    if (ServerKnows(*p) && !Find(*p)) furnitureSnapshot.emplace_back(*p);
+  });
+  if (TMBTree* tree = house::CurrentTree())
+    for (TMBTreeRoom* r : tree->rooms)
+      if (r && r->property && !FindRoom(r->property->rguid)) roomSnapshot.emplace_back(*r->property);
+}
+
 const TMBFurniturePropertySnapshot* TMBDeploymentSnapshot::Find(const TMBFurnitureProperty& p) const {
   for (const TMBFurniturePropertySnapshot& s : furnitureSnapshot)
     if (s.IsExist(p)) return &s;

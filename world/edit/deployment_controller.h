@@ -28,6 +28,7 @@ class TMBDeploymentSnapshot : public engine::ComponentOf<TMBDeploymentSnapshot> 
   void CreateFurnitureSnapshot();
   void CreateRoomSnapshot();
   void TakeSnapshot();
+  void AddNewToSnapshot();
   const TMBFurniturePropertySnapshot* Find(const TMBFurnitureProperty& p) const;
   const TMBRoomPropertySnapshot* FindRoom(int64_t rguid) const;
   bool UpdateFurnitures();
@@ -48,7 +49,7 @@ class TMBDeploymentSnapshot : public engine::ComponentOf<TMBDeploymentSnapshot> 
   void OnThemeEditStarted(TMBDeployment_State) { ShowCancelFor(isThemeChanged); }
   void OnThemeEditEnded() { ShowCancelFor(isFurnitureChanged); }
   void OnMapUpdated() { SaveAndRetake(false); }
-  void OnRetakeOnly() { TakeSnapshot(); }
+  void OnRetakeOnly() { AddNewToSnapshot(); }
   void OnFurnitureMoved(TMBFurnitureBase* f);
   void OnFurnitureSpawnedCompleted(TMBFurnitureBase* f, TMBDeployment_State state);
   void OnReturnFurnitureCompleted(int32_t);

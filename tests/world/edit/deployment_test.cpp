@@ -1,7 +1,8 @@
 // The edit mode's keeper of the saved layout on a small built house: a save sends exactly what moved
 // in one request, pieces the server never heard of stay out of it, and a save the server refuses
 // leaves the keeper with the layout the server kept, which a cancel then restores and the next save
-// sends again.
+// sends again. Pieces that come meanwhile (a gift, a bought cat's appliance) join the layout without
+// making a move not yet saved count as saved.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
 #include "world/edit/deployment_controller.h"
+#include "world/house/factory.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
@@ -137,6 +139,41 @@ TEST_F(DeploymentTest, ARefusedSaveIsSentAgainWithTheNextSave) {
   Save();
   ASSERT_EQ(Saves(), 2u);
   EXPECT_EQ(LastSave(), (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, 108}}));
+}
+
+// A gift opened (or a cat bought with its appliance) while a move waits to be saved: the move is
+// still sent with the next save, whether it was not saved yet or its save was refused, and the new
+// pieces, placed or stored, are not sent as moves.
+TEST_F(DeploymentTest, PiecesThatComeMeanwhileLeaveAMoveNotYetSavedToBeSent) {
+  int64_t nextGuid = 70;
+  auto arrive = [&](int32_t map) {
+    auto p = TMBGlobalFactory::CreateFurnitureProperty(nextGuid++, 5000002, nullptr);
+    ASSERT_NE(p, nullptr);
+    p->map = TMBMap(map);
+    house::Furnitures()->AddFurnitureProperty(p);
+    router_->evt_FurnitureListChanged.Fire();
+  };
+  struct Case {
+    const char* name;
+    bool refusedFirst;
+  };
+  for (const Case& c : {Case{"not saved yet", false}, Case{"refused", true}}) {
+    SCOPED_TRACE(c.name);
+    const size_t before = Saves();
+    Open();
+    MoveTo(c.refusedFirst ? 8 : 3);
+    if (c.refusedFirst) {
+      Save();
+      Refuse();
+      Open();
+    }
+    arrive(0);
+    arrive(111);
+    Save();
+    ASSERT_EQ(Saves(), before + (c.refusedFirst ? 2u : 1u));
+    EXPECT_EQ(LastSave(),
+              (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, c.refusedFirst ? 108 : 103}}));
+  }
 }
 
 }  // namespace
