@@ -337,8 +337,15 @@ void TMBControllerDeployTree::HandlePurchaseResult(const M_RpyBuyItem* reply) {
   std::shared_ptr<TMBTreeProperty> tree = house::Trees() ? house::Trees()->GetTreeProperty() : nullptr;
   if (reply->Result() == M_RpyBuyItem::Types::Result::RESULT_SUCCESS && tree && reply->ItemCount() > 0) {
     tryingToPurchase = nullptr;
-    if (TMBNetwork* n = house::Network())
-      n->ReqUpdateTreeTheme(tree->guid, reply->Itemid(), reply->GetItem(0).Iguid());
+    // The tree shows the bought theme already: a refused or unsent update puts back the one the server
+    // keeps.
+    TMBNetwork* n = house::Network();
+    if (n && n->ReqUpdateTreeTheme(tree->guid, reply->Itemid(), reply->GetItem(0).Iguid())) {
+      bringOutPending_ = true;
+      beforeBringOut_ = tree->themeId;
+    } else {
+      TMBTreeBuilder::ChangeTree(tree->themeId);
+    }
     house::UpdateEcoPoint();
     return;
   }

@@ -81,7 +81,7 @@ class TMBControllerDeployTree {
  private:
   TMBDeployment_State _state = TMBDeployment_State::None;
   const TMBShopData* tryingToPurchase = nullptr;
-  // The worn theme before a bring-out, put back when the server refuses it.
+  // The worn theme before a bring-out or a bought theme's update, put back when the server refuses it.
   int32_t beforeBringOut_ = 0;
   bool bringOutPending_ = false;
 };

@@ -6,9 +6,12 @@
 #include "core/event_router.h"
 #include "core/text.h"
 #include "data/state/inventory.h"
+#include "data/tables/shop_tables.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tests/support/dispatch.h"
 #include "tests/support/recording_front.h"
 #include "tests/world/house_replies.h"
@@ -16,6 +19,7 @@
 #include "world/edit/deployment_controller.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
+#include "world/house/tree_builder.h"
 
 namespace tmb {
 namespace {
@@ -105,6 +109,42 @@ TEST_F(RoomThemeTest, ATreeThemeTakenOutMustBeHeldAndAReplyWithoutItsThemeKeepsT
   deployTree.HandleUpdateTreeTheme(success.get());
   EXPECT_EQ(tree->themeId, 6000002) << "the reply left the theme out";
   router_->evt_NotifyPopupShow.UnRegister({&notices, &Notices::Popup});
+}
+
+// A tree theme bought in the shop is tried on before it is paid for; once bought, its update is sent.
+// An update the server refuses, or one that does not go out, puts the kept theme back on the tree.
+TEST_F(RoomThemeTest, ABoughtTreeThemeTheServerDoesNotTakeLeavesTheKeptTheme) {
+  testing::DeliverItemsWithTreeTheme();
+  std::shared_ptr<TMBTreeProperty> tree = house::Trees()->GetTreeProperty();
+  ASSERT_NE(tree, nullptr);
+  TMBControllerDeployTree& deployTree = TMBControllerDeployTree::instance();
+  TMBShopData row;
+  row.itemid = 6000002;
+  const auto bought = M_RpyBuyItem::CreateBuilder()
+                          .SetResult(M_RpyBuyItem::Types::Result::RESULT_SUCCESS)
+                          .SetItemid(6000002)
+                          .AddItem(Item::CreateBuilder().SetIguid(0x300000007LL).SetItemid(6000002).SetCnt(1))
+                          .Build();
+  const auto refused = M_RpyUpdateTreetheme::CreateBuilder()
+                           .SetResult(M_RpyUpdateTreetheme::Types::Result::RESULT_FAIL_UPDATE)
+                           .Build();
+  struct Case {
+    const char* name;
+    bool goesOut;
+  };
+  for (const Case& c : {Case{"refused", true}, Case{"not sent", false}}) {
+    SCOPED_TRACE(c.name);
+    const size_t updates = front_->Count(M_ReqUpdateTreetheme::MsgFieldNumber);
+    deployTree.HandleTreeThemeTryPurchase(&row);
+    ASSERT_EQ(TMBTreeBuilder::TreeId, 6000002) << "tried on";
+    front_->connected = c.goesOut;
+    deployTree.HandlePurchaseResult(bought.get());
+    front_->connected = true;
+    ASSERT_EQ(front_->Count(M_ReqUpdateTreetheme::MsgFieldNumber), updates + 1);
+    if (c.goesOut) deployTree.HandleUpdateTreeTheme(refused.get());
+    EXPECT_EQ(tree->themeId, 6000001);
+    EXPECT_EQ(TMBTreeBuilder::TreeId, 6000001) << "the tree wears what the server keeps";
+  }
 }
 
 TEST_F(RoomThemeTest, OwnedChangeCommitsPreviewDoesNotAndRollBackReturns) {
