@@ -191,11 +191,11 @@ void TMBDeploymentSnapshot::OnFurnitureSaveReply(const M_RpyUpdateFurniture* rep
   EnableCancelButton();
 }
 
-void TMBDeploymentSnapshot::UpdateRooms() {
+bool TMBDeploymentSnapshot::UpdateRooms() {
   TMBTree* tree = house::CurrentTree();
   TMBGlobalInventory* inv = house::Inventory();
   TMBNetwork* net = house::Network();
-  if (!tree || !inv) return;
+  if (!tree || !inv) return true;
   auto b = M_ReqUpdateRoomtheme::CreateBuilder();
   int n = 0;
   for (TMBTreeRoom* r : tree->rooms) {
@@ -220,17 +220,21 @@ void TMBDeploymentSnapshot::UpdateRooms() {
                   .SetFloorIguid(Low32(lf->realGuid))
                   .Build());
   }
-  if (n == 0 || !net) return;
+  if (n == 0) return true;
   // Kept until its reply: a refusal puts back the rooms as they were before this save.
-  if (net->ReqUpdateRoomtheme(*b.Build())) pendingRoomSaves_.push_back(roomSnapshot);
+  if (!net || !net->ReqUpdateRoomtheme(*b.Build())) return false;
+  pendingRoomSaves_.push_back(roomSnapshot);
+  return true;
 }
 
 void TMBDeploymentSnapshot::SaveAndRetake(bool sort) {
   const bool sent = UpdateFurnitures();
-  UpdateRooms();
-  // A layout that did not go out stays in the old snapshot, so the next save sends it again.
+  const bool roomsSent = UpdateRooms();
+  // A layout or rooms that did not go out stay in the old snapshot, so the next save sends them again.
   std::vector<TMBFurniturePropertySnapshot> kept;
   if (!sent) kept = furnitureSnapshot;
+  std::vector<TMBRoomPropertySnapshot> keptRooms;
+  if (!roomsSent) keptRooms = roomSnapshot;
   TakeSnapshot();
   if (!sent) {
     furnitureSaveOwed_ = true;
@@ -238,10 +242,11 @@ void TMBDeploymentSnapshot::SaveAndRetake(bool sort) {
   } else {
     furnitureSaveOwed_ = false;
   }
+  if (!roomsSent) roomSnapshot = std::move(keptRooms);
   if (sort)
     if (TMBGlobalInventory* inv = house::Inventory()) inv->SortFurnitures();
   isFurnitureChanged = furnitureSaveOwed_;
-  isThemeChanged = false;
+  isThemeChanged = !roomsSent;
   DisableCancelButton();
 }
 

@@ -32,7 +32,8 @@ class TMBDeploymentSnapshot : public engine::ComponentOf<TMBDeploymentSnapshot> 
   const TMBFurniturePropertySnapshot* Find(const TMBFurnitureProperty& p) const;
   const TMBRoomPropertySnapshot* FindRoom(int64_t rguid) const;
   bool UpdateFurnitures();
-  void UpdateRooms();
+  // False when changed rooms could not be sent.
+  bool UpdateRooms();
   void CancelDeployment();
   void CancelFurnitures();
   void CancelRooms(const std::vector<TMBRoomPropertySnapshot>& to);

@@ -11,6 +11,7 @@
 
 #include "core/event_router.h"
 #include "core/state_machine.h"
+#include "data/state/inventory.h"
 #include "protocol/furniture.tmb.h"
 #include "tests/support/dispatch.h"
 #include "tests/support/recording_front.h"
@@ -174,6 +175,54 @@ TEST_F(DeploymentTest, PiecesThatComeMeanwhileLeaveAMoveNotYetSavedToBeSent) {
     EXPECT_EQ(LastSave(),
               (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, c.refusedFirst ? 108 : 103}}));
   }
+}
+
+// A room theme change whose save could not go out (the line was down) stays to be saved: the next
+// save sends it, and until then it counts as a change.
+TEST_F(DeploymentTest, RoomsWhoseSaveDidNotGoOutAreSentWithTheNextSave) {
+  TMBGlobalInventory* inv = house::Inventory();
+  TMBTree* tree = house::CurrentTree();
+  ASSERT_NE(inv, nullptr);
+  ASSERT_NE(tree, nullptr);
+  // Piles of every part the rooms wear, with a floor to spare; the rooms wear their pieces.
+  struct Pile {
+    int64_t guid;
+    int32_t itemId, count;
+  };
+  for (const Pile& p :
+       {Pile{31, 7000001, 2}, Pile{32, 7000002, 1}, Pile{33, 7010001, 1}, Pile{34, 7010002, 1},
+        Pile{35, 7010017, 1}, Pile{36, 7020001, 1}, Pile{37, 7020002, 1}})
+    ASSERT_TRUE(inv->UpdateItem(p.guid, p.itemId, p.count, ItemEvent::GetItemList)) << p.itemId;
+  for (TMBTreeRoom* r : tree->rooms)
+    if (r->property && !r->property->isLock)
+      r->property->roofId = r->property->wallId = r->property->floorId = 0;
+  for (TMBTreeRoom* r : tree->rooms)
+    if (r->property && !r->property->isLock) house::ReassignRoomThemePartGuid(*r->property);
+  router_->evt_SceneLoadingEnded.Fire();
+
+  TMBTreeRoom* room = tree->GetRoom(1);
+  ASSERT_NE(room, nullptr);
+  const int64_t floor = house::AssignThemeGuid(7020002);
+  ASSERT_NE(floor, -1);
+  ASSERT_EQ(room->property->floorItemId, 7020001);
+  room->ChangeFloor(floor, nullptr);
+  ASSERT_EQ(room->property->floorId, floor);
+  auto roomSaves = [this] { return front_->Count(msgid::M_ReqUpdateRoomtheme); };
+
+  front_->connected = false;
+  Save();
+  front_->connected = true;
+  ASSERT_EQ(roomSaves(), 1u);
+  EXPECT_TRUE(snapshot_->isThemeChanged) << "the change is still to be saved or undone";
+  Save();
+  ASSERT_EQ(roomSaves(), 2u);
+  auto sent = front_->Last<M_ReqUpdateRoomtheme>();
+  ASSERT_EQ(sent->RoomCount(), 1);
+  EXPECT_EQ(sent->GetRoom(0).Rguid(), room->property->rguid);
+  EXPECT_EQ(sent->GetRoom(0).FloorIguid(), static_cast<int32_t>(inv->GetTheme(floor)->realGuid & 0xFFFFFFFF));
+  EXPECT_FALSE(snapshot_->isThemeChanged);
+  Save();
+  EXPECT_EQ(roomSaves(), 2u) << "saved once it went out";
 }
 
 }  // namespace
