@@ -177,13 +177,20 @@ void StoreBillingPlugin::Load() {
   }
   for (const auto& e : doc) {
     if (!e.is_object()) continue;
+    // A value of another kind (the file lies on the device, open to change) reads as none: read as
+    // its own kind it would throw halfway, and the next write would drop the purchases after it.
+    auto text = [&e](const char* key) {
+      const auto it = e.find(key);
+      return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto time = e.find("purchaseTime");
     HeldPurchase p;
-    p.orderId = e.value("orderId", "");
-    p.packageName = e.value("packageName", "");
-    p.productId = e.value("productId", "");
-    p.purchaseTime = e.value("purchaseTime", int64_t{0});
-    p.token = e.value("token", "");
-    p.signature = e.value("signature", "");
+    p.orderId = text("orderId");
+    p.packageName = text("packageName");
+    p.productId = text("productId");
+    p.purchaseTime = time != e.end() && time->is_number_integer() ? time->get<int64_t>() : 0;
+    p.token = text("token");
+    p.signature = text("signature");
     if (!p.orderId.empty() && !p.productId.empty()) held_.push_back(std::move(p));
   }
 }
