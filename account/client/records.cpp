@@ -26,8 +26,12 @@ std::optional<nlohmann::json> Object(std::string_view text) {
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
-    throw JsonError(std::string("Invalid JSON: ") + e.what());
+  } catch (const nlohmann::json::parse_error& e) {
+    // Only where it broke: the parser's own message quotes the text it read, and a reply's text
+    // carries its tokens.
+    throw JsonError("Invalid JSON at byte " + std::to_string(e.byte));
+  } catch (const nlohmann::json::exception&) {
+    throw JsonError("Invalid JSON");
   }
   if (!parsed.is_object()) return std::nullopt;
   return parsed;

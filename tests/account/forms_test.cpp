@@ -75,6 +75,31 @@ TEST(Records, WritingAndReading) {
             "{\"refresh\":\"r\",\"rotation\":\"\",\"guest\":\"\"}");
 }
 
+// A reply or a stored record that does not parse fails as invalid JSON, and the failure's text, which
+// the sign-in and the boot log, never quotes what was read of it: that holds the tokens.
+TEST(Records, AnUnreadableTextIsNeverQuotedInItsFailure) {
+  const std::string token = secret::NewProof();
+  const std::vector<std::string> texts{
+      "{\"status\":\"active\",\"session_token\":\"" + token,  // cut short inside the token
+      "{\"session_token\":\"" + token.substr(0, 20) + "\n" + token.substr(20) + "\"}",  // a raw line feed
+      "{\"refresh_token\":\"" + token + "\"x}",  // a stray letter after it
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (auto parse : {+[](const std::string& t) { (void)AccountReply::Parse(t); },
+                       +[](const std::string& t) { (void)StoredRecord::Parse(t); }}) {
+      try {
+        parse(text);
+        ADD_FAILURE() << "parsed";
+      } catch (const JsonError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("Invalid JSON", 0), 0u) << what;
+        EXPECT_EQ(what.find(token.substr(0, 8)), std::string::npos) << what;
+      }
+    }
+  }
+}
+
 TEST(Errors, KindsFormAHierarchy) {
   auto kind = [](int err) -> std::string {
     try {
