@@ -64,6 +64,14 @@ json& MutableEntry(json& record, const std::string& account) {
   return entry;
 }
 
+// The documents of an entry to write into; what the record held there in another shape is no answer
+// (as Version reads it) and gives way: written into as it is, it would throw.
+json& MutableDocuments(json& entry) {
+  json& documents = entry["documents"];
+  if (!documents.is_object()) documents = json::object();
+  return documents;
+}
+
 std::optional<std::string> Version(const json* entry, const std::string& document) {
   if (!entry) return std::nullopt;
   auto docs = entry->find("documents");
@@ -151,8 +159,8 @@ engine::Task<void> CbtAgreements::RecordAsync(const std::string& action, const s
     json record = ReadRecord();
     json& entry = MutableEntry(record, key_);
     for (size_t i = 0; i < documents.size(); ++i)
-      entry["documents"][documents[i].Id] = {{"version", documents[i].Version},
-                                             {"agreed", i < choices.size() && choices[i]}};
+      MutableDocuments(entry)[documents[i].Id] = {{"version", documents[i].Version},
+                                                  {"agreed", i < choices.size() && choices[i]}};
     entry["receipt"] = receipt;
     entry["action"] = action;
     WriteRecord(record);
@@ -196,7 +204,7 @@ void CbtAgreements::RecordDeviceAgreement(const std::string& receipt) {
     if (documents)
       for (const auto& d : *documents)
         if (d.Id == id) version = d.Version;
-    entry["documents"][id] = {{"version", version}, {"agreed", true}};
+    MutableDocuments(entry)[id] = {{"version", version}, {"agreed", true}};
   }
   entry["receipt"] = receipt;
   entry["action"] = "window";

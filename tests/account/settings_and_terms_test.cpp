@@ -121,5 +121,33 @@ TEST_F(ShippedResources, TheTermsRecordAsksOnlyWhatWasNotAgreedAtItsVersion) {
   EXPECT_TRUE(CbtAgreements::DeviceAgreed()) << "the next answer writes it afresh";
 }
 
+// An entry whose documents the record holds in another shape has answered nothing, and the next
+// answer takes their place: the window is never shown again and again for an answer it cannot keep.
+TEST_F(ShippedResources, AnswersAreKeptOverDocumentsOfAnotherShape) {
+  auto documents = CbtAgreements::Documents();
+  ASSERT_TRUE(documents);
+  vyx::AccountReply reply;
+  reply.user_id = "u-a";
+  auto a = std::make_shared<vyx::AccountProfile>(reply);
+  for (const char* documentsText : {R"("agreed")", "[1, 2]", "7", "true"}) {
+    SCOPED_TRACE(documentsText);
+    std::filesystem::create_directories(CbtAgreements::RecordPath().parent_path());
+    std::ofstream(CbtAgreements::RecordPath(), std::ios::trunc)
+        << R"({"device": {"documents": )" << documentsText << R"(}, "accounts": {"u-a": {"documents": )"
+        << documentsText << "}}}";
+    EXPECT_FALSE(CbtAgreements::DeviceAgreed());
+    ASSERT_NO_THROW(CbtAgreements::RecordDeviceAgreement("r1"));
+    EXPECT_TRUE(CbtAgreements::DeviceAgreed());
+
+    CbtAgreements screen;
+    auto asked = screen.RequiredAsync("renew", a, {});
+    ASSERT_EQ(asked.Result()->size(), documents->size()) << "the account's own entry answered nothing";
+    auto recorded = screen.RecordAsync("renew", "r2", *documents, {true, true, true}, {});
+    ASSERT_FALSE(recorded.IsFaulted());
+    EXPECT_TRUE(screen.RequiredAsync("renew", a, {}).Result()->empty());
+    EXPECT_EQ(CbtAgreements::AgreedVersion("u-a", "events"), (*documents)[2].Version);
+  }
+}
+
 }  // namespace
 }  // namespace tmb::test
