@@ -239,7 +239,13 @@ AccountReply AccountClient::Api(const std::string& path, const std::optional<Ord
   token.ThrowIfCancelled();
   engine::Log::Debug("Account request " + path + " -> " + std::to_string(response.status));
   if (response.status >= 200 && response.status <= 299) return Decode(response.body);
-  auto reply = AccountReply::Parse(response.body);
+  // The status decides; the body only names the error. One that is no JSON (a proxy's page) names
+  // none, and must not stop an unauthorised reply from ending the session.
+  std::optional<AccountReply> reply;
+  try {
+    reply = AccountReply::Parse(response.body);
+  } catch (const JsonError&) {
+  }
   if (response.status == 401 && (path == "me" || StartsWith(path, "sessions/"))) Clear(true);
   std::string word = reply && !reply->error.empty() ? reply->error : "unavailable";
   if (reply) reply->WipeSecrets();

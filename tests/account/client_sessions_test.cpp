@@ -234,5 +234,34 @@ TEST_F(LoopbackTest, UnauthorizedRepliesClearOnlyForMeAndSessionPaths) {
   EXPECT_FALSE(Stored());
 }
 
+// An error reply whose body is no JSON (a proxy's page) fails as unavailable, and an unauthorised one
+// still ends the session where a JSON one would.
+TEST_F(LoopbackTest, ErrorRepliesThatAreNoJsonAreReadByTheirStatus) {
+  struct Case {
+    const char* key;
+    int status;
+    const char* body;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"account:me", 401, "<html><body>401 Unauthorized</body></html>", true},
+      {"account:sessions/refresh", 401, "Unauthorized", true},
+      {"account:me", 503, "<html><body>503 Service Unavailable</body></html>", false},
+      {"account:withdraw/game", 401, "Unauthorized", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.status));
+    if (!Client().Profile()) Client().GuestAsync().get();
+    service_.FailNext(c.key, c.status, c.body);
+    const std::string op(c.key);
+    std::string word = op == "account:me"              ? FailureWord(Client().ReloadAsync())
+                       : op == "account:withdraw/game" ? FailureWord(Client().WithdrawAsync(false))
+                                                       : FailureWord(Client().RefreshAsync());
+    EXPECT_EQ(word, "unavailable");
+    EXPECT_EQ(!Client().Profile(), c.cleared);
+    EXPECT_EQ(!Stored().has_value(), c.cleared);
+  }
+}
+
 }  // namespace
 }  // namespace tmb::test
