@@ -782,7 +782,17 @@ Task<std::string> AccountClient::BeginChangeAsync(const std::string& previous, c
 
 Task<std::string> AccountClient::IssueRecoveryAsync(CancelToken token) {
   return Single<std::string>(
-      [this](const CancelToken& t) { return Api("recovery/issue", RequestRecord{}.ToJson(), t, true).code; },
+      [this](const CancelToken& t) {
+        AccountReply reply = Api("recovery/issue", RequestRecord{}.ToJson(), t, true);
+        std::string code = reply.code;
+        reply.WipeSecrets();
+        // Shown once as the player's way back in: a code that could never be entered is no code.
+        if (!secret::Secret(code)) {
+          Wipe(code);
+          Fail("invalid_response");
+        }
+        return code;
+      },
       token);
 }
 

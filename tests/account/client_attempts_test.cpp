@@ -187,6 +187,21 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   EXPECT_FALSE(Stored());
 }
 
+// A recovery reply without a code of the shape a recovery takes is a failure, never a code to show.
+TEST_F(LoopbackTest, ARecoveryReplyWithoutAUsableCodeFails) {
+  SignInMember("g-recovery");
+  for (const std::string& body :
+       {std::string(R"({"status":"issued"})"), std::string(R"({"status":"issued","code":""})"),
+        std::string(R"({"status":"issued","code":"short"})"),
+        R"({"status":"issued","code":")" + std::string(44, 'a') + "\"}"}) {
+    SCOPED_TRACE(body);
+    service_.FailNext("account:recovery/issue", 200, body);
+    EXPECT_EQ(FailureWord(Client().IssueRecoveryAsync()), "invalid_response");
+    EXPECT_TRUE(Client().Profile()) << "the session stays";
+  }
+  EXPECT_TRUE(vyx::secret::Secret(Client().IssueRecoveryAsync().get()));
+}
+
 TEST_F(LoopbackTest, SessionBoundRelayOperations) {
   EXPECT_EQ(FailureWord(Client().EnterTambletAsync()), "authentication_required");
   auto member = SignInMember("g-enter");
