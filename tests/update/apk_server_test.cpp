@@ -209,6 +209,27 @@ class ScriptedView : public IUpdateView {
   void Hide() override {}
 };
 
+TEST_F(ApkServerTest, EarlierInstallRecordDoesNotHideTheNextOffer) {
+  Publish(2000);
+  DirectApkInstaller installer;
+  // A session of an earlier update ended as installed; the record stays while a newer one is out.
+  ASSERT_EQ(installer.InstallChecked(Notice(), {}, {}, {}), DirectInstallResult::Installed);
+  Release(50);
+  auto view = std::make_shared<ScriptedView>();
+  view->answers[UpdateStep::Offer] = {UpdateAction::Later};
+  ApkUpdateFlow flow(
+      view, std::make_shared<AndroidReleaseCheck>(server_.Origin()), std::make_shared<DirectApkInstaller>(),
+      [] { return true; }, nullptr);
+  engine::CancellationTokenSource stop;
+  auto entered = flow.CanEnterAsync(stop.Token());
+  const bool finished = deadline::Finishes(entered, std::chrono::seconds(10));
+  stop.Cancel();
+  ASSERT_TRUE(deadline::Finishes(entered));
+  ASSERT_TRUE(finished) << "the flow kept checking without asking";
+  EXPECT_TRUE(entered.Result());
+  EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Offer), 1);
+}
+
 TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   Publish(20'000);
   Release(50);

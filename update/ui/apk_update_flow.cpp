@@ -185,15 +185,17 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
   OfferPtr offer =
       UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false, notice_->LatestVersionCode());
   if (auto r = installer_->Recover()) {
+    // Installed while a newer package is still on offer: the record is an earlier install's, and
+    // checking again would find the same offer without end, so the offer goes on.
     if (*r == DirectInstallResult::Installed) {
       ReportInstalled();
+    } else {
+      auto a =
+          Ask(Outcome(UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false), *r), token);
+      if (a == UpdateAction::Later) return true;
+      if (a == UpdateAction::Exit) return false;
       return std::nullopt;
     }
-    auto a =
-        Ask(Outcome(UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false), *r), token);
-    if (a == UpdateAction::Later) return true;
-    if (a == UpdateAction::Exit) return false;
-    return std::nullopt;
   }
   int64_t bytes = 0, cached = 0;
   try {
