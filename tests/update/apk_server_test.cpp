@@ -230,6 +230,27 @@ TEST_F(ApkServerTest, EarlierInstallRecordDoesNotHideTheNextOffer) {
   EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Offer), 1);
 }
 
+TEST_F(ApkServerTest, RetryAfterADeclinedInstallInstallsAgain) {
+  Publish(2000);
+  Release(50);
+  installer_plugin_->SetDecision(android::LocalInstaller::Decision::Decline);
+  auto view = std::make_shared<ScriptedView>();
+  view->answers[UpdateStep::Offer] = {UpdateAction::Accept};
+  view->answers[UpdateStep::Aborted] = {UpdateAction::Retry, UpdateAction::Later};
+  ApkUpdateFlow flow(
+      view, std::make_shared<AndroidReleaseCheck>(server_.Origin()), std::make_shared<DirectApkInstaller>(),
+      [] { return true; }, nullptr);
+  engine::CancellationTokenSource stop;
+  auto entered = flow.CanEnterAsync(stop.Token());
+  const bool finished = deadline::Finishes(entered, std::chrono::seconds(10));
+  stop.Cancel();
+  ASSERT_TRUE(deadline::Finishes(entered));
+  ASSERT_TRUE(finished) << "the flow waited on a screen the script does not answer";
+  EXPECT_TRUE(entered.Result());
+  EXPECT_EQ(installer_plugin_->Submits(), 2) << "the retry hands the package to the installer again";
+  EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Aborted), 2);
+}
+
 TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   Publish(20'000);
   Release(50);

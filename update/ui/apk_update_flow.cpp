@@ -189,7 +189,10 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
     // checking again would find the same offer without end, so the offer goes on.
     if (*r == DirectInstallResult::Installed) {
       ReportInstalled();
-    } else {
+    } else if (*r == DirectInstallResult::InstallationPending || !outcome_shown_) {
+      // The record keeps a session's end until the next one: once put to the player, a retry must
+      // reach the installer instead of showing the same end again.
+      if (*r != DirectInstallResult::InstallationPending) outcome_shown_ = true;
       auto a =
           Ask(Outcome(UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false), *r), token);
       if (a == UpdateAction::Later) return true;
@@ -273,6 +276,7 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
     return std::nullopt;
   }
   token.ThrowIfCancellationRequested();
+  outcome_shown_ = result != DirectInstallResult::InstallationPending;
   if (result == DirectInstallResult::Installed) {
     if (options_) options_->Notify(offer->At(UpdateStep::Applied, bytes));
     return false;

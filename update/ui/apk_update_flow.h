@@ -49,6 +49,8 @@ class ApkUpdateFlow {
   NoticePtr notice_;
   NoticePtr accepted_;
   std::optional<int64_t> accepted_bytes_;
+  // The end of the installer's latest session is on record and has been shown.
+  bool outcome_shown_ = false;
 };
 
 }  // namespace tmb::upd
