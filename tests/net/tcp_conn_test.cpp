@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <numeric>
@@ -66,12 +68,29 @@ class LoopbackServer {
   int Port() const { return acceptor_.local_endpoint().port(); }
   void Accept() { sock_ = std::make_unique<tcp::socket>(acceptor_.accept()); }
   void Send(const std::vector<uint8_t>& b) { asio::write(*sock_, asio::buffer(b)); }
+  void Send(const std::vector<uint8_t>& b, boost::system::error_code& ec) {
+    asio::write(*sock_, asio::buffer(b), ec);
+  }
   std::vector<uint8_t> Read(size_t n) {
     std::vector<uint8_t> b(n);
     asio::read(*sock_, asio::buffer(b));
     return b;
   }
   void Close() { sock_->close(); }
+  // Whether the client's end of the accepted connection arrives (end of stream or reset) within `limit`;
+  // bytes before it are read and dropped.
+  bool SeesEnd(std::chrono::milliseconds limit = deadline::kPatience) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{sock_->native_handle(), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      uint8_t b[256];
+      if (::recv(sock_->native_handle(), b, sizeof b, 0) <= 0) return true;
+    }
+  }
 
  private:
   asio::io_context io_;
@@ -372,6 +391,25 @@ TEST(TcpConn, AWriteFailingInsideAHandlerIsReported) {
   EXPECT_FALSE(s.conn.Connected());
   for (int i = 0; i < 5; ++i) s.conn.Update();
   EXPECT_EQ(s.disconnects, 1);
+}
+
+// A Disconnect() before the connect was reported (under way, or connected and not yet told) ends the
+// attempt: it never comes up afterwards, and none of its events is delivered.
+TEST(TcpConn, ADisconnectBeforeTheConnectIsReportedDropsTheAttempt) {
+  Session s(true);
+  EXPECT_FALSE(s.conn.Connect("127.0.0.1", s.server.Port()));
+  s.server.Accept();
+  s.conn.Disconnect();
+  EXPECT_FALSE(s.conn.Connected());
+  boost::system::error_code ignore;
+  s.server.Send({s.cipher.serverKey, s.cipher.serverKey + 128}, ignore);
+  ASSERT_TRUE(s.server.SeesEnd()) << "the dropped attempt's socket stayed open";
+  for (int i = 0; i < 5; ++i) s.conn.Update();
+  EXPECT_FALSE(s.conn.Connected());
+  EXPECT_EQ(s.connects, 0);
+  EXPECT_EQ(s.disconnects, 0);
+  EXPECT_EQ(s.fails, 0);
+  EXPECT_EQ(s.conn.BufferedBytes(), 0);
 }
 
 TEST(TcpConn, RefusedAndUnresolvableConnectsFailOnce) {
