@@ -413,6 +413,7 @@ void WebSocketClient::WriteFrame(int opcode, const uint8_t* data, size_t n) {
 }
 
 WebSocketClient::Message WebSocketClient::Receive(size_t maxBytes, bool textOnly) {
+  messageBound_ = maxBytes;
   Message m;
   bool started = false;
   for (;;) {
@@ -489,7 +490,9 @@ void WebSocketClient::Close(uint16_t code) {
     WriteFrame(8, c, 2);
     // The server answers with its close frame and then ends the TCP connection.
     while (!closeReceived_ && !inFrame_) {
-      const Frame f = ReadFrame(SIZE_MAX);
+      // A frame's length is the server's word: one beyond any message ends the wait at its header
+      // rather than have room made for it.
+      const Frame f = ReadFrame(messageBound_);
       if (f.opcode == 8 || f.opcode == -1) closeReceived_ = true;
     }
   } catch (const std::exception&) {

@@ -150,6 +150,8 @@ class WebSocketClient {
   bool closeSent_ = false;
   bool closeReceived_ = false;
   bool inFrame_ = false;  // a read stopped inside a frame: the stream cannot be read any further
+  // The most a message may take, as the last Receive was told; the closing reads no larger frame.
+  size_t messageBound_ = 0;
 };
 
 class ZuroveWssConnection {

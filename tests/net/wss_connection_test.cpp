@@ -323,6 +323,24 @@ TEST(WssClosing, CloseFramesAreAnsweredAsTheProtocolAsks) {
   }
 }
 
+// The wait for the server's close answer takes no frame larger than a message may be: one announcing
+// more ends the closing at its header, before any room is made for it.
+TEST(WssClosing, AFrameBeyondTheMessageBoundEndsTheClosingAtItsHeader) {
+  const std::string in = std::string("\x81\x02ok", 4) + FrameBytes({0x82, 0x7F, 0, 0, 0, 0, 0x40, 0, 0, 0}) +
+                         "tail" + ServerClose("");
+  std::vector<uint8_t> written;
+  auto stream = std::make_unique<testing::MemoryByteStream>(reinterpret_cast<const uint8_t*>(in.data()),
+                                                            in.size(), &written);
+  const testing::MemoryByteStream& bytes = *stream;
+  WebSocketClient client(std::move(stream), 20.0);
+  const WebSocketClient::Message m = client.Receive(1024, true);
+  EXPECT_EQ(std::string(m.data.begin(), m.data.end()), "ok");
+  client.Close(1000);
+  EXPECT_EQ(bytes.Unread(), 4u + 2u) << "the announced gigabyte was read";
+  ASSERT_GE(written.size(), 2u);
+  EXPECT_EQ(written[0], 0x88);
+}
+
 // The client that stops reading says so with a close frame: the server sees 1000, not 1006.
 TEST(WssClosing, TheClientClosesWithNormalClosureWhenItStops) {
   auto code = std::make_shared<std::promise<int>>();

@@ -28,6 +28,8 @@ class MemoryByteStream : public ByteStream {
   void WriteAll(const uint8_t* data, size_t n) override {
     if (written_) written_->insert(written_->end(), data, data + n);
   }
+  // The bytes not read yet.
+  size_t Unread() const { return in_.size() - at_; }
   void Cancel() override {}
   void Interrupt() override {}
   void BeginClosing(std::chrono::steady_clock::time_point) override {}
