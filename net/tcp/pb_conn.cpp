@@ -68,6 +68,7 @@ void PBConn::SendMsg(int tag, std::span<const uint8_t> body) {
 
 int PBConn::onPBRecv(uint8_t* rbuff, int readCount) {
   int offset = 0;
+  const bool live = Connected();
   try {
     while (offset < readCount) {
       MsgStream stream(rbuff, offset, readCount - offset);
@@ -83,6 +84,9 @@ int PBConn::onPBRecv(uint8_t* rbuff, int readCount) {
       if (readCount - p < size) break;
       if (dispatch_) dispatch_(id, rbuff + p, size);
       offset = p + size;
+      // A handler that ended the connection (or began a new one) ends its stream here: what the old
+      // connection sent after it must not reach the handlers.
+      if (live && !Connected()) return readCount;
     }
   } catch (const MsgStreamException& e) {
     FailConnection(e.what());

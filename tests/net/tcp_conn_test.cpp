@@ -412,6 +412,27 @@ TEST(TcpConn, ADisconnectBeforeTheConnectIsReportedDropsTheAttempt) {
   EXPECT_EQ(s.conn.BufferedBytes(), 0);
 }
 
+// A handler that disconnects (a log-in reply redirecting elsewhere) ends the stream there: frames that
+// came behind its frame in the same read are not dispatched.
+TEST(TcpConn, FramesBehindAHandlersDisconnectAreNotDispatched) {
+  Session s(true);
+  s.Open(500, {});
+  s.conn.SetDispatch([&](int id, const uint8_t* b, int n) {
+    s.frames.push_back({id, {b, b + n}});
+    s.conn.Disconnect();
+  });
+  std::vector<uint8_t> bytes = Frame(501, {1});
+  for (int id : {502, 503}) {
+    auto more = Frame(id, {2});
+    bytes.insert(bytes.end(), more.begin(), more.end());
+  }
+  s.SendFrames(bytes);
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.disconnects == 1; }));
+  ASSERT_EQ(s.frames.size(), 1u);
+  EXPECT_EQ(s.frames[0].id, 501);
+  EXPECT_EQ(s.conn.BufferedBytes(), 0);
+}
+
 TEST(TcpConn, RefusedAndUnresolvableConnectsFailOnce) {
   int port;
   {
