@@ -174,9 +174,11 @@ engine::Routine TMBControllerReconnect::ScheduleToExit() {
   network->Connect();
   co_await engine::WaitDeadlineSeconds{timeout};
   if (!network->AwaitingPatchConfirmation) {
+    // Only an answered log-in ends the attempt well (StopReconnect): a connection without one is cut
+    // here, so the attempt failed whether or not the transport came up.
     if (router) {
       router->evt_GlobalLoadingHide.Fire();
-      router->evt_ReconnectDone.Fire(network->Connected());
+      router->evt_ReconnectDone.Fire(false);
     }
     network->Disconnect();
   }

@@ -1,7 +1,11 @@
 // The network front without a server: connection states, server time, the log-in roads, server
 // notices, the echo, the house lists and the reconnect timers, all on a set clock.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
@@ -32,6 +36,7 @@
 #include "protocol/house.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/wait.h"
 
 namespace tmb {
 namespace {
@@ -906,6 +911,37 @@ TEST_F(ReconnectTimers, AttemptEndsByTimerWhenNothingAnswers) {
   EXPECT_EQ(spy_.lines,
             (std::vector<std::string>{"reconnect started", "loading show", "loading hide",
                                       "reconnect done false", "reconnect started", "loading show"}));
+}
+
+// A connection that came up while the attempt ran but was never answered with a log-in is no reconnect:
+// the attempt's time limit ends it as failed, so that the reconnect window offers the next try.
+TEST_F(ReconnectTimers, AConnectionWithoutALogInEndsTheAttemptAsFailed) {
+  // A server that takes the connection (the kernel's backlog does) and never says anything.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  NetworkService* service = NetworkService::Instance();
+  ASSERT_NE(service, nullptr);
+  Flags().IsLoggedIn = true;
+  rt_.StepFor(0.016);
+  ASSERT_TRUE(controller_->IsReconnecting());
+  service->Connect("127.0.0.1", ntohs(at.sin_port));
+  ASSERT_TRUE(deadline::WaitUntil([&] { return service->Connected(); }));
+  front_->OnConnect(service);
+  ASSERT_TRUE(front_->Connected());
+  spy_.lines.clear();
+  for (int i = 0; i < 101; ++i) rt_.StepFor(0.1);
+  ASSERT_GE(spy_.lines.size(), 2u);
+  EXPECT_EQ(spy_.lines[0], "loading hide");
+  EXPECT_EQ(spy_.lines[1], "reconnect done false");
+  service->Disconnect();
+  ::close(listener);
 }
 
 TEST_F(ReconnectTimers, LoginResultDecidesTheOutcome) {
