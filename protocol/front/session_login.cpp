@@ -112,6 +112,13 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyLogin>& msg) {
     }
     case LoginResult::RESULT_REDIRECT: {
       const int32_t port = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(msg->Aguid())));
+      // One that names no server to go to is a failed log-in: followed, it would cut a good connection
+      // and leave a blank address for every reconnect after it.
+      if (msg->Kakaoid().empty() || port <= 0 || port > 65535) {
+        ShowQuitPopup("@GlobalPopupTitle",
+                      TMBLocalization::Get("@NetworkError_LoginFailed") + std::to_string(code));
+        break;
+      }
       engine::Settings::Game().SetString("SERVER_ADDR", msg->Kakaoid());
       engine::Settings::Game().SetInt("SERVER_PORT", port);
       engine::Settings::Game().Save();

@@ -523,6 +523,37 @@ TEST_F(NetworkFront, RedirectStoresTargetAndReconnectsOnDisconnect) {
   EXPECT_TRUE(spy_.lines.empty());  // no log-in callback on a redirect
 }
 
+// A redirect that names no server to go to (no address, no usable port) is a failed log-in: the address
+// the reconnects use and the saved server stay as they were, and the connection is not given up for it.
+TEST_F(NetworkFront, ARedirectWithoutATargetFailsTheLogInAndKeepsTheAddress) {
+  const struct {
+    const char* name;
+    MsgPtr<M_RpyLogin> reply;
+  } cases[] = {
+      {"no address",
+       M_RpyLogin::CreateBuilder().SetResult(LoginResult::RESULT_REDIRECT).SetAguid(28101).Build()},
+      {"no port",
+       M_RpyLogin::CreateBuilder().SetResult(LoginResult::RESULT_REDIRECT).SetKakaoid("b.example").Build()},
+      {"port beyond the range", Login(LoginResult::RESULT_REDIRECT, "b.example", 70000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spy_.lines.clear();
+    spy_.popups.clear();
+    front_->contentState = ContentState::STATE_CONNECTED_IP;
+    front_->connectingIP = "first.example";
+    front_->connectingPort = 28100;
+    DispatchTo(*front_, c.reply);
+    EXPECT_EQ(front_->contentState, ContentState::STATE_CONNECTED_IP);
+    EXPECT_EQ(front_->connectingIP, "first.example");
+    EXPECT_EQ(front_->connectingPort, 28100);
+    EXPECT_FALSE(engine::Settings::Game().HasKey("SERVER_ADDR"));
+    EXPECT_EQ(spy_.lines, std::vector<std::string>{"login callback 3"});
+    ASSERT_EQ(spy_.popups.size(), 1u);
+    EXPECT_EQ(std::get<1>(spy_.popups[0]), "@NetworkError_LoginFailed3");
+  }
+}
+
 TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   Flags().IsLoggedIn = true;
   // A content update pending: popup, loading hidden, no restore.
