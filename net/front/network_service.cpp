@@ -125,6 +125,13 @@ bool NetworkService::Connected() const {
   return connection_ && connection_->Connected();
 }
 
+bool NetworkService::ReadyToSend() const {
+  if (!Connected()) return false;
+  if (httpsSession_ || !connection_) return true;
+  const CipherState state = connection_->State();
+  return state == CipherState::STATE_RECEIVED_KEY || state == CipherState::STATE_SENT_KEY;
+}
+
 void NetworkService::Disconnect() {
   if (httpsSession_) {
     httpsSession_->Disconnect();
@@ -214,6 +221,12 @@ bool NetworkServiceContentBase::sendCommand(int32_t cmd, const Message& msg) {
     if (router)
       router->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK_DISCONNECTED,
                              TMBLocalization::Get("@DisconnectedToServer"), false);
+    return false;
+  }
+  // Up but still waiting for the server's key: the message cannot go out yet, and the connection
+  // under way stays.
+  if (!s->ReadyToSend()) {
+    lastAdmission_.reset();
     return false;
   }
   TMBGlobalPacketFilter* filter = binder ? binder->PacketFilter() : nullptr;

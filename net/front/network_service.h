@@ -55,6 +55,8 @@ class NetworkService : public platform::PluginSingleton<NetworkService> {
 
   bool Connect(const std::string& hostName, int port);
   bool Connected() const;
+  // Connected, and over TCP past the key exchange (until the server's key comes, nothing can be sent).
+  bool ReadyToSend() const;
   void Disconnect();
   void SendCommand(int32_t cmd, std::span<const uint8_t> bytes);
   std::string LastSuccessfulIP() const;

@@ -975,6 +975,33 @@ TEST_F(ReconnectTimers, AConnectionWithoutALogInEndsTheAttemptAsFailed) {
   ::close(listener);
 }
 
+// Between the connection coming up and the server's key nothing can be sent over TCP: a request then
+// is refused as not sent (it threw out of the sender), and the connection under way stays.
+TEST_F(ReconnectTimers, ARequestBeforeTheServersKeyIsNotSentAndKeepsTheConnection) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  NetworkService* service = NetworkService::Instance();
+  ASSERT_NE(service, nullptr);
+  service->Connect("127.0.0.1", ntohs(at.sin_port));
+  ASSERT_TRUE(deadline::WaitUntil([&] { return service->Connected(); }));
+  front_->OnConnect(service);
+  EXPECT_FALSE(service->ReadyToSend());
+  bool sent = true;
+  EXPECT_NO_THROW(sent = front_->ReqRewardFarm(7));
+  EXPECT_FALSE(sent);
+  EXPECT_FALSE(front_->LastSendWentOut());
+  EXPECT_TRUE(service->Connected());
+  service->Disconnect();
+  ::close(listener);
+}
+
 TEST_F(ReconnectTimers, LoginResultDecidesTheOutcome) {
   Flags().IsLoggedIn = true;
   struct Case {
