@@ -2,6 +2,7 @@
 // (a full house sends the cat to storage with its notice; the rest wait for the next end of the edit
 // mode), and the scissors a sent gift earned fly to the inventory.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -74,8 +75,11 @@ void TMBControllerReward::Evt_NetworkRpyOpenGift(const M_RpyOpenGift* msg) {
 void TMBControllerReward::GiftRewardCatProcedure(const std::vector<int64_t>& cguids) {
   TMBGlobalCatContainer* cats = GiftFlowCats();
   if (cguids.empty() || !cats) return;
+  // A cat named twice, or still waiting from an earlier gift, comes in once.
   for (int64_t cguid : cguids)
-    if (TMBCatPropertyPtr cat = cats->GetCatProperty(cguid)) giftRewardCats.push_back(cat);
+    if (TMBCatPropertyPtr cat = cats->GetCatProperty(cguid);
+        cat && std::find(giftRewardCats.begin(), giftRewardCats.end(), cat) == giftRewardCats.end())
+      giftRewardCats.push_back(cat);
   HandOutGiftRewardCat();
 }
 

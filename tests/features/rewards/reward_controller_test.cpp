@@ -611,12 +611,14 @@ class GiftRewardTest : public RewardTest {
   };
   // An opened gift's reply that brought these cats, already filed as the player's.
   void Opened(int64_t gguid, const std::vector<int64_t>& cats, int32_t catId = 3) {
+    for (int64_t c : cats) AddCat(c, catId);
+    OpenedFiled(gguid, cats, catId);
+  }
+  // The same for cats filed already.
+  void OpenedFiled(int64_t gguid, const std::vector<int64_t>& cats, int32_t catId = 3) {
     auto b = M_RpyOpenGift::CreateBuilder();
     b.SetResult(M_RpyOpenGift::Types::Result::RESULT_SUCCESS).SetGguid(gguid);
-    for (int64_t c : cats) {
-      AddCat(c, catId);
-      b.AddCat(Cat::CreateBuilder().SetCguid(c).SetCatid(catId).Build());
-    }
+    for (int64_t c : cats) b.AddCat(Cat::CreateBuilder().SetCguid(c).SetCatid(catId).Build());
     router_->evt_NetworkRpyOpenGift.Fire(b.Build().get());
   }
   // Cats walking in the house until it holds its most.
@@ -707,6 +709,23 @@ TEST_F(GiftRewardTest, WaitingCatsComeAfterTheEditModeAndAFullHouseStoresThem) {
   EXPECT_EQ(popups_.texts[0],
             TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"),
                       context_->catContainer()->MaxCatCount(), TMBGlobalUtil::AddKoreanEUNNEUN(row->name)));
+  EXPECT_TRUE(reward_->giftRewardCats.empty());
+}
+
+// A cat a reply names twice, or one still waiting from an earlier opening, comes in once.
+TEST_F(GiftRewardTest, ACatNamedAgainComesInOnce) {
+  AddCat(701, 3);
+  AddCat(702, 3);
+  OpenedFiled(7, {701, 702, 702, 701});
+  OpenedFiled(8, {702});
+  for (int round = 0; round < 4; ++round) {
+    router_->evt_DeploymentDone.Fire();
+    for (int i = 0; i < 8; ++i) {
+      clock_->Advance(0.2);
+      rt_->Step();
+    }
+  }
+  EXPECT_EQ(arrived_.cats, (std::vector<int64_t>{701, 702}));
   EXPECT_TRUE(reward_->giftRewardCats.empty());
 }
 
