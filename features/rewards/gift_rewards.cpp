@@ -93,10 +93,12 @@ void TMBControllerReward::HandOutGiftRewardCat() {
     // No room in the house: the cat waits in storage, and the player is told.
     if (TMBGlobalBinder* b = TMBGlobalBinder::Existing())
       if (TMBNetwork* network = b->Network()) network->ReqInvenCat(cat->cuid);
+    // Without its kind's row the cat goes by the name its player gave it: shown as written.
     const TMBCatMetaData* row = cat->CatData();
-    GiftRewardNotice(router_,
-                     TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), cats->MaxCatCount(),
-                               TMBGlobalUtil::AddKoreanEUNNEUN(row ? row->name : cat->Name())));
+    GiftRewardNotice(
+        router_,
+        TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), cats->MaxCatCount(),
+                  TMBMarkup::Escape(TMBGlobalUtil::AddKoreanEUNNEUN(row ? row->name : cat->Name()))));
     return;
   }
   if (router_) router_->evt_GetCatSucceeded.Fire(cat.get());

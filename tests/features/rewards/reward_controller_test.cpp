@@ -729,6 +729,24 @@ TEST_F(GiftRewardTest, ACatNamedAgainComesInOnce) {
   EXPECT_TRUE(reward_->giftRewardCats.empty());
 }
 
+// A stored cat the tables do not know goes by the name its player gave it, shown as written.
+TEST_F(GiftRewardTest, AStoredCatsNoticeShowsItsGivenNameAsWritten) {
+  constexpr int32_t unknownKind = 99999999;
+  ASSERT_EQ(TMBMetaDataBinder::instance().itemMetaData().GetCatData(unknownKind), nullptr);
+  TMBLocalization::SetTable({{"Collection_Message_Notice4", "{0} 마리가 넘어 {1} 보관함으로"}});
+  FillTheHouse();
+  const std::string name = "[ff0000]Nabi[-]";
+  AddCat(801, unknownKind)->SetName(name);
+  OpenedFiled(7, {801}, unknownKind);
+  ASSERT_EQ(popups_.texts.size(), 1u);
+  EXPECT_EQ(popups_.texts[0], TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"),
+                                        context_->catContainer()->MaxCatCount(),
+                                        TMBMarkup::Escape(TMBGlobalUtil::AddKoreanEUNNEUN(name))));
+  EXPECT_EQ(popups_.texts[0].find(name), std::string::npos) << "no tag of the name reaches the label";
+  EXPECT_NE(popups_.texts[0].find("Nabi"), std::string::npos);
+  TMBLocalization::SetTable({});
+}
+
 // A gift sent to a friend: only the scissors of the reply change the inventory, and their icon shows
 // what was gained; a refused send changes nothing.
 TEST_F(GiftRewardTest, ASentGiftShowsTheScissorsItEarned) {
