@@ -2,6 +2,7 @@
 // replies that start production and finish it now for gems. Replies change the farm's slots as soon
 // as they arrive; what flies and sounds comes after the farm's delay bar, when one still runs.
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -153,7 +154,11 @@ void TMBControllerReward::Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFa
   if (!msg || msg->Result() != M_RpyRewardFarm::Types::Result::RESULT_SUCCESS) return;
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
   if (!farm) return;
-  std::vector<int32_t> slots(msg->SlotList().begin(), msg->SlotList().end());
+  // Each of the farm's slots once: an index it lacks, or one named again, collects nothing more.
+  std::vector<int32_t> slots;
+  for (int32_t index : msg->SlotList())
+    if (farm->GetSlot(index) && std::find(slots.begin(), slots.end(), index) == slots.end())
+      slots.push_back(index);
   const int64_t fguid = msg->Fguid();
   // Told while the collected slots still hold their products, which listeners read.
   if (router_) router_->evt_FarmRewarded.Fire(farm);

@@ -22,9 +22,12 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/house_records.h"
 #include "data/state/inventory.h"
 #include "data/state/mini_game_context.h"
 #include "data/state/user_info.h"
+#include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
 #include "engine/application.h"
@@ -47,6 +50,7 @@
 #include "ui/hud/eco_effect.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/framework/object_pool.h"
+#include "world/furniture/farm.h"
 #include "world/house/cats.h"
 #include "world/house/delay_progress.h"
 
@@ -425,6 +429,57 @@ TEST_F(RewardTest, CoinShowersStandWhereTheyBelongAndGoAndAHeartLossWaitsItsDela
   reward_->StartRoutine(reward_->CreateMinusHeart({0, 0, 0}, true, 1, 0, 1, 0, 0));
   runFor(0.2);
   EXPECT_EQ(My().Heart(), 7);
+}
+
+// A farm with two ripe slots, filed where the harvest reply finds it.
+class FarmRewardTest : public RewardTest {
+ protected:
+  void SetUp() override {
+    RewardTest::SetUp();
+    InstallStateWorldLinks();
+    berry_.itemId = 4100001;
+    engine::SceneObject* o = rt_->CreateObject("Farm");
+    farm_ = o->AddComponent<TMBFurnitureFarm>();
+    farm_->property = std::make_shared<TMBFurnitureProperty>();
+    farm_->property->type = FURNITURE_TYPE_FARM;
+    farm_->property->fguid = kFarm;
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* slot = rt_->CreateObject("Slot", o)->AddComponent<TMBFurnitureFarmSlot>();
+      slot->index = i + 1;  // numbered from 1, as the game numbers them
+      farm_->slots.push_back(slot);
+    }
+    context_->furnitureContainer()->AddFurniture(farm_);
+    rt_->Step();
+  }
+  void Ripen() {
+    for (TMBFurnitureFarmSlot* s : farm_->slots) {
+      s->product = &berry_;
+      s->rewardStatus = FarmRewardStatus::Done;
+    }
+  }
+  static constexpr int64_t kFarm = 90;
+  TMBProductMetaData berry_;
+  TMBFurnitureFarm* farm_ = nullptr;
+};
+
+// A harvest reply collects each of the farm's slots once: an index named again, or one the farm lacks,
+// flies no icon of its own.
+TEST_F(FarmRewardTest, AHarvestCollectsEachOfTheFarmsSlotsOnce) {
+  const struct {
+    std::vector<int32_t> named;
+    size_t icons;
+  } cases[] = {{{1, 2}, 2}, {{1, 1, 2, 2, 1}, 2}, {{2, 7, 0, -3}, 1}, {{7}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.named));
+    Ripen();
+    auto b = M_RpyRewardFarm::CreateBuilder();
+    b.SetResult(M_RpyRewardFarm::Types::Result::RESULT_SUCCESS).SetFguid(kFarm);
+    for (int32_t i : c.named) b.AddSlot(i);
+    binder_->router()->evt_NetworkRewardFarmReplyReceived.Fire(b.Build().get());
+    StepPastTheRewardsDelay();
+    EXPECT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), c.icons);
+    Fly();
+  }
 }
 
 struct BonusCase {
