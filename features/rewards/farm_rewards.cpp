@@ -227,6 +227,8 @@ void TMBControllerReward::Evt_NetworkWorkFarmReplyReceived(const M_RpyWorkFarm* 
     PlayPath(skill ? "Sounds/sfx/SFX_Critical_Pharaoh" : "Sounds/sfx/SFX_Critical_Clock");
   }
   for (const auto& entry : msg->SlotList()) {
+    // An entry without its time or its product starts nothing: the slot stays as it was.
+    if (!entry->HasCoolTime() || !entry->HasItem()) continue;
     TMBFurnitureFarmSlot* s = farm->GetSlot(entry->Slot());
     if (!s || !s->property) continue;
     s->property->coolTime = entry->CoolTime() + (atOnce ? kCompletedAtOnceSeconds : 0);

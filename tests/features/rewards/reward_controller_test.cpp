@@ -482,6 +482,31 @@ TEST_F(FarmRewardTest, AHarvestCollectsEachOfTheFarmsSlotsOnce) {
   }
 }
 
+// A work reply starts the slots its entries name in full; an entry lacking its time or its product
+// leaves the slot as it was.
+TEST_F(FarmRewardTest, AWorkEntryLackingAFieldStartsNothing) {
+  for (TMBFurnitureFarmSlot* s : farm_->slots) s->property = std::make_shared<TMBFurnitureFarmSlotProperty>();
+  constexpr double until = 4102444800;  // a server time far ahead
+  auto b = M_RpyWorkFarm::CreateBuilder();
+  b.SetResult(M_RpyWorkFarm::Types::Result::RESULT_SUCCESS).SetFguid(kFarm);
+  b.AddSlot(FarmSlot::CreateBuilder().SetSlot(2).SetItem(berry_.itemId));  // no time
+  b.AddSlot(FarmSlot::CreateBuilder().SetSlot(2).SetCoolTime(until));      // no product
+  binder_->router()->evt_NetworkWorkFarmReplyReceived.Fire(b.Build().get());
+  for (TMBFurnitureFarmSlot* s : farm_->slots) {
+    SCOPED_TRACE(s->index);
+    EXPECT_EQ(s->rewardStatus, FarmRewardStatus::Idle);
+    EXPECT_EQ(s->property->itemId, 0);
+    EXPECT_EQ(s->property->coolTime, 0);
+  }
+  b = M_RpyWorkFarm::CreateBuilder();
+  b.SetResult(M_RpyWorkFarm::Types::Result::RESULT_SUCCESS).SetFguid(kFarm);
+  b.AddSlot(FarmSlot::CreateBuilder().SetSlot(2).SetCoolTime(until).SetItem(berry_.itemId));
+  binder_->router()->evt_NetworkWorkFarmReplyReceived.Fire(b.Build().get());
+  EXPECT_EQ(farm_->slots[1]->rewardStatus, FarmRewardStatus::InCoolTime);
+  EXPECT_EQ(farm_->slots[1]->property->itemId, berry_.itemId);
+  EXPECT_EQ(farm_->slots[1]->property->coolTime, until);
+}
+
 struct BonusCase {
   const char* name;
   TMBCatRewardInfo::RewardType type;
