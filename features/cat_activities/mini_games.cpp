@@ -696,6 +696,9 @@ void TMBControllerMiniGame::OnMiniGameCompleted(int64_t, int32_t) {
 void TMBControllerMiniGame::OnMiniGameExit(int64_t cuid) {
   TMBGlobalMiniGameContext* game = _miniGameContext;
   if (!game) return;
+  // The visit under way is the one that ends, whichever cat the reply names or if it names none: its
+  // cat leaves the game and its gains are shown.
+  if (game->cuid != 0) cuid = game->cuid;
   TMBGlobalCatContainer* cats = GameCats();
   TMBCatAI* cat = cats ? cats->GetCat(cuid) : nullptr;
   if (TMBCatAI::IsLive(cat)) {

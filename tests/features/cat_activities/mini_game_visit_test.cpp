@@ -1,0 +1,91 @@
+// A mini-game visit's end: the cat of the visit leaves the game and the visit's gains are shown, as the
+// end reply comes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mini_game_context.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "features/cat_activities/mini_games.h"
+#include "world/house/cats.h"
+
+namespace tmb {
+void InstallStateWorldLinks();
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+class MiniGameVisit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    InstallStateWorldLinks();
+    rt_ = std::make_unique<engine::Runtime>();
+    binder_ = TMBGlobalBinder::instance();
+    context_ = TMBGameContextBinder::instance();
+    engine::SceneObject* o = rt_->CreateObject("Cat");
+    cat_ = o->AddComponent<TMBCatAI>();
+    cat_->property = std::make_shared<TMBCatProperty>();
+    cat_->property->cuid = kCat;
+    cat_->property->catId = 10001;
+    context_->catContainer()->AddCatProperty(cat_->property);
+    context_->catContainer()->AddMyCat(o);
+    rt_->CreateObject("Controllers")->AddComponent<TMBControllerMiniGame>();
+    rt_->Step();
+    binder_->router()->evt_CatRewarded.Register({&rewards_, &Rewards::On});
+  }
+  void TearDown() override {
+    binder_->router()->evt_CatRewarded.UnRegister({&rewards_, &Rewards::On});
+    rt_.reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    TMBGlobalBinder::ResetSingletonForTesting();
+  }
+  struct Rewards : TMBSubscriber {
+    std::vector<std::pair<TMBCatAI*, int32_t>> shown;  // the cat, the money gained
+    void On(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info) {
+      shown.emplace_back(cat, info ? info->deltaMoney : 0);
+    }
+  };
+  static constexpr int64_t kCat = 5;
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalBinder* binder_ = nullptr;
+  TMBGameContextBinder* context_ = nullptr;
+  TMBCatAI* cat_ = nullptr;
+  Rewards rewards_;
+};
+
+// The end reply answers the visit's own request: one that names no cat, or another, still ends the
+// visit of the cat at play, whose won games are shown once.
+TEST_F(MiniGameVisit, TheEndReplyEndsTheVisitUnderWayWhateverCatItNames) {
+  for (int64_t named : {kCat, int64_t{0}, int64_t{77}}) {
+    SCOPED_TRACE(named);
+    rewards_.shown.clear();
+    TMBGlobalMiniGameContext* game = context_->miniGameContext();
+    ASSERT_NE(game, nullptr);
+    game->cuid = kCat;
+    cat_->MiniGame(true);
+    TMBBalanceRecord totals;
+    totals.level = 4;
+    totals.money = 300;
+    game->AddGameReward(totals, 2, 10, 1, 3, 5, 40);
+    binder_->router()->evt_MiniGameExit.Fire(named);
+    EXPECT_FALSE(cat_->isMiniGame);
+    EXPECT_EQ(rewards_.shown, (std::vector<std::pair<TMBCatAI*, int32_t>>{{cat_, 40}}));
+    EXPECT_EQ(game->cuid, 0);
+    EXPECT_EQ(game->ResultReward().deltaMoney, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tmb
