@@ -300,10 +300,12 @@ void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
   if (info.deco && context) {
     cat->rewardItemId = info.deco->furnitureid;
     const TMBMap map(info.deco->map);
+    TMBGlobalFurnitureContainer* furniture = context->furnitureContainer();
     if (TMBFurniturePropertyPtr piece =
-            TMBGlobalFactory::CreateFurnitureProperty(info.deco->dguid, info.deco->furnitureid, &map)) {
-      if (TMBGlobalFurnitureContainer* furniture = context->furnitureContainer())
-        furniture->AddFurnitureProperty(piece);
+            TMBGlobalFactory::CreateFurnitureProperty(info.deco->dguid, info.deco->furnitureid, &map);
+        piece && !(furniture && furniture->GetFurnitureProperty(piece->fguid, piece->type))) {
+      // One held already, the same reward told again, is not filed a second time.
+      if (furniture) furniture->AddFurnitureProperty(piece);
       if (TMBGlobalInventory* inventory = context->inventory()) inventory->AddFurniture(*piece);
     }
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -320,6 +321,11 @@ TEST_F(RewardTest, ADecorationAnOrderGaveJoinsTheFurnitureInTheInventory) {
   bool stored = false;
   for (const auto& f : context_->inventory()->Furnitures()) stored = stored || (f && f->Cnt() > 0);
   EXPECT_TRUE(stored);
+  // The same decoration told again is filed once: the record held stays the one.
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  const auto& held = context_->furnitureContainer()->GetFurnitureProperties(FURNITURE_TYPE_DECORATION);
+  EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const auto& p) { return p && p->fguid == 9; }), 1);
+  EXPECT_EQ(context_->furnitureContainer()->GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION), piece);
 }
 
 TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {
