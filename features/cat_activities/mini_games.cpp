@@ -705,7 +705,11 @@ void TMBControllerMiniGame::OnMiniGameExit(int64_t cuid) {
     if (engine::Animation* a = cat->GetComponent<engine::Animation>()) a->Stop();
     cat->MiniGame(false);
     TMBCatRewardInfo& summary = game->ResultReward();
-    if (summary.level) {
+    // A won game's reply may lack any one total, the player's level among them: any gain or total
+    // gathered tells that there is something to show.
+    const bool gathered = summary.level || summary.exp || summary.money || summary.deltaExp != 0 ||
+                          summary.deltaMoney != 0 || summary.deltaCatExp != 0;
+    if (gathered) {
       TMBBalanceRecord level;
       level.level = summary.level;
       if (TMBGlobalBinder* b = TMBGlobalBinder::Existing(); b && b->UserInfo())

@@ -1,9 +1,10 @@
 // A mini-game visit's end: the cat of the visit leaves the game and the visit's gains are shown, as the
-// end reply comes.
+// end reply comes, whatever the replies left out.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/event_router.h"
@@ -84,6 +85,38 @@ TEST_F(MiniGameVisit, TheEndReplyEndsTheVisitUnderWayWhateverCatItNames) {
     EXPECT_EQ(rewards_.shown, (std::vector<std::pair<TMBCatAI*, int32_t>>{{cat_, 40}}));
     EXPECT_EQ(game->cuid, 0);
     EXPECT_EQ(game->ResultReward().deltaMoney, 0);
+  }
+}
+
+// The visit's gains are shown whatever total its won games' replies left out, the player's level among
+// them; a visit that won nothing shows nothing.
+TEST_F(MiniGameVisit, TheVisitsGainsAreShownWhicheverTotalTheRepliesLeftOut) {
+  const struct {
+    const char* name;
+    std::optional<int32_t> level, money;
+    int32_t deltaMoney;
+    bool shown;
+  } cases[] = {{"every total", 4, 300, 40, true},
+               {"no level", std::nullopt, 300, 40, true},
+               {"no totals, a gain", std::nullopt, std::nullopt, 40, true},
+               {"nothing won", std::nullopt, std::nullopt, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rewards_.shown.clear();
+    TMBGlobalMiniGameContext* game = context_->miniGameContext();
+    ASSERT_NE(game, nullptr);
+    game->cuid = kCat;
+    cat_->MiniGame(true);
+    if (c.shown) {
+      TMBBalanceRecord totals;
+      totals.level = c.level;
+      totals.money = c.money;
+      game->AddGameReward(totals, 0, 0, 0, 0, 0, c.deltaMoney);
+    }
+    binder_->router()->evt_MiniGameExit.Fire(kCat);
+    using Shown = std::vector<std::pair<TMBCatAI*, int32_t>>;
+    const Shown want = c.shown ? Shown{{cat_, c.deltaMoney}} : Shown{};
+    EXPECT_EQ(rewards_.shown, want);
   }
 }
 
