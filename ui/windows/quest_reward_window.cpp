@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
@@ -137,13 +138,17 @@ void TMBUIWindowQuestReward::ShowQuestReward(const TMBQuestRewardEntry& entry) {
   const TMBGlobalCatSkillContainer* skills = context ? context->catSkillContainer() : nullptr;
   for (int i = 0; i < count; ++i) {
     const TMBQuestRewardEntry::Element& e = entry.elements[static_cast<size_t>(i)];
-    float value = static_cast<float>(e.value);
+    // The table's value may be any number, not one at all, or grow past 32 bits with the cats' bonus:
+    // held to what 32 bits carry, as converting it would be undefined.
+    int32_t value = TMBWhole32(e.value);
     const auto type = static_cast<RewardType>(e.type);
     if (skills && (type == RewardType::GameMoney || type == RewardType::Exp)) {
-      skills->ApplySkillValue(PASSIVE_QUEST_ALL, value);
-      skills->ApplySkillValue(PASSIVE_QUEST_ALL_PER, value);
+      float v = static_cast<float>(value);
+      skills->ApplySkillValue(PASSIVE_QUEST_ALL, v);
+      skills->ApplySkillValue(PASSIVE_QUEST_ALL_PER, v);
+      value = TMBWhole32(v);
     }
-    Reward(type, static_cast<int32_t>(value), i, count);
+    Reward(type, value, i, count);
   }
 }
 

@@ -2,6 +2,8 @@
 // it is opened with, and what the player's presses do.
 
 #include <any>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -474,6 +476,28 @@ TEST_F(QuestRewardWindow, AQuestWithoutItsGiverHidesThePortrait) {
   engine::SceneObject* slot = w->elements->object().children().front();
   EXPECT_EQ(slot->FindChild("Amount")->GetComponent<engine::ui::Text>()->text(), "120");
   EXPECT_EQ(slot->FindChild("Title")->GetComponent<engine::ui::Text>()->text(), "골드");
+}
+
+// A reward's value is the table's: one past 32 bits, or no number at all, shows held to what 32 bits
+// carry, money, experience and gems alike.
+TEST_F(QuestRewardWindow, ARewardBeyond32BitsShowsHeldToThem) {
+  constexpr double most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t type;
+    double value;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{0, most, "2147483647"}, Case{0, 1e30, "2147483647"}, Case{1, 1e300, "2147483647"},
+        Case{0, least, "-2147483648"}, Case{1, -1e300, "-2147483648"}, Case{4, 1e30, "2147483647"},
+        Case{0, std::nan(""), "0"}, Case{0, 120.5, "120"}}) {
+    SCOPED_TRACE(::testing::Message() << c.type << " " << c.value);
+    TMBQuestRewardEntry entry{2000001, 0, "첫 부탁", 0, "", {{c.type, c.value}}};
+    auto* w = Open<TMBUIWindowQuestReward>({std::any(entry)});
+    engine::SceneObject* slot = w->elements->object().children().front();
+    EXPECT_EQ(slot->FindChild("Amount")->GetComponent<engine::ui::Text>()->text(), c.shown);
+    w->object().Destroy();
+  }
 }
 
 // A daily quest that paid no experience, 50 money and 3 bells shows money and bells only.
