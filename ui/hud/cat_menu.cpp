@@ -17,6 +17,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/records.h"
+#include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
@@ -354,12 +355,14 @@ void TMBUICatInfoPanel::Redraw() {
     }
     if (requireApplianceObj) requireApplianceObj->SetActive(false);
     if (coolTimeObj) coolTimeObj->SetActive(true);
+    // The end is the server's to set: a time further off than 32 bits of seconds, and its price, are
+    // held to what 32 bits carry, as converting them would be undefined.
     const double left = record->RemainCoolTime();
     // Never a price below one gem, whatever the table says.
-    _needCashCount = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(left * _cashFactor)));
+    _needCashCount = std::max<int32_t>(1, TMBWhole32(std::ceil(left * _cashFactor)));
     PanelShow(cashLabel, std::to_string(_needCashCount));
     PanelShow(coolTimeLabel, TMBLocalization::Get("@CatHobbyRemainTime") + " " +
-                                 TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(left)));
+                                 TMBGlobalUtil::MakeTimeString(state::CountdownSeconds(left)));
   } else {
     const TMBItemMetaDataBase* appliance =
         TMBMetaDataBinder::instance().itemMetaData().GetData(kind->hobbyAppliance);

@@ -1,14 +1,17 @@
 // Touches that the HUD hub turns into a cat's menu and the appliance menu's backdrop: a touch on a
 // piece of furniture a cat works at goes to that piece's own cat (two pieces of one kind, two cats), a
 // cat whose looks are not on yet shows no menu, and the backdrop takes every touch but those on the
-// information panel's close and shortcut buttons. A cat's panel shows the experience left unwrapped.
+// information panel's close and shortcut buttons. A cat's panel shows the experience left unwrapped, and a
+// cool time and its price held to 32 bits.
 
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
 #include "data/state/house_records.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
@@ -199,6 +202,49 @@ TEST_F(WorkingFurniture, TheCatsPanelShowsTheExperienceLeftUnwrapped) {
     panel->SetCat(cat);
     EXPECT_EQ(TMBUICatInfoPanel::Shown(panel->expLabel), std::to_string(c.left) + " left");
   }
+}
+
+// A working cat's panel prices finishing now and shows its time left from the server's end of the cool
+// time: one further off than 32 bits of seconds shows held to them, never a wrapped figure.
+TEST_F(WorkingFurniture, TheCatsPanelHoldsAFarCoolTimeTo32Bits) {
+  constexpr double kNow = 1.7e9;
+  TMBClock::SetSystemTimeSource([] { return kNow; });
+  testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
+  TMBLocalization::SetTable({{"CatHobbyRemainTime", "left"},
+                             {"RemainTimeOverDayWithHour", "{0}d {1}h"},
+                             {"RemainTimeOverHour", "{0}h"}});
+  TMBUICatInfoPanel* panel = TMBUICatInfoPanel::Build(root_);
+  TMBCatAI* cat = CatAt(nullptr);
+  cat->property->catId = 1;
+  cat->property->SetLevel(1);
+  const TMBCatMetaData* kind = cat->property->CatData();
+  ASSERT_NE(kind, nullptr);
+  // Its appliance stands in the house, so the panel counts the cool time down.
+  auto appliance = std::make_shared<TMBFurnitureProperty>();
+  appliance->fguid = 606;
+  appliance->id = kind->hobbyAppliance;
+  appliance->type = FURNITURE_TYPE_APPLIANCE;
+  appliance->map = TMBMap(1, 1);
+  TMBGameContextBinder::instance()->furnitureContainer()->AddFurnitureProperty(appliance);
+  const struct {
+    double end;
+    const char* price;
+    const char* left;
+  } cases[] = {{kNow + 3600, "7", "left 1h"},
+               {kNow + 1e12, "1670000027", "left 24855d 3h"},
+               {kNow + 1e13, "2147483647", "left 24855d 3h"},
+               {kNow + 1e300, "2147483647", "left 24855d 3h"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    cat->property->orderId = 1;
+    cat->property->SetCoolTimeEnd(c.end);
+    panel->SetCat(cat);
+    Frame();
+    ASSERT_TRUE(panel->CoolTimeShown());
+    EXPECT_EQ(TMBUICatInfoPanel::Shown(panel->cashLabel), c.price);
+    EXPECT_EQ(TMBUICatInfoPanel::Shown(panel->coolTimeLabel), c.left);
+  }
+  TMBClock::SetSystemTimeSource(nullptr);
 }
 
 }  // namespace
