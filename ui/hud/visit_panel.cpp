@@ -2,6 +2,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -106,8 +107,9 @@ void TMBUIGlobalFriendLoader::OnDestroy() {
 }
 
 void TMBUIGlobalFriendLoader::Refresh() {
-  // Through the setter: once bound, the label draws only what it is handed.
-  if (TMBKilnUIHudGraphic* label = id.get()) label->SetText(VisitedKakaoId());
+  // Through the setter: once bound, the label draws only what it is handed. The id is the friend's, as
+  // the server sends it: shown as written, never as markup.
+  if (TMBKilnUIHudGraphic* label = id.get()) label->SetText(TMBMarkup::Escape(VisitedKakaoId()));
 }
 
 void TMBUIGlobalFriendLoader::OnClickFriendProfilePicture() {

@@ -17,6 +17,7 @@
 #include "ui/hud/base_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/visit_panel.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
@@ -274,6 +275,7 @@ TEST_F(HudTest, AFollowerStaysOverItsTarget) {
 struct PanelFixture : HudTest {
   TMBUINewGlobalPanel* panel = nullptr;
   TMBKilnUINavigation* status = nullptr;
+  TMBKilnUIHudGraphic* friendId = nullptr;  // the visited friend's id, as the friend's panel has it
   void SetUp() override {
     // The user record comes with the player state.
     InstallPlayerStateSeams();
@@ -297,6 +299,7 @@ struct PanelFixture : HudTest {
     panel->ageLabel = add("Age");
     panel->IdLabel = add("Id");
     panel->memoLabel = add("Memo");
+    friendId = add("FriendId");
     Frame();
   }
   // What a label shows, and whether any of it is styled.
@@ -320,6 +323,18 @@ TEST_F(PanelFixture, NicknameAndGreetingShowAsWritten) {
   EXPECT_EQ(Shown(panel->IdLabel.get(), &styled), "[ff0000]<s..");
   panel->SetMemo("<b>안녕</b> [b]하세요[/b] <line-height=200px>");
   EXPECT_EQ(Shown(panel->memoLabel.get(), &styled), "<b>안녕</b> [b]하세요[/b] <line-height=200px>");
+  EXPECT_FALSE(styled);
+}
+
+// The visited friend's id under the title is shown as written too, its markup taking no effect.
+TEST_F(PanelFixture, TheVisitedFriendsIdShowsAsWritten) {
+  const std::string id = "<b>친구</b>[ff0000]<color=red>{0}";
+  TMBGlobalBinder::instance()->UserInfo()->SceneInfo.Initialize(7, id);
+  auto* loader = panel->object().AddComponent<TMBUIGlobalFriendLoader>();
+  loader->id = friendId;
+  loader->Refresh();
+  bool styled = false;
+  EXPECT_EQ(Shown(loader->id.get(), &styled), id);
   EXPECT_FALSE(styled);
 }
 
