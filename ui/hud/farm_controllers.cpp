@@ -9,6 +9,7 @@
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/house_records.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -361,10 +362,11 @@ void TMBControllerUIFarmSlotMenu::OnClickImmediateDone() {
   std::vector<int32_t> indices;
   for (const TMBFurnitureFarmSlot* s : fm->slots) {
     if (!s || !s->isSelected || !s->IsInCoolTime()) continue;
-    const int32_t price = static_cast<int32_t>(std::ceil(s->GetRequiredCash()));
+    // Held to 32 bits, price and sum alike: a wrapped total would pass the gem check and be sent.
+    const int32_t price = TMBWhole32(std::ceil(s->GetRequiredCash()));
     if (price <= 0) continue;
     indices.push_back(s->index);
-    total += price;
+    total = TMBBalanceSum(total, price);
   }
   if (indices.empty() || !router) return;
   if (house::PlayerCash() < total) {

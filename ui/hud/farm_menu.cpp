@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -585,9 +586,11 @@ void TMBUIFarmMenu::LayoutProductMenu() {
 }
 
 int32_t TMBUIFarmMenu::TickedGemTotal() const {
+  // A price of the server's time left and the table's price may pass 32 bits, and so may their sum:
+  // both are held to them.
   int32_t total = 0;
   for (const TMBFurnitureFarmSlot* s : slots_)
-    if (s && s->isSelected) total += static_cast<int32_t>(std::ceil(s->GetRequiredCash()));
+    if (s && s->isSelected) total = TMBBalanceSum(total, TMBWhole32(std::ceil(s->GetRequiredCash())));
   return total;
 }
 
