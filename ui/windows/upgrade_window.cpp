@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -120,11 +121,13 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   const size_t i = static_cast<size_t>(level - 1);
   const int32_t requiredLevel = row->upgradeLevels[i];
   requiredCash = row->upgradeCashes[i];
-  // The money price the server charges: lowered by the cats' upgrade skill, truncated.
+  // The money price the server charges: lowered by the cats' upgrade skill, truncated. A price near the
+  // top of 32 bits reads past them as a float: held to them, as converting it would be undefined (and
+  // wrapped, it let a player without the money ask for the upgrade).
   float money = static_cast<float>(row->upgradePrices[i]);
   if (const TMBGlobalCatSkillContainer* skills = UpgradeSkills())
     skills->ApplySkillValue(kUpgradeSkill, money);
-  requiredMoney = static_cast<int32_t>(std::trunc(money));
+  requiredMoney = TMBWhole32(money);
   ShowSkill(row->upgradePrices[i]);
   TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   const bool levelOk = me && me->Level() >= requiredLevel;

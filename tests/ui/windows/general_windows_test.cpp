@@ -1,5 +1,5 @@
-// The level-up, attendance and notice windows over the sample tables: what each shows for the data
-// it is opened with, and what the player's presses do.
+// The level-up, attendance, notice, quest reward and upgrade windows over the sample tables: what each
+// shows for the data it is opened with, and what the player's presses do.
 
 #include <any>
 #include <cmath>
@@ -12,6 +12,9 @@
 #include "core/global_util.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_records.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "data/tables/table_common.h"
@@ -28,6 +31,7 @@
 #include "engine/ui/text.h"
 #include "net/message.h"
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -42,6 +46,8 @@
 #include "ui/windows/notice_windows.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/terms_window.h"
+#include "ui/windows/upgrade_window.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb::windows_test {
 namespace {
@@ -527,6 +533,42 @@ TEST_F(QuestRewardWindow, ATimedQuestNamesItsCatAsWritten) {
   }
   EXPECT_EQ(engine::ui::Utf32ToUtf8(shown), name + ": ");
   TMBGameContextBinder::ResetSingletonForTesting();
+}
+
+// An upgrade's money price is the table's, lowered by the cats' skill: one at the top of 32 bits shows as
+// it is, and a player without that money is sent to the booth, no upgrade asked for.
+class UpgradeWindow : public GeneralWindows {
+ protected:
+  void SetUp() override {
+    // The player's money comes with the player state.
+    InstallPlayerStateSeams();
+    GeneralWindows::SetUp();
+  }
+};
+
+TEST_F(UpgradeWindow, APriceAtTheTopOf32BitsIsNoneToPay) {
+  const TMBFarmMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetFarmData(4000001);
+  ASSERT_TRUE(row && !row->upgradePrices.empty());
+  // The sample row with the price changed, put back after.
+  int32_t& price = const_cast<TMBFarmMetaData*>(row)->upgradePrices[0];
+  const int32_t sample = price;
+  price = std::numeric_limits<int32_t>::max();
+  engine::SceneObject* o = rt.CreateObject("Farm");
+  auto* farm = o->AddComponent<TMBFurnitureBase>();
+  farm->property = std::make_shared<TMBFurnitureProperty>();
+  farm->property->type = FURNITURE_TYPE_FARM;
+  farm->property->id = 4000001;
+  farm->property->fguid = 9;
+  auto level = std::make_shared<TMBFurnitureFarmProperty>();
+  level->level = 1;
+  farm->property->derivedProperty = level;
+  TMBGlobalBinder::instance()->UserInfo()->MyInfo.SetMoney(1000);
+  auto* w = Open<TMBUIWindowUpgrade>({farm});
+  price = sample;
+  EXPECT_EQ(w->requiredMoney, std::numeric_limits<int32_t>::max());
+  front_->sent.clear();
+  w->OnClickMoneyOpen();
+  EXPECT_EQ(front_->Count(msgid::M_ReqUpgradeFurniture), 0u);
 }
 
 // Closing fires the close event once; a second close while inactive does nothing.
