@@ -57,7 +57,8 @@ class TMBGlobalLevelTableMetaData : public TMBMetaTable {
   void Load() override;
   const TMBLevelData* GetLevelTable(int32_t level) const { return levelTables.Find(level); }
   int32_t MaxLevel() const { return static_cast<int32_t>(levelTables.size()); }
-  bool IsMaxLevel(int32_t level) const { return level == MaxLevel(); }
+  // A level the server gives past the table's last is at the top too (there is no next level to reach).
+  bool IsMaxLevel(int32_t level) const { return level >= MaxLevel(); }
 
  private:
   TMBOrderedDict<int32_t, TMBLevelData> levelTables;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "table_test_util.h"
@@ -58,6 +59,8 @@ TEST_F(SmallTables, LevelsRoomsAndEvents) {
   events.Load();
   EXPECT_EQ(levels.MaxLevel(), 3);
   EXPECT_TRUE(levels.IsMaxLevel(3));
+  EXPECT_TRUE(levels.IsMaxLevel(4));
+  EXPECT_TRUE(levels.IsMaxLevel(std::numeric_limits<int32_t>::max()));
   EXPECT_FALSE(levels.IsMaxLevel(2));
   EXPECT_EQ(levels.GetLevelTable(1)->exp, 0);
   EXPECT_EQ(levels.GetLevelTable(3)->friendCount, 20);
