@@ -606,6 +606,7 @@ void TMBControllerCamera::OnMiniGameEnter(int64_t cuid) {
   TMBCatAI* cat = CatOfUid(cuid);
   if (!cat) return;
   MoveCatToLayer(*cat, "Default");
+  _miniGameCat = &cat->object();
   _sceneRange.x = _miniGameSceneRange.x;
   _sceneRange.z = _miniGameSceneRange.z;
   ApplyMask(MaskOf("Default"));
@@ -623,6 +624,9 @@ void TMBControllerCamera::OnMiniGameCompleted(int64_t cuid, int32_t) {
 }
 void TMBControllerCamera::OnMiniGameExit(int64_t cuid) {
   if (TMBCatAI* cat = CatOfUid(cuid)) MoveCatToLayer(*cat, "Cat");
+  if (engine::SceneObject* o = _miniGameCat.get())
+    if (TMBCatAI* cat = o->GetComponent<TMBCatAI>()) MoveCatToLayer(*cat, "Cat");
+  _miniGameCat = nullptr;
   _sceneRange.x = _defalutSceneRange.x;
   _sceneRange.z = _defalutSceneRange.z;
   ApplyMask(_layerDefalut);

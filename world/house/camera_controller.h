@@ -212,6 +212,8 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
 
   std::function<void()> onBusyUpdate;
   engine::ObjectRef<engine::Camera> _camera;
+  // The cat a mini game took to the game's layer, put back at the exit whatever cat the exit names.
+  engine::ObjectRef<engine::SceneObject> _miniGameCat;
   TMBGlobalEventRouter* _router = nullptr;
   std::array<FocusPreset, 15> _focusPresets;
 

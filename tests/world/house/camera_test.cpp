@@ -239,6 +239,16 @@ TEST_F(CameraCatTest, AMiniGameKeepsTheIntroPlaceUntilItsExit) {
   Settle();
   EXPECT_EQ(cameraController_->FocusType(), FT::MiniGameJumpTiming);
   EXPECT_FLOAT_EQ(camera_->orthographic_size(), 2.25f);
+
+  // An exit that names no cat, or another one, still puts back the cat the game took.
+  for (const int64_t named : {int64_t{0}, int64_t{78}}) {
+    router_->evt_MiniGameEnter.Fire(77);
+    Settle();
+    ASSERT_EQ(CatLayer(), engine::LayerMask::NameToLayer("Default"));
+    router_->evt_MiniGameExit.Fire(named);
+    Settle();
+    EXPECT_EQ(CatLayer(), engine::LayerMask::NameToLayer("Cat")) << named;
+  }
 }
 
 // A furniture item standing high in a six-room house, the camera settled below it at size 5.
