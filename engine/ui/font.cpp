@@ -5,6 +5,7 @@
 #include <filesystem>
 #include FT_FREETYPE_H
 
+#include "engine/base/text.h"
 #include "engine/log.h"
 
 namespace engine::ui {
@@ -14,50 +15,27 @@ namespace engine::ui {
 std::u32string Utf8ToUtf32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    int n;
+  const char* const end = s.data() + s.size();
+  for (const char* p = s.data(); p != end;) {
+    const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if ((c >> 5) == 6) {
-      cp = c & 0x1f;
-      n = 2;
-    } else if ((c >> 4) == 14) {
-      cp = c & 0x0f;
-      n = 3;
-    } else if ((c >> 3) == 30) {
-      cp = c & 0x07;
-      n = 4;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
+      out.push_back(c);
+      ++p;
       continue;
     }
-    // A sequence cut short by the end is one bad byte, like any other: the characters after its lead
-    // byte are still shown.
-    if (i + n > s.size()) {
+    // Only strict sequences read as characters: an overlong form would let bytes that are no '<' read
+    // as one, a tag that no escape of the text saw. A bad or cut-short sequence is one bad byte, like
+    // any other: the characters after its lead byte are still shown.
+    const char* past = base::PastUtf8Sequence(p, end);
+    if (past == nullptr) {
       out.push_back(0xFFFD);
-      ++i;
+      ++p;
       continue;
     }
-    bool ok = true;
-    for (int k = 1; k < n; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 2) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
+    char32_t cp = static_cast<char32_t>(c & (0x7F >> (past - p)));
+    for (const char* q = p + 1; q != past; ++q) cp = (cp << 6) | (static_cast<unsigned char>(*q) & 0x3f);
     out.push_back(cp);
-    i += n;
+    p = past;
   }
   return out;
 }

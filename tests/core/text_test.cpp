@@ -253,6 +253,10 @@ TEST(Markup, PlayerTextCannotOpenTags) {
     }
     EXPECT_EQ(engine::ui::Utf32ToUtf8(shown), text);
   }
+  // Nor do bytes that an overlong reading would take for '<'.
+  for (const auto& c :
+       engine::ui::ParseRichText(TMBMarkup::Escape("\xC0\xBCsize=300>big\xC0\xBC/size>"), true))
+    EXPECT_LT(c.size, 0);
   EXPECT_EQ(TMBMarkup::ToPlain("[ff0000]red[-] and [b]bold[/b]"), "red and bold");
   EXPECT_EQ(TMBMarkup::ToPlain("[[]b]"), "[b]") << "the older escape still reads back";
   // A placeholder in a player's text stays text when the text becomes a format.

@@ -56,7 +56,8 @@ TEST(UiRichTextTest, NoParseShowsItsTextAsWritten) {
 }
 
 // A bad byte shows as one replacement character and the text goes on after it, also when a lead byte
-// near the end promises more bytes than are left.
+// near the end promises more bytes than are left. Overlong forms, surrogates and values past U+10FFFF
+// are bad bytes too: an overlong '<' read as one would open a tag in text escaped byte by byte.
 TEST(UiRichTextTest, BadUtf8IsOneReplacementCharacterAndTheRestIsShown) {
   struct Case {
     std::string_view text;
@@ -67,6 +68,12 @@ TEST(UiRichTextTest, BadUtf8IsOneReplacementCharacterAndTheRestIsShown) {
       {"a\xE3", U"a\uFFFD"},
       {"\xC3(x", U"\uFFFD(x"},
       {"\x80\xEA\xB0\x80", U"\uFFFD\uAC00"},
+      {"\xC0\xBCsize=9>", U"\uFFFD\uFFFDsize=9>"},
+      {"\xE0\x80\xBC", U"\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x80\x80\xBC", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xC2\xA9\xF0\x9F\x98\x80", U"\u00A9\U0001F600"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf32(c.text), c.shown) << c.text;
 }
