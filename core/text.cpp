@@ -663,7 +663,9 @@ std::string TMBFormatList(std::string_view format, std::span<const TMBFormatArg>
         std::string_view a = item.substr(comma + 1);
         while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
         auto r = std::from_chars(a.data(), a.data() + a.size(), alignment);
-        alignOk = r.ec == std::errc() && r.ptr == a.data() + a.size() && std::abs(alignment) <= 1000;
+        // Bounded before any use: the magnitude of the lowest int is none.
+        alignOk =
+            r.ec == std::errc() && r.ptr == a.data() + a.size() && alignment >= -1000 && alignment <= 1000;
         item = item.substr(0, comma);
       }
       while (!item.empty() && item.back() == ' ') item.remove_suffix(1);

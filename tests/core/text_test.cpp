@@ -170,7 +170,9 @@ TEST(CompositeFormat, NumbersAndDates) {
       {"{4:00}", "-05"},
       {"{5}", "이름"},
       {"{6}", "True"},
-      {"{9}", "{9}"},  // no such argument: left as written
+      {"{9}", "{9}"},                // no such argument: left as written
+      {"[{0,1001}]", "[{0,1001}]"},  // an alignment past the bound: left as written
+      {"[{0,-2147483648}]", "[{0,-2147483648}]"},
       {"{x}", "{x}"},
       {"a}b", "a}b"},
   };
