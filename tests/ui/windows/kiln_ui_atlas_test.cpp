@@ -31,6 +31,11 @@ TEST_F(KilnUI, PreprocessorKeepsWordsTogether) {
   EXPECT_EQ(TMBKilnUI::PreprocessText("고양이 집  좋아"),
             "<nobr>고양이</nobr> <nobr>집</nobr>  <nobr>좋아</nobr>");
   EXPECT_EQ(TMBKilnUI::PreprocessText(""), "");
+  EXPECT_EQ(TMBKilnUI::PreprocessText("\ta\r\nb\v\fc "),
+            "\t<nobr>a</nobr>\r\n<nobr>b</nobr>\v\f<nobr>c</nobr> ");
+  // A word far longer than any line is wrapped whole, without running out of stack.
+  const std::string word(200000, 'x');
+  EXPECT_EQ(TMBKilnUI::PreprocessText(word + " y"), "<nobr>" + word + "</nobr> <nobr>y</nobr>");
 }
 
 TEST_F(KilnUI, ModalSortingOrdersAndInputBlocking) {

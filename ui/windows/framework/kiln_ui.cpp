@@ -285,9 +285,25 @@ size_t TMBKilnUI::StyledMaterialCount() {
 }
 
 std::string TMBKilnUI::PreprocessText(std::string_view text) {
-  if (text.empty()) return std::string(text);
-  static const base::Pattern run(R"(\S+)");
-  return run.Replace(text, "<nobr>$&</nobr>");
+  // Each run of characters other than white space, found by hand: the standard regular expression
+  // recurses once a character of a run, and a long word (a table's text) ran out of stack.
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size();) {
+    if (space(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    const size_t from = i;
+    while (i < text.size() && !space(text[i])) ++i;
+    out += "<nobr>";
+    out.append(text.substr(from, i - from));
+    out += "</nobr>";
+  }
+  return out;
 }
 
 void TMBKilnUI::WrapLocalizedWords(ui::Text* label, float lineHeight) {
