@@ -235,6 +235,11 @@ TEST_F(HudTest, BitmapDigitsParseTheirGlyphsAndDrawCentred) {
       "kerning first=49 second=50 amount=-1\n");
   ASSERT_EQ(glyphs.size(), 2u);  // the line with a negative x is no glyph
   EXPECT_EQ(glyphs.at(u'1').offset.x, -1);
+  // Long runs of digits or blanks in a bundle's definition are read, not the end of the stack.
+  const std::string fields = "x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1\n";
+  const std::string longId = "char id=" + std::string(200000, '1') + " " + fields;  // too long: no glyph
+  const std::string longBlank = "char id=52" + std::string(200000, ' ') + fields;
+  EXPECT_EQ(TMBKilnUIBitmapDigits::ParseGlyphs(longId + longBlank).size(), 1u);
   engine::ui::RectTransform* rect = engine::ui::RectTransform::Create("Digits", nullptr);
   auto* digits = rect->object().AddComponent<TMBKilnUIBitmapDigits>();
   auto atlas = std::make_shared<engine::Texture>(64, 32);

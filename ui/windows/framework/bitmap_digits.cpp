@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "core/global_util.h"
 #include "engine/application.h"
-#include "engine/base/pattern.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/ui/rect_transform.h"
@@ -48,20 +49,60 @@ TMBKilnUIBitmapDigits::glyphCache() {
   return cache;
 }
 
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The fields of a "char" line at `at`, each as written, and where the line's last field ends; false
+// when the text there is no such line. Read by hand: a regular expression recursed once a character of
+// a run of digits or blanks, and a long run in a definition from a bundle ran out of stack.
+bool ReadGlyphLine(std::string_view s, size_t at, std::string (&fields)[8], size_t* end) {
+  static constexpr std::string_view kLabels[8] = {
+      "char id=", "x=", "y=", "width=", "height=", "xoffset=", "yoffset=", "xadvance="};
+  size_t p = at;
+  for (size_t i = 0; i < 8; ++i) {
+    if (i > 0) {
+      const size_t blanks = p;
+      while (p < s.size() && IsBlank(s[p])) ++p;
+      if (p == blanks) return false;
+    }
+    if (s.substr(p, kLabels[i].size()) != kLabels[i]) return false;
+    p += kLabels[i].size();
+    const size_t from = p;
+    if ((i == 5 || i == 6) && p < s.size() && s[p] == '-') ++p;
+    const size_t digits = p;
+    while (p < s.size() && s[p] >= '0' && s[p] <= '9') ++p;
+    if (p == digits) return false;
+    fields[i].assign(s.substr(from, p - from));
+  }
+  *end = p;
+  return true;
+}
+
+}  // namespace
+
 TMBKilnUIBitmapDigits::GlyphMap TMBKilnUIBitmapDigits::ParseGlyphs(std::string_view definition) {
-  static const base::Pattern kGlyphLine(
-      R"(^char id=(\d+)\s+x=(\d+)\s+y=(\d+)\s+width=(\d+)\s+height=(\d+)\s+xoffset=(-?\d+)\s+yoffset=(-?\d+)\s+xadvance=(\d+))",
-      /*multiline=*/true);
   GlyphMap glyphs;
-  for (const base::Pattern::Match& match : kGlyphLine.FindAll(definition)) {
-    const std::vector<std::string>& m = match.groups;
+  std::string m[8];
+  size_t at = 0;
+  while (at < definition.size()) {
+    // A glyph line starts a line; the next is looked for past its last field.
+    const bool lineStart = at == 0 || definition[at - 1] == '\n' || definition[at - 1] == '\r';
+    size_t end = 0;
+    if (!lineStart || !ReadGlyphLine(definition, at, m, &end)) {
+      ++at;
+      continue;
+    }
+    at = end;
     try {
-      const long id = std::stol(m[1]);
+      const long id = std::stol(m[0]);
       if (id < 0 || id > 0xFFFF) continue;
       Glyph g;
-      g.rect = {std::stof(m[2]), std::stof(m[3]), std::stof(m[4]), std::stof(m[5])};
-      g.offset = {std::stof(m[6]), std::stof(m[7])};
-      g.advance = std::stof(m[8]);
+      g.rect = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
+      g.offset = {std::stof(m[5]), std::stof(m[6])};
+      g.advance = std::stof(m[7]);
       glyphs[static_cast<char16_t>(id)] = g;
     } catch (const std::exception&) {
       // A number too long for its field is no glyph.
