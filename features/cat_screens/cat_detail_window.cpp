@@ -1,7 +1,6 @@
 #include "features/cat_screens/cat_detail_window.h"
 
 #include <algorithm>
-#include <regex>
 
 #include "core/asset_sources.h"
 #include "core/event_router.h"
@@ -72,12 +71,6 @@ std::shared_ptr<TMBCatProperty> RecordOf(const TMBWindowData& datas) {
   if (const auto* raw = std::any_cast<TMBCatProperty*>(&datas[0]); raw && *raw)
     return std::make_shared<TMBCatProperty>(**raw);
   return nullptr;
-}
-
-// Words never break inside: each run of letters stays on one line.
-std::string KeepWords(const std::string& text) {
-  static const std::regex word("\\S+");
-  return std::regex_replace(text, word, "<nobr>$&</nobr>");
 }
 
 }  // namespace
@@ -240,7 +233,8 @@ void TMBUIWindowCatDetailInfo::Set(const TMBWindowData& datas, SceneObject* call
   const TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
   if (ui::Text* t = story_.get())
     t->set_text(TMBKilnUIMessageWindow::ConvertMarkup(
-        KeepWords(tables.catLinesMetaData().GetLines(kind->itemId, "story"))));
+        // Words never break inside: each run of letters stays on one line.
+        TMBKilnUI::PreprocessText(tables.catLinesMetaData().GetLines(kind->itemId, "story"))));
   SelectTab(owned ? 1 : 0, false);
   const auto& skills = tables.passiveSkillMetaData();
   if (ui::Text* t = skill_.get()) {
