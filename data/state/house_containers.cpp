@@ -191,6 +191,16 @@ void TMBGlobalTreeContainer::OnDestroy() {
   subscriptions_.Clear();
 }
 
+void TMBGlobalTreeContainer::AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& record) {
+  if (!record) return;
+  for (const auto& held : _treeProperty) {
+    if (held->guid != record->guid) continue;
+    if (held != record) *held = *record;
+    return;
+  }
+  _treeProperty.push_back(record);
+}
+
 std::shared_ptr<TMBTreeRoomProperty> TMBGlobalTreeContainer::GetTreeRoomProperty(int32_t index) const {
   if (index < 0 || index >= GetTreeRoomPropertyCount()) return nullptr;
   return _roomProperties[static_cast<size_t>(index)];

@@ -89,7 +89,9 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   void Awake() override;
   void OnDestroy() override;
 
-  void AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& record) { _treeProperty.push_back(record); }
+  // A tree held under the same server id takes the record's values in place, so that a second tree list
+  // (a new log-in in the same run) neither lists it twice nor leaves the old theme in front.
+  void AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& record);
   std::shared_ptr<TMBTreeProperty> GetTreeProperty() const {
     return _treeProperty.empty() ? nullptr : _treeProperty.front();
   }

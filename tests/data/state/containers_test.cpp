@@ -567,6 +567,26 @@ TEST_F(Containers, GemFruitsUpdateInPlaceAndExpire) {
   EXPECT_TRUE(fruits.DonShowCheckOption());
 }
 
+// A second tree list (a new log-in in the same run) refreshes the tree held: the house reads the first.
+TEST_F(Containers, ASecondTreeListRefreshesTheTreeHeld) {
+  TMBGlobalTreeContainer& trees = *context->treeContainer();
+  auto tree = [](int64_t guid, int32_t themeId) {
+    auto record = std::make_shared<TMBTreeProperty>();
+    record->guid = guid;
+    record->themeId = themeId;
+    return record;
+  };
+  trees.AddTreeProperty(tree(501, 6000001));
+  const std::shared_ptr<TMBTreeProperty> first = trees.GetTreeProperty();
+  trees.AddTreeProperty(tree(501, 6000002));
+  ASSERT_EQ(trees.GetTreeProperty(), first);  // the objects keep pointing at the one record
+  EXPECT_EQ(first->themeId, 6000002);
+  trees.AddTreeProperty(first);
+  EXPECT_EQ(first->themeId, 6000002);
+  trees.AddTreeProperty(tree(502, 6000003));
+  EXPECT_EQ(trees.GetTreeProperty(), first);
+}
+
 TEST_F(Containers, MiniGameRewardsAddUpDeltasAndKeepLatestTotals) {
   auto& game = *context->miniGameContext();
   game.ResetResultInfo();
