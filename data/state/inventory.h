@@ -30,7 +30,8 @@ class TMBThemeItem {
   static int64_t NewGuid() { return Guid++; }
   // 0 roof, 1 wall, 2 floor tile, 3 a part no room wears.
   static int32_t PartOf(int32_t itemId);
-  static bool IsThemeItem(int32_t itemId) { return static_cast<uint32_t>(itemId - 7000000) <= 999999u; }
+  // In unsigned arithmetic: a reply's id far below the range would overflow the subtraction.
+  static bool IsThemeItem(int32_t itemId) { return static_cast<uint32_t>(itemId) - 7000000u <= 999999u; }
 
   int64_t realGuid;
   int64_t guid;

@@ -157,6 +157,27 @@ TEST_F(Containers, ThemePiecesAreBoundedInAllAndAReplyPastTheBoundIsRefusedWhole
   EXPECT_EQ(inv().Items().size(), 2u);
 }
 
+// A reply's item id of any value is told a theme item or not, also the lowest ones (the theme test runs
+// before the reply's ids are looked up in the tables); such an id is unknown and changes nothing.
+TEST_F(Containers, ItemIdsOfAnyValueAreToldThemeItemsOrNot) {
+  constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t itemId;
+    bool theme;
+  } cases[] = {{kLeast, false},    {kLeast + 6'999'999, false},
+               {-1, false},        {6'999'999, false},
+               {7'000'000, true},  {7'999'999, true},
+               {8'000'000, false}, {std::numeric_limits<int32_t>::max(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.itemId);
+    EXPECT_EQ(TMBThemeItem::IsThemeItem(c.itemId), c.theme);
+  }
+  EXPECT_FALSE(inv().UpdateItems({{60, kLeast, 3}}, ItemEvent::GetItemList));
+  EXPECT_FALSE(inv().RestoreItems({{60, kLeast, 3}}));
+  EXPECT_TRUE(inv().Items().empty());
+  EXPECT_TRUE(inv().Themes().empty());
+}
+
 TEST_F(Containers, StoredFurnitureIsListedOncePerPieceAndComesFirst) {
   inv().AddFurniture(3, 30);
   inv().AddFurniture(1, 10);
