@@ -85,7 +85,8 @@ bool TMBBistroOrderList::IsFullyAccepted(const TMBBistroMenuMetaData& menu) cons
 }
 
 int32_t TMBBistroOrderList::StockLeft(const TMBBistroMenuMetaData& menu) const {
-  return std::max(0, menu.acceptCnt - GetAcceptCnt(menu.menuId));
+  // Worked out past 32 bits: a table's accept count near their bottom would overflow the subtraction.
+  return std::max(0, TMBBalanceChange(menu.acceptCnt, GetAcceptCnt(menu.menuId)));
 }
 
 bool TMBBistroOrderList::HasMenuStock(const std::vector<TMBBistroMenuPtr>& menus) const {

@@ -408,6 +408,15 @@ TEST_F(Containers, BistroStockIsFullAtOrAboveItsAcceptCountAndNeverShownBelowZer
     EXPECT_EQ(info->HasMenuStock(), c.stock > 0) << c.accepted;  // menu 1 is the friend's only menu
     EXPECT_EQ(bistro.GetMyOrderState("f", 1), c.state) << c.accepted;
   }
+  // A table's accept count at either end of 32 bits is a count like any other.
+  TMBBistroMenuMetaData far = menu;
+  for (const int32_t acceptCnt : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(acceptCnt);
+    far.acceptCnt = acceptCnt;
+    const bool none = acceptCnt < 0;
+    EXPECT_EQ(info->StockLeft(far), none ? 0 : acceptCnt - 3);
+    EXPECT_EQ(info->IsFullyAccepted(far), none);
+  }
 }
 
 TEST_F(Containers, BistroOrderListsRebuildSortedAndTakeRepeatsInPlace) {
