@@ -298,6 +298,8 @@ void TMBGlobalCashShopMetaData::Load() {
   TMBTableText text;
   if (!TMBReadTableFile(filePath(), text)) return;
   cashShopTable.clear();
+  // The gift products are the rows' own: kept, they would point at the rows just freed.
+  u2uGiftCashShopDatas.reset();
   TMBParseAttributeRows("CashShopTable.xml", text, "Element", TMBKeyColumn("cash_shop_id"),
                         [this](const TMBTableRow& element) {
                           TMBRowPtr<TMBCashShopData> row = TMBNewRow<TMBCashShopData>(rowArena_);

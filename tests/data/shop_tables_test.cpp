@@ -206,6 +206,14 @@ TEST_F(ShopTables, CashShopLookups) {
   EXPECT_TRUE(cash.IsU2UCashShopData("g1"));
   EXPECT_FALSE(cash.IsU2UCashShopData("g0"));
   EXPECT_FALSE(cash.IsU2UCashShopData("g3"));
+
+  // A synced table read again gives the gift products of its new rows, not of the rows it freed.
+  WriteRows("CashShopTable.xml", R"(<Element cash_shop_id="21002" product_id="g4" buy_type="3"/>)");
+  cash.Load();
+  ASSERT_EQ(cash.GetU2UCashShopData().size(), 1u);
+  EXPECT_EQ(cash.GetU2UCashShopData()[0]->cash_shop_id, 21002);
+  EXPECT_TRUE(cash.IsU2UCashShopData("g4"));
+  EXPECT_FALSE(cash.IsU2UCashShopData("g1"));
 }
 
 TEST_F(ShopTables, CashShopEmptiesItselfOnlyWhenTheFileIsRead) {
