@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -131,18 +132,35 @@ TEST_F(LuckyBoxRulesTest, APurchaseTakesThePriceAndGivesTheDrawnPrize) {
 }
 
 TEST_F(LuckyBoxRulesTest, APrizeThePileCannotTakeWaitsInTheGiftBox) {
+  // The box already holds gifts, one of them under an id a prize could take: each prize gets an id
+  // of its own and none is lost.
+  GiftRules::Held held;
+  held.gguid = 81001;
+  held.money = 50;
+  gifts_->SetGifts({held});
   farms_->AddToPile(2000001, 996);
-  rules_->DrawNext({PrizeIndex(1, "item", 2000001)});
-  const auto reply = Give(1, 0);
-  ASSERT_EQ(reply->Result(), BoxResult::RESULT_SUCCESS);
-  ASSERT_TRUE(reply->HasGift());
-  EXPECT_EQ(reply->Gift().FromKakaoid(), "LUCKYBOX_OVER_INVEN");
-  EXPECT_EQ(reply->Gift().Itemid(), 2000001);
-  EXPECT_EQ(reply->ItemCount(), 0);
+  farms_->Grant(0, 0, 10, 0);
+  rules_->DrawNext({PrizeIndex(1, "item", 2000001), PrizeIndex(1, "item", 2000001)});
+  std::vector<int64_t> prizes;
+  for (int round = 0; round < 2; ++round) {
+    const auto reply = Give(1, 0);
+    ASSERT_EQ(reply->Result(), BoxResult::RESULT_SUCCESS);
+    ASSERT_TRUE(reply->HasGift());
+    EXPECT_EQ(reply->Gift().FromKakaoid(), "LUCKYBOX_OVER_INVEN");
+    EXPECT_EQ(reply->Gift().Itemid(), 2000001);
+    EXPECT_EQ(reply->ItemCount(), 0);
+    prizes.push_back(reply->Gift().Gguid());
+  }
   EXPECT_EQ(farms_->PileOf(2000001)->cnt, 999);
   const auto box = gifts_->Gifts();
-  ASSERT_FALSE(box.empty());
-  EXPECT_EQ(box.front().gguid, reply->Gift().Gguid());
+  ASSERT_EQ(box.size(), 3u);
+  EXPECT_NE(prizes[0], prizes[1]);
+  for (int64_t gguid : prizes) {
+    const auto it = std::find_if(box.begin(), box.end(), [&](const auto& g) { return g.gguid == gguid; });
+    ASSERT_NE(it, box.end()) << gguid;
+    EXPECT_EQ(it->itemId, 2000001) << gguid;
+    EXPECT_EQ(it->fromKakaoid, "LUCKYBOX_OVER_INVEN") << gguid;
+  }
 }
 
 // A cat prize joins the house on the server, its appliance in storage, even past the house's limit

@@ -179,17 +179,21 @@ MsgPtr<M_RpyGiveLuckyBox> LuckyBoxRules::Give(const M_ReqGiveLuckyBox& req) {
     auto limit = pileMax_.find(prize.itemId);
     const int64_t after = static_cast<int64_t>(pile ? pile->cnt : 0) + cnt;
     if (limit != pileMax_.end() && limit->second > 0 && after > limit->second) {
-      // The pile is full: the prize waits in the gift box.
-      auto gift = Gift::CreateBuilder()
-                      .SetGguid(nextGift_++)
-                      .SetState("N")
-                      .SetItemid(prize.itemId)
-                      .SetCnt(cnt)
-                      .SetFromKakaoid("LUCKYBOX_OVER_INVEN")
-                      .SetRegTime(now)
-                      .Build();
-      gifts_->File({gift});
-      r.SetGift(gift);
+      // The pile is full: the prize waits in the gift box, under an id the box hands out, so that it
+      // takes the place of no gift already there.
+      GiftRules::Held held;
+      held.itemId = prize.itemId;
+      held.cnt = cnt;
+      held.fromKakaoid = "LUCKYBOX_OVER_INVEN";
+      const int64_t gguid = gifts_->Add(held);
+      r.SetGift(Gift::CreateBuilder()
+                    .SetGguid(gguid)
+                    .SetState("N")
+                    .SetItemid(prize.itemId)
+                    .SetCnt(cnt)
+                    .SetFromKakaoid(held.fromKakaoid)
+                    .SetRegTime(now)
+                    .Build());
     } else {
       const FarmRules::Pile added = farms_->AddToPile(prize.itemId, cnt);
       r.AddItem(

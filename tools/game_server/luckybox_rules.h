@@ -70,7 +70,7 @@ class LuckyBoxRules {
   std::map<int32_t, int32_t> catAppliance_;  // cat kind to the appliance that comes with it
   std::vector<size_t> forced_;
   std::mt19937 random_{1191};
-  int64_t nextGuid_ = 80001, nextGift_ = 81001;
+  int64_t nextGuid_ = 80001;
 };
 
 // Answers 1191 on `server`.
