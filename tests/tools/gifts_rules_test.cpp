@@ -110,14 +110,21 @@ TEST_F(GiftRulesTest, TheStarterPacksGiftOpensItsMenuInTheBistroOnce) {
 }
 
 TEST_F(GiftRulesTest, OpeningAllOpensOnlyWhatCanBeOpened) {
+  // 998 carrots fit the pile of 999 alone, but not beside gift 5's 3, opened first.
+  GiftRules::Held carrots;
+  carrots.itemId = 2000003;
+  carrots.cnt = 998;
+  const int64_t late = rules_->Add(carrots);
   auto all = Open(0);
   ASSERT_EQ(all->Result(), Result::RESULT_SUCCESS);
   EXPECT_EQ(all->Gguid(), 0);
   EXPECT_EQ(all->Money(), 150) << "gift 1 only: 2 is opened, 3 expired";
   for (const auto& g : rules_->Gifts()) {
     const bool opened = g.state == "O";
-    EXPECT_EQ(opened, g.gguid != 3 && g.gguid != 4) << g.gguid;
+    EXPECT_EQ(opened, g.gguid != 3 && g.gguid != 4 && g.gguid != late) << g.gguid;
   }
+  EXPECT_EQ(farms_->PileOf(2000003)->cnt, 3);
+  EXPECT_EQ(Open(late)->Result(), Result::RESULT_FAIL_MAX_PILE_COUNT) << "nor on its own now";
 }
 
 TEST_F(GiftRulesTest, DeletesOnlyHeldGiftsAndAnswersThem) {

@@ -119,7 +119,7 @@ MsgPtr<M_RpyGetGiftlist> GiftRules::GiftPage(const M_ReqGetGiftlist& req) const 
   return b.Build();
 }
 
-GiftRules::Refusal GiftRules::Check(const Held& g, double now) const {
+GiftRules::Refusal GiftRules::Check(const Held& g, double now, int64_t coming) const {
   if (g.state == "O") return Refusal::Opened;
   if (g.expireTime > 0 && g.expireTime <= now) return Refusal::Expired;
   if (g.itemId == 0) return Refusal::None;
@@ -128,7 +128,7 @@ GiftRules::Refusal GiftRules::Check(const Held& g, double now) const {
   auto limit = pileMax_.find(g.itemId);
   if (limit == pileMax_.end()) return Refusal::Kind;
   const auto pile = farms_->PileOf(g.itemId);
-  const int64_t after = static_cast<int64_t>(pile ? pile->cnt : 0) + g.cnt;
+  const int64_t after = static_cast<int64_t>(pile ? pile->cnt : 0) + coming + g.cnt;
   return limit->second > 0 && after > limit->second ? Refusal::Pile : Refusal::None;
 }
 
@@ -138,8 +138,13 @@ MsgPtr<M_RpyOpenGift> GiftRules::Open(const M_ReqOpenGift& req) {
   const double now = farms_->Now();
   std::vector<Held*> opening;
   if (req.Gguid() == 0) {
-    for (auto& [id, g] : gifts_)
-      if (Check(g, now) == Refusal::None) opening.push_back(&g);
+    // The gifts opened together fill the same piles: each is held to the limit with those before it.
+    std::map<int32_t, int64_t> coming;
+    for (auto& [id, g] : gifts_) {
+      if (Check(g, now, g.itemId ? coming[g.itemId] : 0) != Refusal::None) continue;
+      opening.push_back(&g);
+      if (g.itemId != 0 && KindOf(g.itemId) != 0) coming[g.itemId] += g.cnt;
+    }
   } else {
     auto it = gifts_.find(req.Gguid());
     const Refusal why = it == gifts_.end() ? Refusal::Unknown : Check(it->second, now);

@@ -65,7 +65,8 @@ class GiftRules {
 
  private:
   enum class Refusal { None, Unknown, Opened, Expired, Pile, Kind };
-  Refusal Check(const Held& g, double now) const;
+  // `coming`: what the same opening already puts on the gift's pile.
+  Refusal Check(const Held& g, double now, int64_t coming = 0) const;
 
   mutable std::mutex mutex_;
   std::function<void(int32_t)> openMenu_;
