@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
+#include "protocol/bistro.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/friends_help.tmb.h"
@@ -496,6 +498,37 @@ TEST_F(ToolsSampleWorld, TheItemAndFurnitureListsAreTheOnesTheRulesChange) {
   ASSERT_EQ(unlocked->ItemCount(), 3);
   for (const auto& i : unlocked->ItemList()) EXPECT_EQ(pile(i->Iguid()), 1) << i->Itemid();
   EXPECT_EQ(piles(7000003), roofs + 1) << "the new room's roof is a pile of its own";
+}
+
+// A friend unfollowed is no friend to any rule: what the rules held of the friend at the start lets
+// no friend action through, and following again opens it once more.
+TEST_F(ToolsSampleWorld, AFriendActionOnAPlayerUnfollowedIsRefusedUntilFollowedAgain) {
+  const struct {
+    const char* action;
+    std::string friendId;
+    std::function<int32_t()> act;
+    int32_t refused, allowed;
+  } cases[] = {
+      {"an order at the friend's bistro", "friend-chorong",
+       [&] {
+         return static_cast<int32_t>(
+             world_.Bistro()
+                 ->Place(*M_ReqOrderMenu::CreateBuilder().SetKakaoid("friend-chorong").SetMenuid(1).Build())
+                 ->Result());
+       },
+       static_cast<int32_t>(M_RpyOrderMenu::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID),
+       static_cast<int32_t>(M_RpyOrderMenu::Types::Result::RESULT_SUCCESS)},
+  };
+  const std::shared_ptr<loopback::FriendsRules> graph = world_.Friends();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(graph->PlayerFollows(c.friendId)) << c.action;
+    graph->Unfollow(*M_ReqRemoveFriend::CreateBuilder().SetKakaoid(c.friendId).Build());
+    ASSERT_FALSE(graph->PlayerFollows(c.friendId)) << c.action;
+    EXPECT_EQ(c.act(), c.refused) << c.action;
+    graph->Follow(*M_ReqAddFriend::CreateBuilder().SetKakaoid(c.friendId).Build());
+    ASSERT_TRUE(graph->PlayerFollows(c.friendId)) << c.action;
+    EXPECT_EQ(c.act(), c.allowed) << c.action;
+  }
 }
 
 }  // namespace

@@ -93,6 +93,11 @@ void BistroRules::AddFriend(const std::string& kakaoid, Bistro bistro) {
   friends_[kakaoid] = std::move(bistro);
 }
 
+void BistroRules::SetFriendCheck(std::function<bool(const std::string&)> isFriend) {
+  std::lock_guard lock(mutex_);
+  isFriend_ = std::move(isFriend);
+}
+
 void BistroRules::AddMyOrder(const std::string& friendId, int32_t menuId) {
   std::lock_guard lock(mutex_);
   myOrders_.emplace_back(friendId, menuId);
@@ -224,7 +229,9 @@ MsgPtr<M_RpyOrderMenu> BistroRules::Place(const M_ReqOrderMenu& req) {
   auto b = M_RpyOrderMenu::CreateBuilder();
   b.SetKakaoid(req.Kakaoid()).SetMenuid(req.Menuid()).SetExpireTime(dayEnd_);
   auto f = friends_.find(req.Kakaoid());
-  if (f == friends_.end()) return b.SetResult(R::RESULT_FAIL_CANT_FIND_KAKAOID).Build();
+  // A player unfollowed since the bistros were filled is no friend to order at.
+  if (f == friends_.end() || (isFriend_ && !isFriend_(req.Kakaoid())))
+    return b.SetResult(R::RESULT_FAIL_CANT_FIND_KAKAOID).Build();
   if (!own_.open) return b.SetResult(R::RESULT_FAIL_NOT_OPEN_BISTRO).Build();
   Bistro& bistro = f->second;
   const MenuRow* row = Row(req.Menuid());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,8 @@ class BistroRules {
   void OpenOwnMenu(int32_t menuId, double expireTime);
   void AddOwnOrder(Order order);
   void AddFriend(const std::string& kakaoid, Bistro bistro);
+  // Whom the player follows now: an order goes only to a friend's bistro (every bistro held without it).
+  void SetFriendCheck(std::function<bool(const std::string&)> isFriend);
   void AddMyOrder(const std::string& friendId, int32_t menuId);
   // A friend's order that reaches the own bistro at `at`; and the acceptance, at `at`, of the order
   // the player placed at `friendId` (none goes out while there is no such order of the day).
@@ -123,6 +126,7 @@ class BistroRules {
   std::string player_, nickname_;
   Bistro own_;
   std::map<std::string, Bistro> friends_;
+  std::function<bool(const std::string&)> isFriend_;
   std::vector<std::pair<std::string, int32_t>> myOrders_;
   std::vector<Pending> pending_;
   double dayEnd_ = 0;

@@ -325,6 +325,8 @@ std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
     }
     bistro_->AddFriend(f.kakaoid, std::move(b));
   }
+  const std::shared_ptr<FriendsRules> graph = Friends();
+  bistro_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
   bistro_->PushOrderAt(serverTime + orderPushInSeconds,
                        {0, 1, "friend-dubu", "두부", "", "빨리 주세요", "O"});
   bistro_->PushAcceptanceAt(serverTime + acceptancePushInSeconds, "friend-chorong");
