@@ -24,6 +24,7 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/pigcat.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "sample_tables.h"
@@ -518,6 +519,29 @@ TEST_F(ToolsSampleWorld, AFriendActionOnAPlayerUnfollowedIsRefusedUntilFollowedA
        },
        static_cast<int32_t>(M_RpyOrderMenu::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID),
        static_cast<int32_t>(M_RpyOrderMenu::Types::Result::RESULT_SUCCESS)},
+      {"a look at the friend's pig cat", "friend-dubu",
+       [&] {
+         return static_cast<int32_t>(
+             world_.PigCats()
+                 ->FriendList(*M_ReqGetFriendPigCat::CreateBuilder().SetKakaoid("friend-dubu").Build())
+                 ->Result());
+       },
+       static_cast<int32_t>(M_RpyGetFriendPigCat::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID),
+       static_cast<int32_t>(M_RpyGetFriendPigCat::Types::Result::RESULT_SUCCESS)},
+      {"a feed of the friend's pig cat", "friend-dubu",
+       [&] {
+         return static_cast<int32_t>(world_.PigCats()
+                                         ->FeedFriend(*M_ReqFeedFriendPigCat::CreateBuilder()
+                                                           .SetKakaoid("friend-dubu")
+                                                           .SetPcguid(1951)
+                                                           .SetItemid(2000001)
+                                                           .SetCnt(2)
+                                                           .SetIguid(701)
+                                                           .Build())
+                                         ->Result());
+       },
+       static_cast<int32_t>(M_RpyFeedFriendPigCat::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID),
+       static_cast<int32_t>(M_RpyFeedFriendPigCat::Types::Result::RESULT_SUCCESS)},
   };
   const std::shared_ptr<loopback::FriendsRules> graph = world_.Friends();
   for (const auto& c : cases) {

@@ -153,6 +153,11 @@ void PigCatRules::SetOwn(Visit visit) {
   own_ = std::move(visit);
 }
 
+void PigCatRules::SetFriendCheck(std::function<bool(const std::string&)> isFriend) {
+  std::lock_guard lock(mutex_);
+  isFriend_ = std::move(isFriend);
+}
+
 void PigCatRules::SetFriend(const std::string& kakaoid, Visit visit) {
   std::lock_guard lock(mutex_);
   friends_[kakaoid] = std::move(visit);
@@ -411,7 +416,9 @@ MsgPtr<M_RpyGetFriendPigCat> PigCatRules::FriendList(const M_ReqGetFriendPigCat&
   auto b = M_RpyGetFriendPigCat::CreateBuilder();
   b.SetKakaoid(req.Kakaoid());
   auto it = friends_.find(req.Kakaoid());
-  if (it == friends_.end()) return b.SetResult(R::RESULT_FAIL_CANT_FIND_KAKAOID).Build();
+  // A player unfollowed since the visits were filled is no friend to help.
+  if (it == friends_.end() || (isFriend_ && !isFriend_(req.Kakaoid())))
+    return b.SetResult(R::RESULT_FAIL_CANT_FIND_KAKAOID).Build();
   const Visit& v = it->second;
   if (v.state == "W") return b.SetResult(R::RESULT_FAIL_NOT_START_STATE).Build();
   if (v.state == "S" && now >= v.expireTime) return b.SetResult(R::RESULT_FAIL_EXPIRED).Build();
@@ -430,7 +437,7 @@ MsgPtr<M_RpyFeedFriendPigCat> PigCatRules::FeedFriend(const M_ReqFeedFriendPigCa
   auto b = M_RpyFeedFriendPigCat::CreateBuilder();
   b.SetKakaoid(req.Kakaoid());
   auto it = friends_.find(req.Kakaoid());
-  if (it == friends_.end() || req.Kakaoid() == player_.kakaoid)
+  if (it == friends_.end() || req.Kakaoid() == player_.kakaoid || (isFriend_ && !isFriend_(req.Kakaoid())))
     return b.SetResult(R::RESULT_FAIL_CANT_FIND_KAKAOID).Build();
   Visit& v = it->second;
   b.SetPigcatState(v.state).SetPigcatExpireTime(TimeText(v.expireTime));

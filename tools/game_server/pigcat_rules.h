@@ -79,6 +79,8 @@ class PigCatRules {
   void SetPlayerId(const std::string& kakaoid);
   void SetOwn(Visit visit);
   void SetFriend(const std::string& kakaoid, Visit visit);
+  // Whom the player follows now: only a friend's pig cat is shown and fed (every one held without it).
+  void SetFriendCheck(std::function<bool(const std::string&)> isFriend);
   // At `at` (server time) the friend feeds the first component of the own visit that asks for help.
   void PushFeedAt(double at, Player friendPlayer);
 
@@ -134,6 +136,7 @@ class PigCatRules {
   Player player_;
   Visit own_;
   std::map<std::string, Visit> friends_;
+  std::function<bool(const std::string&)> isFriend_;
   std::vector<Pending> pending_;
   int64_t nextPcguid_ = 19001;
 };

@@ -246,6 +246,8 @@ std::shared_ptr<PigCatRules> SampleWorld::PigCats() const {
   // "W" without an arrival is a pig cat not planned yet.
   const double at = pigCatExpiresInSeconds == 0 ? 0 : serverTime + pigCatExpiresInSeconds;
   pigCats_->SetOwn(PigCatVisit(pigCatState, at, pigCatBell, pigCat));
+  const std::shared_ptr<FriendsRules> graph = Friends();
+  pigCats_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
   for (const FriendPigCatRow& f : friendPigCats)
     pigCats_->SetFriend(f.kakaoid,
                         PigCatVisit(f.state, serverTime + f.expiresInSeconds, f.bell, f.components));
