@@ -519,6 +519,19 @@ TEST_F(ToolsSampleWorld, AFriendActionOnAPlayerUnfollowedIsRefusedUntilFollowedA
        },
        static_cast<int32_t>(M_RpyOrderMenu::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID),
        static_cast<int32_t>(M_RpyOrderMenu::Types::Result::RESULT_SUCCESS)},
+      {"a letter to the friend", "friend-chorong",
+       [&] {
+         return static_cast<int32_t>(world_.MailBox()
+                                         ->Send(*M_ReqSendMail::CreateBuilder()
+                                                     .SetKakaoid("friend-chorong")
+                                                     .SetMailtype("N")
+                                                     .SetMessage("안녕")
+                                                     .Build(),
+                                                0)
+                                         ->Result());
+       },
+       static_cast<int32_t>(M_RpySendMail::Types::Result::RESULT_FAIL_INVALID_KAKAOID),
+       static_cast<int32_t>(M_RpySendMail::Types::Result::RESULT_SUCCESS)},
       {"a look at the friend's pig cat", "friend-dubu",
        [&] {
          return static_cast<int32_t>(

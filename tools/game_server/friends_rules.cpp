@@ -332,6 +332,11 @@ bool FriendsRules::PlayerFollows(const std::string& kakaoid) const {
   return Follows(player_, kakaoid);
 }
 
+bool FriendsRules::IsMutual(const std::string& kakaoid) const {
+  std::lock_guard lock(mutex_);
+  return kakaoid != player_ && Follows(player_, kakaoid) && Follows(kakaoid, player_);
+}
+
 FriendsRules::Invitations FriendsRules::InvitationCounts() const {
   std::lock_guard lock(mutex_);
   return invitations_;

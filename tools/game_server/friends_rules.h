@@ -93,6 +93,8 @@ class FriendsRules {
 
   // ---- what the others read ----
   bool PlayerFollows(const std::string& kakaoid) const;
+  // Whether the player and `kakaoid` follow each other.
+  bool IsMutual(const std::string& kakaoid) const;
   const std::string& PlayerId() const { return player_; }
   Invitations InvitationCounts() const;
   // The player's followed players (NPCs and the own entry left out) and those who follow the player.

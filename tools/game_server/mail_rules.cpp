@@ -71,6 +71,11 @@ void MailRules::SetPlayer(std::string kakaoid) {
   player_ = std::move(kakaoid);
 }
 
+void MailRules::SetMutualCheck(std::function<bool(const std::string&)> isMutual) {
+  std::lock_guard lock(mutex_);
+  isMutual_ = std::move(isMutual);
+}
+
 void MailRules::SetLetters(std::vector<Letter> letters) {
   std::lock_guard lock(mutex_);
   letters_.clear();
@@ -134,7 +139,9 @@ MsgPtr<M_RpySendMail> MailRules::Send(const M_ReqSendMail& req, double now) {
   std::lock_guard lock(mutex_);
   auto b = M_RpySendMail::CreateBuilder();
   b.SetMailtype(req.Mailtype());
-  if (!mutual_.count(req.Kakaoid())) return b.SetResult(R::RESULT_FAIL_INVALID_KAKAOID).Build();
+  // A follow dropped since the start ends the writing, and one taken up opens it.
+  const bool mutual = isMutual_ ? isMutual_(req.Kakaoid()) : mutual_.count(req.Kakaoid()) > 0;
+  if (!mutual) return b.SetResult(R::RESULT_FAIL_INVALID_KAKAOID).Build();
   if (req.Mailtype() != "N" || req.Message().empty() || CodePoints(req.Message()) > MaxLetterLength)
     return b.SetResult(R::RESULT_FAIL_INVALID_ARGUMENT).Build();
   boxes_[req.Kakaoid()].push_back(

@@ -46,6 +46,8 @@ class MailRules {
   // `mutualFriends`: the ids the player may write to; the player signs letters with the nickname.
   MailRules(std::string playerNickname, std::set<std::string> mutualFriends);
   void SetPlayer(std::string kakaoid);
+  // Who the player and a friend follow each other now, in place of the ids given at the start.
+  void SetMutualCheck(std::function<bool(const std::string&)> isMutual);
   void SetLetters(std::vector<Letter> letters);
   void SetNotices(std::vector<Letter> notices);
 
@@ -69,6 +71,7 @@ class MailRules {
   mutable std::mutex mutex_;
   std::string player_, playerNickname_;
   std::set<std::string> mutual_;
+  std::function<bool(const std::string&)> isMutual_;
   std::map<int64_t, Letter> letters_, notices_;
   std::map<std::string, std::vector<Letter>> boxes_;
   int64_t nextMguid_ = 9001;

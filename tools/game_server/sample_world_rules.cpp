@@ -422,6 +422,8 @@ std::shared_ptr<MailRules> SampleWorld::MailBox() const {
     if (f.both) mutual.insert(f.kakaoid);
   mail_ = std::make_shared<MailRules>(player.nickname, std::move(mutual));
   mail_->SetPlayer(kakaoid);
+  const std::shared_ptr<FriendsRules> graph = Friends();
+  mail_->SetMutualCheck([graph](const std::string& id) { return graph->IsMutual(id); });
   auto rows = [this](const std::vector<MailRow>& list) {
     std::vector<MailRules::Letter> out;
     for (const auto& m : list)
