@@ -532,6 +532,15 @@ TEST_F(ToolsSampleWorld, AFriendActionOnAPlayerUnfollowedIsRefusedUntilFollowedA
        },
        static_cast<int32_t>(M_RpySendMail::Types::Result::RESULT_FAIL_INVALID_KAKAOID),
        static_cast<int32_t>(M_RpySendMail::Types::Result::RESULT_SUCCESS)},
+      {"a paid gift to the friend", "friend-chorong",
+       [&] {
+         return static_cast<int32_t>(
+             world_.Shops()
+                 ->CheckSendGift(*M_ReqCheckSendGift::CreateBuilder().SetKakaoid("friend-chorong").Build())
+                 ->Result());
+       },
+       static_cast<int32_t>(M_RpyCheckSendGift::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID),
+       static_cast<int32_t>(M_RpyCheckSendGift::Types::Result::RESULT_SUCCESS)},
       {"a look at the friend's pig cat", "friend-dubu",
        [&] {
          return static_cast<int32_t>(

@@ -372,6 +372,8 @@ std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
     road.events.push_back(
         {e.eventId, serverTime + e.startsInSeconds, serverTime + e.endsInSeconds, e.scissors});
   shops_->SetGiftRoad(std::move(road));
+  const std::shared_ptr<FriendsRules> graph = Friends();
+  shops_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
   return shops_;
 }
 

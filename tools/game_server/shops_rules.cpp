@@ -321,7 +321,8 @@ MsgPtr<M_RpyBuyWithGem> ShopsRules::BuyWithGem(const M_ReqBuyWithGem& req) {
 
 int32_t ShopsRules::GiftRefusal(const std::string& kakaoId) const {
   if (wallet_->Level() < kGiftLevel) return static_cast<int32_t>(CheckResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
-  if (!road_.friends.count(kakaoId)) return static_cast<int32_t>(CheckResult::RESULT_FAIL_CANT_FIND_KAKAOID);
+  if (!road_.friends.count(kakaoId) || (isFriend_ && !isFriend_(kakaoId)))
+    return static_cast<int32_t>(CheckResult::RESULT_FAIL_CANT_FIND_KAKAOID);
   if (static_cast<int32_t>(road_.sentToday.size()) >= road_.dailyLimit)
     return static_cast<int32_t>(CheckResult::RESULT_FAIL_NOT_ENOUGH_COUNT);
   if (std::find(road_.sentToday.begin(), road_.sentToday.end(), kakaoId) != road_.sentToday.end())
@@ -407,6 +408,11 @@ MsgPtr<M_RpyCheckSendGift> ShopsRules::CheckSendGift(const M_ReqCheckSendGift& r
 void ShopsRules::SetGiftRoad(GiftRoad road) {
   std::lock_guard lock(mutex_);
   road_ = std::move(road);
+}
+
+void ShopsRules::SetFriendCheck(std::function<bool(const std::string&)> isFriend) {
+  std::lock_guard lock(mutex_);
+  isFriend_ = std::move(isFriend);
 }
 
 std::string ShopsRules::GiftsJson() const {

@@ -75,6 +75,8 @@ class ShopsRules {
   MsgPtr<M_RpySendGift> SendGift(const M_ReqSendGift& req);
   MsgPtr<M_RpyCheckSendGift> CheckSendGift(const M_ReqCheckSendGift& req);
   void SetGiftRoad(GiftRoad road);
+  // Whom the player follows now: a gift goes only to a friend of the road who is still followed.
+  void SetFriendCheck(std::function<bool(const std::string&)> isFriend);
 
   // What a store purchase brings other than gems, the world's to hand over: the starter pack goes
   // into the gift box with its gems, cat and bistro menu (its gift's id back), the period product
@@ -140,6 +142,7 @@ class ShopsRules {
   Deliveries deliveries_;
   bool starterPackBought_ = false;
   GiftRoad road_;
+  std::function<bool(const std::string&)> isFriend_;
 };
 
 // Answers 604, 608, 610, 612 and 614 with the rules.
