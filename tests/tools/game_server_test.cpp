@@ -152,13 +152,19 @@ TEST_F(LoopbackGameServer, DataFilesAreOnlyRegularFilesOfTheDataFolder) {
 
 // Requests the server does not take are answered with their status, not a dropped connection: a body
 // past the limit 413, a reply or a notification sent as a request 400, an HTTP request that does not
-// parse 400.
+// parse 400, and so is an envelope whose version is no number (which once ended the server).
 TEST_F(LoopbackGameServer, OversizeAndMalformedRequestsAreAnsweredWithTheirStatus) {
   const std::string token = SignIn();
   const size_t received = server_->Received().size();
   EXPECT_EQ(Post(std::string(kPastTheLimit, ' '), token).status, 413);
   EXPECT_EQ(Post(Envelope("M_RpyLogin", nlohmann::json::object()), token).status, 400);
   EXPECT_EQ(Post(Envelope("M_NtfServerMsg", nlohmann::json::object()), token).status, 400);
+  for (const nlohmann::json& version : {nlohmann::json("1"), nlohmann::json(nullptr), nlohmann::json::array(),
+                                        nlohmann::json::object(), nlohmann::json(2)}) {
+    nlohmann::json env = nlohmann::json::parse(Envelope("M_ReqEchoMsg", {{"msgstr", "x"}}));
+    env["version"] = version;
+    EXPECT_EQ(Post(env.dump(), token).status, 400) << version.dump();
+  }
   EXPECT_EQ(server_->Received().size(), received) << "none reached a handler";
   for (const char* raw : {"\x01\x02 / HTTP/1.1\r\n\r\n",
                           "POST /api/v1/game/request HTTP/1.1\r\nHost: x\r\nContent-Length: many\r\n\r\n"}) {

@@ -494,7 +494,8 @@ struct GameServer::Impl {
     } catch (...) {
       return bad(400, "invalid json");
     }
-    if (!env.is_object() || env.value("version", 0) != 1 || !env.contains("request_id") ||
+    // Compared as JSON: a version of another type is refused, where reading it as a number throws.
+    if (!env.is_object() || !env.contains("version") || env["version"] != 1 || !env.contains("request_id") ||
         !env["request_id"].is_string() || !env.contains("type") || !env["type"].is_string() ||
         !env.contains("payload") || !env["payload"].is_object())
       return bad(400, "invalid envelope");
