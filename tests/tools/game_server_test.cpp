@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +18,9 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/paths.h"
 #include "tests/support/loopback_client.h"
+#include "tools/game_server/relay_front.h"
 #include "tools/game_server/sample_world.h"
+#include "tools/loopback_https/https_server.h"
 
 namespace tmb::game_server_test {
 namespace {
@@ -182,6 +188,52 @@ TEST_F(LoopbackGameServer, TheRealtimeChannelAnswersTheClientsClose) {
       loopback_client::CloseWebSocket(server_->HttpsPort(), "/api/v1/realtime?after=0", token, kDeadline);
   EXPECT_TRUE(closed.answered);
   EXPECT_EQ(closed.code, 1000);
+}
+
+// The account service's ticket is its reply, read as the relay finds it: fields of another type than
+// a ticket's make no session and end nothing (they once threw on the session's thread, which ended
+// the whole server), and the reply still goes back to the client as it came.
+TEST(LoopbackRelayFront, AnEntryTicketOfOtherTypesMakesNoSession) {
+  std::mutex mutex;
+  std::string ticket;
+  loopback::HttpsServer account([&](const loopback::HttpsRequest&) {
+    std::lock_guard lock(mutex);
+    loopback::HttpsResponse res;
+    res.body = ticket;
+    return res;
+  });
+  const loopback::RelayTarget target{account.Origin(), account.Certificate().sha256_hex, "relay-key"};
+  const struct {
+    const char* body;
+    bool session;
+  } cases[] = {
+      {R"({"status":"active","guest":"guest-7","token":"t-7"})", true},
+      {R"({"status":1,"guest":"guest-7","token":"t-7"})", false},
+      {R"({"status":null,"guest":"guest-7","token":"t-7"})", false},
+      {R"({"status":"active","guest":7,"token":"t-7"})", false},
+      {R"({"status":"active","guest":"guest-7","token":["t-7"]})", false},
+      {R"(["active"])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    {
+      std::lock_guard lock(mutex);
+      ticket = c.body;
+    }
+    std::map<std::string, std::string> added;
+    loopback::RelaySessions sessions;
+    sessions.identityOf = [](const std::string&) { return std::optional<std::string>(); };
+    sessions.add = [&](const std::string& token, const std::string& identity) { added[token] = identity; };
+    sessions.drop = [](const std::string&) {};
+    const loopback::RelayExchange answer = loopback::RelayThrough(
+        target, {"POST", "/cbt/account/enter", "{}", "", "application/json", ""}, sessions);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, c.body);
+    std::map<std::string, std::string> expected;
+    if (c.session) expected["t-7"] = "guest-7";
+    EXPECT_EQ(added, expected);
+  }
+  account.Stop();
 }
 
 }  // namespace

@@ -106,8 +106,14 @@ RelayExchange RelayThrough(const RelayTarget& target, const RelayCall& call, con
   if (!answer) return {503, RelayError("unavailable")};
   if (answer->status == 200 && operation == "enter") {
     const auto ticket = nlohmann::json::parse(answer->body, nullptr, false);
-    if (ticket.is_object() && ticket.value("status", "") == "active") {
-      const std::string guest = ticket.value("guest", ""), issued = ticket.value("token", "");
+    // Read as JSON, not as strings: a field of another type makes no session, where reading it as a
+    // string throws.
+    auto text = [&](const char* name) {
+      const auto it = ticket.find(name);
+      return it != ticket.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (ticket.is_object() && text("status") == "active") {
+      const std::string guest = text("guest"), issued = text("token");
       if (!guest.empty() && !issued.empty()) sessions.add(issued, guest);
     }
   }
