@@ -108,8 +108,14 @@ TEST_F(CatRulesTest, AnOrderNeedsItsKindItsLevelItsHeartsAndAPlacedAppliance) {
       {901, 103, CatOrderResult::RESULT_FAIL_CANT_ORDER_ORDERID},  // 치즈's order
       {902, 103, CatOrderResult::RESULT_FAIL_NOT_ENOUGH_LEVEL},    // level 3 asked
       {901, 102, CatOrderResult::RESULT_FAIL_APPLIANCE},           // the piano is stored
+      {903, 101, CatOrderResult::RESULT_FAIL_INVALID_CGUID},       // a cat in the storage does no work
   };
+  CatRules::CatState stored{903, 1, 3, 100};
+  stored.stored = true;
+  cats_.AddCat(stored);
   for (const Case& c : cases) EXPECT_EQ(Order(c.cguid, c.order)->Result(), c.result) << c.order;
+  EXPECT_EQ(cats_.CatNow(903)->orderId, 0);
+  EXPECT_EQ(farms_->Heart(), 3) << "nothing was taken for a refused order";
   farms_->SetBellAndHearts(0, 0, 5);
   EXPECT_EQ(Order(901, 101)->Result(), CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
   farms_->SetBellAndHearts(0, 3, 5);

@@ -207,6 +207,8 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
     cat->coolTime = 0;
   } else {
     if (cat->orderId != 0) return fail(CatOrderResult::RESULT_FAIL_ALREADY_ORDERED);
+    // A cat in the storage is in no house to work in, as the storage ends its order.
+    if (cat->stored) return fail(CatOrderResult::RESULT_FAIL_INVALID_CGUID);
     const OrderRow* row = Row(req.Orderid());
     if (!row) return fail(CatOrderResult::RESULT_FAIL_INVALID_ORDERID);
     const auto& takes = kindOrders_[cat->catId];
