@@ -57,9 +57,15 @@ TEST_F(CatRulesTest, AWishIsRefusedForWhatThePlayerDoesNotHaveOrTooSoon) {
       {901, 4, 2000003, CatInteractResult::RESULT_FAIL_INVALID_ITEMID},   // not a feed
       {901, 4, 2000002, CatInteractResult::RESULT_FAIL_NOT_ENOUGH_ITEM},  // a feed not held
       {901, 3, 2000001, CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT},
+      {903, 2, 0, CatInteractResult::RESULT_FAIL_INVALID_CGUID},  // a cat in the storage wishes nothing
+      {903, 4, 2000001, CatInteractResult::RESULT_FAIL_INVALID_CGUID},
   };
+  CatRules::CatState stored{903, 1, 3, 100};
+  stored.stored = true;
+  cats_.AddCat(stored);
   for (const Case& c : cases) EXPECT_EQ(Interact(c.cguid, c.type, c.item)->Result(), c.result) << c.type;
   EXPECT_EQ(farms_->Money(), 1000) << "a refused wish pays nothing";
+  EXPECT_EQ(farms_->PileOf(2000001)->cnt, 2) << "and eats nothing";
 
   auto fed = Interact(901, 4, 2000001);
   ASSERT_EQ(fed->Result(), CatInteractResult::RESULT_SUCCESS);

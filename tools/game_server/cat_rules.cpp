@@ -149,7 +149,8 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
     if (type < kWishHunting || type > kWishToilet)
       return fail(CatInteractResult::RESULT_FAIL_INVALID_INTERACT_TYPE);
     CatState* cat = Find(req.Cguid());
-    if (!cat) return fail(CatInteractResult::RESULT_FAIL_INVALID_CGUID);
+    // A cat in the storage is in no house to show a wish in.
+    if (!cat || cat->stored) return fail(CatInteractResult::RESULT_FAIL_INVALID_CGUID);
     if (now - cat->lastWish < kInteractCoolTime) return fail(CatInteractResult::RESULT_FAIL_COOL_TIME);
     if (type == kWishHungry) {
       if (std::find(std::begin(kFeeds), std::end(kFeeds), req.Itemid()) == std::end(kFeeds))
