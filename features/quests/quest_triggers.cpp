@@ -202,7 +202,8 @@ void TMBQuestContext::ReqStartWeeklyAchievements() {
   TMBNetwork* network = Network();
   if (!network) return;
   network->ReqStartQuestSet(_weeklyComponents);
-  _requestedWeeklyAchievements = true;
+  // Only a set that went out awaits its answer: one that did not must go at the next check.
+  _requestedWeeklyAchievements = network->LastSendWentOut();
 }
 
 std::optional<TMBWeeklyQuestComponentInfo> TMBQuestContext::MakeDetailWeekAchievement(int32_t questId) const {

@@ -456,6 +456,16 @@ TEST_F(QuestContextTest, AQuestCatSaysItsKindsIntroductionLinesAndItsTalkFindsTh
 }
 
 TEST_F(QuestContextTest, TheWeeksSetGoesOnceUntilItsAnswer) {
+  // A set that did not go out, cut or held back, awaits no answer: the next check asks again.
+  for (const bool cut : {true, false}) {
+    front_.connected = !cut;
+    front_.heldBack = !cut;
+    context_->ReqStartWeeklyAchievements();
+    EXPECT_FALSE(context_->RequestedWeeklyAchievements()) << cut;
+  }
+  front_.connected = true;
+  front_.heldBack = false;
+  front_.sent.clear();
   context_->ReqStartWeeklyAchievements();
   context_->ReqStartWeeklyAchievements();
   ASSERT_EQ(front_.All<M_ReqStartQuestSet>(1324).size(), 1u);
