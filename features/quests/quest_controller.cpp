@@ -281,6 +281,8 @@ void TMBControllerQuest::RequestWeeklyReward(const std::vector<int32_t>& questId
   if (!network) return;
   WeeklyRewardPending = true;
   network->ReqRewardWeeklyAchievement(questIds);
+  // A claim that did not go out gets no answer to unlock the button: it stays open to tap again.
+  if (!network->LastSendWentOut()) WeeklyRewardPending = false;
 }
 
 void TMBControllerQuest::OnWeeklyRewardReceived(int32_t bell, int32_t cash, int32_t money) {

@@ -228,9 +228,24 @@ TEST_F(AchievementWindowTest, TheWeeklyTabHoldsThisWeeksAchievementsAndTheReward
       nullptr);
   EXPECT_EQ(W::CurrentWeeklyCompleted(), (std::vector<int32_t>{6000001, 6000002, 6000003, 6000004, 6000005}));
   EXPECT_TRUE(W::WeeklyClaimable());
-  TMBControllerQuest::instance()->WeeklyRewardPending = true;
+  // A claim that did not go out, cut or held back, leaves the reward claimable; one that went out
+  // holds it until its answer.
+  TMBControllerQuest* controller = TMBControllerQuest::instance();
+  const std::vector<int32_t> done = W::CurrentWeeklyCompleted();
+  for (const bool cut : {true, false}) {
+    front_->connected = !cut;
+    front_->heldBack = !cut;
+    controller->RequestWeeklyReward(done);
+    EXPECT_TRUE(W::WeeklyClaimable()) << cut;
+  }
+  front_->connected = true;
+  front_->heldBack = false;
+  controller->RequestWeeklyReward(done);
+  EXPECT_EQ(front_->Count(1326), 3u);
   EXPECT_FALSE(W::WeeklyClaimable()) << "asked for already";
-  TMBControllerQuest::instance()->WeeklyRewardPending = false;
+  controller->RequestWeeklyReward(done);
+  EXPECT_EQ(front_->Count(1326), 3u);
+  controller->OnWeeklyRewardRejected();
   binder_->UserInfo()->MyInfo.SetWeeklyQuestRewardExpireTime(week);
   EXPECT_FALSE(W::WeeklyClaimable()) << "this week's reward is received";
 }
