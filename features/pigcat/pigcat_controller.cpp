@@ -239,7 +239,12 @@ void TMBControllerPigcat::ReqComplete() {
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
   TMBNetwork* network = ExistingNetwork();
   if (!pig || !network || pig->State() != TMBPigCatState::Finished) return;
-  if (!GenerateNextPigCatList(true)) return;
+  // The next visit's plan goes with the request only: until the server's reply brings it, the fed
+  // visit stays on screen, also when the completion is refused or never goes out.
+  const TMBPigCatQuestInfo finished = pig->CurrentQuest;
+  const bool planned = GenerateNextPigCatList(true);
+  pig->CurrentQuest = finished;
+  if (!planned) return;
   // The bells named are the finished visit's, not the next one's.
   network->ReqCompletePigCat(pig->NextQuest->StartTime, pig->NextQuest->Duration, pig->RewardBellMax,
                              pigcat_ctl::Plan(*pig->NextQuest));

@@ -258,6 +258,33 @@ TEST_F(PigCatController, ASendThatDidNotGoOutLeavesNoWaitBehind) {
   EXPECT_EQ(Sent(msgid::M_ReqStartPigCat), 1u);
 }
 
+// The completion carries the next visit's plan; the fed visit stays as it is until the server's reply,
+// whether the request went out and was refused or never went out.
+TEST_F(PigCatController, ACompletionLeavesTheFedVisitUntilTheServersReply) {
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut);
+    front->connected = !cut;
+    pig->SetPigCatState("C", kNow + 100, 10);
+    pig->CurrentQuest.ComponentEntries.assign(2, TMBPigCatComponentEntry{});
+    for (int32_t i = 0; i < 2; ++i) {
+      pig->CurrentQuest.ComponentEntries[i].pcguid = 70 + i;
+      pig->CurrentQuest.ComponentEntries[i].complete = "Y";
+    }
+    const size_t before = Sent(msgid::M_ReqCompletePigCat);
+    controller->ReqComplete();
+    EXPECT_EQ(Sent(msgid::M_ReqCompletePigCat), before + (cut ? 0u : 1u));
+    ASSERT_TRUE(pig->NextQuest);
+    EXPECT_FALSE(pig->NextQuest->ComponentEntries.empty()) << "the plan goes with the request";
+    front->Settle(msgid::M_RpyCompletePigCat);
+    ASSERT_EQ(pig->CurrentQuest.ComponentEntries.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(pig->CurrentQuest.ComponentEntries[i].pcguid, 70 + i);
+      EXPECT_EQ(pig->CurrentQuest.ComponentEntries[i].complete, "Y");
+    }
+    EXPECT_EQ(pig->State(), TMBPigCatState::Finished);
+  }
+}
+
 TEST_F(PigCatController, OnAFriendsTreeTheOwnVisitIsLeftAlone) {
   pig->SetPigCatState("S", kNow - 10, 10);
   info->SceneInfo.Initialize(0, std::string("friend-dubu"));
