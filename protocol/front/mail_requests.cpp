@@ -67,7 +67,12 @@ void TMBNetwork::ReqSendMail(const std::string& kakaoid, const std::string& mess
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpySendMail>& msg) {
-  if (msg->Result() != M_RpySendMail::Types::Result::RESULT_SUCCESS) return;
+  // The write window closed when the letter went out: a refusal must be told, or the letter seems
+  // delivered.
+  if (msg->Result() != M_RpySendMail::Types::Result::RESULT_SUCCESS) {
+    showErrorMessage(msgid::M_RpySendMail, static_cast<int32_t>(msg->Result()));
+    return;
+  }
   if (router) router->evt_MailSentSuccess.Fire(msg->Mailtype());
 }
 

@@ -161,11 +161,15 @@ TEST_F(MailWindows, ALetterSentShowsTheDeliverySceneUntilDismissed) {
   };
   front->OnDispatch(sent("G"));
   EXPECT_TRUE(scenes().empty()) << "only a letter has its scene";
+  EXPECT_TRUE(popups.lines.empty());
+  // The write window closed as the letter went: a refused one is told, never shown as delivered.
   front->OnDispatch(M_RpySendMail::CreateBuilder()
-                        .SetResult(M_RpySendMail::Types::Result::RESULT_FAIL)
+                        .SetResult(M_RpySendMail::Types::Result::RESULT_FAIL_INVALID_KAKAOID)
                         .SetMailtype("N")
                         .Build());
   EXPECT_TRUE(scenes().empty());
+  ASSERT_EQ(popups.lines.size(), 1u);
+  EXPECT_NE(popups.lines[0].find("CommonFail2"), std::string::npos) << popups.lines[0];
   front->OnDispatch(sent("N"));
   Frames(1);
   ASSERT_EQ(scenes().size(), 1u);
