@@ -44,6 +44,7 @@ namespace bistro_order_detail {
 constexpr const char* kRowTemplates = "Prefabs/UI/KilnUI/BistroOrderListRow";
 constexpr int32_t kAcceptRequest = 1224;
 constexpr int32_t kRefuseRequest = 1227;
+constexpr int32_t kOrderReply = 1222;
 // The game ships Korean texts only: the order button's art says it all.
 constexpr bool KoreanTexts() {
   return true;
@@ -552,8 +553,11 @@ std::string TMBUIFSWindowVisitBistroOrder::FriendId() {
 void TMBUIFSWindowVisitBistroOrder::Awake() {
   TMBKilnUIBistroOrderFullScreenWindow::Awake();
   Build("VisitBistroOrders", "VisitBistroOrder", "VisitOrder");
-  if (router)
-    subscriptions_.On(router->evt_ItemCountChanged, this, &TMBUIFSWindowVisitBistroOrder::OnItemCountChanged);
+  if (router) {
+    using W = TMBUIFSWindowVisitBistroOrder;
+    subscriptions_.On(router->evt_ItemCountChanged, this, &W::OnItemCountChanged)
+        .On(router->evt_NetworkPacketReceived, this, &W::OnPacketReceived);
+  }
 }
 
 TMBBistroMenuPtr TMBUIFSWindowVisitBistroOrder::FindMenu() const {
@@ -653,6 +657,18 @@ void TMBUIFSWindowVisitBistroOrder::OrderMenu() {
   // Held back behind an earlier order, or not sent at all, the button stays for another tap.
   if (network->LastSendWentOut())
     if (ui::Button* b = orderButton.get()) b->set_interactable(false);
+}
+
+void TMBUIFSWindowVisitBistroOrder::OnPacketReceived(int32_t replyId) {
+  if (replyId != bod::kOrderReply || !is_active_and_enabled()) return;
+  // A refused order leaves the menu open to order: the button waits no longer, and the message typed
+  // stays for another try. An accepted one has already redrawn the details without it.
+  TMBGlobalBistroContainer* bistro = Bistro();
+  const std::string friendId = FriendId();
+  if (!bistro || bistro->GetMyOrder(friendId) ||
+      bistro->GetMyOrderState(friendId, menuId) != MyOrderState::Avaiable)
+    return;
+  if (ui::Button* b = orderButton.get()) b->set_interactable(true);
 }
 
 void TMBUIFSWindowVisitBistroOrder::OnItemCountChanged(int32_t, int32_t, int32_t delta, int32_t itemEvent) {

@@ -152,6 +152,7 @@ class TMBUIFSWindowVisitBistroOrder
   void Awake() override;
   void OrderMenu();
   void OnItemCountChanged(int32_t itemId, int32_t count, int32_t delta, int32_t itemEvent);
+  void OnPacketReceived(int32_t replyId);
 
   engine::ui::InputField* MessageInput() const { return messageInput.get(); }
   engine::ui::Button* OrderButton() const { return orderButton.get(); }

@@ -199,6 +199,29 @@ TEST_F(BistroWindows, AnOrderAtAFriendGoesWithItsMessageAndTheButtonWaitsOnlyOnc
   EXPECT_EQ(sent->Menuid(), 1);
   EXPECT_EQ(sent->Message(), "맛있게 부탁해요");
 
+  // Refused, the button waits no longer and the message stays for another try.
+  DispatchTo(*front, M_RpyOrderMenu::CreateBuilder()
+                         .SetResult(M_RpyOrderMenu::Types::Result::RESULT_FAIL_NOT_ENOUGH_COUNT)
+                         .SetKakaoid("f")
+                         .SetMenuid(1)
+                         .Build());
+  front->Settle(msgid::M_RpyOrderMenu);
+  EXPECT_TRUE(w->OrderButton()->interactable()) << "a refused order may go again";
+  EXPECT_EQ(w->MessageInput()->text(), "맛있게 부탁해요");
+  w->OrderButton()->Press();
+  ASSERT_EQ(Sent(msgid::M_ReqOrderMenu), 2u);
+  EXPECT_FALSE(w->OrderButton()->interactable());
+  // Accepted, the menu is ordered: the button stays off.
+  DispatchTo(*front, M_RpyOrderMenu::CreateBuilder()
+                         .SetResult(M_RpyOrderMenu::Types::Result::RESULT_SUCCESS)
+                         .SetKakaoid("f")
+                         .SetMenuid(1)
+                         .Build());
+  front->Settle(msgid::M_RpyOrderMenu);
+  Frames(1);
+  ASSERT_NE(w->OrderButton(), nullptr);
+  EXPECT_FALSE(w->OrderButton()->interactable());
+
   // An answer for a house no longer shown opens nothing.
   windows->CloseAll();
   Frames(1);
