@@ -224,7 +224,10 @@ void TMBControllerBistro::AcceptBistroOrder(const TMBBistroOrderRecord& order) {
       bistro ? bistro->GetOrderEntry([&](const TMBBistroOrderEntry& e) { return e.boguid == order.boguid; })
              : nullptr;
   if (!entry) return;
+  // A reply delivered twice is one acceptance: its dish flies, and the quests count it, once.
+  const bool counted = entry->state == "A";
   entry->state = order.state;
+  if (counted) return;
   const int32_t menuId = order.menuid;
   const TMBBistroMenuMetaData* row =
       TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuData(entry->menuid);

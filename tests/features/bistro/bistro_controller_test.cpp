@@ -231,6 +231,9 @@ TEST_F(BistroController, TheServersAnswersToAcceptAndRefuseReachTheControllerThr
   using A = M_RpyAcceptOrder::Types::Result;
   DispatchTo(*front,
              M_RpyAcceptOrder::CreateBuilder().SetResult(A::RESULT_SUCCESS).SetOrder(order(5, "A")).Build());
+  // Delivered twice, the acceptance is counted once.
+  DispatchTo(*front,
+             M_RpyAcceptOrder::CreateBuilder().SetResult(A::RESULT_SUCCESS).SetOrder(order(5, "A")).Build());
   DispatchTo(*front,
              M_RpyAcceptOrder::CreateBuilder().SetResult(A::RESULT_SUCCESS).SetOrder(order(99, "A")).Build());
   DispatchTo(*front,
