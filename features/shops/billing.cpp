@@ -331,7 +331,8 @@ void TMBBilling::_init() {
   if (TMBGlobalEventRouter* router = binder ? binder->router() : nullptr) {
     subscriptions_.On(router->evt_SceneLoadingAnimationFinished, this, &TMBBilling::RestorePurchase)
         .On(router->evt_SessionRestored, this, &TMBBilling::RestorePurchase)
-        .On(router->evt_StorePurchaseSettled, this, &TMBBilling::OnSettled);
+        .On(router->evt_StorePurchaseSettled, this, &TMBBilling::OnSettled)
+        .On(router->evt_ReconnectStarted, this, &TMBBilling::OnReconnectStarted);
   }
   // Several reports may await their replies at once: a restore can hand over many purchases.
   if (TMBGlobalPacketFilter* filter = binder ? binder->PacketFilter() : nullptr) {
@@ -394,6 +395,12 @@ void TMBBilling::OnSettled(const std::string& productId, bool accepted) {
     Consume(productId);
   else
     Impl().Refused(productId);
+}
+
+void TMBBilling::OnReconnectStarted() {
+  // A receipt whose reply was lost with the connection would otherwise wait for it the whole run, and
+  // its gems with it; the server takes an order id once, so reporting it again credits nothing twice.
+  Impl().ForgetUnanswered();
 }
 
 void TMBBilling::SetUpFromBinder(TMBGlobalBinder&) {

@@ -38,6 +38,9 @@ class ITMBBillingImpl {
   // The server refused a report of this product for good: its receipts are not sent again until the
   // next start.
   virtual void Refused(const std::string& /*productId*/) {}
+  // The connection the receipts went on is gone, and their replies with it: the store's next answer
+  // reports them again.
+  virtual void ForgetUnanswered() {}
 };
 
 // The store's product ids, in the order the set-up hands them to the plugin.
@@ -75,6 +78,7 @@ class TMBBillingAndroid : public ITMBBillingImpl {
   void ConsumeCallback(const std::string& param) override;
   void QueryInventoryCallback(const std::string& param) override;
   void Refused(const std::string& productId) override;
+  void ForgetUnanswered() override { inFlight_.clear(); }
 
   // The store's public key for the application, from the build's configuration.
   static const std::string& BillingKey();
@@ -160,6 +164,7 @@ class TMBBilling : public TMBSingleton<TMBBilling> {
  private:
   ITMBBillingImpl& Impl();
   void OnSettled(const std::string& productId, bool accepted);
+  void OnReconnectStarted();
 
   std::unique_ptr<ITMBBillingImpl> impl;
   TMBSubscriptions subscriptions_;

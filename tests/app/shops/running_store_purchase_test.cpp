@@ -277,6 +277,56 @@ TEST_F(RunningStore, AVisitToAFriendsHouseAsksTheStoreNothing) {
   EXPECT_EQ(back, atHome + 1);
 }
 
+// The connection drops on the receipt, which the server has credited (its reply lost) or not: the
+// restored session reports the purchase again, the server credits it once and the store lets it go.
+class ADroppedReceipt : public RunningStore, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ADroppedReceipt, IsReportedAgainOnTheRestoredSessionAndCreditedOnce) {
+  const bool handled = GetParam();
+  struct Restored : TMBSubscriber {
+    int n = 0;
+    void On() { ++n; }
+  } restored;
+  TMBGlobalEventRouter* router = nullptr;
+  RunningDriver run(60 * kFramesASecond);
+  run.waitForInput = false;
+  int serverBefore = -1;
+  run.Add("the store is ready and the player buys 55 gems; the receipt drops the connection", [&](int) {
+    TMBBilling* billing = TMBBilling::instance();
+    if (!billing || !billing->IsAvailable()) return false;
+    serverBefore = ServerCash(*peers_);
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_SessionRestored.Register({&restored, &Restored::On});
+    peers_->DropGameConnectionOn(msgid::M_ReqBuyGem, handled);
+    billing->Purchase(kPack55);
+    return true;
+  });
+  int cash = -1, serverCash = -2;
+  run.Add("the session comes back, the receipt goes again and the store lets it go", [&](int) {
+    cash = Cash();
+    serverCash = ServerCash(*peers_);
+    return restored.n > 0 && Store::Class().Held().empty() && Reports(*peers_).size() == 2 &&
+           cash == serverCash;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  if (router) router->evt_SessionRestored.UnRegister({&restored, &Restored::On});
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; reports " << Reports(*peers_).size()
+                            << ", held " << Store::Class().Held().size() << ", restored " << restored.n;
+  EXPECT_GE(report.reconnects, 1);
+  const auto reports = Reports(*peers_);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1]->Pinfo().OrderId(), reports[0]->Pinfo().OrderId()) << "one purchase";
+  EXPECT_EQ(serverCash, serverBefore + kPack55Credited) << "credited once";
+  EXPECT_EQ(cash, serverCash) << "the client holds the server's total";
+}
+
+INSTANTIATE_TEST_SUITE_P(CreditedOrNot, ADroppedReceipt, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Credited" : "NotCredited");
+                         });
+
 // A purchase cut short: the game ends right after one of its steps, as a killed game ends, and is
 // started again on the same device against the same server.
 struct Cut {
