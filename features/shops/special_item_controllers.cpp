@@ -1,5 +1,6 @@
 #include "features/shops/special_item_controllers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/event_router.h"
@@ -65,8 +66,15 @@ void TMBControllerSpecialItem::Evt_NetworkRpyUseItem(const M_RpyUseItem* reply) 
   TMBGameContextBinder* ctx =
       TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::Existing();
   if (!ctx) return;
-  if (TMBGlobalInventory* inventory = ctx->inventory())
-    inventory->ConsumeItem(reply->Iguid(), ItemEvent::SpecialItem);
+  // The reply's count is what the server holds: a reply delivered twice must not use up a second
+  // item. Without it the one used is taken off.
+  if (TMBGlobalInventory* inventory = ctx->inventory()) {
+    const TMBInventoryItem* used = inventory->GetItem(reply->Iguid());
+    if (used && reply->HasCnt())
+      inventory->UpdateItem(reply->Iguid(), used->id, std::max(reply->Cnt(), 0), ItemEvent::SpecialItem);
+    else
+      inventory->ConsumeItem(reply->Iguid(), ItemEvent::SpecialItem);
+  }
   if (!reply->HasBuff()) return;
   const TMBBuffRecord buff = BuffOf(*reply);
   const TMBSpecialItemMetaData* item =

@@ -22,6 +22,8 @@
 #include "features/shops/inventory_window.h"
 #include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
+#include "features/shops/special_item_controllers.h"
+#include "protocol/house.tmb.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/window_components.h"
@@ -80,6 +82,34 @@ TEST_F(InventoryRows, EachItemIsOneRowWithItsGuidsInGatheringOrder) {
   const auto specials = TMBUIFSWindowInventory::Gather(3, 0);
   ASSERT_EQ(specials.size(), 1u);
   EXPECT_EQ(specials[0].itemId, 11000001);
+}
+
+// A boost used up is counted as the server's reply says: the count it names stands, a reply delivered
+// twice uses up nothing more, and one without a count takes the one used off.
+TEST_F(InventoryRows, ABoostUsedLeavesTheCountTheServerNames) {
+  rt.CreateObject("Controllers")->AddComponent<TMBControllerSpecialItem>();
+  constexpr int64_t kBoost = 0x100000004LL;
+  inventory_->UpdateItem(kBoost, 11000001, 3, ItemEvent::BuyItem);
+  using R = M_RpyUseItem::Types::Result;
+  const auto counted =
+      M_RpyUseItem::CreateBuilder().SetResult(R::RESULT_SUCCESS).SetIguid(kBoost).SetCnt(2).Build();
+  const auto uncounted = M_RpyUseItem::CreateBuilder().SetResult(R::RESULT_SUCCESS).SetIguid(kBoost).Build();
+  const auto refused = M_RpyUseItem::CreateBuilder()
+                           .SetResult(R::RESULT_FAIL_INVALID_TARGET)
+                           .SetIguid(kBoost)
+                           .SetCnt(0)
+                           .Build();
+  struct Case {
+    const M_RpyUseItem* reply;
+    int32_t left;
+  };
+  for (const Case& c :
+       {Case{counted.get(), 2}, Case{counted.get(), 2}, Case{refused.get(), 2}, Case{uncounted.get(), 1}}) {
+    router().evt_NetworkRpyUseItem.Fire(c.reply);
+    const TMBInventoryItem* held = inventory_->GetItem(kBoost);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->cnt, c.left);
+  }
 }
 
 class SellWindow : public InventoryRows {
