@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,8 @@ using updserver::Fault;
 using updserver::UpdateServer;
 
 const std::string kSigner = std::string(64, 'a');
+
+class ScriptedView;
 
 class ApkServerTest : public testing::UpdateTest {
  protected:
@@ -74,6 +78,7 @@ class ApkServerTest : public testing::UpdateTest {
                                      server_.Origin() + "/downloads/zurove", 60);
   }
   std::string Apk() { return server_.Origin() + "/downloads/zurove/zurove-60.apk"; }
+  std::optional<bool> EnterWithin(const std::shared_ptr<ScriptedView>& view);
   static std::string Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -209,6 +214,20 @@ class ScriptedView : public IUpdateView {
   void Hide() override {}
 };
 
+// Whether the flow against the test server lets the game in, or none when it has not ended within ten
+// seconds (it is cancelled then).
+std::optional<bool> ApkServerTest::EnterWithin(const std::shared_ptr<ScriptedView>& view) {
+  ApkUpdateFlow flow(
+      view, std::make_shared<AndroidReleaseCheck>(server_.Origin()), std::make_shared<DirectApkInstaller>(),
+      [] { return true; }, nullptr);
+  engine::CancellationTokenSource stop;
+  auto entered = flow.CanEnterAsync(stop.Token());
+  const bool finished = deadline::Finishes(entered, std::chrono::seconds(10));
+  stop.Cancel();
+  if (!deadline::Finishes(entered) || !finished) return std::nullopt;
+  return entered.Result();
+}
+
 TEST_F(ApkServerTest, EarlierInstallRecordDoesNotHideTheNextOffer) {
   Publish(2000);
   DirectApkInstaller installer;
@@ -217,16 +236,7 @@ TEST_F(ApkServerTest, EarlierInstallRecordDoesNotHideTheNextOffer) {
   Release(50);
   auto view = std::make_shared<ScriptedView>();
   view->answers[UpdateStep::Offer] = {UpdateAction::Later};
-  ApkUpdateFlow flow(
-      view, std::make_shared<AndroidReleaseCheck>(server_.Origin()), std::make_shared<DirectApkInstaller>(),
-      [] { return true; }, nullptr);
-  engine::CancellationTokenSource stop;
-  auto entered = flow.CanEnterAsync(stop.Token());
-  const bool finished = deadline::Finishes(entered, std::chrono::seconds(10));
-  stop.Cancel();
-  ASSERT_TRUE(deadline::Finishes(entered));
-  ASSERT_TRUE(finished) << "the flow kept checking without asking";
-  EXPECT_TRUE(entered.Result());
+  EXPECT_EQ(EnterWithin(view), std::optional(true)) << "the flow kept checking without asking";
   EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Offer), 1);
 }
 
@@ -237,16 +247,8 @@ TEST_F(ApkServerTest, RetryAfterADeclinedInstallInstallsAgain) {
   auto view = std::make_shared<ScriptedView>();
   view->answers[UpdateStep::Offer] = {UpdateAction::Accept};
   view->answers[UpdateStep::Aborted] = {UpdateAction::Retry, UpdateAction::Later};
-  ApkUpdateFlow flow(
-      view, std::make_shared<AndroidReleaseCheck>(server_.Origin()), std::make_shared<DirectApkInstaller>(),
-      [] { return true; }, nullptr);
-  engine::CancellationTokenSource stop;
-  auto entered = flow.CanEnterAsync(stop.Token());
-  const bool finished = deadline::Finishes(entered, std::chrono::seconds(10));
-  stop.Cancel();
-  ASSERT_TRUE(deadline::Finishes(entered));
-  ASSERT_TRUE(finished) << "the flow waited on a screen the script does not answer";
-  EXPECT_TRUE(entered.Result());
+  EXPECT_EQ(EnterWithin(view), std::optional(true))
+      << "the flow waited on a screen the script does not answer";
   EXPECT_EQ(installer_plugin_->Submits(), 2) << "the retry hands the package to the installer again";
   EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Aborted), 2);
 }

@@ -924,7 +924,26 @@ class ReconnectTimers : public NetworkFront {
     controller_ = object->AddComponent<TMBControllerReconnect>();
     rt_.StepFor(0.016);
   }
+  void TearDown() override {
+    if (listener_ >= 0) ::close(listener_);
+    NetworkFront::TearDown();
+  }
+  // The port of a server that takes connections (the kernel's backlog does) and never says anything;
+  // 0 when none could be opened.
+  uint16_t SilentServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0) return 0;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+      return 0;
+    return ntohs(at.sin_port);
+  }
   TMBControllerReconnect* controller_ = nullptr;
+  int listener_ = -1;
 };
 
 TEST_F(ReconnectTimers, AttemptEndsByTimerWhenNothingAnswers) {
@@ -947,22 +966,14 @@ TEST_F(ReconnectTimers, AttemptEndsByTimerWhenNothingAnswers) {
 // A connection that came up while the attempt ran but was never answered with a log-in is no reconnect:
 // the attempt's time limit ends it as failed, so that the reconnect window offers the next try.
 TEST_F(ReconnectTimers, AConnectionWithoutALogInEndsTheAttemptAsFailed) {
-  // A server that takes the connection (the kernel's backlog does) and never says anything.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof at;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const uint16_t port = SilentServer();
+  ASSERT_NE(port, 0);
   NetworkService* service = NetworkService::Instance();
   ASSERT_NE(service, nullptr);
   Flags().IsLoggedIn = true;
   rt_.StepFor(0.016);
   ASSERT_TRUE(controller_->IsReconnecting());
-  service->Connect("127.0.0.1", ntohs(at.sin_port));
+  service->Connect("127.0.0.1", port);
   ASSERT_TRUE(deadline::WaitUntil([&] { return service->Connected(); }));
   front_->OnConnect(service);
   ASSERT_TRUE(front_->Connected());
@@ -972,24 +983,16 @@ TEST_F(ReconnectTimers, AConnectionWithoutALogInEndsTheAttemptAsFailed) {
   EXPECT_EQ(spy_.lines[0], "loading hide");
   EXPECT_EQ(spy_.lines[1], "reconnect done false");
   service->Disconnect();
-  ::close(listener);
 }
 
 // Between the connection coming up and the server's key nothing can be sent over TCP: a request then
 // is refused as not sent (it threw out of the sender), and the connection under way stays.
 TEST_F(ReconnectTimers, ARequestBeforeTheServersKeyIsNotSentAndKeepsTheConnection) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof at;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const uint16_t port = SilentServer();
+  ASSERT_NE(port, 0);
   NetworkService* service = NetworkService::Instance();
   ASSERT_NE(service, nullptr);
-  service->Connect("127.0.0.1", ntohs(at.sin_port));
+  service->Connect("127.0.0.1", port);
   ASSERT_TRUE(deadline::WaitUntil([&] { return service->Connected(); }));
   front_->OnConnect(service);
   EXPECT_FALSE(service->ReadyToSend());
@@ -999,7 +1002,6 @@ TEST_F(ReconnectTimers, ARequestBeforeTheServersKeyIsNotSentAndKeepsTheConnectio
   EXPECT_FALSE(front_->LastSendWentOut());
   EXPECT_TRUE(service->Connected());
   service->Disconnect();
-  ::close(listener);
 }
 
 TEST_F(ReconnectTimers, LoginResultDecidesTheOutcome) {
