@@ -96,6 +96,17 @@ TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c) {
   return ToCat(c);
 }
 
+std::vector<MsgPtr<Room>> TMBNumberedRooms(const FrozenList<MsgPtr<Room>>& list) {
+  std::vector<MsgPtr<Room>> rooms(list.begin(), list.end());
+  std::stable_sort(rooms.begin(), rooms.end(),
+                   [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
+  // Counted twice, a room left a gap in the numbers and made one room too many.
+  rooms.erase(std::unique(rooms.begin(), rooms.end(),
+                          [](const auto& a, const auto& b) { return a->Rguid() == b->Rguid(); }),
+              rooms.end());
+  return rooms;
+}
+
 TMBFurniturePropertyPtr TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
   TMBFurniturePropertyPtr r = MakeFurniture(a.Apguid(), a.Furnitureid(), a.Map());
   if (!r) return nullptr;
@@ -163,14 +174,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) {
     if (router) router->evt_RoomListRestored.Fire();
     return;
   }
-  std::vector<MsgPtr<Room>> rooms(msg->RoomList().begin(), msg->RoomList().end());
-  std::stable_sort(rooms.begin(), rooms.end(),
-                   [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
-  // A room named twice is one room (its first record): counted twice it left a gap in the numbers
-  // and a room too many in the tree.
-  rooms.erase(std::unique(rooms.begin(), rooms.end(),
-                          [](const auto& a, const auto& b) { return a->Rguid() == b->Rguid(); }),
-              rooms.end());
+  const std::vector<MsgPtr<Room>> rooms = TMBNumberedRooms(msg->RoomList());
   int32_t number = 0;
   for (const auto& room : rooms) {
     state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, room->Roof(), room->Wall(), room->Floor()});

@@ -574,6 +574,10 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 // Converts a cat of a reply into the state's record.
 TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c);
 
+// A house's rooms as they are numbered 1, 2, ...: by ascending server id, a room named twice once (its
+// first record).
+std::vector<MsgPtr<Room>> TMBNumberedRooms(const FrozenList<MsgPtr<Room>>& rooms);
+
 // Converts a log-in reply into the state's record; absent balances and counts stay unset.
 TMBLoginRecord ToLoginRecord(const M_RpyLogin& msg);
 

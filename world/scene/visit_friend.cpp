@@ -141,12 +141,8 @@ void TMBControllerVisitFriend::StoreFriendRooms(const M_NtfFriendRoom& msg) {
     tree->themeId = t->Theme();
     friendContainer->AddTreeProperty(tree);
   }
-  std::vector<MsgPtr<Room>> rooms(msg.RoomList().begin(), msg.RoomList().end());
-  // Numbered 1, 2, ... by ascending server id, as every house's rooms are.
-  std::stable_sort(rooms.begin(), rooms.end(),
-                   [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
   int32_t n = 0;
-  for (const auto& r : rooms)
+  for (const auto& r : TMBNumberedRooms(msg.RoomList()))
     friendContainer->AddTreeRoomProperty(
         TMBGlobalFactory::CreateRoomProperty(r->Rguid(), ++n, 0, 0, 0, r->Roof(), r->Wall(), r->Floor()));
 }
