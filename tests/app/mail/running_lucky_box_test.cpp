@@ -383,8 +383,8 @@ TEST_F(RunningClient, APileSoldWholeAndAPrizeWonStaySoAfterAReconnect) {
   RoadOptions o = Options(false);
   o.playerReadsPopups = true;
   o.afterHouse = [&run](int frame) { return run.Frame(frame); };
+  // The router goes with the run (an unfinished run's registration ends with it).
   const RoadReport report = RunRoad(o, peers_.get());
-  if (router && !run.Done()) router->evt_ItemListRestored.UnRegister({&restores, &Restores::Items});
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   ASSERT_TRUE(run.Done()) << report.error;

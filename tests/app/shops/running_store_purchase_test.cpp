@@ -287,7 +287,6 @@ TEST_P(ADroppedReceipt, IsReportedAgainOnTheRestoredSessionAndCreditedOnce) {
     int n = 0;
     void On() { ++n; }
   } restored;
-  TMBGlobalEventRouter* router = nullptr;
   RunningDriver run(60 * kFramesASecond);
   run.waitForInput = false;
   int serverBefore = -1;
@@ -295,8 +294,7 @@ TEST_P(ADroppedReceipt, IsReportedAgainOnTheRestoredSessionAndCreditedOnce) {
     TMBBilling* billing = TMBBilling::instance();
     if (!billing || !billing->IsAvailable()) return false;
     serverBefore = ServerCash(*peers_);
-    router = TMBGlobalBinder::instance()->router();
-    router->evt_SessionRestored.Register({&restored, &Restored::On});
+    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &Restored::On});
     peers_->DropGameConnectionOn(msgid::M_ReqBuyGem, handled);
     billing->Purchase(kPack55);
     return true;
@@ -309,8 +307,9 @@ TEST_P(ADroppedReceipt, IsReportedAgainOnTheRestoredSessionAndCreditedOnce) {
            cash == serverCash;
   });
 
+  // The router goes with the run; the subscriber's own end stops its calls, so nothing is unregistered
+  // after it.
   const RoadReport report = RunReadingPopups(run);
-  if (router) router->evt_SessionRestored.UnRegister({&restored, &Restored::On});
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; reports " << Reports(*peers_).size()
                             << ", held " << Store::Class().Held().size() << ", restored " << restored.n;
