@@ -97,12 +97,9 @@ TEST_F(RunningClient, TheFriendListOpensInItsOrderAndTheServersListsComeOnceACon
   Names own, recommended, followers;
   size_t recommendedOnce = 0, followersOnce = 0, recommendedAgain = 0, followersAgain = 0;
   int reconnectsSeen = 0;
-  struct Restored : TMBSubscriber {
-    int n = 0;
-    void On() { ++n; }
-  } restored;
+  EventCount restored;
   run.Add("the own house stands", [&](int) {
-    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &Restored::On});
+    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &EventCount::On});
     return house::CurrentTree() != nullptr;
   });
   AddOpenFriendList(run);

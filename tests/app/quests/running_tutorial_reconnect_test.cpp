@@ -29,10 +29,7 @@ class RunningTutorialReconnect : public RunningClient {
   void PlayThroughTheDrop(bool startHandled) {
     ASSERT_TRUE(peers_->ForgetGameQuest(kIntroQuest));
     ASSERT_TRUE(peers_->ForgetGameQuest(Tuto::LAST_TUTORIAL_ID));
-    struct Restored : TMBSubscriber {
-      int n = 0;
-      void On() { ++n; }
-    } restored;
+    EventCount restored;
     RunningDriver run(60 * kFramesASecond);
     run.waitForInput = false;
     run.onTimeout = [] { return TutoState(); };
@@ -48,7 +45,7 @@ class RunningTutorialReconnect : public RunningClient {
         quietSince = frame;
       }
       if (!TutoStory() || frame - quietSince < 2 * kFramesASecond) return false;
-      TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &Restored::On});
+      TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &EventCount::On});
       // The quest's start is the next start the server sees.
       peers_->DropGameConnectionOn(msgid::M_ReqStartQuest, startHandled);
       return true;
@@ -72,7 +69,7 @@ class RunningTutorialReconnect : public RunningClient {
     run.Add("the quest begins on its greeting", [&](int) { return TutoAtStep(kIntroQuest, 0); });
     run.Add("and stays there", [&](int frame) {
       if (run.Since(frame) < kFramesASecond) return false;
-      TMBGlobalBinder::instance()->router()->evt_SessionRestored.UnRegister({&restored, &Restored::On});
+      TMBGlobalBinder::instance()->router()->evt_SessionRestored.UnRegister({&restored, &EventCount::On});
       return true;
     });
     report_ = Run([&](int frame) { return run.Frame(frame); }, false);

@@ -164,10 +164,7 @@ TEST_F(RunningClient, AFarmFinishedNowWhoseReplyLacksItsGemsLeavesTheGemsAsTheyW
 
 // Over TCP: over HTTPS the realtime channel resumes a dropped stream by itself and the session stays.
 TEST_F(RunningClient, AReconnectsLogInWithEveryTotalOutOfRangeLeavesTheTotalsAsTheyWere) {
-  struct Restored : TMBSubscriber {
-    int n = 0;
-    void On() { ++n; }
-  } restored;
+  EventCount restored;
   RunningDriver run;
   std::string totalsBefore, totalsAfter, moneyShownBefore, moneyShownAfter, gemsShownBefore, gemsShownAfter;
   std::string totalsAtLogIn;
@@ -182,7 +179,7 @@ TEST_F(RunningClient, AReconnectsLogInWithEveryTotalOutOfRangeLeavesTheTotalsAsT
     totalsBefore = HeldTotals();
     moneyShownBefore = CounterShown(&TMBUINewGlobalPanel::moneyDigits);
     gemsShownBefore = CounterShown(&TMBUINewGlobalPanel::gemDigits);
-    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &Restored::On});
+    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &EventCount::On});
     TMBGlobalBinder::instance()->router()->evt_NetworkPacketReceived.Register({&loggedIn, &AsHandled::On});
     for (int32_t field :
          {M_RpyLogin::ExpFieldNumber, M_RpyLogin::MoneyFieldNumber, M_RpyLogin::DecoPointFieldNumber,
@@ -204,7 +201,7 @@ TEST_F(RunningClient, AReconnectsLogInWithEveryTotalOutOfRangeLeavesTheTotalsAsT
     totalsAfter = HeldTotals();
     moneyShownAfter = CounterShown(&TMBUINewGlobalPanel::moneyDigits);
     gemsShownAfter = CounterShown(&TMBUINewGlobalPanel::gemDigits);
-    TMBGlobalBinder::instance()->router()->evt_SessionRestored.UnRegister({&restored, &Restored::On});
+    TMBGlobalBinder::instance()->router()->evt_SessionRestored.UnRegister({&restored, &EventCount::On});
     TMBGlobalBinder::instance()->router()->evt_NetworkPacketReceived.UnRegister({&loggedIn, &AsHandled::On});
     return true;
   });

@@ -283,10 +283,7 @@ class ADroppedReceipt : public RunningStore, public ::testing::WithParamInterfac
 
 TEST_P(ADroppedReceipt, IsReportedAgainOnTheRestoredSessionAndCreditedOnce) {
   const bool handled = GetParam();
-  struct Restored : TMBSubscriber {
-    int n = 0;
-    void On() { ++n; }
-  } restored;
+  EventCount restored;
   RunningDriver run(60 * kFramesASecond);
   run.waitForInput = false;
   int serverBefore = -1;
@@ -294,7 +291,7 @@ TEST_P(ADroppedReceipt, IsReportedAgainOnTheRestoredSessionAndCreditedOnce) {
     TMBBilling* billing = TMBBilling::instance();
     if (!billing || !billing->IsAvailable()) return false;
     serverBefore = ServerCash(*peers_);
-    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &Restored::On});
+    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &EventCount::On});
     peers_->DropGameConnectionOn(msgid::M_ReqBuyGem, handled);
     billing->Purchase(kPack55);
     return true;

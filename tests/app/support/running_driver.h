@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event.h"
 #include "core/forward.h"
 #include "engine/math.h"
 #include "engine/ui/forward.h"
@@ -36,6 +37,12 @@ class LocalPeers;
 }  // namespace tmb::app
 
 namespace tmb::app::testing {
+
+// Counts the times an event it is registered on fires.
+struct EventCount : TMBSubscriber {
+  int n = 0;
+  void On() { ++n; }
+};
 
 // The frames of a second of game time: the end-to-end runs step the game's clock 1/60 s a frame.
 inline constexpr int kFramesASecond = 60;
