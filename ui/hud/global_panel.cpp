@@ -1,5 +1,7 @@
 #include "ui/hud/global_panel.h"
 
+#include <algorithm>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
@@ -211,12 +213,16 @@ void TMBUINewGlobalPanel::SetHeart(int32_t heart, int32_t maxHeart, int32_t rema
   _displayHeart = heart;
 }
 
+int64_t TMBUINewGlobalPanel::HelpsLeft(int32_t max, int32_t given) {
+  return std::max<int64_t>(0, int64_t{max} - std::max<int32_t>(0, given));
+}
+
 void TMBUINewGlobalPanel::SetHelp(int32_t, int32_t helpCount) {
   if (!helpLabel) return;
   if (canHelpHere()) {
     const int32_t max =
         TMBMetaDataBinder::instance().constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT");
-    helpLabel->SetText(std::to_string(max - helpCount));
+    helpLabel->SetText(std::to_string(HelpsLeft(max, helpCount)));
   } else {
     helpLabel->SetText("0");
   }

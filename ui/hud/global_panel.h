@@ -77,6 +77,9 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
   void ShowExpandButton(bool isShow);
   void SetHeart(int32_t heart, int32_t maxHeart, int32_t remainTime);
   void SetHelp(int32_t helpVisitCount, int32_t helpCount);
+  // The helps left of `max`, `given` of them given: the server may list more than the table allows,
+  // or a count out of range, and none are left then, never fewer than none.
+  static int64_t HelpsLeft(int32_t max, int32_t given);
   void SetGem(int32_t v);
   void SetMoney(int32_t v);
   void SetLevel(int32_t v);

@@ -338,6 +338,21 @@ TEST_F(PanelFixture, TheVisitedFriendsIdShowsAsWritten) {
   EXPECT_FALSE(styled);
 }
 
+// The helps left: the table's allowance less the helps given, never below none, whatever count the
+// server lists.
+TEST(GlobalPanel, TheHelpsLeftNeverGoBelowNone) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t max, given;
+    int64_t left;
+  } cases[] = {{10, 0, 10},    {10, 3, 7}, {10, 10, 0}, {10, 12, 0},     {10, kMax, 0},  {10, -5, 10},
+               {10, kMin, 10}, {-1, 0, 0}, {-1, 3, 0},  {kMin, kMax, 0}, {kMax, 0, kMax}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max) + " " + std::to_string(c.given));
+    EXPECT_EQ(TMBUINewGlobalPanel::HelpsLeft(c.max, c.given), c.left);
+  }
+}
+
 TEST_F(PanelFixture, HeartsAndTheirTimer) {
   struct Case {
     int32_t heart, max, seconds;
