@@ -603,6 +603,9 @@ void TMBControllerSocialActivity::Evt_CatDeployed(TMBCatAI* cat) {
 
 void TMBControllerSocialActivity::Evt_NetworkRpyGetFriendHelpList(const M_RpyGetFriendHelplist* reply) {
   if (!reply || reply->Result() != GlobalResult::RESULT_GET_START || house::IsMyScene()) return;
+  // A list asked for in a house left since names that house's helpers; the cats and farms here may
+  // carry the same ids.
+  if (reply->Kakaoid() != house::SceneKakaoId()) return;
   TMBGlobalUserInfo* info = HelpUserInfo();
   const std::string me = info ? info->MyInfo.KakaoId() : std::string();
   std::set<int32_t> handled;

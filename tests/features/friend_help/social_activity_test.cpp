@@ -1,5 +1,6 @@
 // The helps friends gave in the player's tree as their pushes bring them: a push files its help once,
-// and one without its help files nothing; the houses helped today count each owner once.
+// and one without its help files nothing; the houses helped today count each owner once; who else
+// helped in a friend's house shows only in the house its list was asked for.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "features/friend_help/social_activity_controller.h"
 #include "protocol/friends_help.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
+#include "world/base/profile_tooltip.h"
+#include "world/house/cats.h"
 
 namespace tmb::testing {
 namespace {
@@ -73,6 +76,41 @@ TEST_F(SocialActivityTest, TheHousesHelpedAreCountedOncePerOwner) {
       b.AddMyHelp(MyHelp::CreateBuilder().SetKakaoid(owner).AddItemid(4000001).Build());
     front->OnDispatch(b.Build());
     EXPECT_EQ(info->MyInfo.HelpVisitCount(), c.visits);
+  }
+}
+
+// The list of who else helped names its house. One asked for in a house the player has left since
+// places nobody in the house shown now, though its cats carry the same ids.
+TEST_F(SocialActivityTest, WhoElseHelpedShowsOnlyInTheHouseItsListNames) {
+  info->SceneInfo.SetKakaoId("friend-b");
+  engine::SceneObject* catObject = runtime_->CreateObject("Cat");
+  auto* cat = catObject->AddComponent<TMBCatAI>();
+  cat->property = std::make_shared<TMBCatProperty>();
+  cat->property->cuid = 31;
+  cat->property->catId = 3;
+  runtime_->Step();
+  const TMBControllerSocialActivity* helps = controllers->GetComponent<TMBControllerSocialActivity>();
+  const auto listOf = [](const char* owner) {
+    auto b = M_RpyGetFriendHelplist::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_GET_START);
+    if (owner) b.SetKakaoid(owner);
+    b.AddHelp(Help::CreateBuilder().SetHguid(5).SetItemid(3).SetFromKakaoid("friend-chorong").Build());
+    return b.Build();
+  };
+  struct Case {
+    const char* owner;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {{"friend-a", {}}, {nullptr, {}}, {"friend-b", {"friend-chorong"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner ? c.owner : "(none)");
+    const auto reply = listOf(c.owner);
+    router->evt_NetworkRpyGetFriendHelpList.Fire(reply.get());
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < helps->icons().GetCount(); ++i)
+      if (auto* loader = helps->icons().Get(i)->GetComponent<TMBProfileTooltipLoader>())
+        shown.push_back(loader->kakaoid);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 
