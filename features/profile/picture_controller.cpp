@@ -398,7 +398,8 @@ void TMBControllerPicture::OnDeleteProfile(const M_RpyDeleteProfile* reply) {
     return;
   }
   if (TMBGlobalUserInfo* info = GlobalUserInfo()) {
-    info->MyInfo.SetMyMainProfileImage(reply->Url());
+    // A reply without the main picture's address keeps the one held.
+    if (reply->HasUrl()) info->MyInfo.SetMyMainProfileImage(reply->Url());
     info->MyInfo.UpdateProfilePicture(
         std::vector<std::string>(reply->ProfileUrlList().begin(), reply->ProfileUrlList().end()));
   }

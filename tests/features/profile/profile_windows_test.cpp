@@ -2,7 +2,8 @@
 // does not know shows the failure text, and a reply for someone else changes nothing; the card places
 // its picture slots by how many there are; the edit window reads the stored birth onto its wheels,
 // keeps the day within the month, snaps a wheel to the nearest row, sends nothing for an unchanged
-// profile and repeats the stored nickname, never its shortened display form.
+// profile and repeats the stored nickname, never its shortened display form; a deletion's answer
+// without the main picture's address keeps the main picture held.
 
 #include "features/profile/profile_windows.h"
 
@@ -16,6 +17,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/profile/picture_controller.h"
 #include "features/profile/profile_install.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -177,6 +179,37 @@ TEST_F(ProfileWindowsTest, AHiddenAgeLocksTheWheelsAndALaterEditSendsTheStoredNi
   EXPECT_EQ(updates[0]->Birth(), 100000000 + 19850315);
   EXPECT_EQ(updates[0]->Message(), "안녕");
   EXPECT_NE(Shown<TMBUIWindowUserProfileEdit>(), nullptr) << "the window waits for the server's answer";
+}
+
+// A deletion's answer replaces the pictures with those it names; the main picture only when the answer
+// carries its address, so one that leaves it out keeps the main picture held.
+TEST_F(ProfileWindowsTest, ADeletionAnsweredWithoutTheMainAddressKeepsTheMainPicture) {
+  controllers->AddComponent<TMBControllerPicture>();
+  struct Case {
+    std::optional<std::string> main;
+    std::string shownMain;
+  };
+  const Case cases[] = {{std::nullopt, "https://pictures.example/main"},
+                        {"https://pictures.example/b", "https://pictures.example/b"},
+                        {"", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main.value_or("(none)"));
+    TMBUserProfile mine;
+    mine.kakaoId = "me";
+    mine.url = "https://pictures.example/main";
+    mine.pictures = {{"https://pictures.example/a", false}, {"https://pictures.example/b", false}};
+    info->MyInfo.userProfiles["me"] = mine;
+    auto b = M_RpyDeleteProfile::CreateBuilder();
+    b.SetResult(M_RpyDeleteProfile::Types::Result::RESULT_SUCCESS)
+        .SetDeleteUrl("https://pictures.example/a")
+        .AddProfileUrl("https://pictures.example/b");
+    if (c.main) b.SetUrl(*c.main);
+    front->OnDispatch(b.Build());
+    const TMBUserProfile& held = info->MyInfo.userProfiles["me"];
+    EXPECT_EQ(held.url, c.shownMain);
+    ASSERT_EQ(held.pictures.size(), 1u);
+    EXPECT_EQ(held.pictures[0].imageUrl, "https://pictures.example/b");
+  }
 }
 
 }  // namespace
