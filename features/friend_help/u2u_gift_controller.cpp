@@ -98,6 +98,9 @@ void TMBControllerU2UGift::OnClickU2UGift() {
 void TMBControllerU2UGift::OnCheckReply(const M_RpyCheckSendGift* msg) {
   if (!msg) return;
   TMBGlobalU2UGiftContainer* gift = Container();
+  // The reply is for the friend it names: a gift asked for another while it was on its way (its check
+  // held back) changed the held recipient, and the purchase or refusal is for the one checked.
+  if (gift && !msg->Kakaoid().empty()) gift->RecipientKakaoId = msg->Kakaoid();
   switch (msg->Result()) {
     case CheckResult::RESULT_SUCCESS:
       break;

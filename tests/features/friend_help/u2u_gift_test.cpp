@@ -2,7 +2,7 @@
 // reply opens the gift list, starts the purchase or shows its refusal (the friend's name as written);
 // each send reply settles the store purchase and files the server's copy, or shows its failure; and
 // the gems a package shows, with its bonus only while the bonus runs, are computed exactly; the
-// confirmation stays open while its check is held back.
+// confirmation stays open while its check is held back; a check reply acts for the friend it names.
 
 #include <gtest/gtest.h>
 
@@ -176,6 +176,52 @@ TEST_F(U2UGiftTest, AGiftCheckHeldBackLeavesItsConfirmationOpen) {
   w->ConfirmControl()->Press();
   EXPECT_EQ(Checks(), (std::vector<std::pair<int32_t, std::string>>{{21001, "friend-odd"}}));
   EXPECT_EQ(shown(), nullptr) << "sent: the window goes";
+}
+
+// A package checked for one friend while the player asks a gift for another (that check held back
+// behind the first): the reply names the friend it was checked for, and the purchase or the refusal is
+// for that friend. A reply without a name keeps the one held.
+TEST_F(U2UGiftTest, ACheckReplyActsForTheFriendItNamesThoughAnotherWasAskedSince) {
+  info->MyInfo.AddFriend(Record("friend-b"));
+  TMBLocalization::SetTable({{"GlobalPopupTitle", "알림"},
+                             {"U2UGiftFailMessage_AlreadySent", "오늘은 이미 {0}님에게 선물했어요."}});
+  struct Case {
+    const char* name;
+    std::optional<std::string> named;
+    CheckResult result;
+    std::string recipient, product;
+    std::optional<std::string> popup;
+  };
+  const std::vector<Case> cases = {
+      {"the package bought for the one checked", "friend-odd", CheckResult::RESULT_SUCCESS, "friend-odd",
+       "com.keld.tambletkr.product22", std::nullopt},
+      {"refused for the one checked, named as written", "friend-odd",
+       CheckResult::RESULT_FAIL_ALREADY_SENT_KAKAOID, "friend-odd", "",
+       Popup(TMBFormat(TMBLocalization::Get("@U2UGiftFailMessage_AlreadySent"),
+                       TMBMarkup::Escape("[FF0000]보리[-]")))},
+      {"no name: the held one", std::nullopt, CheckResult::RESULT_SUCCESS, "friend-b",
+       "com.keld.tambletkr.product22", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    popups.lines.clear();
+    gift->Clear();
+    gift->RecipientKakaoId = "friend-odd";
+    front->sent.clear();
+    front->pending = {msgid::M_ReqCheckSendGift};
+    router->evt_U2UGiftRequested.Fire(std::string("friend-b"));
+    ASSERT_TRUE(Checks().empty()) << "the second check is held back";
+    auto reply = M_RpyCheckSendGift::CreateBuilder();
+    reply.SetResult(c.result).SetCashshopid(c.result == CheckResult::RESULT_SUCCESS ? 21002 : 0);
+    if (c.named) reply.SetKakaoid(*c.named);
+    front->OnDispatch(reply.Build());
+    front->Settle(msgid::M_RpyCheckSendGift);
+    EXPECT_EQ(gift->RecipientKakaoId, c.recipient);
+    EXPECT_EQ(gift->ProductId, c.product);
+    if (c.popup) {
+      EXPECT_EQ(popups.lines, std::vector<std::string>{*c.popup});
+    }
+  }
 }
 
 TEST_F(U2UGiftTest, ASendReplyFilesTheServersCopyOnlyOnSuccessAndShowsOnlyRealFailures) {
