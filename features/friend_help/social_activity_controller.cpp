@@ -429,6 +429,9 @@ void TMBControllerSocialActivity::Evt_CatTouched(TMBCatAI* cat) {
 
 void TMBControllerSocialActivity::Evt_NetworkRpyHelpFriend(const M_RpyHelpFriend* reply) {
   if (!reply) return;
+  // Its bar stands in the house it was given in: in another shown since, a farm or cat of the same id
+  // is another's, with a bar (a harvest's at home) of its own.
+  const bool here = reply->Kakaoid() == house::SceneKakaoId();
   if (reply->Result() != M_RpyHelpFriend::Types::Result::RESULT_SUCCESS) {
     // The help did not count: it is taken back, and the limits are counted again.
     if (TMBGlobalSocialActivityContainer* social = SocialHelps())
@@ -437,7 +440,7 @@ void TMBControllerSocialActivity::Evt_NetworkRpyHelpFriend(const M_RpyHelpFriend
         if (auto it = std::find(ids.begin(), ids.end(), reply->Itemid()); it != ids.end()) ids.erase(it);
       }
     RecountHelps();
-    FinishProgress(reply->Itemid(), {}, false);
+    if (here) FinishProgress(reply->Itemid(), {}, false);
     return;
   }
   Rewards r;
@@ -459,7 +462,7 @@ void TMBControllerSocialActivity::Evt_NetworkRpyHelpFriend(const M_RpyHelpFriend
   r.moneyDelta = std::max(reply->DeltaMoney(), 0);
   r.heart = totals.heart;
   r.heartDelta = std::max(reply->DeltaHeart(), 0);
-  FinishProgress(reply->Itemid(), r, true);
+  if (here) FinishProgress(reply->Itemid(), r, true);
 }
 
 // ---- the bar over a target ----

@@ -1,6 +1,7 @@
 // The helps friends gave in the player's tree as their pushes bring them: a push files its help once,
 // and one without its help files nothing; the houses helped today count each owner once; who else
-// helped in a friend's house shows only in the house its list was asked for.
+// helped in a friend's house shows only in the house its list was asked for, and a help's answer acts
+// only on the house it was given in.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include "protocol/friends_help.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
 #include "world/base/profile_tooltip.h"
+#include "world/furniture/farm.h"
 #include "world/house/cats.h"
+#include "world/house/delay_progress.h"
 
 namespace tmb::testing {
 namespace {
@@ -111,6 +114,48 @@ TEST_F(SocialActivityTest, WhoElseHelpedShowsOnlyInTheHouseItsListNames) {
       if (auto* loader = helps->icons().Get(i)->GetComponent<TMBProfileTooltipLoader>())
         shown.push_back(loader->kakaoid);
     EXPECT_EQ(shown, c.shown);
+  }
+}
+
+// A help's answer that comes once the player has left the house it was given in leaves the farm of the
+// same id in the house shown alone: its own bar (here the harvest's at home) and its lock stay.
+TEST_F(SocialActivityTest, AHelpsAnswerActsOnlyOnTheHouseItWasGivenIn) {
+  using R = M_RpyHelpFriend::Types::Result;
+  struct Case {
+    const char* shown;
+    R result;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"me", R::RESULT_SUCCESS, true},
+      {"me", R::RESULT_FAIL_ALREADY_HELP, true},
+      {"friend-b", R::RESULT_SUCCESS, true},
+      {"friend-a", R::RESULT_SUCCESS, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " " + std::to_string(static_cast<int>(c.result)));
+    info->SceneInfo.SetKakaoId(c.shown);
+    engine::SceneObject* o = runtime_->CreateObject("Farm");
+    auto* farm = o->AddComponent<TMBFurnitureFarm>();
+    farm->property = std::make_shared<TMBFurnitureProperty>();
+    farm->property->type = FURNITURE_TYPE_FARM;
+    farm->property->id = 4000001;
+    TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(o);
+    ASSERT_NE(bar, nullptr);
+    farm->progress = bar->object_ptr();
+    farm->isDonTouchMe = true;
+    const auto reply = M_RpyHelpFriend::CreateBuilder()
+                           .SetResult(c.result)
+                           .SetKakaoid("friend-a")
+                           .SetItemid(4000001)
+                           .SetMoney(100)
+                           .SetDeltaMoney(10)
+                           .Build();
+    router->evt_NetworkRpyHelpFriend.Fire(reply.get());
+    EXPECT_EQ(farm->progress.get() == bar->object_ptr(), c.kept);
+    EXPECT_EQ(farm->isDonTouchMe, c.kept);
+    o->Destroy();
+    runtime_->Step();
   }
 }
 
