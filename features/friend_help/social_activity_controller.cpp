@@ -555,8 +555,11 @@ void TMBControllerSocialActivity::Evt_NetworkRpyRewardHelp(const M_RpyRewardHelp
   auto help = reply && social ? social->FindHelpFromGuid(reply->Hguid()) : nullptr;
   if (!help) return;
   const int32_t itemId = help->Itemid;
+  // Its bar and the next help's portrait stand at home: in a friend's house shown since, a farm or cat
+  // of the same id is the friend's.
+  const bool home = house::IsMyScene();
   if (reply->Result() != M_RpyRewardHelp::Types::Result::RESULT_SUCCESS) {
-    FinishProgress(itemId, {}, false);
+    if (home) FinishProgress(itemId, {}, false);
     return;
   }
   TMBGlobalUserInfo* info = HelpUserInfo();
@@ -569,12 +572,12 @@ void TMBControllerSocialActivity::Evt_NetworkRpyRewardHelp(const M_RpyRewardHelp
   r.moneyDelta = std::max(reply->DeltaMoney(), 0);
   r.exp = totals.exp;
   r.expDelta = std::max(reply->DeltaExp(), 0);
-  FinishProgress(itemId, r, true);
+  if (home) FinishProgress(itemId, r, true);
   totals.money.reset();
   totals.exp.reset();
   info->MyInfo.ApplyBalances(totals);
   social->RemoveHelpFrom(help.get());
-  StartRoutine(DelayCheckNewReward(itemId));
+  if (home) StartRoutine(DelayCheckNewReward(itemId));
 }
 
 engine::Routine TMBControllerSocialActivity::DelayCheckNewReward(int32_t itemId) {

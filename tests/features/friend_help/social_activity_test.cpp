@@ -1,7 +1,7 @@
 // The helps friends gave in the player's tree as their pushes bring them: a push files its help once,
 // and one without its help files nothing; the houses helped today count each owner once; who else
-// helped in a friend's house shows only in the house its list was asked for, and a help's answer acts
-// only on the house it was given in.
+// helped in a friend's house shows only in the house its list was asked for, a help's answer acts
+// only on the house it was given in and a reward's only on the own.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,19 @@ class SocialActivityTest : public FriendsWorld {
     std::vector<int64_t> out;
     for (const auto& h : social->HelpFromList()) out.push_back(h->Hguid);
     return out;
+  }
+  // A farm of the house shown with a bar of its own over it, locked while the bar runs.
+  TMBFurnitureFarm* FarmWithBar(int32_t id) {
+    engine::SceneObject* o = runtime_->CreateObject("Farm");
+    auto* farm = o->AddComponent<TMBFurnitureFarm>();
+    farm->property = std::make_shared<TMBFurnitureProperty>();
+    farm->property->type = FURNITURE_TYPE_FARM;
+    farm->property->id = id;
+    TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(o);
+    if (!bar) return nullptr;
+    farm->progress = bar->object_ptr();
+    farm->isDonTouchMe = true;
+    return farm;
   }
   TMBGlobalSocialActivityContainer* social = nullptr;
 };
@@ -135,15 +148,9 @@ TEST_F(SocialActivityTest, AHelpsAnswerActsOnlyOnTheHouseItWasGivenIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shown) + " " + std::to_string(static_cast<int>(c.result)));
     info->SceneInfo.SetKakaoId(c.shown);
-    engine::SceneObject* o = runtime_->CreateObject("Farm");
-    auto* farm = o->AddComponent<TMBFurnitureFarm>();
-    farm->property = std::make_shared<TMBFurnitureProperty>();
-    farm->property->type = FURNITURE_TYPE_FARM;
-    farm->property->id = 4000001;
-    TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(o);
-    ASSERT_NE(bar, nullptr);
-    farm->progress = bar->object_ptr();
-    farm->isDonTouchMe = true;
+    TMBFurnitureFarm* farm = FarmWithBar(4000001);
+    ASSERT_NE(farm, nullptr);
+    engine::SceneObject* bar = farm->progress.get();
     const auto reply = M_RpyHelpFriend::CreateBuilder()
                            .SetResult(c.result)
                            .SetKakaoid("friend-a")
@@ -152,9 +159,46 @@ TEST_F(SocialActivityTest, AHelpsAnswerActsOnlyOnTheHouseItWasGivenIn) {
                            .SetDeltaMoney(10)
                            .Build();
     router->evt_NetworkRpyHelpFriend.Fire(reply.get());
-    EXPECT_EQ(farm->progress.get() == bar->object_ptr(), c.kept);
+    EXPECT_EQ(farm->progress.get() == bar, c.kept);
     EXPECT_EQ(farm->isDonTouchMe, c.kept);
-    o->Destroy();
+    farm->object().Destroy();
+    runtime_->Step();
+  }
+}
+
+// A help's reward collected at home and answered once a friend's house shows leaves that house's farm
+// of the same id alone, and the next help on it is not put up there; the reward is the player's all the
+// same.
+TEST_F(SocialActivityTest, ARewardsAnswerActsOnlyOnTheOwnHouse) {
+  struct Case {
+    const char* shown;
+    bool kept;
+  };
+  for (const Case& c : {Case{"friend-b", true}, Case{"me", false}}) {
+    SCOPED_TRACE(c.shown);
+    social->Clear();
+    for (int64_t hguid : {7, 8})
+      social->AddHelpFrom(TMBHelpRecord{"friend-chorong", "초롱", "", hguid, 4000001});
+    info->SceneInfo.SetKakaoId(c.shown);
+    TMBFurnitureFarm* farm = FarmWithBar(4000001);
+    ASSERT_NE(farm, nullptr);
+    engine::SceneObject* bar = farm->progress.get();
+    const auto reply = M_RpyRewardHelp::CreateBuilder()
+                           .SetResult(M_RpyRewardHelp::Types::Result::RESULT_SUCCESS)
+                           .SetHguid(7)
+                           .SetCash(321)
+                           .SetDeltaMoney(10)
+                           .Build();
+    router->evt_NetworkRpyRewardHelp.Fire(reply.get());
+    runtime_->Step();
+    runtime_->Step();
+    EXPECT_EQ(farm->progress.get() == bar, c.kept);
+    EXPECT_EQ(farm->isDonTouchMe, c.kept);
+    const TMBControllerSocialActivity* helps = controllers->GetComponent<TMBControllerSocialActivity>();
+    EXPECT_EQ(helps->icons().GetCount(), c.kept ? 0u : 1u) << "the next help's portrait";
+    EXPECT_EQ(Held(), std::vector<int64_t>{8});
+    EXPECT_EQ(info->MyInfo.Cash(), 321);
+    farm->object().Destroy();
     runtime_->Step();
   }
 }
