@@ -3,6 +3,7 @@
 // The player's social day: helps received and given with their daily limits, and the visitor books
 // of the own tree and of the friend's tree being visited.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,7 +48,15 @@ class TMBGlobalSocialActivityContainer : public engine::ComponentOf<TMBGlobalSoc
     helpFromList.push_back(std::make_shared<TMBHelpFrom>(r));
     return true;
   }
-  void AddMyHelp(const TMBMyHelpRecord& r) { myHelpList.push_back(std::make_shared<TMBMyHelp>(r)); }
+  // One entry an owner: a list naming the owner again adds its items to the first, each item once, so
+  // that every count of the helps given in that house sees them all.
+  void AddMyHelp(const TMBMyHelpRecord& r) {
+    std::shared_ptr<TMBMyHelp> held = FindMyHelp(r.kakaoid);
+    if (!held) held = myHelpList.emplace_back(std::make_shared<TMBMyHelp>(TMBMyHelpRecord{r.kakaoid, {}}));
+    for (int32_t id : r.itemid)
+      if (std::find(held->itemIdList.begin(), held->itemIdList.end(), id) == held->itemIdList.end())
+        held->AddItemId(id);
+  }
   void AddMyHelp(const std::string& kakaoid, int32_t itemId) {
     myHelpList.push_back(std::make_shared<TMBMyHelp>(kakaoid, itemId));
   }

@@ -1,11 +1,13 @@
 // The helps friends gave in the player's tree as their pushes bring them: a push files its help once,
-// and one without its help files nothing; the houses helped today count each owner once; who else
-// helped in a friend's house shows only in the house its list was asked for, a help's answer acts
-// only on the house it was given in and a reward's only on the own.
+// and one without its help files nothing; the houses helped today count each owner once, and the
+// helps in each all its entries; who else helped in a friend's house shows only in the house its list
+// was asked for, a help's answer acts only on the house it was given in and a reward's only on the own.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "data/state/social_containers.h"
@@ -77,21 +79,35 @@ TEST_F(SocialActivityTest, APushFilesItsHelpOnceAndOneWithoutAHelpFilesNothing) 
   }
 }
 
-// The houses helped today are the owners the list names, each once however many entries name it.
-TEST_F(SocialActivityTest, TheHousesHelpedAreCountedOncePerOwner) {
+// The houses helped today are the owners the list names, each once however many entries name it; the
+// helps given in a house are those of all its entries, each item once.
+TEST_F(SocialActivityTest, TheHousesAndTheHelpsInEachAreCountedOncePerOwner) {
+  using Entry = std::pair<const char*, std::vector<int32_t>>;
   struct Case {
-    std::vector<const char*> owners;
-    int32_t visits;
+    std::vector<Entry> entries;
+    int32_t visits, helpsAtA;
   };
-  const Case cases[] = {{{"a"}, 1}, {{"a", "a"}, 1}, {{"a", "b", "a"}, 2}, {{}, 0}};
+  const Case cases[] = {
+      {{{"a", {4000001}}}, 1, 1},
+      {{{"a", {4000001}}, {"a", {3}}}, 1, 2},
+      {{{"a", {3}}, {"b", {4000001}}, {"a", {6, 3}}}, 2, 2},
+      {{{"a", {3, 3}}}, 1, 1},
+      {{}, 0, 0},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.owners.size());
+    SCOPED_TRACE(c.entries.size());
     auto b = M_RpyGetHelplist::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_GET_START);
-    for (const char* owner : c.owners)
-      b.AddMyHelp(MyHelp::CreateBuilder().SetKakaoid(owner).AddItemid(4000001).Build());
+    for (const auto& [owner, items] : c.entries) {
+      auto mine = MyHelp::CreateBuilder();
+      mine.SetKakaoid(owner);
+      for (int32_t id : items) mine.AddItemid(id);
+      b.AddMyHelp(mine.Build());
+    }
     front->OnDispatch(b.Build());
     EXPECT_EQ(info->MyInfo.HelpVisitCount(), c.visits);
+    EXPECT_EQ(TMBControllerSocialActivity::GetTotalMyHelpCount("a"), c.helpsAtA);
+    EXPECT_EQ(social->RemainHelpCountTo("a"), social->MaxHelpCount() - c.helpsAtA);
   }
 }
 
