@@ -630,7 +630,37 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
     return;
   }
 
-  if (!cat) return;
+  TMBGameContextBinder* ctx = InteractionContext();
+  TMBGlobalInventory* inventory = ctx ? ctx->inventory() : nullptr;
+  // The server took the feed whether or not the cat still stands in the house.
+  if (inventory)
+    for (const auto& i : msg->SubitemList())
+      inventory->UpdateItem(i->Iguid(), i->Itemid(), i->Cnt(), ItemEvent::FeedCat);
+  const TMBGlobalItemMetaData& items = TMBMetaDataBinder::instance().itemMetaData();
+  std::vector<TMBItemRecord> added;
+  for (const auto& i : msg->AdditemList()) {
+    if (!items.GetData(i->Itemid())) {
+      engine::Log::Warning("Interaction reply: item id " + std::to_string(i->Itemid()) +
+                           " is not in the item tables; skipped");
+      continue;
+    }
+    added.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+  }
+  if (!cat) {
+    // The cat left the house (to the storage) while the reply was on its way: nothing flies from it,
+    // so what its icons would have written is written now.
+    if (user)
+      user->MyInfo.ApplyBalances(TMBOnlyTotals(totals, &TMBBalanceRecord::exp, &TMBBalanceRecord::money,
+                                               &TMBBalanceRecord::cash, &TMBBalanceRecord::bell));
+    if (inventory)
+      for (const TMBItemRecord& i : added)
+        inventory->UpdateItem(i.iguid, i.itemid, i.cnt, ItemEvent::DailyGift);
+    if (const TMBCatPropertyPtr record = cats ? cats->GetCatProperty(msg->Cguid()) : nullptr) {
+      if (msg->HasCatexp()) record->SetExp(msg->Catexp());
+      if (msg->HasCatlev()) record->SetLevel(msg->Catlev());
+    }
+    return;
+  }
   auto info = std::make_shared<TMBCatRewardInfo>();
   info->type = TMBCatRewardInfo::RewardType::Interaction;
   info->orderId = 0;
@@ -644,19 +674,7 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
   info->catLevel = msg->HasCatlev() ? msg->Catlev() : (record ? record->Level() : 0);
   info->catExp = msg->HasCatexp() ? msg->Catexp() : (record ? record->Exp() : 0);
   info->deltaCatExp = msg->DeltaCatexp();
-  const TMBGlobalItemMetaData& items = TMBMetaDataBinder::instance().itemMetaData();
-  for (const auto& i : msg->AdditemList()) {
-    if (!items.GetData(i->Itemid())) {
-      engine::Log::Warning("Interaction reply: item id " + std::to_string(i->Itemid()) +
-                           " is not in the item tables; skipped");
-      continue;
-    }
-    info->items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
-  }
-  TMBGameContextBinder* ctx = InteractionContext();
-  if (TMBGlobalInventory* inventory = ctx ? ctx->inventory() : nullptr)
-    for (const auto& i : msg->SubitemList())
-      inventory->UpdateItem(i->Iguid(), i->Itemid(), i->Cnt(), ItemEvent::FeedCat);
+  info->items = std::move(added);
   if (msg->HasMenuid() && msg->Menuid() != 0) info->menuId = msg->Menuid();
   if (totals.bell && *totals.bell != 0) {
     info->bell = totals.bell;

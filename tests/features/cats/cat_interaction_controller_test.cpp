@@ -272,6 +272,47 @@ TEST_F(CatInteractionTest, AWishRewardGoesToTheHubAndTheCatEatsItsFeed) {
   EXPECT_EQ(cat_->property->Exp(), 10);
 }
 
+TEST_F(CatInteractionTest, AWishAnsweredAfterItsCatLeftTheHouseStillLandsInTheRecords) {
+  // 모모 goes to the storage while its fed wish is on the server: nothing flies from it, and still the
+  // feed is eaten, the present held, and the totals and 모모's own record are the server's.
+  TMBGlobalInventory* inv = context_->inventory();
+  inv->UpdateItem(701, 2000001, 3, ItemEvent::GetItemList);
+  My().SetCash(7);
+  context_->catContainer()->RemoveCat(cat_);
+  rt_->Step();
+  controller_->OnNetworkRpyInteractCat(
+      M_RpyInteractCat::CreateBuilder()
+          .SetResult(InteractReplyResult::RESULT_SUCCESS)
+          .SetCguid(903)
+          .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
+          .SetLev(11)
+          .SetExp(4805)
+          .SetMoney(3010)
+          .SetDeltaExp(5)
+          .SetDeltaMoney(10)
+          .SetCatlev(1)
+          .SetCatexp(10)
+          .SetDeltaCatexp(5)
+          .AddAdditem(Item::CreateBuilder().SetIguid(702).SetItemid(2000003).SetCnt(1))
+          .AddSubitem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(2))
+          .Build()
+          .get());
+  EXPECT_TRUE(seen_.rewarded.empty());
+  EXPECT_TRUE(seen_.completed.empty());
+  ASSERT_NE(inv->GetItem(701), nullptr);
+  EXPECT_EQ(inv->GetItem(701)->cnt, 2) << "the feed eaten";
+  ASSERT_NE(inv->GetItem(702), nullptr) << "the present held";
+  EXPECT_EQ(inv->GetItem(702)->cnt, 1);
+  EXPECT_EQ(My().ReportedLevel(), 11);
+  EXPECT_EQ(My().Money(), 3010);
+  EXPECT_EQ(My().Exp(), 4805);
+  EXPECT_EQ(My().Cash(), 7) << "absent from the reply, kept";
+  const TMBCatPropertyPtr record = context_->catContainer()->GetCatProperty(903);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Exp(), 10);
+  EXPECT_EQ(record->Level(), 1);
+}
+
 TEST_F(CatInteractionTest, AWishNeverComesTwiceInARowWhileAnotherKindIsPossible) {
   InstallStateWorldLinks();
   Decoration(621, ROOM_PARTTYPE_CEILING);
