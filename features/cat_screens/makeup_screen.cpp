@@ -10,6 +10,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -451,7 +452,8 @@ void TMBUIMakeup::Refresh() {
       if (item && IsMakeupDeco(item->id) && item->cnt > 0) {
         TMBInventoryViewData& e = entryOf(item->id);
         e.guids.push_back(item->guid);
-        e.cnt += item->cnt;
+        // Piles of one decoration may together pass what 32 bits hold: the sum is held at the top.
+        e.cnt = TMBBalanceSum(e.cnt, item->cnt);
       }
   // What the player's other cats wear, stored ones too, is not here to wear (the server counts them
   // all); what the chosen cat wears stays offered.
