@@ -1,6 +1,6 @@
 // The loopback server's mini games and concerts refuse what a real server would: a game of a cat
-// that is not there, works or is stored, a reward never started or asked twice, more paid games than
-// a day allows, a concert of a cat too young, stored or not yet rested.
+// that is not there, works or is stored, a reward never started, asked twice or of a cat stored since
+// its start, more paid games than a day allows, a concert of a cat too young, stored or not yet rested.
 
 #include "tools/game_server/cat_play_rules.h"
 
@@ -110,6 +110,16 @@ TEST_F(CatPlayRulesTest, AWonGameIsPaidOncePerStartOfThatGame) {
   EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_FAIL_DONT_START_GAME);
   EXPECT_EQ(rules_.End(*M_ReqEndGameCat::CreateBuilder().SetCguid(999).Build())->Result(),
             EndResult::RESULT_FAIL_INVALID_CGUID);
+
+  // A cat taken to the storage while its game runs is in no house to be paid for it.
+  ASSERT_EQ(Start(kFree, 1), StartResult::RESULT_SUCCESS);
+  const CatRules::CatState before = *cats_->CatNow(kFree);
+  const int32_t money = purse_->Money();
+  ASSERT_TRUE(cats_->Edit(kFree, [](CatRules::CatState& c) { c.stored = true; }));
+  EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_FAIL_INVALID_CGUID);
+  EXPECT_EQ(purse_->Money(), money);
+  EXPECT_EQ(cats_->CatNow(kFree)->exp, before.exp);
+  EXPECT_EQ(rules_.PaidGamesToday(), 1);
 }
 
 TEST_F(CatPlayRulesTest, PaidGamesStopAtTheDaysCountAndComeBackTheNextDay) {

@@ -113,6 +113,8 @@ MsgPtr<M_RpyRewardGameCat> CatPlayRules::Reward(const M_ReqRewardGameCat& req) {
   if (!cat) return fail(PlayRewardResult::RESULT_FAIL_INVALID_CGUID);
   if (!IsPlayGame(req.Gameid())) return fail(PlayRewardResult::RESULT_FAIL_INVALID_GAMEID);
   if (cat->orderId != 0) return fail(PlayRewardResult::RESULT_FAIL_ALREADY_ORDERED);
+  // A cat taken to the storage since its game started is in no house to be paid for it.
+  if (cat->stored) return fail(PlayRewardResult::RESULT_FAIL_INVALID_CGUID);
   {
     std::lock_guard lock(mutex_);
     auto started = started_.find(req.Cguid());

@@ -1,10 +1,10 @@
 #pragma once
 // The loopback game server's mini games and concerts, with the cats of the cat rules and the purse of
 // the farm rules. A game starts only for a cat the player owns, in the house and without a running
-// order, and only as game 1 or 2; a won game is paid once per start, up to a number of paid games a
-// day; the end of the visit forgets the started game. A concert is given only by a cat in the house
-// at the top level whose concert time has passed; a group concert takes the cats of the list that
-// can give one. Its rewards are drawn from the concert reward table.
+// order, and only as game 1 or 2; a won game is paid once per start while its cat is in the house, up
+// to a number of paid games a day; the end of the visit forgets the started game. A concert is given only by
+// a cat in the house at the top level whose concert time has passed; a group concert takes the cats of the
+// list that can give one. Its rewards are drawn from the concert reward table.
 
 #include <cstdint>
 #include <filesystem>
