@@ -143,10 +143,14 @@ bool TMBHouseState::IsCatPlaced(int64_t cguid) const {
 
 bool TMBHouseState::DressPlacedCat(int64_t cguid, const std::array<std::optional<int32_t>, 4>& parts) {
   TMBCatAI* cat = PlacedCatOf(cguid);
-  if (!cat) return false;
-  TMBCatView* view = cat->catView.get();
-  // The record the figure shows is the one dressed (it is the cat's own record).
-  TMBCatProperty* record = view && view->property ? view->property.get() : cat->property.get();
+  TMBCatView* view = cat ? cat->catView.get() : nullptr;
+  // The record the figure shows is the one dressed (it is the cat's own record). A cat taken to the
+  // storage while the dress was on its way has only its record, which wears what the server says.
+  TMBGlobalCatContainer* cats = cat ? nullptr : KeptCats();
+  const TMBCatPropertyPtr stored = cats ? cats->GetCatProperty(cguid) : nullptr;
+  TMBCatProperty* record = view && view->property ? view->property.get()
+                           : cat                  ? cat->property.get()
+                                                  : stored.get();
   if (!record) return false;
   for (int32_t part = 0; part < TMBCatProperty::DECO_PART_COUNT; ++part)
     if (parts[static_cast<size_t>(part)]) record->SetDecoItemId(part, *parts[static_cast<size_t>(part)]);

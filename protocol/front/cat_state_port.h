@@ -59,8 +59,8 @@ class TMBCatStatePort {
   virtual bool RenameCat(int64_t /*cguid*/, const std::string& /*name*/) { return false; }
   virtual bool MarkCatStored(int64_t /*cguid*/, bool /*stored*/) { return false; }
   virtual bool IsCatPlaced(int64_t) const { return false; }
-  // The placed cat's record wears the four parts (head, face, front, back; a part not given keeps
-  // what it wears) and its figure is dressed anew; false when the cat is not placed.
+  // The cat's record wears the four parts (head, face, front, back; a part not given keeps what it
+  // wears) and a placed cat's figure is dressed anew; false when no record has that id.
   virtual bool DressPlacedCat(int64_t, const std::array<std::optional<int32_t>, 4>&) { return false; }
   // The placed cat ends its order at once (server time); false when the cat is not placed.
   virtual bool FinishCatOrder(int64_t, double /*coolTime*/) { return false; }

@@ -161,7 +161,7 @@ TEST_F(CatKeepingTest, AStoredCatLeavesTheHouseAndComesBackIntoTheFirstRoom) {
   EXPECT_EQ(container_->CatCount(), 1) << "a cat standing in the house is not made twice";
 }
 
-TEST_F(CatKeepingTest, ADressKeepsWhatTheReplyLeavesOutAndANameGoesOnTheRecord) {
+TEST_F(CatKeepingTest, ADressKeepsWhatTheReplyLeavesOutEvenInTheStorageAndANameGoesOnTheRecord) {
   TMBCatPropertyPtr r = AddRecord(1, 1, 1);
   r->SetDecoItemId(0, 1000001);
   r->SetDecoItemId(2, 1000003);
@@ -172,6 +172,16 @@ TEST_F(CatKeepingTest, ADressKeepsWhatTheReplyLeavesOutAndANameGoesOnTheRecord) 
   EXPECT_EQ(r->GetDecoItemId(2), 1000003);
   EXPECT_EQ(r->GetDecoItemId(3), 1000004);
   EXPECT_FALSE(house_.DressPlacedCat(77, {1, 1, 1, 1}));
+  // Taken to the storage while its dress was on its way: the record still wears what the server says.
+  ASSERT_EQ(house_.RemoveCatFromHouse(1), TMBNetworkState::CatRemoval::Removed);
+  ASSERT_TRUE(house_.MarkCatStored(1, true));
+  rt_->StepFor(1.0 / 30);
+  ASSERT_FALSE(house_.IsCatPlaced(1));
+  EXPECT_TRUE(house_.DressPlacedCat(1, {1000001, 0, std::nullopt, std::nullopt}));
+  EXPECT_EQ(r->GetDecoItemId(0), 1000001);
+  EXPECT_EQ(r->GetDecoItemId(1), 0);
+  EXPECT_EQ(r->GetDecoItemId(2), 1000003);
+  EXPECT_EQ(r->GetDecoItemId(3), 1000004);
   EXPECT_TRUE(house_.RenameCat(1, "보리"));
   EXPECT_EQ(r->Name(), "보리");
   EXPECT_FALSE(house_.RenameCat(77, "보리"));
