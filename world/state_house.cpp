@@ -8,6 +8,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mini_game_context.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/state/world_links.h"
 #include "data/tables/cat_tables.h"
@@ -168,7 +169,21 @@ bool TMBHouseState::FinishCatOrder(int64_t cguid, double coolTime) {
 bool TMBHouseState::GiveCatDailyGift(int64_t cguid, std::optional<double> giftExpireTime,
                                      const CatGift& gift) {
   TMBCatAI* cat = PlacedCatOf(cguid);
-  if (!cat || !cat->property) return false;
+  if (!cat) {
+    // The cat left the house (stored, or the scene reloaded) while its gift was on its way: nothing
+    // flies from it, so what the icons would have written is written now.
+    TMBGlobalCatContainer* cats = KeptCats();
+    const TMBCatPropertyPtr record = cats ? cats->GetCatProperty(cguid) : nullptr;
+    if (!record) return false;
+    if (giftExpireTime) record->giftExpireTime = *giftExpireTime;
+    TMBBalanceRecord totals;
+    totals.cash = gift.cash;
+    totals.bell = gift.bell;
+    ApplyBalances(totals);
+    if (!gift.items.empty()) UpdateItems(gift.items, static_cast<int32_t>(ItemEvent::DailyGift));
+    return true;
+  }
+  if (!cat->property) return false;
   if (giftExpireTime) cat->property->giftExpireTime = *giftExpireTime;
   auto info = std::make_shared<TMBCatRewardInfo>();
   info->type = TMBCatRewardInfo::RewardType::DailyGift;
@@ -186,13 +201,18 @@ bool TMBHouseState::GiveCatDailyGift(int64_t cguid, std::optional<double> giftEx
 
 void TMBHouseState::FlyCatHearts(int64_t cguid, int32_t delta, std::optional<int32_t> heart,
                                  std::optional<double> heartCoolTime) {
+  if (delta < 1) return;
   TMBCatAI* cat = PlacedCatOf(cguid);
-  if (!cat || delta < 1) return;
   TMBGlobalFactory::RewardOptions options;
   if (heart) options["heart"] = *heart;
   if (const TMBGlobalUserInfo* u = GlobalUserInfo()) options["maxHeart"] = u->MyInfo.MaxHeart();
   if (heartCoolTime) options["heartCoolTime"] = *heartCoolTime;
   options["noSound"] = true;
+  // A cat no longer in the house has nothing to fly from: the hearts arrive at once.
+  if (!cat) {
+    TMBGlobalFactory::ApplyRewardState(options);
+    return;
+  }
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::SceneObject* target = ui ? ui->rewardHeartTarget.get() : nullptr;
   const engine::Vector3 to = target ? target->transform().position() : engine::Vector3{};

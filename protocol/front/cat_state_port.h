@@ -64,13 +64,14 @@ class TMBCatStatePort {
   virtual bool DressPlacedCat(int64_t, const std::array<std::optional<int32_t>, 4>&) { return false; }
   // The placed cat ends its order at once (server time); false when the cat is not placed.
   virtual bool FinishCatOrder(int64_t, double /*coolTime*/) { return false; }
-  // The placed cat's record takes the gift's expiry (none: kept), its bubble goes and the gift is
-  // shown as its reward; false when the cat is not placed.
+  // The cat's record takes the gift's expiry (none: kept); a placed cat's bubble goes and the gift is
+  // shown as its reward, one no longer placed has the gift's totals and items written at once; false
+  // when no record has that id.
   virtual bool GiveCatDailyGift(int64_t, std::optional<double> /*giftExpireTime*/, const CatGift&) {
     return false;
   }
   // Hearts fly from the placed cat to the counter, carrying the totals they write on landing (a
-  // total not given is not written).
+  // total not given is not written); without a placed cat the totals are written at once.
   virtual void FlyCatHearts(int64_t, int32_t /*delta*/, std::optional<int32_t> /*heart*/,
                             std::optional<double> /*heartCoolTime*/) {}
   // The placed cat says its line of that kind from the cat lines table, when it has one.

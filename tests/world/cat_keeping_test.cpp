@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/date_time.h"
+#include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/user_info.h"
 #include "data/tables/cat_tables.h"
 #include "house_replies.h"
 #include "world/cats/cat_controller.h"
@@ -33,6 +36,9 @@ class CatKeepingTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
+    userInfoSeam_.emplace(TMBGlobalBinder::userInfo, [](TMBGlobalBinder& binder) {
+      return std::make_shared<TMBGlobalUserInfo>(binder.router());
+    });
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
     TMBClock::SetSystemTimeSource([this] { return now_; });
@@ -49,6 +55,7 @@ class CatKeepingTest : public testing::WorldTest {
     router_->evt_CatRewarded.UnRegister({&seen_, &KeptSeen::Rewarded});
     TMBClock::Reset();
     WorldTest::TearDown();
+    userInfoSeam_.reset();
     TMBGameContextBinder::ResetSingletonForTesting();
   }
   TMBCatPropertyPtr AddRecord(int64_t cuid, int32_t catId, int32_t level) {
@@ -75,6 +82,7 @@ class CatKeepingTest : public testing::WorldTest {
   TMBGlobalCatSkillContainer* registry_ = nullptr;
   TMBHouseState house_;
   KeptSeen seen_;
+  std::optional<decltype(TMBGlobalBinder::userInfo)::Override> userInfoSeam_;
 };
 
 // Kind 1's passive (a money bonus) is also its top-level one: 5 and 10 in the sample tables.
@@ -101,7 +109,7 @@ TEST_F(CatKeepingTest, TheSkillRegistryFollowsTheRecordsAndTheirLevels) {
 }
 
 // Kind 2 gives two gems a day.
-TEST_F(CatKeepingTest, ATouchCollectsADueDailyGiftOnceUntilItsBarHasGone) {
+TEST_F(CatKeepingTest, ATouchCollectsADueDailyGiftOnceAndAGiftLandsEvenWithoutItsCat) {
   AddRecord(1, 2, 1);
   AddRecord(2, 1, 1);
   HouseWithCats();
@@ -132,6 +140,26 @@ TEST_F(CatKeepingTest, ATouchCollectsADueDailyGiftOnceUntilItsBarHasGone) {
   router_->evt_CatTouched.Fire(gifted);
   EXPECT_EQ(sent_.size(), 2u);
   EXPECT_FALSE(house_.GiveCatDailyGift(77, std::nullopt, gift)) << "no such cat in the house";
+
+  // Taken to the storage while its next gift was on its way: nothing flies, and still the gift, its
+  // hearts and its time are the player's.
+  ASSERT_EQ(house_.RemoveCatFromHouse(1), TMBNetworkState::CatRemoval::Removed);
+  rt_->StepFor(1.0 / 30);
+  ASSERT_FALSE(house_.IsCatPlaced(1));
+  TMBGlobalUserInfo::MyInfoProperty& my = TMBGlobalBinder::instance()->UserInfo()->MyInfo;
+  my.SetHeart(3);
+  my.SetMaxHeart(10);
+  gift.cash = 44;
+  gift.items = {TMBItemRecord{801, 2000001, 4}};
+  ASSERT_TRUE(house_.GiveCatDailyGift(1, now_ + 2 * 86400, gift));
+  house_.FlyCatHearts(1, 2, 5, std::nullopt);
+  EXPECT_EQ(seen_.rewarded.size(), 1u);
+  EXPECT_EQ(container_->GetCatProperty(1)->giftExpireTime, now_ + 2 * 86400);
+  EXPECT_EQ(my.Cash(), 44);
+  EXPECT_EQ(my.Heart(), 5);
+  const TMBInventoryItem* held = TMBGameContextBinder::instance()->inventory()->GetItem(801);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->cnt, 4);
 }
 
 TEST_F(CatKeepingTest, AStoredCatLeavesTheHouseAndComesBackIntoTheFirstRoom) {
