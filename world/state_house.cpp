@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/ui_binder.h"
@@ -160,9 +161,19 @@ bool TMBHouseState::DressPlacedCat(int64_t cguid, const std::array<std::optional
 }
 
 bool TMBHouseState::FinishCatOrder(int64_t cguid, double coolTime) {
-  TMBCatAI* cat = PlacedCatOf(cguid);
-  if (!cat) return false;
-  cat->FinishOrder(coolTime);
+  if (TMBCatAI* cat = PlacedCatOf(cguid)) {
+    cat->FinishOrder(coolTime);
+    return true;
+  }
+  // The cat left the house (the scene reloaded) while the finish was on its way: its record ends the
+  // order as the cat would have, a time ahead of the server's clock becoming the server's now.
+  TMBGlobalCatContainer* cats = KeptCats();
+  const TMBCatPropertyPtr record = cats ? cats->GetCatProperty(cguid) : nullptr;
+  if (!record) return false;
+  if (record->orderId != 0) {
+    const double now = TMBClock::GetServerTime();
+    record->SetCoolTimeEnd(now < coolTime + 0.5 ? now - 0.5 : coolTime);
+  }
   return true;
 }
 

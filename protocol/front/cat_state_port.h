@@ -62,7 +62,8 @@ class TMBCatStatePort {
   // The cat's record wears the four parts (head, face, front, back; a part not given keeps what it
   // wears) and a placed cat's figure is dressed anew; false when no record has that id.
   virtual bool DressPlacedCat(int64_t, const std::array<std::optional<int32_t>, 4>&) { return false; }
-  // The placed cat ends its order at once (server time); false when the cat is not placed.
+  // The cat's order ends at once (server time), on the placed cat or, without one, on its record;
+  // false when no record has that id.
   virtual bool FinishCatOrder(int64_t, double /*coolTime*/) { return false; }
   // The cat's record takes the gift's expiry (none: kept); a placed cat's bubble goes and the gift is
   // shown as its reward, one no longer placed has the gift's totals and items written at once; false

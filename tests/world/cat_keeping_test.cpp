@@ -189,6 +189,29 @@ TEST_F(CatKeepingTest, AStoredCatLeavesTheHouseAndComesBackIntoTheFirstRoom) {
   EXPECT_EQ(container_->CatCount(), 1) << "a cat standing in the house is not made twice";
 }
 
+TEST_F(CatKeepingTest, AnOrderFinishedNowWhileTheHouseIsRebuiltEndsOnTheRecord) {
+  TMBCatPropertyPtr working = AddRecord(1, 1, 1);
+  working->orderId = 101;
+  working->SetCoolTimeEnd(now_ + 600);
+  HouseWithCats();
+  ASSERT_TRUE(house_.IsCatPlaced(1));
+  ASSERT_TRUE(working->IsWorking());
+  // The scene reloads while the finish is on its way: the cats go, their records stay.
+  container_->ClearAllCats();
+  rt_->StepFor(1.0 / 30);
+  ASSERT_FALSE(house_.IsCatPlaced(1));
+  const struct {
+    double finish;           // the reply's, from now
+  } cases[] = {{0}, {300}};  // a time ahead of the server's clock is the server's now
+  for (const auto& c : cases) {
+    working->SetCoolTimeEnd(now_ + 600);
+    EXPECT_TRUE(house_.FinishCatOrder(1, now_ + c.finish)) << c.finish;
+    EXPECT_EQ(working->orderId, 101) << "its reward is still to come";
+    EXPECT_TRUE(working->IsReadyToReward()) << c.finish;
+  }
+  EXPECT_FALSE(house_.FinishCatOrder(77, now_)) << "no such cat";
+}
+
 TEST_F(CatKeepingTest, ADressKeepsWhatTheReplyLeavesOutEvenInTheStorageAndANameGoesOnTheRecord) {
   TMBCatPropertyPtr r = AddRecord(1, 1, 1);
   r->SetDecoItemId(0, 1000001);
