@@ -100,6 +100,12 @@ TEST_F(CatRulesTest, AFurTuftIsPaidOnceAndADayHasOnlySoMany) {
     ASSERT_EQ(Interact(n, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
   EXPECT_EQ(Interact(CatRules::kMaxFurTufts, 7)->Result(), CatInteractResult::RESULT_FAIL_COOL_TIME);
   EXPECT_EQ(farms_->Money(), 1000 + CatRules::kMaxFurTufts * CatRules::kFurMoney);
+  // The next day brings tufts of its own, numbered afresh by a client started anew.
+  farms_->Advance(86400);
+  EXPECT_EQ(Interact(0, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
+  EXPECT_EQ(Interact(CatRules::kMaxFurTufts, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
+  EXPECT_EQ(Interact(0, 7)->Result(), CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
+  EXPECT_EQ(farms_->Money(), 1000 + (CatRules::kMaxFurTufts + 2) * CatRules::kFurMoney);
 }
 
 TEST_F(CatRulesTest, AnOrderNeedsItsKindItsLevelItsHeartsAndAPlacedAppliance) {

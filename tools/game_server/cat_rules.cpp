@@ -137,7 +137,13 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
   const int32_t type = req.InteractType();
   int32_t deltaExp = 0, deltaMoney = 0, deltaHeart = 0;
   if (type == kFurTuft) {
-    // The tufts are numbered by the client: each number is paid once, and a day has only so many.
+    // The tufts are numbered by the client: each number is paid once, and a day has only so many. A
+    // new day starts both afresh, as the client numbers its tufts anew each time it starts.
+    const int64_t day = static_cast<int64_t>(std::floor(now / 86400));
+    if (day != tuftDay_) {
+      tuftDay_ = day;
+      cleanedTufts_.clear();
+    }
     if (req.Cguid() < 0 || req.Itemid() != 0 || cleanedTufts_.count(req.Cguid()))
       return fail(CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
     if (static_cast<int32_t>(cleanedTufts_.size()) >= kMaxFurTufts)

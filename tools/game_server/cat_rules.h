@@ -2,9 +2,9 @@
 // The loopback game server's cats, on the farms' clock and with the farms' purse (money, gems and
 // item piles are one account): a wish is rewarded only for a cat the player owns, once its cool time
 // has passed, and a hungry cat only for a feed the player holds, which it eats; a fur tuft is cleaned
-// once; an order starts only for an order the cat's kind takes, at its level, with the hearts it
-// costs and an appliance of its kind standing in the house; an order's reward is paid only once it
-// has ended.
+// once a day, and a day pays only so many; an order starts only for an order the cat's kind takes, at its
+// level, with the hearts it costs and an appliance of its kind standing in the house; an order's reward is
+// paid only once it has ended.
 
 #include <array>
 #include <cstdint>
@@ -123,7 +123,8 @@ class CatRules {
   int32_t wishExp_ = 5;
   std::vector<CatState> cats_;
   std::vector<Appliance> appliances_;
-  std::set<int64_t> cleanedTufts_;
+  std::set<int64_t> cleanedTufts_;  // of the day `tuftDay_` (server days since the epoch)
+  int64_t tuftDay_ = -1;
   Player player_;
   std::function<HeartTimes()> heartClock_;
 };
