@@ -247,10 +247,11 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
       front->showErrorMessage(msgid::M_RpyUpdateFarm, static_cast<int32_t>(msg->Result()));
     return;
   }
-  TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
-  if (!farm) return;
+  // The server has charged the gems, whether or not the farm is still on screen.
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.ApplyBalances(TMBReplyTotals(*msg));
+  TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
+  if (!farm) return;
   for (const auto& entry : msg->SlotList()) {
     TMBFurnitureFarmSlot* s = farm->GetSlot(entry->Slot());
     if (!s) return;  // an index the farm lacks ends the walk, and no effect is shown

@@ -513,6 +513,23 @@ TEST_F(FarmRewardTest, AWorkEntryLackingAFieldStartsNothing) {
   EXPECT_EQ(farm_->slots[1]->property->coolTime, until);
 }
 
+// A finish-now reply's gems are the player's total whether or not its farm is still on screen (the
+// house left for a friend's while the reply was on the way).
+TEST_F(FarmRewardTest, TheGemsAFinishNowChargedCountWithOrWithoutItsFarm) {
+  My().SetCash(50);
+  const struct {
+    int64_t fguid;
+    int32_t cash;
+  } cases[] = {{kFarm + 1, 40}, {kFarm, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fguid);
+    auto b = M_RpyUpdateFarm::CreateBuilder();
+    b.SetResult(M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS).SetFguid(c.fguid).SetCash(c.cash);
+    binder_->router()->evt_NetworkTransactionUpdateFarm.Fire(b.Build().get());
+    EXPECT_EQ(My().Cash(), c.cash);
+  }
+}
+
 struct BonusCase {
   const char* name;
   TMBCatRewardInfo::RewardType type;
