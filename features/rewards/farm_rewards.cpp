@@ -259,6 +259,9 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
       if (platform::Analytics* analytics = platform::Analytics::Instance())
         analytics->Retention("farmFinishNow");
     s->ImmediateWorkDone();
+    // The record keeps the finish: a farm set up again from it (the house rebuilt on coming home)
+    // would otherwise count down to the old time.
+    if (entry->HasCoolTime() && s->property) s->property->coolTime = entry->CoolTime();
   }
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::ObjectRef<engine::Camera> camera(ui ? ui->camera() : nullptr);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
@@ -528,6 +529,27 @@ TEST_F(FarmRewardTest, TheGemsAFinishNowChargedCountWithOrWithoutItsFarm) {
     binder_->router()->evt_NetworkTransactionUpdateFarm.Fire(b.Build().get());
     EXPECT_EQ(My().Cash(), c.cash);
   }
+}
+
+// A slot finished now stays finished when its farm is set up again from its records, as the house is
+// on coming home from a friend's; a slot the reply leaves out goes on producing.
+TEST_F(FarmRewardTest, ASlotFinishedNowStaysFinishedWhenItsFarmIsSetUpAgain) {
+  const double until = TMBClock::GetServerTime() + 3600;
+  for (TMBFurnitureFarmSlot* s : farm_->slots) {
+    s->property = TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(until, berry_.itemId);
+    s->product = &berry_;
+    s->DoWork();
+    ASSERT_EQ(s->rewardStatus, FarmRewardStatus::InCoolTime);
+  }
+  auto b = M_RpyUpdateFarm::CreateBuilder();
+  b.SetResult(M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS).SetFguid(kFarm);
+  b.AddSlot(
+      FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(TMBClock::GetServerTime()).SetItem(berry_.itemId));
+  binder_->router()->evt_NetworkTransactionUpdateFarm.Fire(b.Build().get());
+  farm_->RestoreSlot();
+  EXPECT_EQ(farm_->GetSlot(1)->rewardStatus, FarmRewardStatus::Done);
+  EXPECT_EQ(farm_->GetSlot(2)->rewardStatus, FarmRewardStatus::InCoolTime);
+  EXPECT_EQ(farm_->GetSlot(2)->property->coolTime, until);
 }
 
 struct BonusCase {
