@@ -252,9 +252,15 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
   if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.ApplyBalances(TMBReplyTotals(*msg));
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
   if (!farm) return;
+  // An index the farm lacks finishes nothing and shows no effect; the slots it has are finished all
+  // the same, since the server has taken the gems for them.
+  bool allKnown = true;
   for (const auto& entry : msg->SlotList()) {
     TMBFurnitureFarmSlot* s = farm->GetSlot(entry->Slot());
-    if (!s) return;  // an index the farm lacks ends the walk, and no effect is shown
+    if (!s) {
+      allKnown = false;
+      continue;
+    }
     if (s->IsInCoolTime())
       if (platform::Analytics* analytics = platform::Analytics::Instance())
         analytics->Retention("farmFinishNow");
@@ -263,6 +269,7 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
     // would otherwise count down to the old time.
     if (entry->HasCoolTime() && s->property) s->property->coolTime = entry->CoolTime();
   }
+  if (!allKnown) return;
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::ObjectRef<engine::Camera> camera(ui ? ui->camera() : nullptr);
   TMBGlobalFactory::CreateFXPrefab2("Prefabs/FX/Pf_FX_Gem02", [camera](engine::SceneObject* o) {

@@ -552,6 +552,33 @@ TEST_F(FarmRewardTest, ASlotFinishedNowStaysFinishedWhenItsFarmIsSetUpAgain) {
   EXPECT_EQ(farm_->GetSlot(2)->property->coolTime, until);
 }
 
+// A finish-now reply naming a slot the farm lacks still finishes the slots it has: the server took the
+// gems for them.
+TEST_F(FarmRewardTest, AFinishNowNamingASlotTheFarmLacksStillFinishesTheOthers) {
+  const std::vector<int32_t> cases[] = {{7, 1}, {1, 0}, {-2, 1, 9}};
+  for (const auto& named : cases) {
+    SCOPED_TRACE(::testing::PrintToString(named));
+    const double until = TMBClock::GetServerTime() + 3600;
+    for (TMBFurnitureFarmSlot* s : farm_->slots) {
+      s->property = TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(until, berry_.itemId);
+      s->product = &berry_;
+      s->DoWork();
+    }
+    auto b = M_RpyUpdateFarm::CreateBuilder();
+    b.SetResult(M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS).SetFguid(kFarm);
+    for (int32_t i : named)
+      b.AddSlot(
+          FarmSlot::CreateBuilder().SetSlot(i).SetCoolTime(TMBClock::GetServerTime()).SetItem(berry_.itemId));
+    binder_->router()->evt_NetworkTransactionUpdateFarm.Fire(b.Build().get());
+    for (int i = 0; i < 15; ++i) {
+      clock_->Advance(0.1);
+      rt_->Step();
+    }
+    EXPECT_EQ(farm_->GetSlot(1)->rewardStatus, FarmRewardStatus::Done);
+    EXPECT_EQ(farm_->GetSlot(2)->rewardStatus, FarmRewardStatus::InCoolTime);
+  }
+}
+
 struct BonusCase {
   const char* name;
   TMBCatRewardInfo::RewardType type;
