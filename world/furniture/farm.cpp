@@ -279,6 +279,12 @@ void TMBFurnitureFarmSlot::OnWorkDone(ITMBWork&) {
     if (TMBGlobalEventRouter* r = b->router()) r->evt_RewardWorkDone.Fire(ownerFarm);
 }
 
+int32_t TMBFurnitureFarmSlot::remainTimeInSecond() const {
+  if (!worker) return 0;
+  const int64_t left = int64_t{worker->until} - TMBSpendingTimeWorkUntil::now();
+  return left > 0 ? static_cast<int32_t>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max())) : 0;
+}
+
 bool TMBFurnitureFarmSlot::IsWaitingWork() const {
   return rewardStatus == FarmRewardStatus::Idle && product && product->itemId != 0;
 }

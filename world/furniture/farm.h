@@ -88,7 +88,9 @@ class TMBFurnitureFarmSlot : public engine::ComponentOf<TMBFurnitureFarmSlot>, p
   TMBFurnitureFarmSlot() = default;
   TMBFurnitureFarmSlot(const TMBFurnitureFarmSlot& o);
 
-  int32_t remainTimeInSecond() const { return worker ? worker->remain : 0; }
+  // Whole seconds to the completion time, none below 0: read from the clock, since the countdown
+  // refreshes its own figure only while it runs, once a second.
+  int32_t remainTimeInSecond() const;
   void Initialize();
   // Starts the countdown to the record's completion time; a countdown still running is cancelled.
   void DoWork() override;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/ok_procedure.h"
 #include "data/state/house_records.h"
 #include "data/state/user_info.h"
@@ -67,6 +68,7 @@ class FarmFinishNow : public HudTest {
   void SetUp() override {
     InstallPlayerStateSeams();
     HudTest::SetUp();
+    TMBClock::SetSystemTimeSource([] { return kNow; });
     TMBLocalization::SetTable({{"ImmediateDone", "{0} gems?"}});
     product_.itemId = 4100001;
     product_.coolTime = 1;
@@ -82,6 +84,7 @@ class FarmFinishNow : public HudTest {
   }
   void TearDown() override {
     router_->evt_OKCancelPopupShow.UnRegister({&prompts_, &FinishPrompts::On});
+    TMBClock::Reset();
     HudTest::TearDown();
   }
   void Slot(int32_t remain) {
@@ -92,10 +95,11 @@ class FarmFinishNow : public HudTest {
     s->rewardStatus = FarmRewardStatus::InCoolTime;
     s->isSelected = true;
     s->worker = std::make_shared<TMBSpendingTimeWorkUntil>();
-    s->worker->remain = remain;
+    s->worker->until = static_cast<int32_t>(kNow) + remain;
     farm_->slots.push_back(s);
   }
 
+  static constexpr double kNow = 1700000000;
   TMBProductMetaData product_;
   TMBFurnitureFarm* farm_ = nullptr;
   TMBControllerUIFarmSlotMenu* controller_ = nullptr;
@@ -116,8 +120,8 @@ TEST_F(FarmFinishNow, TheTotalOfTheTickedSlotsIsHeldTo32Bits) {
   };
   const Case cases[] = {
       {"small", 1000, {50, 120}, 170, "170 gems?"},
-      {"two near the most", 1000, {most, most}, most, "@AskGoToExchangeBoothGemVersion"},
-      {"one past the most", 2000, {most}, most, "@AskGoToExchangeBoothGemVersion"},
+      {"two near the most", 4000, {400000000, 400000000}, most, "@AskGoToExchangeBoothGemVersion"},
+      {"one past the most", most, {1000000}, most, "@AskGoToExchangeBoothGemVersion"},
   };
   TMBGlobalBinder::instance()->UserInfo()->MyInfo.SetCash(1000);
   for (const Case& c : cases) {

@@ -276,6 +276,32 @@ TEST_F(FurnitureTest, ASlotWhoseObjectWasInactiveStillFinishes) {
   EXPECT_EQ(log_.done, 3);
 }
 
+// The seconds a slot has left, which its finish-now price and its completion notice are worked out
+// from, follow its completion time whether or not its countdown is running, and are never below 0 (a
+// time already past when the work starts).
+TEST_F(FurnitureTest, ASlotsTimeLeftFollowsItsCompletionTime) {
+  const struct {
+    double ahead;
+    bool active;
+    int32_t left;
+  } cases[] = {{30, true, 30}, {30, false, 30}, {-5, true, 0}, {-5, false, 0}};
+  int64_t fguid = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.ahead << (c.active ? " active" : " inactive"));
+    clock_->SetUtcEpochSeconds(std::floor(Now()));
+    auto record = FarmRecord(++fguid, {{2000001, 100}});
+    auto* farm = MakeFarm(record);
+    ASSERT_NE(farm, nullptr);
+    farm->object().SetActive(c.active);
+    TMBFurnitureFarmSlot* slot = farm->GetSlot(1);
+    // As a work reply starts it, with the server's time.
+    slot->property->coolTime = Now() + c.ahead;
+    slot->DoWork();
+    EXPECT_EQ(slot->remainTimeInSecond(), c.left);
+    EXPECT_EQ(slot->GetRequiredCash() > 0, c.left > 0);
+  }
+}
+
 TEST_F(FurnitureTest, WorkFarmCarriesTheWaitingSlotsInOrder) {
   auto* farm = MakeFarm(FarmRecord(44, {{0, 0}, {0, 0}, {0, 0}}));
   ASSERT_NE(farm, nullptr);
