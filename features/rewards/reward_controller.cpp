@@ -11,6 +11,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mini_game_context.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
@@ -367,14 +368,15 @@ struct SkillRun {
                            std::optional<float> leastShare) const {
     if (!skills.IsContainPassiveSkill(type)) return std::nullopt;
     const float total = skills.GetSkillValue(type, origin);
-    delta = static_cast<int32_t>(std::trunc(static_cast<float>(delta) - total));
+    // Held to 32 bits: the total grows with the server's cat levels.
+    delta = TMBWhole32(std::trunc(static_cast<float>(delta) - total));
     float remaining = total;
     if (const auto* list = skills.GetPassiveSkill(type)) {
       for (const TMBCatSkillInfo& e : *list) {
         float share = flat ? e.value * static_cast<float>(e.level)
                            : origin * (e.value / 100.0f * static_cast<float>(e.level));
         if (leastShare) share = std::max(share, *leastShare);
-        icon(kind, static_cast<int32_t>(std::trunc(std::min(remaining, share))), e.ownerUid);
+        icon(kind, TMBWhole32(std::trunc(std::min(remaining, share))), e.ownerUid);
         remaining = std::max(remaining - share, 0.0f);
       }
     }
@@ -445,13 +447,15 @@ void TMBControllerReward::OnCheckCatPassiveSkillForMiniGame(engine::SceneObject*
   float sum = 0;
   for (const TMBCatSkillInfo& e : *list) sum += e.value / 100.0f * static_cast<float>(e.level);
   auto split = [&](int32_t& delta, Kind kind) {
-    const int32_t base = static_cast<int32_t>(Nearest(static_cast<float>(delta) / (sum + 1)));
-    const int32_t bonus = delta - base;
+    // The sum comes of the server's cat levels: with none to divide by, or a quotient past 32 bits, the
+    // figures are held to them.
+    const int32_t base = TMBWhole32(Nearest(static_cast<float>(delta) / (sum + 1)));
+    const int32_t bonus = TMBBalanceChange(delta, base);
     if (bonus < 1) return;
     for (const TMBCatSkillInfo& e : *list) {
       const float share =
           Nearest(e.value / 100.0f * static_cast<float>(e.level) / sum * static_cast<float>(bonus));
-      MakeBonus(cat, kind, static_cast<int32_t>(share), e.ownerUid);
+      MakeBonus(cat, kind, TMBWhole32(share), e.ownerUid);
     }
     delta -= bonus;
   };
