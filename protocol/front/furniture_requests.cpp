@@ -138,7 +138,18 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
     // Totals the reply leaves out keep the client's values; its level is the farm's.
     state->ApplyBalances(TMBReplyTotals(*msg));
     TMBFurnitureBase* f = state->PlacedFurniture(msg->Guid(), msg->FurnitureType());
-    if (!f) {
+    TMBFurniturePropertyPtr held = !f && msg->FurnitureType() == FURNITURE_TYPE_FARM
+                                       ? state->GetFurnitureProperty(msg->Guid(), FURNITURE_TYPE_FARM)
+                                       : nullptr;
+    if (TMBFurnitureFarmProperty* farm = held ? held->Farm() : nullptr) {
+      // A farm upgraded while its house was left (a friend's on screen when the reply came): the
+      // record takes the level and the slots, and the farm is set up with them on coming home.
+      if (msg->HasLev()) {
+        farm->level = msg->Lev();
+        for (int32_t i = state->FarmUpgradeIncrease(held->id); i > 0; --i)
+          farm->slots.push_back(TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
+      }
+    } else if (!f) {
       if (router)
         router->evt_Error.Fire(TMBErrorCode::ERROR_FURNITURE_FAIL_TO_UPGRADE,
                                TMBFormat("Failed to upgrade. Can't find furniture. guid : {0}", msg->Guid()),

@@ -161,6 +161,30 @@ TEST_F(FurnitureFront, AFarmUpgradeAddsItsRowsSlotsAndReportsTheBalanceChanges) 
   EXPECT_EQ(events_.upgradeReplies, 3);
 }
 
+// A farm upgraded while the house was left (a friend's shown when the reply came) has no object, but its
+// record takes the new level and slots, which the farm is set up with on coming home; a reply without
+// the level leaves the record as it was.
+TEST_F(FurnitureFront, AnUpgradeOfAFarmNotOnScreenIsKeptInItsRecord) {
+  auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
+  farm->Farm()->level = 1;
+  state_->placedGuids = {};
+  for (const bool withLevel : {false, true}) {
+    SCOPED_TRACE(withLevel);
+    auto b = M_RpyUpgradeFurniture::CreateBuilder();
+    b.SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+        .SetFurnitureType(FURNITURE_TYPE_FARM)
+        .SetGuid(611)
+        .SetMoney(40);
+    if (withLevel) b.SetLev(2);
+    DispatchTo(*front_, b.Build());
+    EXPECT_EQ(farm->Farm()->level, withLevel ? 2 : 1);
+    EXPECT_EQ(farm->Farm()->slots.size(), withLevel ? 2u : 0u);
+    EXPECT_EQ(state_->money, 40);
+  }
+  EXPECT_EQ(state_->addedSlots, 0) << "no object to give slots to";
+  EXPECT_TRUE(events_.errors.empty()) << "the upgrade is no failure";
+}
+
 // A success reply that leaves out the farm's new level cannot bring the farm up to it: the farm keeps
 // its level and slots, and the totals it does carry are taken.
 TEST_F(FurnitureFront, AnUpgradeReplyWithoutTheLevelLeavesTheFarmAsItWas) {
