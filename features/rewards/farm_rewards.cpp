@@ -13,6 +13,8 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/house_records.h"
 #include "data/state/inventory.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -59,6 +61,16 @@ TMBFurnitureFarm* FarmOf(int64_t fguid) {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   auto* f = fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
   return TMBFurnitureBase::IsLive(f) ? f : nullptr;
+}
+
+// A slot's record, by its index, of a farm held but not on screen (the house left for a friend's while
+// its reply was on the way): the reply is kept there, and the farm is set up with it on coming home.
+TMBFurnitureFarmSlotProperty* OffScreenSlot(int64_t fguid, int32_t index) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  TMBFurniturePropertyPtr record = fc ? fc->GetFurnitureProperty(fguid, FURNITURE_TYPE_FARM) : nullptr;
+  TMBFurnitureFarmProperty* farm = record ? record->Farm() : nullptr;
+  if (!farm || index < 1 || static_cast<size_t>(index) > farm->slots.size()) return nullptr;
+  return farm->slots[static_cast<size_t>(index - 1)].get();
 }
 
 TMBUIDelayProgress* DelayBarOf(ITMBIconProvider* holder) {
@@ -153,7 +165,11 @@ void TMBControllerReward::RequestReward(TMBFurnitureBase* f) {
 void TMBControllerReward::Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFarm* msg) {
   if (!msg || msg->Result() != M_RpyRewardFarm::Types::Result::RESULT_SUCCESS) return;
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
-  if (!farm) return;
+  if (!farm) {
+    for (int32_t index : msg->SlotList())
+      if (TMBFurnitureFarmSlotProperty* record = OffScreenSlot(msg->Fguid(), index)) record->itemId = 0;
+    return;
+  }
   // Each of the farm's slots once: an index it lacks, or one named again, collects nothing more.
   std::vector<int32_t> slots;
   for (int32_t index : msg->SlotList())
@@ -213,7 +229,13 @@ void TMBControllerReward::Evt_NetworkWorkFarmReplyReceived(const M_RpyWorkFarm* 
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.ApplyBalances(TMBReplyTotals(*msg));
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
-  if (!farm) return;
+  if (!farm) {
+    for (const auto& entry : msg->SlotList())
+      if (entry->HasCoolTime() && entry->HasItem())
+        if (TMBFurnitureFarmSlotProperty* record = OffScreenSlot(msg->Fguid(), entry->Slot()))
+          record->Restore(entry->CoolTime(), entry->Item());
+    return;
+  }
   const bool atOnce = msg->Complete() == 1;
   if (atOnce) {
     const bool skill = HoldsFarmCompleteSkill();
@@ -251,7 +273,12 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.ApplyBalances(TMBReplyTotals(*msg));
   TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
-  if (!farm) return;
+  if (!farm) {
+    for (const auto& entry : msg->SlotList())
+      if (TMBFurnitureFarmSlotProperty* record = OffScreenSlot(msg->Fguid(), entry->Slot()))
+        if (entry->HasCoolTime()) record->coolTime = entry->CoolTime();
+    return;
+  }
   // An index the farm lacks finishes nothing and shows no effect; the slots it has are finished all
   // the same, since the server has taken the gems for them.
   bool allKnown = true;

@@ -579,6 +579,47 @@ TEST_F(FarmRewardTest, AFinishNowNamingASlotTheFarmLacksStillFinishesTheOthers) 
   }
 }
 
+// The replies of a farm that is not on screen (the house left for a friend's while they were on the
+// way) are kept in its records, which the farm is set up with on coming home: production started, then
+// finished now, then harvested. An index the farm lacks changes nothing.
+TEST_F(FarmRewardTest, TheRepliesOfAFarmOffScreenAreKeptInItsRecords) {
+  constexpr int64_t kAway = 91;
+  auto record = std::make_shared<TMBFurnitureProperty>();
+  record->type = FURNITURE_TYPE_FARM;
+  record->fguid = kAway;
+  record->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(FURNITURE_TYPE_FARM);
+  for (int i = 0; i < 2; ++i)
+    record->Farm()->slots.push_back(TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
+  context_->furnitureContainer()->AddFurnitureProperty(record);
+  const TMBFurnitureFarmSlotProperty& first = *record->Farm()->slots[0];
+  const TMBFurnitureFarmSlotProperty& second = *record->Farm()->slots[1];
+  const double until = TMBClock::GetServerTime() + 3600, now = TMBClock::GetServerTime();
+  auto slot = [](int32_t i, double at, int32_t item) {
+    return FarmSlot::CreateBuilder().SetSlot(i).SetCoolTime(at).SetItem(item).Build();
+  };
+
+  auto work = M_RpyWorkFarm::CreateBuilder();
+  work.SetResult(M_RpyWorkFarm::Types::Result::RESULT_SUCCESS).SetFguid(kAway);
+  work.AddSlot(slot(2, until, berry_.itemId)).AddSlot(slot(3, until, berry_.itemId));
+  binder_->router()->evt_NetworkWorkFarmReplyReceived.Fire(work.Build().get());
+  EXPECT_EQ(second.itemId, berry_.itemId);
+  EXPECT_EQ(second.coolTime, until);
+
+  auto finish = M_RpyUpdateFarm::CreateBuilder();
+  finish.SetResult(M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS).SetFguid(kAway);
+  finish.AddSlot(slot(2, now, berry_.itemId)).AddSlot(slot(0, now, berry_.itemId));
+  binder_->router()->evt_NetworkTransactionUpdateFarm.Fire(finish.Build().get());
+  EXPECT_EQ(second.coolTime, now);
+
+  auto harvest = M_RpyRewardFarm::CreateBuilder();
+  harvest.SetResult(M_RpyRewardFarm::Types::Result::RESULT_SUCCESS).SetFguid(kAway).AddSlot(2).AddSlot(-1);
+  binder_->router()->evt_NetworkRewardFarmReplyReceived.Fire(harvest.Build().get());
+  EXPECT_EQ(second.itemId, 0);
+  EXPECT_EQ(first.itemId, 0);
+  EXPECT_EQ(first.coolTime, 0);
+  EXPECT_EQ(record->Farm()->slots.size(), 2u);
+}
+
 struct BonusCase {
   const char* name;
   TMBCatRewardInfo::RewardType type;
