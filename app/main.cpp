@@ -250,7 +250,10 @@ void ForgetGuestOfGoneLocalServers(const std::filesystem::path& data, const std:
   auto text = ReadFile(record.string());
   if (!text) return;
   const auto saved = nlohmann::json::parse(*text, nullptr, false);
-  if (saved.is_object() && saved.value("endpoint", "") == endpoint) return;
+  // A damaged record may hold anything under the name: only a text naming these servers is kept.
+  if (saved.is_object() && saved.contains("endpoint") && saved["endpoint"].is_string() &&
+      saved["endpoint"].get_ref<const std::string&>() == endpoint)
+    return;
   std::error_code ec;
   std::filesystem::remove(record, ec);
   std::cout << "tamblet: the guest kept from earlier local servers is not kept: those servers are gone\n";

@@ -317,6 +317,25 @@ TEST(MainJobGuest, ADeviceKeptAcrossRunsOfTheirOwnLocalServersStartsAsANewGuest)
   std::filesystem::remove_all(dir);
 }
 
+// A guest record damaged on the device (torn, or with the wrong kind of value under a name) is no
+// guest of these servers: the run forgets it and builds the house as a new guest.
+TEST(MainJobGuest, ADamagedGuestRecordIsForgotten) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tmb_damaged_guest_" + std::to_string(::getpid()));
+  for (const char* record : {R"({"endpoint": 5, "guest": "g", "token": "t"})",
+                             R"({"endpoint": ["https://x"]})", R"({"endpoint": "https://127.0.0.1)"}) {
+    SCOPED_TRACE(record);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "files" / "no_backup");
+    std::ofstream(dir / "files" / "no_backup" / "guest.json") << record;
+    const RunOutput run = Tamblet("--transport https --frames 3 --data " + dir.string());
+    ExpectSampleHouse(run);
+    EXPECT_TRUE(run.Has("the guest kept from earlier local servers is not kept")) << run.All();
+    EXPECT_FALSE(run.LoggedInAs().empty()) << run.All();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Each end drill of the README, over each transport, against one set of servers: the first run buys
 // the gem pack once the house stands and ends at the step, as a killed game ends; the second, on the
 // same device folder, finishes the purchase, and the server has credited it once over both runs: the
