@@ -63,7 +63,10 @@ void TMBControllerKakao::PreLoadAssetBundles(std::function<void()> done) {
   const std::string last = names.back();
   names.pop_back();
   for (const auto& n : names) manager_->LoadBundle(n, {});
-  manager_->LoadBundle(last, std::move(done));
+  // The manager outlives the intro's scene: its answer must not reach a controller a scene change took.
+  manager_->LoadBundle(last, [alive = std::weak_ptr<bool>(alive_), done = std::move(done)] {
+    if (!alive.expired() && done) done();
+  });
 }
 
 void TMBControllerKakao::onFriendsComplete(double gameTime) {

@@ -5,6 +5,7 @@
 // connect. The data-file sync and the log-in follow on the connection.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class TMBControllerKakao : public TMBSubscriber {
   double startTime_ = 0;
   double connectAt_ = -1;
   TMBSubscriptions subscriptions_;
+  // Held while the controller lives: a preload the manager finishes after the intro has gone finds it
+  // expired.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tmb

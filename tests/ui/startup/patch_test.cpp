@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -212,6 +213,36 @@ TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
   EXPECT_NE(manager.Get("Cat_Anim_Anim_Idle"), nullptr);
   // Patched bundles came from the cache: each file was fetched once.
   EXPECT_EQ(content.Hits("/content/Android/2.0/1/Tree.bnd"), 1);
+}
+
+// The manager outlives the intro: a scene change that takes the log-in controller while its preload
+// is still on its way leaves the preload's end with nothing to call.
+TEST_F(PatchFixture, APreloadEndingAfterTheLogInIsGoneConnectsNothing) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string tree = Bundle("Tree"), idle = Bundle("Cat_Anim_Anim_Idle");
+  Publish({{"Tree", 1, tree, engine::Crc32(tree)}, {"Cat_Anim_Anim_Idle", 1, idle, engine::Crc32(idle)}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  auto login = std::make_unique<TMBControllerKakao>(&router, &manager);
+  int connects = 0;
+  login->connect = [&] { ++connects; };
+  RunPatch(patch);
+  ASSERT_EQ(patched, 1);
+  ASSERT_EQ(connects, 0) << "waits for the preload";
+  login.reset();
+  // Served in order, so this load ends after the one the controller was waiting for.
+  bool after = false;
+  manager.LoadBundle("Cat_Anim_Anim_Idle", [&] { after = true; });
+  deadline::WaitUntil([&] { return after; },
+                      [&] {
+                        engine::MainThread::RunPending();
+                        manager.Update();
+                      });
+  ASSERT_TRUE(after);
+  EXPECT_EQ(connects, 0);
+  EXPECT_NE(manager.Get("Cat_Anim_Anim_Idle"), nullptr);
 }
 
 TEST_F(PatchFixture, BundleWithTheWrongCrcStopsThePatchAndIsNotCached) {
