@@ -1,10 +1,12 @@
 #include "app/road/bundle_join.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/files.h"
 #include "engine/log.h"
 #include "ui/startup/bundles_install.h"
 #include "ui/startup/key_value_repository.h"
@@ -27,7 +29,15 @@ std::filesystem::path WritePackagedData(const RoadOptions& options) {
   const std::filesystem::path folder = options.data / "packaged";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::ofstream(folder / ApplicationConfig::FileName, std::ios::binary | std::ios::trunc) << settings.dump(2);
+  // Written beside and moved over: an end mid-write leaves the last run's copy whole, and a copy that
+  // could not be written is no folder to read the settings from.
+  const std::filesystem::path file = folder / ApplicationConfig::FileName;
+  const base::AtomicWriteResult written =
+      base::WriteFileAtomically(file, file.string() + ".tmp", settings.dump(2));
+  if (!written) {
+    engine::Log::Error("Cannot write " + file.string() + ": " + std::strerror(written.error));
+    return {};
+  }
   return folder;
 }
 

@@ -5,10 +5,13 @@
 
 #include "tests/app/support/bundle_road.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/road/bundle_join.h"
 #include "app/road/startup_driver.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -31,6 +35,7 @@
 #include "protocol/front/network.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/tamblet_run.h"
+#include "ui/startup/key_value_repository.h"
 #include "ui/startup/patch_controller.h"
 #include "ui/startup/startup_road.h"
 #include "ui/windows/standard_dialogs.h"
@@ -48,6 +53,37 @@ int Count(const std::vector<platform::Analytics::Event>& events, const char* nam
   return static_cast<int>(
       std::count(events.begin(), events.end(),
                  platform::Analytics::Event{platform::Analytics::Kind::FirstTimeExperience, name}));
+}
+
+// Each start writes its copy of the packaged settings over the last one's: never in place, so that a
+// reader (or an end mid-write) finds the last copy whole until the new one takes its place; a copy that
+// cannot be written names no folder to read the settings from.
+TEST(PackagedSettingsCopy, ReplacesTheLastCopyWholeAndNamesNoFolderWhenUnwritten) {
+  const fs::path dir = fs::temp_directory_path() / ("tmb_packaged_copy_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  RoadOptions o;
+  o.packaged = dir / "build";
+  o.data = dir / "device";
+  fs::create_directories(o.packaged);
+  std::ofstream(o.packaged / ApplicationConfig::FileName) << R"({"Product/": {"Version": "2.0"}})";
+  o.updates = "https://127.0.0.1:1";
+  const fs::path folder = WritePackagedData(o);
+  ASSERT_EQ(folder, o.data / "packaged");
+  const fs::path copy = folder / ApplicationConfig::FileName;
+  const std::string first = ReadAll(copy);
+  ASSERT_NE(first.find("https://127.0.0.1:1"), std::string::npos) << first;
+
+  std::ifstream held(copy, std::ios::binary);
+  o.updates = "https://127.0.0.1:2";
+  EXPECT_EQ(WritePackagedData(o), folder);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>()), first)
+      << "the last copy was rewritten in place";
+  EXPECT_NE(ReadAll(copy).find("https://127.0.0.1:2"), std::string::npos) << ReadAll(copy);
+
+  fs::remove_all(o.data);
+  fs::create_directories(copy);  // a folder where the copy goes: nothing can be written there
+  EXPECT_TRUE(WritePackagedData(o).empty());
+  fs::remove_all(dir);
 }
 
 TEST_F(BundleRoad, AFirstStartOffWifiAsksThenFetchesEveryBundleAndTheHouseIsBuiltFromThem) {
