@@ -116,8 +116,15 @@ void ParticleSystem::Step(float dt) {
     float span = std::min(left, duration_ - time_);
     if (emission_enabled_) {
       emit_carry_ += rate_ * rate_multiplier_ * span;
-      int n = static_cast<int>(std::floor(emit_carry_));
-      emit_carry_ -= static_cast<float>(n);
+      // More than the system holds is never spawned: a count past it (past an int, even, at a rate a
+      // bundle may give) is taken as a full system.
+      int n = max_particles_;
+      if (emit_carry_ < static_cast<float>(max_particles_)) {
+        n = static_cast<int>(std::floor(emit_carry_));
+        emit_carry_ -= static_cast<float>(n);
+      } else {
+        emit_carry_ = 0;
+      }
       Spawn(n);
     }
     time_ += span;

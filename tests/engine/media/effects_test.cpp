@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/media/audio.h"
@@ -67,6 +69,26 @@ TEST_F(MediaEffectsTest, ParticlesEmitLiveAndStopWithTheirChildren) {
   EXPECT_EQ(ps->particle_count(), 3);
   ps->Clear();
   EXPECT_EQ(ps->particle_count(), 0);
+}
+
+// A rate a bundle's effect may give, however large (its product with the multiplier past a float even),
+// fills the system and no more.
+TEST_F(MediaEffectsTest, ParticlesAtAnyRateFillTheSystem) {
+  for (const auto& [rate, multiplier] : {std::pair{3e38f, 1.0f}, {1e30f, 1e30f}, {1e10f, 1.0f}}) {
+    SCOPED_TRACE(rate);
+    auto* ps = rt.CreateObject("FX")->AddComponent<ParticleSystem>();
+    ps->set_loop(true);
+    ps->set_duration(1.0f);
+    ps->set_start_lifetime(5.0f);
+    ps->set_max_particles(50);
+    ps->set_rate_over_time(rate);
+    ps->set_rate_over_time_multiplier(multiplier);
+    ps->Play(false);
+    for (int i = 0; i < 3; ++i) {
+      ps->Step(0.25f);
+      EXPECT_EQ(ps->particle_count(), 50);
+    }
+  }
 }
 
 TEST_F(MediaEffectsTest, SourcesPlayForTheClipLengthAndTheOutputRecordsThem) {
