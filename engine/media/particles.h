@@ -19,9 +19,13 @@ enum class ParticleStopBehavior { kStopEmitting, kStopEmittingAndClear };
 
 class ParticleSystem : public ComponentOf<ParticleSystem> {
  public:
+  static constexpr float kShortestDuration = 0.0001f;
+
   // ---- main settings ----
   float duration() const { return duration_; }
-  void set_duration(float s) { duration_ = s > 0 ? s : 0.0001f; }
+  // At least a tenth of a millisecond: a step walks its cycles one by one, and one far shorter than the
+  // step's float precision would never end it.
+  void set_duration(float s) { duration_ = s > kShortestDuration ? s : kShortestDuration; }
   bool loop() const { return loop_; }
   void set_loop(bool l) { loop_ = l; }
   float start_lifetime() const { return start_lifetime_; }

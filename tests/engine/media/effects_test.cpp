@@ -91,6 +91,25 @@ TEST_F(MediaEffectsTest, ParticlesAtAnyRateFillTheSystem) {
   }
 }
 
+// A looping effect's duration from a bundle, however short, is walked to the end of a step.
+TEST_F(MediaEffectsTest, AnEffectOfAnyShortDurationEndsItsStep) {
+  for (const float duration : {1e-30f, 1e-12f, 0.0f}) {
+    SCOPED_TRACE(duration);
+    auto* ps = rt.CreateObject("FX")->AddComponent<ParticleSystem>();
+    ps->set_loop(true);
+    ps->set_duration(duration);
+    // A cycle shorter than the step's precision would leave the step's time as it was, for good.
+    ASSERT_GE(ps->duration(), ParticleSystem::kShortestDuration);
+    ps->set_start_lifetime(1.0f);
+    ps->set_burst_count(1);
+    ps->Play(false);
+    ps->Step(0.25f);
+    EXPECT_TRUE(ps->is_emitting());
+    EXPECT_LT(ps->time(), ps->duration());
+    EXPECT_GT(ps->particle_count(), 1);
+  }
+}
+
 TEST_F(MediaEffectsTest, SourcesPlayForTheClipLengthAndTheOutputRecordsThem) {
   SceneObject* o = rt.CreateObject("Speaker");
   auto* src = o->AddComponent<AudioSource>();
