@@ -40,9 +40,15 @@ std::shared_ptr<Asset> ReadSprite(const nlohmann::json& doc, const AssetDescript
                         FloatAt(doc, "pixelsPerUnit", 100.0f), Vector4At(doc, "border", {}));
 }
 
+// The shortest clip with a length: a looping clip's events are walked pass by pass, and a pass far
+// shorter than a frame's step (or than its float precision) would take them without end.
+constexpr float kShortestClip = 0.0001f;
+
 std::shared_ptr<Asset> ReadAnimation(const nlohmann::json& doc) {
-  auto clip = std::make_shared<AnimationClip>(FloatAt(doc, "length", 0), FloatAt(doc, "frameRate", 30),
-                                              BoolAt(doc, "loop", false));
+  float length = FloatAt(doc, "length", 0);
+  if (length > 0 && length < kShortestClip) length = kShortestClip;
+  auto clip =
+      std::make_shared<AnimationClip>(length, FloatAt(doc, "frameRate", 30), BoolAt(doc, "loop", false));
   if (doc.contains("events") && doc["events"].is_array()) {
     for (const auto& e : doc["events"]) {
       if (!e.is_object()) continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/asset_description.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -177,6 +178,26 @@ TEST_F(MediaAnimationTest, EventsFireOnceAtTheirTimesWithTheirArguments) {
   for (auto& g : sink->got) hits += g.rfind("hit", 0) == 0;
   EXPECT_EQ(hits, 2);
   EXPECT_EQ(sink->got.size(), 7u);  // start, hit, end+start at 1.0, hit, end+start at 2.0
+}
+
+// A looping clip a bundle describes as next to no time long still fires its events pass by pass, a
+// bounded number of passes a step.
+TEST_F(MediaAnimationTest, ABundlesClipOfNextToNoLengthFiresItsEventsBoundedly) {
+  for (const char* length : {"1e-30", "1e-12"}) {
+    SCOPED_TRACE(length);
+    const std::string text = std::string(R"({"type": "animation", "loop": true, "length": )") + length +
+                             R"(, "events": [{"time": 0, "function": "OnHit", "int": 1}]})";
+    auto clip = std::dynamic_pointer_cast<AnimationClip>(
+        ReadAssetDescription(text, AssetType::kAnimationClip, {"test: ", "", nullptr}));
+    ASSERT_NE(clip, nullptr);
+    sink->got.clear();
+    anim->AddClip(clip, length);
+    anim->Play(length);
+    anim->Advance(0.125f);
+    EXPECT_GT(sink->got.size(), 100u);
+    EXPECT_LE(sink->got.size(), 0.125 / 0.0001 + 2);
+    anim->Stop();
+  }
 }
 
 TEST_F(MediaAnimationTest, AReceiverThatStopsTheClipEndsItsEvents) {
