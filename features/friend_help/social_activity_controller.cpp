@@ -600,9 +600,9 @@ void TMBControllerSocialActivity::Evt_NetworkNtfHelp(const M_NtfHelp* notice) {
 void TMBControllerSocialActivity::Evt_CatDeployed(TMBCatAI* cat) {
   TMBGlobalSocialActivityContainer* social = SocialHelps();
   if (!TMBCatAI::IsLive(cat) || !cat->property || !social || !house::IsMyScene()) return;
-  for (const auto& h : social->HelpFromList())
-    if (h->Itemid == cat->property->catId)
-      AddHelpedProfile(cat->object_ptr(), h->FromKakaoid, h->FromUrl, h->Hguid, "OnMyHelpProfileTouched");
+  // One portrait a cat, as at the house's loading: the next comes once this help is collected.
+  if (auto h = social->FindHelpFromItemId(cat->property->catId))
+    AddHelpedProfile(cat->object_ptr(), h->FromKakaoid, h->FromUrl, h->Hguid, "OnMyHelpProfileTouched");
 }
 
 // ---- the others who helped in a friend's house ----

@@ -1,7 +1,8 @@
 // The helps friends gave in the player's tree as their pushes bring them: a push files its help once,
 // and one without its help files nothing; the houses helped today count each owner once, and the
 // helps in each all its entries; who else helped in a friend's house shows only in the house its list
-// was asked for, a help's answer acts only on the house it was given in and a reward's only on the own.
+// was asked for, a help's answer acts only on the house it was given in and a reward's only on the own;
+// a cat put into the house carries one helper's portrait however many helped it.
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,26 @@ TEST_F(SocialActivityTest, ARewardsAnswerActsOnlyOnTheOwnHouse) {
     farm->object().Destroy();
     runtime_->Step();
   }
+}
+
+// A cat put into the house from storage carries the portrait of its first helper only, as at the
+// house's loading: the next shows once that help is collected, not a second copy beside it.
+TEST_F(SocialActivityTest, ACatPutIntoTheHouseCarriesOneHelpersPortrait) {
+  for (int64_t hguid : {7, 8}) social->AddHelpFrom(TMBHelpRecord{"friend-chorong", "초롱", "", hguid, 3});
+  social->AddHelpFrom(TMBHelpRecord{"friend-dubu", "두부", "", 9, 6});
+  engine::SceneObject* catObject = runtime_->CreateObject("Cat");
+  auto* cat = catObject->AddComponent<TMBCatAI>();
+  cat->property = std::make_shared<TMBCatProperty>();
+  cat->property->cuid = 31;
+  cat->property->catId = 3;
+  runtime_->Step();
+  router->evt_CatDeployed.Fire(cat);
+  const TMBControllerSocialActivity* helps = controllers->GetComponent<TMBControllerSocialActivity>();
+  std::vector<int64_t> shown;
+  for (size_t i = 0; i < helps->icons().GetCount(); ++i)
+    if (auto* loader = helps->icons().Get(i)->GetComponent<TMBProfileTooltipLoader>())
+      shown.push_back(loader->cuid);
+  EXPECT_EQ(shown, std::vector<int64_t>{7});
 }
 
 }  // namespace
