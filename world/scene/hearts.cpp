@@ -104,7 +104,9 @@ engine::Routine TMBControllerHeart::HeartRemainTime() {
 
 void TMBControllerHeart::RegisterMaxHeartNotification() {
   auto* me = HeartOwner();
-  if (!me || me->Heart() >= me->MaxHeart()) return;
+  // Without a refill time no heart comes back (the refill waits for one): no notice, rather than one
+  // at once telling of hearts that are not full.
+  if (!me || me->Heart() >= me->MaxHeart() || me->HeartTime() <= 0) return;
   // Worked out in 64 bits: the server's refill time and limit multiply past 32.
   const int32_t delay = static_cast<int32_t>(
       std::min<int64_t>(static_cast<int64_t>(me->HeartTime()) * (int64_t{me->MaxHeart()} - me->Heart()),

@@ -203,6 +203,10 @@ TEST_F(GardenTest, TheFullHeartsNoticeCountsWholeHearts) {
   me.SetHeart(0);
   heart->RegisterMaxHeartNotification();
   EXPECT_EQ(TMBClientPush::instance()->RequestCount(), before + 2);
+  // Without a refill time the hearts never fill up: there is nothing to tell, at once or ever.
+  me.SetHeartTime(0);
+  heart->RegisterMaxHeartNotification();
+  EXPECT_EQ(TMBClientPush::instance()->RequestCount(), before + 2);
 }
 
 // The pick's outcome is the player's as soon as the reply is in, even when the fruit is gone (a
