@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "data/state/records.h"
 #include "engine/camera.h"
 #include "engine/media/rendering.h"
 #include "engine/random.h"
@@ -76,7 +77,8 @@ void TMBSpendingTimeWork::Done() {
 }
 
 int32_t TMBSpendingTimeWorkUntil::now() {
-  return static_cast<int32_t>(TMBClock::GetSystemTime());
+  // A device clock set past what 32 bits of seconds hold reads as the last second they do.
+  return TMBWhole32(TMBClock::GetSystemTime());
 }
 
 void TMBSpendingTimeWorkUntil::Done() {

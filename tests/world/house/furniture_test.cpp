@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/date_time.h"
 #include "core/event_router.h"
@@ -136,6 +137,27 @@ TEST_F(FurnitureTest, WaitUntilEndsTheSecondAfterItsMoment) {
     Run(1.0);
     EXPECT_EQ(client.calls, 1) << c.ahead;
     EXPECT_EQ(w->remain, 0);
+  }
+}
+
+// A device clock past what 32 bits of seconds hold (one set beyond 2038) reads as the last second they
+// do, never a wrapped one: a countdown to a time beyond them goes on, and one to an earlier time ends.
+TEST_F(FurnitureTest, AClockPastTheCountdownsSecondsReadsAsTheLastOne) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  clock_->SetUtcEpochSeconds(3e9);
+  EXPECT_EQ(TMBSpendingTimeWorkUntil::now(), most);
+  for (const int32_t until : {most, 2000000000}) {
+    SCOPED_TRACE(until);
+    WorkLog client;
+    auto w = std::make_shared<TMBSpendingTimeWorkUntil>();
+    w->client = &client;
+    w->until = until;
+    host_->StartRoutine(w->DoWork());
+    Run(1.5);
+    EXPECT_EQ(client.calls, until == most ? 0 : 1);
+    w->client = nullptr;
+    w->forceQuitHooker = true;
+    Run(1.5);
   }
 }
 
