@@ -512,8 +512,15 @@ void TMBControllerCatInteraction::CheckFurCondition() {
   if (!u || !InOwnHouse() || furOccurRegions.empty()) return;
   const double logout = u->MyInfo.LastLogoutTime();
   if (logout == 0) return;
-  const int64_t hours = static_cast<int64_t>((u->MyInfo.LoginTime() - logout) / 3600);
-  const int32_t bound = hours >= 24 ? 6 : hours >= 12 ? 5 : hours >= 6 ? 4 : hours >= 1 ? 3 : 0;
+  // The time away compared as a span: the server's times may be anything, and a wild one converted
+  // to whole hours would not fit.
+  const double away = u->MyInfo.LoginTime() - logout;
+  constexpr double hour = 3600;
+  const int32_t bound = away >= 24 * hour   ? 6
+                        : away >= 12 * hour ? 5
+                        : away >= 6 * hour  ? 4
+                        : away >= hour      ? 3
+                                            : 0;
   if (bound == 0) return;
   TMBTree* tree = house::CurrentTree();
   if (!tree) return;

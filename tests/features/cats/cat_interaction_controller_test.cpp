@@ -1,12 +1,13 @@
 // The cat interaction controller's replies: a fur tuft cleaned with its reward, a failed one freed
-// for another touch, a cat's wish rewarded through the reward hub with the feed eaten; and the
-// tuft's pulse.
+// for another touch, a cat's wish rewarded through the reward hub with the feed eaten, also once its
+// cat has left the house; the tufts shed for the time away; and the tuft's pulse.
 
 #include "features/cats/cat_interaction_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -35,9 +37,12 @@
 #include "tests/support/tables.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/framework/object_pool.h"
+#include "world/component_types.h"
 #include "world/house/cat_fur.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_kinds.h"
+#include "world/house/house_state.h"
+#include "world/house/room_space.h"
 #include "world/house/tree.h"
 #include "world/house_install.h"
 #include "world/state_house.h"
@@ -429,6 +434,35 @@ TEST_F(CatInteractionTest, HeartsAFedCatGivesFlyAndTheSkillsShareIsShownApart) {
     Land();
     EXPECT_EQ(My().Heart(), 8);
   }
+}
+
+TEST_F(CatInteractionTest, TuftsAreShedForTheTimeAwayWhateverTheServerSaysOfTheLastLogout) {
+  engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+  RegisterWorldSceneComponents();
+  TMBTree* tree = rt_->CreateObject("Tree")->AddComponent<TMBTree>();
+  TMBTreeRoom* room = rt_->CreateObject("Room")->AddComponent<TMBTreeRoom>();
+  room->floor = rt_->CreateObject("Floor")->AddComponent<TMBTreeRoomSpaceFloor>();
+  room->roof = rt_->CreateObject("Roof")->AddComponent<TMBTreeRoomSpaceRoof>();
+  tree->rooms.push_back(room);
+  house::SetCurrentTree(tree);
+  const double login = 1.7e9;
+  const struct {
+    double logout;  // the server's, as held
+    bool shed;
+  } cases[] = {{0, false},           {login - 1800, false},
+               {login - 7200, true}, {login + 7200, false},
+               {-1e300, true},       {std::numeric_limits<double>::lowest(), true},
+               {1e300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logout);
+    context_->catContainer()->ClearCatFurs();
+    rt_->Step();
+    My().SetLoginTime(login);
+    My().SetLastLogoutTime(c.logout);
+    controller_->CheckFurCondition();
+    EXPECT_EQ(!rt_->FindObjectsOfType<TMBCatFur>().empty(), c.shed);
+  }
+  house::SetCurrentTree(nullptr);
 }
 
 TEST_F(CatInteractionTest, ATuftPulsesBetweenItsTwoSizes) {
