@@ -373,9 +373,9 @@ void TMBUIWindowCatDetailInfo::DrawCondition(int row, const TMBQuestConditionEle
   if (component && !arg1.empty() && parsed) {
     const TMBQuestConditionEnv& env = TMBQuestConditionEnv::Game();
     int32_t value = target;
-    if (!complete)
-      value =
-          arg1[0] == '@' ? std::min(target, env.GetLocal(qcguid, arg1)) : std::max(0, env.GetGlobal(arg1));
+    if (!complete) value = arg1[0] == '@' ? env.GetLocal(qcguid, arg1) : env.GetGlobal(arg1);
+    // Held within nothing done and the target, as the recruitment window shows the same conditions.
+    value = std::clamp(value, 0, std::max(target, 0));
     progress = std::to_string(value) + "/" + std::to_string(target);
   }
   done_[at] = done;

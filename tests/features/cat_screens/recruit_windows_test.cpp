@@ -1,7 +1,8 @@
 // The recruitment window as its popup event opens it, over a recruitment quest of five conditions: at
 // most four rows, each step's progress held within 0 and its target and shown whole once the step is
 // done, the question worded for the cat's name, and a confirm that runs the opener's step only when
-// one is given and the quest is done, and in a full house shows the limit instead.
+// one is given and the quest is done, and in a full house shows the limit instead; a kind's detail
+// window holds the progress of the same conditions alike.
 
 #include "features/cat_screens/recruit_windows.h"
 
@@ -27,6 +28,7 @@
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
 #include "engine/ui/selectable.h"
+#include "features/cat_screens/cat_detail_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_variables.h"
@@ -34,6 +36,7 @@
 #include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/framework/window_services.h"
 #include "world/house/cats.h"
 
 namespace tmb {
@@ -93,6 +96,9 @@ class RecruitWindowTest : public windows_test::WindowTest {
     auto& registry = engine::ComponentRegistry::Default();
     if (!registry.Has<TMBUIWindowGetCatOkCancel>())
       registry.Register<TMBUIWindowGetCatOkCancel>(SetMessageWindowField);
+    if (!registry.Has<TMBUIWindowCatDetailInfo>())
+      registry.Register<TMBUIWindowCatDetailInfo>(SetMessageWindowField);
+    TMBWindowServices::hasPortraits.Fill([] { return true; });
     rt.CreateObject("Quests")->AddComponent<TMBQuestCollection>();
     ASSERT_NE(TMBQuestCollection::instance()->Get(6800), nullptr);
     TMBLocalization::SetTable({{"AskGetCat1", "{0}을 데려올까요?"},
@@ -103,7 +109,9 @@ class RecruitWindowTest : public windows_test::WindowTest {
                                {"BtnText_Cancel", "취소"}});
     windows_ = MakeModalController(
         {{TMBControllerModalWindow::Types::GetCatOkCancel,
-          TMBControllerModalWindow::InstantiateTypes::Dynamic, "UI/Windows/GetCatOkCancel", true}});
+          TMBControllerModalWindow::InstantiateTypes::Dynamic, "UI/Windows/GetCatOkCancel", true},
+         {TMBControllerModalWindow::Types::CatDetailInfo, TMBControllerModalWindow::InstantiateTypes::Dynamic,
+          "UI/Windows/CatDetailInfo", false}});
     router().evt_NotifyPopupShow.Register({&notices_, &Notices::On});
   }
   void TearDown() override {
@@ -293,6 +301,35 @@ TEST_F(RecruitWindowTest, TheConditionsShowHeldProgressAndTheConfirmRecruitsOnly
     if (TMBUIWindowGetCatOkCancel* open = Window()) open->OnClickClose();
     Step(10);
     ASSERT_EQ(Window(), nullptr);
+  }
+}
+
+// A kind's detail window lists the same conditions: their progress is held within 0 and the target as
+// the recruitment window holds it.
+TEST_F(RecruitWindowTest, TheDetailWindowHoldsTheProgressOfTheSameConditions) {
+  const struct {
+    int32_t sold, bought;
+    const char *soldShown, *boughtShown;
+  } cases[] = {{4, 1, "4/10", "1/3"}, {15, 4, "10/10", "3/3"}, {-3, -1, "0/10", "0/3"}};
+  TMBQuestContext* quests = TMBGlobalBinder::instance()->QuestContext();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sold);
+    quests->ClearAllQuestContext();
+    Start(101, "N", c.sold, c.bought);
+    auto cat = std::make_shared<TMBCatProperty>();
+    cat->catId = 1;  // 나비, not owned
+    windows_->EnqueueWindow(TMBControllerModalWindow::Types::CatDetailInfo,
+                            std::make_shared<TMBWindowData>(TMBWindowData{cat}));
+    Step(2);
+    engine::SceneObject* o = windows_->ActiveWindow();
+    auto* w = o && o->active_in_hierarchy() ? o->GetComponent<TMBUIWindowCatDetailInfo>() : nullptr;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ConditionText(2), "물건 팔기");
+    EXPECT_EQ(w->ProgressText(2), c.soldShown);
+    EXPECT_EQ(w->ConditionText(3), "물건 사기");
+    EXPECT_EQ(w->ProgressText(3), c.boughtShown);
+    EXPECT_TRUE(windows_->CloseActiveWindow());
+    Step(10);
   }
 }
 
