@@ -8,6 +8,11 @@
 
 namespace engine {
 
+namespace {
+// The passes of a looping system a step walks one by one.
+constexpr float kPassesWalked = 1000;
+}  // namespace
+
 std::vector<ParticleSystem*> ParticleSystem::Targets(bool with_children) const {
   if (!with_children) return {const_cast<ParticleSystem*>(this)};
   return object().GetComponentsInChildren<ParticleSystem>(true);
@@ -112,21 +117,36 @@ void ParticleSystem::Step(float dt) {
     if (delay_left_ > 0) return;
     StartCycle();
   }
+  auto emit = [this](float span) {
+    if (!emission_enabled_) return;
+    emit_carry_ += rate_ * rate_multiplier_ * span;
+    // More than the system holds is never spawned: a count past it (past an int, even, at a rate a
+    // bundle may give) is taken as a full system.
+    int n = max_particles_;
+    if (emit_carry_ < static_cast<float>(max_particles_)) {
+      n = static_cast<int>(std::floor(emit_carry_));
+      emit_carry_ -= static_cast<float>(n);
+    } else {
+      emit_carry_ = 0;
+    }
+    Spawn(n);
+  };
+  // Every particle a step spawns gets its whole life, so the passes of a looping system add what each
+  // adds, in any order: a step of more passes than are walked (a bundle's simulation speed may ask for
+  // any number, past what the step's float can count down) is taken at once.
+  if (loop_ && emitting_ && left > duration_ * kPassesWalked) {
+    const double total = static_cast<double>(time_) + left;
+    const double passes = std::floor(total / duration_);
+    emit(left);
+    const double bursts = passes * burst_;
+    Spawn(bursts < max_particles_ ? static_cast<int>(bursts) : max_particles_);
+    time_ = static_cast<float>(std::fmod(total, static_cast<double>(duration_)));
+    if (time_ >= duration_) time_ = 0;
+    left = 0;
+  }
   while (left > 0 && emitting_) {
     float span = std::min(left, duration_ - time_);
-    if (emission_enabled_) {
-      emit_carry_ += rate_ * rate_multiplier_ * span;
-      // More than the system holds is never spawned: a count past it (past an int, even, at a rate a
-      // bundle may give) is taken as a full system.
-      int n = max_particles_;
-      if (emit_carry_ < static_cast<float>(max_particles_)) {
-        n = static_cast<int>(std::floor(emit_carry_));
-        emit_carry_ -= static_cast<float>(n);
-      } else {
-        emit_carry_ = 0;
-      }
-      Spawn(n);
-    }
+    emit(span);
     time_ += span;
     left -= span;
     if (time_ >= duration_) {

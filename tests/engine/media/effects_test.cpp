@@ -110,6 +110,44 @@ TEST_F(MediaEffectsTest, AnEffectOfAnyShortDurationEndsItsStep) {
   }
 }
 
+// A looping effect sped up as a bundle may ask ends its frame, with what its passes would have made.
+TEST_F(MediaEffectsTest, ALoopingEffectOfAnySpeedEndsItsFrame) {
+  for (const float speed : {1e30f, 1e9f, 1e5f}) {
+    SCOPED_TRACE(speed);
+    auto* ps = rt.CreateObject("FX")->AddComponent<ParticleSystem>();
+    ps->set_loop(true);
+    ps->set_duration(1.0f);
+    ps->set_start_lifetime(5.0f);
+    ps->set_max_particles(50);
+    ps->set_rate_over_time(0);
+    ps->set_burst_count(1);
+    ps->set_simulation_speed(speed);
+    ps->Play(false);
+    Frames(2);
+    EXPECT_EQ(ps->particle_count(), 50);
+    EXPECT_TRUE(ps->is_emitting());
+    EXPECT_GE(ps->time(), 0.0f);
+    EXPECT_LT(ps->time(), ps->duration());
+  }
+  // Taken at once or walked, a step of passes gives the same: a burst a wrap and two particles a second.
+  for (const float step : {2.5f, 2500.5f}) {
+    SCOPED_TRACE(step);
+    auto* ps = rt.CreateObject("FX")->AddComponent<ParticleSystem>();
+    ps->set_loop(true);
+    ps->set_duration(1.0f);
+    ps->set_start_lifetime(1e6f);
+    ps->set_max_particles(100000);
+    ps->set_rate_over_time(2);
+    ps->set_burst_count(1);
+    ps->set_play_on_awake(false);
+    ps->Play(false);
+    const int before = ps->particle_count();
+    ps->Step(step);
+    EXPECT_EQ(ps->particle_count() - before, static_cast<int>(step) + static_cast<int>(2 * step));
+    EXPECT_FLOAT_EQ(ps->time(), 0.5f);
+  }
+}
+
 TEST_F(MediaEffectsTest, SourcesPlayForTheClipLengthAndTheOutputRecordsThem) {
   SceneObject* o = rt.CreateObject("Speaker");
   auto* src = o->AddComponent<AudioSource>();
