@@ -37,6 +37,7 @@ class TMBCatRewardInfo : public TMBRewardTotals {
   };
 
   RewardType type = RewardType::Hobby;
+  int64_t cguid = 0;  // the cat's, for a reward whose cat is gone before its icons can fly
   int32_t orderId = 0;
   int32_t catLevel = 0, catExp = 0, catGameCount = 0, deltaCatExp = 0;
   std::vector<TMBItemRecord> items;

@@ -387,7 +387,10 @@ void TMBQuestVariables::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMB
   _increaseLocal(QuestLocal("CatOrder"), 1);
   _increaseLocal(QuestLocal("CatOrder#") + std::to_string(info->orderId), 1);
   _increaseLocal(QuestLocal("CatOrderByCatId"), 1);
-  const int32_t kind = cat && cat->property ? cat->property->catId : 0;
+  // A cat that left the house before its reward came keeps its record, which tells its kind.
+  TMBGlobalCatContainer* cats = cat ? nullptr : QuestCats();
+  const TMBCatPropertyPtr record = cats && info->cguid != 0 ? cats->GetCatProperty(info->cguid) : nullptr;
+  const int32_t kind = cat && cat->property ? cat->property->catId : record ? record->catId : 0;
   _increaseLocal(QuestLocal("CatOrderByCatId#") + std::to_string(kind), 1);
 }
 

@@ -2,6 +2,7 @@
 // short bar, and a cat's reward is shown once that bar has run (at once when none runs).
 
 #include <memory>
+#include <tuple>
 
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
@@ -45,19 +46,51 @@ void TMBControllerReward::Evt_CatTouched(TMBCatAI* cat) {
 }
 
 void TMBControllerReward::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info) {
-  if (!TMBCatAI::IsLive(cat) || !info) return;
+  if (!info) return;
+  if (!TMBCatAI::IsLive(cat)) {
+    TMBGameContextBinder* context = TMBGameContextBinder::Existing();
+    TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr;
+    LandCatReward(cats && info->cguid != 0 ? cats->GetCatProperty(info->cguid) : nullptr, *info);
+    return;
+  }
   if (TMBUIDelayProgress* d = CatDelayBar(cat)) {
     engine::ObjectRef<TMBCatAI> held(cat);
     engine::ObjectRef<TMBControllerReward> self(this);
-    d->SetFinishCall([held, self, info] {
+    d->SetFinishCall([held, self, info, record = cat->property] {
       TMBCatAI* c = held.get();
-      if (!c) return;
-      c->progress = nullptr;
-      if (TMBControllerReward* r = self.get()) r->ShowCatReward(c, *info);
+      TMBControllerReward* r = self.get();
+      if (c) c->progress = nullptr;
+      if (!r) return;
+      // The cat gone under its bar (stored, or the house left): its reward lands all the same.
+      if (c)
+        r->ShowCatReward(c, *info);
+      else
+        r->LandCatReward(record, *info);
     });
     return;
   }
   ShowCatReward(cat, *info);
+}
+
+void TMBControllerReward::LandCatReward(const std::shared_ptr<TMBCatProperty>& record,
+                                        const TMBCatRewardInfo& info) {
+  // What the icons would have written on landing: a total whose gain is none flies no icon.
+  TMBGlobalFactory::RewardOptions landing;
+  for (const auto& [key, total, delta] :
+       {std::tuple{"exp", info.exp, info.deltaExp}, std::tuple{"money", info.money, info.deltaMoney},
+        std::tuple{"cash", info.cash, info.deltaCash}, std::tuple{"bell", info.bell, info.deltaBell}})
+    if (total && delta != 0) landing[key] = *total;
+  if (record && info.deltaCatExp != 0) {
+    landing["catProperty"] = record;
+    landing["catLevel"] = info.catLevel;
+    landing["catExp"] = info.catExp;
+  }
+  TMBGlobalFactory::ApplyRewardState(landing);
+  TMBGameContextBinder* context = TMBGameContextBinder::Existing();
+  if (TMBGlobalInventory* inventory = context ? context->inventory() : nullptr)
+    for (const TMBItemRecord& item : info.items)
+      inventory->UpdateItem(item.iguid, item.itemid, item.cnt, ItemEvent::DailyGift);
+  FileCatRewardGoods(info);
 }
 
 }  // namespace tmb

@@ -297,9 +297,15 @@ void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
       index += icons;
     }
   }
+  if (info.deco) cat->rewardItemId = info.deco->furnitureid;
+  FileCatRewardGoods(info);
+  Play(Clip::RewardCelebration01);
+}
+
+void TMBControllerReward::FileCatRewardGoods(const TMBCatRewardInfo& info) {
+  TMBGameContextBinder* context = TMBGameContextBinder::Existing();
   // A decoration the reward gave joins the player's furniture, in the inventory.
   if (info.deco && context) {
-    cat->rewardItemId = info.deco->furnitureid;
     const TMBMap map(info.deco->map);
     TMBGlobalFurnitureContainer* furniture = context->furnitureContainer();
     if (TMBFurniturePropertyPtr piece =
@@ -315,7 +321,6 @@ void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
       menu->SetOpened(true);
       if (router_) router_->evt_BistroMenuChanged.Fire();
     }
-  Play(Clip::RewardCelebration01);
 }
 
 void TMBControllerReward::Evt_SoldRewarded(const std::shared_ptr<TMBSoldRewardInfo>& info) {

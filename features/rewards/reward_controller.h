@@ -210,6 +210,10 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   engine::Routine _delayCheckGiftRewardCat();
   void SubscribeGiftFlows();
   void ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info);
+  // A cat's reward without its cat: the totals, items and the cat's record written at once.
+  void LandCatReward(const std::shared_ptr<TMBCatProperty>& record, const TMBCatRewardInfo& info);
+  // The decoration a cat's reward gave, filed, and the bistro menu it opened.
+  void FileCatRewardGoods(const TMBCatRewardInfo& info);
   // `to`, when given, is where the icon flies in place of the kind's own HUD target.
   void MakeBonus(engine::SceneObject* cat, TMBPassiveSkillBonusRewardType kind, int32_t amount, int64_t owner,
                  engine::SceneObject* to = nullptr);

@@ -68,7 +68,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
     if (cat) state->DropCatProgress(cat);
     return;
   }
-  if (!cat) return;
+  const TMBCatPropertyPtr record = state->CatRecord(msg->Cguid());
+  // A cat that left the house (stored, or the house left) while its reward was on its way keeps its
+  // record, and the reward still lands: the reward hub writes it at once, nothing flying.
+  if (!cat && !record) return;
   // Totals the reply leaves out keep the client's values. Money and experience are written when
   // their icons land.
   TMBBalanceRecord totals = TMBReplyTotals(*msg);
@@ -77,9 +80,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
   totals.money.reset();
   state->ApplyBalances(totals);
 
-  const TMBCatPropertyPtr record = state->CatRecord(msg->Cguid());
   auto info = std::make_shared<TMBCatRewardInfo>();
   info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->cguid = msg->Cguid();
   info->orderId = record ? record->orderId : 0;
   // An absent total lands as nothing: the one held stays.
   info->exp = exp;
@@ -104,7 +107,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
   }
   if (router) {
     router->evt_CatRewarded.Fire(cat, info);
-    router->evt_CatEmotionHide.Fire(cat);
+    if (cat) router->evt_CatEmotionHide.Fire(cat);
   }
 }
 

@@ -15,6 +15,9 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/packet_filter.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mini_game_context.h"
 #include "data/state/user_info.h"
 #include "data/tables/table_common.h"
 #include "engine/application.h"
@@ -59,6 +62,9 @@ constexpr const char* kQuests = R"(<Quests>
   </quest>
   <quest id="2000008" title="hoard">
     <components><component><completes><condition><and><ge arg1="@Produce#8" arg2="1"/><ge arg1="@Sell#8" arg2="1"/></and></condition></completes></component></components>
+  </quest>
+  <quest id="2000009" title="orders">
+    <components><component><completes><condition><and><ge arg1="@CatOrder#3" arg2="2"/><ge arg1="@CatOrderByCatId#10001" arg2="2"/></and></condition></completes></component></components>
   </quest>
   <quest id="2000007" title="pictures">
     <components><component><completes><condition><ge arg1="@MyProfilePictureUploaded" arg2="2"/></condition></completes></component></components>
@@ -393,6 +399,27 @@ TEST_F(QuestContextTest, APictureUploadedCountsOnceAPicture) {
   EXPECT_EQ(vars_->GetLocal(27, "@MyProfilePictureUploaded"), 1);
   r.evt_MyProfilePictureUploaded.Fire();
   EXPECT_EQ(vars_->GetLocal(27, "@MyProfilePictureUploaded"), 2);
+}
+
+// An order rewarded counts by the cat's kind, whether its cat is still in the house or has left it
+// before the reward came (its record tells the kind).
+TEST_F(QuestContextTest, AnOrderRewardedCountsByTheCatsKindThoughTheCatLeft) {
+  context_->_onStart(QuestOf(19, 2000009), {Step(29, 19, 2000009, "N", 0)});
+  auto record = std::make_shared<TMBCatProperty>();
+  record->cuid = 31;
+  record->catId = 10001;
+  TMBGameContextBinder::instance()->catContainer()->AddCatProperty(record);
+  engine::SceneObject* o = rt_->CreateObject("Cat");
+  TMBCatAI* placed = o->AddComponent<TMBCatAI>();
+  placed->property = record;
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->orderId = 3;
+  info->cguid = 31;
+  binder_->router()->evt_CatRewarded.Fire(placed, info);
+  binder_->router()->evt_CatRewarded.Fire(nullptr, info);
+  EXPECT_EQ(vars_->GetLocal(29, "@CatOrder#3"), 2);
+  EXPECT_EQ(vars_->GetLocal(29, "@CatOrderByCatId#10001"), 2);
+  TMBGameContextBinder::ResetSingletonForTesting();
 }
 
 TEST_F(QuestContextTest, StartRequestsInOneFrameLeaveSpacedApart) {

@@ -309,6 +309,62 @@ TEST_F(RewardTest, ACatRewardWaitsForTheCatsBarAndThenFrees) {
   EXPECT_EQ(My().Money(), 60);
 }
 
+// A reward whose cat has left the house (stored, or the house left) before the reward came in, or
+// under the bar the reward waits for, lands all the same: at once, with nothing flying.
+TEST_F(RewardTest, ACatRewardWhoseCatIsGoneLandsAtOnce) {
+  for (const bool underItsBar : {false, true}) {
+    SCOPED_TRACE(underItsBar ? "gone under its bar" : "gone before");
+    My().SetMoney(10);
+    My().SetExp(3);
+    cat_->property->SetLevel(1);
+    cat_->property->SetExp(0);
+    auto info = std::make_shared<TMBCatRewardInfo>();
+    info->type = TMBCatRewardInfo::RewardType::Hobby;
+    info->cguid = 1;
+    info->deltaMoney = 20;
+    info->money = 30;
+    info->deltaExp = 4;
+    info->exp = 7;
+    info->cash = 999;  // no gain, so not written, as no icon would fly
+    info->deltaCatExp = 6;
+    info->catLevel = 2;
+    info->catExp = 16;
+    info->items = {{underItsBar ? 601 : 600, 2000001, 5}};
+    info->deco = TMBCatRewardInfo::Decoration{underItsBar ? 21 : 20, 5000004, 0};
+    const int32_t cash = My().Cash();
+    if (underItsBar) {
+      TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(catObject_);
+      ASSERT_NE(bar, nullptr);
+      bar->delay = 1;
+      cat_->progress = &bar->object();
+      binder_->router()->evt_CatRewarded.Fire(cat_, info);
+      rt_->Step();
+      catObject_->Destroy();
+      rt_->Step();
+      for (int i = 0; i < 20; ++i) {
+        clock_->Advance(0.1);
+        rt_->Step();
+      }
+    } else {
+      binder_->router()->evt_CatRewarded.Fire(nullptr, info);
+    }
+    EXPECT_TRUE(rt_->FindObjectsOfType<TMBUIRewardEffect>().empty()) << "nothing flies without its cat";
+    EXPECT_EQ(My().Money(), 30);
+    EXPECT_EQ(My().Exp(), 7);
+    EXPECT_EQ(My().Cash(), cash);
+    const TMBCatPropertyPtr record = context_->catContainer()->GetCatProperty(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Level(), 2);
+    EXPECT_EQ(record->Exp(), 16);
+    const TMBInventoryItem* item = context_->inventory()->GetItem(underItsBar ? 601 : 600);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->cnt, 5);
+    EXPECT_NE(context_->furnitureContainer()->GetFurnitureProperty(underItsBar ? 21 : 20,
+                                                                   FURNITURE_TYPE_DECORATION),
+              nullptr);
+  }
+}
+
 TEST_F(RewardTest, ADecorationAnOrderGaveJoinsTheFurnitureInTheInventory) {
   auto info = std::make_shared<TMBCatRewardInfo>();
   info->type = TMBCatRewardInfo::RewardType::Hobby;

@@ -229,6 +229,29 @@ TEST_F(CatInteractionFront, AnOrderRewardFillsTheSummaryAndClearsTheOrder) {
   EXPECT_FALSE(b.exp.has_value());
 }
 
+// A reward for a cat that left the house while it was on its way (its record kept) is still told, to be
+// written at once, and ends the record's order.
+TEST_F(CatInteractionFront, AnOrderRewardForACatNoLongerPlacedIsToldWithoutItsCat) {
+  DispatchTo(*front_, M_RpyRewardCat::CreateBuilder()
+                          .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
+                          .SetCguid(901)
+                          .SetMoney(3150)
+                          .SetDeltaMoney(150)
+                          .SetCatlev(4)
+                          .SetCatexp(0)
+                          .SetDeltaCatexp(30)
+                          .Build());
+  ASSERT_EQ(events_.rewarded.size(), 1u);
+  EXPECT_EQ(events_.rewarded[0].first, nullptr);
+  const TMBCatRewardInfo& info = *events_.rewarded[0].second;
+  EXPECT_EQ(info.cguid, 901);
+  EXPECT_EQ(info.orderId, 3);
+  EXPECT_EQ(std::tie(info.money, info.deltaMoney, info.catLevel), std::make_tuple(3150, 150, 4));
+  EXPECT_TRUE(events_.hidden.empty()) << "no cat to hide an emotion of";
+  EXPECT_EQ(cat_->orderId, 0);
+  EXPECT_EQ(state_->balances.size(), 1u);
+}
+
 TEST_F(CatInteractionFront, AnOrderRewardWithoutItsTotalsLandsAsNothing) {
   state_->placed = {901};
   DispatchTo(*front_, M_RpyRewardCat::CreateBuilder()
@@ -257,7 +280,7 @@ TEST_F(CatInteractionFront, AFailedOrderRewardFreesTheCatAndGrantsNothing) {
   EXPECT_TRUE(events_.rewarded.empty());
   EXPECT_TRUE(events_.popups.empty());
   EXPECT_EQ(cat_->orderId, 3);
-  // A reward for a cat that is not in the house is dropped whole.
+  // A reward for a cat the player does not have is dropped whole.
   DispatchTo(*front_, M_RpyRewardCat::CreateBuilder()
                           .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
                           .SetCguid(902)
