@@ -38,6 +38,15 @@ class SocialActivityTest : public FriendsWorld {
     social = context->socialActivityContainer();
     ASSERT_NE(social, nullptr);
   }
+  // A cat standing in the house shown, after a frame.
+  TMBCatAI* PlaceCat(int64_t cuid, int32_t catId) {
+    auto* cat = runtime_->CreateObject("Cat")->AddComponent<TMBCatAI>();
+    cat->property = std::make_shared<TMBCatProperty>();
+    cat->property->cuid = cuid;
+    cat->property->catId = catId;
+    runtime_->Step();
+    return cat;
+  }
   std::vector<int64_t> Held() const {
     std::vector<int64_t> out;
     for (const auto& h : social->HelpFromList()) out.push_back(h->Hguid);
@@ -116,12 +125,7 @@ TEST_F(SocialActivityTest, TheHousesAndTheHelpsInEachAreCountedOncePerOwner) {
 // places nobody in the house shown now, though its cats carry the same ids.
 TEST_F(SocialActivityTest, WhoElseHelpedShowsOnlyInTheHouseItsListNames) {
   info->SceneInfo.SetKakaoId("friend-b");
-  engine::SceneObject* catObject = runtime_->CreateObject("Cat");
-  auto* cat = catObject->AddComponent<TMBCatAI>();
-  cat->property = std::make_shared<TMBCatProperty>();
-  cat->property->cuid = 31;
-  cat->property->catId = 3;
-  runtime_->Step();
+  PlaceCat(31, 3);
   const TMBControllerSocialActivity* helps = controllers->GetComponent<TMBControllerSocialActivity>();
   const auto listOf = [](const char* owner) {
     auto b = M_RpyGetFriendHelplist::CreateBuilder();
@@ -225,12 +229,7 @@ TEST_F(SocialActivityTest, ARewardsAnswerActsOnlyOnTheOwnHouse) {
 TEST_F(SocialActivityTest, ACatPutIntoTheHouseCarriesOneHelpersPortrait) {
   for (int64_t hguid : {7, 8}) social->AddHelpFrom(TMBHelpRecord{"friend-chorong", "초롱", "", hguid, 3});
   social->AddHelpFrom(TMBHelpRecord{"friend-dubu", "두부", "", 9, 6});
-  engine::SceneObject* catObject = runtime_->CreateObject("Cat");
-  auto* cat = catObject->AddComponent<TMBCatAI>();
-  cat->property = std::make_shared<TMBCatProperty>();
-  cat->property->cuid = 31;
-  cat->property->catId = 3;
-  runtime_->Step();
+  TMBCatAI* cat = PlaceCat(31, 3);
   router->evt_CatDeployed.Fire(cat);
   const TMBControllerSocialActivity* helps = controllers->GetComponent<TMBControllerSocialActivity>();
   std::vector<int64_t> shown;
