@@ -115,9 +115,12 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
                std::string(row->icon.view()), true);
   if (nameLabel && fur->property)
     nameLabel->set_text(TMBFormat("{0} Lv.{1}", fur->property->furnitureName, level));
-  const int32_t slotsNow = row->defaultSlotCount + row->upgradeIncrease * (level - 1);
+  // Table figures: worked out in 64 bits and held to 32, as a large row would overflow them.
+  const int32_t slotsNow =
+      TMBBalanceSum(row->defaultSlotCount, static_cast<int64_t>(row->upgradeIncrease) * (level - 1));
   if (currentLevel) currentLevel->set_text(TMBLocalizedFormat("@DescFarmLevel", slotsNow));
-  if (nextLevel) nextLevel->set_text(TMBLocalizedFormat("@DescFarmLevel", slotsNow + row->upgradeIncrease));
+  if (nextLevel)
+    nextLevel->set_text(TMBLocalizedFormat("@DescFarmLevel", TMBBalanceSum(slotsNow, row->upgradeIncrease)));
   const size_t i = static_cast<size_t>(level - 1);
   const int32_t requiredLevel = row->upgradeLevels[i];
   requiredCash = row->upgradeCashes[i];

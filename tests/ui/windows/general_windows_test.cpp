@@ -571,6 +571,48 @@ TEST_F(UpgradeWindow, APriceAtTheTopOf32BitsIsNoneToPay) {
   EXPECT_EQ(front_->Count(msgid::M_ReqUpgradeFurniture), 0u);
 }
 
+// The slots a farm has now and after the upgrade come from the table row and the farm's level: figures
+// past 32 bits show as the most they carry, never wrapped.
+TEST_F(UpgradeWindow, SlotCountsPast32BitsShowHeldToThem) {
+  const TMBFarmMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetFarmData(4000001);
+  ASSERT_TRUE(row && !row->upgradePrices.empty());
+  auto* held = const_cast<TMBFarmMetaData*>(row);
+  const int32_t sampleSlots = held->defaultSlotCount, sampleIncrease = held->upgradeIncrease;
+  TMBLocalization::SetTable({{"@DescFarmLevel", "{0}"}});
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t slots, increase, level;
+    std::string now, next;
+  } cases[] = {
+      {2, 1, 1, "2", "3"},
+      {kMax, 1, 1, std::to_string(kMax), std::to_string(kMax)},
+      {2, kMax, 3, std::to_string(kMax), std::to_string(kMax)},
+      {kMin, -1, 1, std::to_string(kMin), std::to_string(kMin)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.slots << " " << c.increase << " " << c.level);
+    held->defaultSlotCount = c.slots;
+    held->upgradeIncrease = c.increase;
+    engine::SceneObject* o = rt.CreateObject("Farm");
+    auto* farm = o->AddComponent<TMBFurnitureBase>();
+    farm->property = std::make_shared<TMBFurnitureProperty>();
+    farm->property->type = FURNITURE_TYPE_FARM;
+    farm->property->id = 4000001;
+    farm->property->fguid = 9;
+    auto level = std::make_shared<TMBFurnitureFarmProperty>();
+    level->level = c.level;
+    farm->property->derivedProperty = level;
+    auto* w = Open<TMBUIWindowUpgrade>({farm});
+    EXPECT_EQ(w->currentLevel->text(), c.now);
+    EXPECT_EQ(w->nextLevel->text(), c.next);
+    w->object().Destroy();
+    o->Destroy();
+  }
+  held->defaultSlotCount = sampleSlots;
+  held->upgradeIncrease = sampleIncrease;
+}
+
 // Closing fires the close event once; a second close while inactive does nothing.
 TEST_F(QuestRewardWindow, ClosingTellsTheQuestsOnce) {
   struct Closed : TMBSubscriber {
