@@ -313,9 +313,11 @@ void TMBUICatInfoPanel::SetCat(TMBCatAI* cat) {
               tables.itemMetaData().GetData(record->orderBuffItemId));
           special && special->type == TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER)
         v.catExp = std::floor(v.catExp + v.catExp * special->value * 0.01f);
-    PanelShow(rewardMoneyLabel, TMBGlobalUtil::MakeDividedCount(static_cast<int64_t>(v.money)));
-    PanelShow(rewardExpLabel, TMBGlobalUtil::MakeDividedCount(static_cast<int64_t>(v.exp)));
-    PanelShow(rewardCatExpLabel, TMBGlobalUtil::MakeDividedCount(static_cast<int64_t>(v.catExp)));
+    // Grown by table rates, a figure may pass what the server pays and any whole type: held to 32 bits,
+    // as converting it would be undefined.
+    PanelShow(rewardMoneyLabel, TMBGlobalUtil::MakeDividedCount(TMBWhole32(v.money)));
+    PanelShow(rewardExpLabel, TMBGlobalUtil::MakeDividedCount(TMBWhole32(v.exp)));
+    PanelShow(rewardCatExpLabel, TMBGlobalUtil::MakeDividedCount(TMBWhole32(v.catExp)));
   } else {
     PanelShow(progressHobbyNameLabel, "");
     PanelShow(rewardMoneyLabel, "");

@@ -2,7 +2,7 @@
 // piece of furniture a cat works at goes to that piece's own cat (two pieces of one kind, two cats), a
 // cat whose looks are not on yet shows no menu, and the backdrop takes every touch but those on the
 // information panel's close and shortcut buttons. A cat's panel shows the experience left unwrapped, and a
-// cool time and its price held to 32 bits.
+// cool time, its price and what an order brings held to 32 bits.
 
 #include <limits>
 #include <string>
@@ -14,6 +14,8 @@
 #include "data/state/house_containers.h"
 #include "data/state/house_records.h"
 #include "data/state/world_links.h"
+#include "data/tables/cat_tables.h"
+#include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -245,6 +247,34 @@ TEST_F(WorkingFurniture, TheCatsPanelHoldsAFarCoolTimeTo32Bits) {
     EXPECT_EQ(TMBUICatInfoPanel::Shown(panel->coolTimeLabel), c.left);
   }
   TMBClock::SetSystemTimeSource(nullptr);
+}
+
+// What a running order brings is the table's, grown by the cats' skills and the order's booster item:
+// a booster past what 32 bits carry shows the most they do, never a figure converted out of range.
+TEST_F(WorkingFurniture, TheCatsPanelHoldsAnOrdersRewardTo32Bits) {
+  TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+  testing::LoadSampleTables({&tables.itemMetaData(), &tables.catHobbyMetaData()});
+  auto* booster = const_cast<TMBSpecialItemMetaData*>(tables.itemMetaData().GetSpecialItemData(11000001));
+  ASSERT_NE(booster, nullptr);
+  const float sample = booster->value;
+  TMBUICatInfoPanel* panel = TMBUICatInfoPanel::Build(root_);
+  TMBCatAI* cat = CatAt(nullptr);
+  cat->property->catId = 1;
+  cat->property->SetLevel(1);
+  cat->property->orderId = 101;  // 10 cat experience, 50 money, 5 experience
+  cat->property->orderBuffItemId = 11000001;
+  const struct {
+    float value;
+    const char* catExp;
+  } cases[] = {{10, "11"}, {1e20f, "2,147,483,647"}, {3e38f, "2,147,483,647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    booster->value = c.value;
+    panel->SetCat(cat);
+    EXPECT_EQ(panel->rewardCatExpLabel->Text(), c.catExp);
+    EXPECT_EQ(panel->rewardMoneyLabel->Text(), "50");
+  }
+  booster->value = sample;
 }
 
 }  // namespace
