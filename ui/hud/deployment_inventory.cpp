@@ -12,6 +12,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "engine/camera.h"
@@ -147,9 +148,10 @@ std::vector<TMBDeploymentInventoryItemData> Gen::CreateTreeThemeList(int32_t& ow
   if (!inv) return out;
   for (const auto& item : inv->Items()) {
     if (!item || TMBGlobalItemMetaData::GetItemType(item->id) != ITEM_TYPE_TREE) continue;
-    owned += item->cnt;
+    // The server's pile counts: summed held to 32 bits, as a wrapped sum would be undefined.
+    owned = TMBBalanceSum(owned, item->cnt);
     if (tree && item->id == tree->themeId) {
-      excluded += item->cnt;
+      excluded = TMBBalanceSum(excluded, item->cnt);
       continue;
     }
     TMBDeploymentInventoryItemData card;

@@ -1,9 +1,10 @@
 // The edit mode's bar as the start-up lays it out: the tutorial's hold on its buttons, asked every
 // frame; two-finger input off only while it shows; the help panel of a new cat's hobby furniture; and
-// the guide label drawn only in the edit mode.
+// the guide label drawn only in the edit mode; the tree list's counts.
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/subscriptions.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
+#include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
@@ -202,6 +205,25 @@ TEST_F(DeploymentBarTest, TheHobbyHelpShowsOnceForTheArrivedCatAndFollowsWhereIt
   bar_->object().SetActive(false);
   Open();
   EXPECT_FALSE(Help()->target->active_self()) << "the next opening has no new cat";
+}
+
+// The tree list counts the trees the player holds, piles of the server's counts: piles whose sum passes
+// 32 bits count the most 32 bits carry, never a wrapped figure.
+TEST_F(DeploymentBarTest, TheTreeListsCountsAreHeldTo32Bits) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  TMBGlobalInventory* inv = TMBGameContextBinder::instance()->inventory();
+  ASSERT_NE(inv, nullptr);
+  const struct { int32_t snow, cherry, owned; } cases[] = {{2, 3, 5}, {kMax, 1, kMax}, {kMax, kMax, kMax}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.snow);
+    ASSERT_TRUE(inv->UpdateItem(801, 6000002, c.snow, ItemEvent::BuyItem));
+    ASSERT_TRUE(inv->UpdateItem(802, 6000004, c.cherry, ItemEvent::BuyItem));
+    int32_t owned = 0, excluded = 0;
+    const auto cards = TMBDeploymentInventoryContentGenerator::CreateTreeThemeList(owned, excluded);
+    EXPECT_EQ(cards.size(), 2u);
+    EXPECT_EQ(owned, c.owned);
+    EXPECT_EQ(excluded, 0);
+  }
 }
 
 TEST_F(DeploymentBarTest, TheGuideLabelIsDrawnOnlyInTheEditMode) {
