@@ -153,9 +153,10 @@ void TMBUIWindowUpgrade::ShowSkill(int32_t fullPrice) {
     const TMBPassiveSkillMetaData* meta =
         TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(kUpgradeSkill);
     const float bonus = skills->GetSkillValue(kUpgradeSkill, static_cast<float>(fullPrice));
+    // The table's rate times a cat's level may take off more than 32 bits carry: held to them, as
+    // converting it would be undefined.
     if (meta && !meta->additionalDescription.empty())
-      skillLine_ =
-          TMBFormat(TMBLocalization::Get(meta->additionalDescription), std::abs(static_cast<int32_t>(bonus)));
+      skillLine_ = TMBFormat(TMBLocalization::Get(meta->additionalDescription), TMBWhole32(std::fabs(bonus)));
   }
   if (engine::SceneObject* slot = skillIndicator.get())
     Seams::showSkillIndicator(

@@ -613,6 +613,48 @@ TEST_F(UpgradeWindow, SlotCountsPast32BitsShowHeldToThem) {
   held->upgradeIncrease = sampleIncrease;
 }
 
+// The cats' upgrade skill line tells how much the skill takes off the table's price: a discount past what
+// 32 bits carry (a large skill value at a high cat level) tells the most they do.
+TEST_F(UpgradeWindow, ASkillDiscountPast32BitsTellsTheMostTheyCarry) {
+  TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+  testing::LoadSampleTables({&tables.passiveSkillMetaData()});
+  TMBLocalization::SetTable({{"@PassiveSkill_UpgradeDiscount", "-{0}"}});
+  TMBGameContextBinder::ResetSingletonForTesting();
+  TMBGlobalCatSkillContainer* skills = TMBGameContextBinder::instance()->catSkillContainer();
+  ASSERT_NE(skills, nullptr);
+  const TMBFarmMetaData* row = tables.itemMetaData().GetFarmData(4000001);
+  ASSERT_TRUE(row && row->upgradePrices[0] > 0);
+  const struct {
+    float value;
+    std::string shown;
+  } cases[] = {
+      {100, "-" + std::to_string(row->upgradePrices[0])},
+      {1e9f, "-" + std::to_string(std::numeric_limits<int32_t>::max())},
+      {3e38f, "-" + std::to_string(std::numeric_limits<int32_t>::max())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    skills->ClearPassiveSkill();
+    skills->AddPassiveSkill(TMBUIWindowUpgrade::kUpgradeSkill,
+                            {TMBUIWindowUpgrade::kUpgradeSkill, 1, 1, c.value});
+    engine::SceneObject* o = rt.CreateObject("Farm");
+    auto* farm = o->AddComponent<TMBFurnitureBase>();
+    farm->property = std::make_shared<TMBFurnitureProperty>();
+    farm->property->type = FURNITURE_TYPE_FARM;
+    farm->property->id = 4000001;
+    farm->property->fguid = 9;
+    auto level = std::make_shared<TMBFurnitureFarmProperty>();
+    level->level = 1;
+    farm->property->derivedProperty = level;
+    auto* w = Open<TMBUIWindowUpgrade>({farm});
+    EXPECT_TRUE(w->SkillShown());
+    EXPECT_EQ(w->SkillLine(), c.shown);
+    w->object().Destroy();
+    o->Destroy();
+  }
+  TMBGameContextBinder::ResetSingletonForTesting();
+}
+
 // Closing fires the close event once; a second close while inactive does nothing.
 TEST_F(QuestRewardWindow, ClosingTellsTheQuestsOnce) {
   struct Closed : TMBSubscriber {
