@@ -86,11 +86,17 @@ void TMBControllerSpecialItem::Evt_NetworkRpyUseItem(const M_RpyUseItem* reply) 
     TMBGlobalFurnitureContainer* furniture = ctx->furnitureContainer();
     auto* farm = dynamic_cast<TMBFurnitureFarm*>(
         furniture ? furniture->GetFurniture(reply->Fguid(), FURNITURE_TYPE_FARM) : nullptr);
-    if (!TMBFurnitureBase::IsLive(farm) || !farm->derivedProperty) return;
-    farm->derivedProperty->buffContainer.RemoveBuffs(sameKind);
-    farm->derivedProperty->buffContainer.AddBuff(buff);
+    // A farm not on screen (the house left for a friend's while the reply was on the way) takes the
+    // buff in its record, which the farm is set up with on coming home.
+    const bool live = TMBFurnitureBase::IsLive(farm);
+    TMBFurniturePropertyPtr record = live ? farm->property : nullptr;
+    if (!live && furniture) record = furniture->GetFurnitureProperty(reply->Fguid(), FURNITURE_TYPE_FARM);
+    TMBFurnitureFarmProperty* held = live ? farm->derivedProperty.get() : record ? record->Farm() : nullptr;
+    if (!held) return;
+    held->buffContainer.RemoveBuffs(sameKind);
+    held->buffContainer.AddBuff(buff);
     text = TMBLocalizedFormat("@SpecialItem_NoticeUseCompleteFarm",
-                              farm->property ? farm->property->furnitureName : std::string(),
+                              record ? record->furnitureName : std::string(),
                               TMBGlobalUtil::AddKoreanEULREUL(item->name));
   } else if (buff.bufftype == TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER) {
     TMBGlobalCatContainer* cats = ctx->catContainer();

@@ -14,6 +14,8 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/house_records.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/component_registry.h"
 #include "engine/ui/rect_transform.h"
@@ -109,6 +111,38 @@ TEST_F(InventoryRows, ABoostUsedLeavesTheCountTheServerNames) {
     const TMBInventoryItem* held = inventory_->GetItem(kBoost);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->cnt, c.left);
+  }
+}
+
+// A farm boost answered once the house has been left for a friend's (the farm not on screen, only its
+// record held) lands on the farm's record, which the farm is set up with on coming home; a farm neither
+// shown nor held takes nothing.
+TEST_F(InventoryRows, AFarmBoostAnsweredWhileTheFarmIsOffScreenLandsOnItsRecord) {
+  rt.CreateObject("Controllers")->AddComponent<TMBControllerSpecialItem>();
+  constexpr int64_t kFarm = 91, kBoost = 0x100000005LL;
+  auto record = std::make_shared<TMBFurnitureProperty>();
+  record->type = FURNITURE_TYPE_FARM;
+  record->fguid = kFarm;
+  record->derivedProperty = TMBFurnitureProperty::CreateDerivedProperty(FURNITURE_TYPE_FARM);
+  TMBGameContextBinder::instance()->furnitureContainer()->AddFurnitureProperty(record);
+  inventory_->UpdateItem(kBoost, 11000002, 2, ItemEvent::BuyItem);
+  struct Case {
+    int64_t fguid;
+    size_t buffs;
+  };
+  for (const Case& c : {Case{kFarm + 1, 0}, Case{kFarm, 1}}) {
+    SCOPED_TRACE(c.fguid);
+    const auto reply = M_RpyUseItem::CreateBuilder()
+                           .SetResult(M_RpyUseItem::Types::Result::RESULT_SUCCESS)
+                           .SetIguid(kBoost)
+                           .SetFguid(c.fguid)
+                           .SetBuff(Buff::CreateBuilder()
+                                        .SetItemid(11000002)
+                                        .SetBufftype(TMBSpecialItemBuffContainer::SPECIAL_FARM_COOLTIME_PER)
+                                        .SetExpireTime(1e12))
+                           .Build();
+    router().evt_NetworkRpyUseItem.Fire(reply.get());
+    EXPECT_EQ(record->Farm()->buffContainer.Count(), c.buffs);
   }
 }
 
