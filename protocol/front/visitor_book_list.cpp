@@ -96,7 +96,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWriteVisitorBook>& msg) {
   if (msg->Result() != M_RpyWriteVisitorBook::Types::Result::RESULT_SUCCESS) return;
   // Without the comment there is nothing to file (it would stand as an empty comment of id 0); the
   // book's next page brings it.
-  if (msg->HasVisitorbook()) state->AddWrittenVisitorBookComment(BookRecordOf(msg->Visitorbook()));
+  // Only into the book it was written in: once another house shows (the player went on before the
+  // reply came), the book held is that house's, and the written one's next page brings the comment.
+  const std::string& book = msg->Kakaoid();
+  const bool shown =
+      book.empty() || book == (state->IsMyScene() ? state->MyKakaoId() : state->SceneKakaoId());
+  if (msg->HasVisitorbook() && shown) state->AddWrittenVisitorBookComment(BookRecordOf(msg->Visitorbook()));
   if (!router) return;
   router->evt_VisitorBookCommentWritten.Fire();
   router->evt_VisitorBookDataUpdated.Fire();

@@ -431,6 +431,34 @@ TEST_F(ListReplies, VisitorBookDeleteAllClearsTheBookItNames) {
   }
 }
 
+// A comment the player wrote goes into the book it names, and only while that book is shown: the player
+// may have gone home or to another friend's house before the reply came. One naming no book goes into the
+// book shown.
+TEST_F(ListReplies, AWrittenCommentGoesOnlyIntoTheBookItNames) {
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  struct Case {
+    const char* shown;
+    const char* named;
+    size_t mine, friends;  // the comments each book holds afterwards
+  };
+  for (const Case& c :
+       {Case{"k-friend", "k-friend", 0, 1}, Case{"k-friend", "", 0, 1}, Case{"k-other", "k-friend", 0, 0},
+        Case{"k-me", "k-friend", 0, 0}, Case{"k-me", "k-me", 1, 0}}) {
+    SCOPED_TRACE(std::string(c.shown) + " " + c.named);
+    book.myComments.clear();
+    book.friendComments.clear();
+    info_->SceneInfo.SetKakaoId(c.shown);
+    TMBGlobalBinder::instance()->router()->evt_SceneLoadingEnded.Fire();
+    auto b = M_RpyWriteVisitorBook::CreateBuilder();
+    b.SetResult(M_RpyWriteVisitorBook::Types::Result::RESULT_SUCCESS)
+        .SetVisitorbook(VisitorBook::CreateBuilder().SetVguid(7).SetState("N").SetMessage("hi"));
+    if (*c.named) b.SetKakaoid(c.named);
+    DispatchTo(*front_, b.Build());
+    EXPECT_EQ(book.myComments.size(), c.mine);
+    EXPECT_EQ(book.friendComments.size(), c.friends);
+  }
+}
+
 // ---- gift list ----
 
 TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
