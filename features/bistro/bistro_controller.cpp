@@ -208,7 +208,10 @@ void TMBControllerBistro::OnBistroOrderDetailInfoReceived(const std::string& kak
   if (!windows) return;
   const Windows::Types type = own ? Windows::Types::BistroOrder : Windows::Types::VisitBistroOrder;
   const Windows::RuntimeInfo* active = windows->ActiveWindowInfo();
-  if ((!active || active->type != type) && !windows->Open(type)) return;
+  // Only the menu window asks: closed before the answer came, it leaves the orders kept and no window
+  // opened over what shows now. An order window it opened already takes the answer itself.
+  if (!active || (active->type != Windows::Types::BistroMenu && active->type != type)) return;
+  if (active->type != type && !windows->Open(type)) return;
   engine::SceneObject* window = windows->ActiveWindow();
   if (!window) return;
   if (own) {

@@ -15,6 +15,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "enums/common.tmb.h"
 #include "features/bistro/bistro_controller.h"
 #include "features/bistro/bistro_install.h"
 #include "features/bistro/bistro_order_windows.h"
@@ -70,7 +71,10 @@ class BistroWindows : public FriendsWorld {
     for (int32_t s : front->SentIds()) n += s == id;
     return n;
   }
+  // A menu's orders as they come to the menu window that asked for them.
   void ShowOrders(const std::string& friendId, int32_t menu) {
+    if (!windows->ActiveWindowInfo()) windows->Open(Full::BistroMenu);
+    Frames(1);
     router->evt_BistroOrderDetailInfoReceived.Fire(friendId, menu);
     Frames(1);
   }
@@ -227,7 +231,29 @@ TEST_F(BistroWindows, AnOrderAtAFriendGoesWithItsMessageAndTheButtonWaitsOnlyOnc
   Frames(1);
   info->SceneInfo.SetKakaoId("me");
   ShowOrders("f", 1);
-  EXPECT_EQ(windows->ActiveWindow(), nullptr);
+  EXPECT_EQ(Active<TMBUIFSWindowVisitBistroOrder>(), nullptr);
+  EXPECT_NE(Active<TMBUIFSWindowBistroMenu>(), nullptr);
+}
+
+// A menu's orders that come once the menu window that asked for them is closed are kept, and open no
+// window over what shows now.
+TEST_F(BistroWindows, OrdersAnsweredAfterTheMenuWindowClosedOpenNoWindow) {
+  for (bool asked : {true, false}) {
+    SCOPED_TRACE(asked);
+    windows->CloseAll();
+    Frames(1);
+    if (asked) windows->Open(Full::BistroMenu);
+    Frames(1);
+    DispatchTo(*front, M_RpyGetBistroOrderlist::CreateBuilder()
+                           .SetResult(GlobalResult::RESULT_GET_START)
+                           .SetMenuid(1)
+                           .AddOrder(BistroOrder::CreateBuilder().SetBoguid(5).SetMenuid(1).SetState("O"))
+                           .Build());
+    Frames(1);
+    EXPECT_EQ(Active<TMBUIFSWindowBistroOrder>() != nullptr, asked);
+    EXPECT_EQ(windows->ActiveWindow() != nullptr, asked);
+    EXPECT_EQ(container->OrderEntries().size(), 1u);
+  }
 }
 
 // The day's end is the server's: one long past counts down from nothing, and one further off than 32
