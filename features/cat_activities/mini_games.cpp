@@ -675,7 +675,16 @@ void TMBControllerMiniGame::OnPopupEventStarted(TMBPopupEvent_Type type, const s
 
 void TMBControllerMiniGame::OnMiniGameStarted(int64_t cuid, int32_t gameId) {
   TMBGlobalMiniGameContext* game = _miniGameContext;
-  if (!game || cuid != game->cuid || (gameId != 1 && gameId != 2)) return;
+  if (!game || game->cuid == 0) return;
+  if (cuid != game->cuid || (gameId != 1 && gameId != 2)) {
+    // A start the visit cannot take (another cat's, or no such game): the intro the start hid comes
+    // back to be pressed again, as after a refusal, rather than neither intro nor game.
+    const bool hidden = uiMiniGame && uiMiniGame->introUI && !uiMiniGame->introUI->active_self();
+    if (game->state == TMBGlobalMiniGameContext::State::Intro && hidden &&
+        uiMiniGame->object().active_in_hierarchy())
+      uiMiniGame->OpenIntroUI();
+    return;
+  }
   game->gameType = static_cast<GameType>(gameId);
   game->state = TMBGlobalMiniGameContext::State::Game;
   if (uiMiniGame) uiMiniGame->OpenGameUI();

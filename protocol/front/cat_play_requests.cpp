@@ -33,6 +33,8 @@ TMBGlobalMiniGameContext* PlayMiniGameContext() {
 }  // namespace
 
 void TMBNetwork::ReqStartGameCat(int64_t cguid, int32_t gameid) {
+  startGameCat_ = cguid;
+  startGameId_ = gameid;
   Send(msgid::M_ReqStartGameCat,
        *M_ReqStartGameCat::CreateBuilder().SetCguid(cguid).SetGameid(gameid).Build());
 }
@@ -58,12 +60,14 @@ void TMBNetwork::ReqConcertCatAll(const std::vector<std::shared_ptr<TMBCatProper
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartGameCat>& msg) {
+  const int64_t cguid = msg->HasCguid() ? msg->Cguid() : startGameCat_;
+  const int32_t gameid = msg->HasGameid() ? msg->Gameid() : startGameId_;
   if (msg->Result() != M_RpyStartGameCat::Types::Result::RESULT_SUCCESS) {
     showErrorMessage(msgid::M_RpyStartGameCat, static_cast<int32_t>(msg->Result()));
-    if (router) router->evt_MiniGameStartRefused.Fire(msg->Cguid(), msg->Gameid());
+    if (router) router->evt_MiniGameStartRefused.Fire(cguid, gameid);
     return;
   }
-  if (router) router->evt_MiniGameStarted.Fire(msg->Cguid(), msg->Gameid());
+  if (router) router->evt_MiniGameStarted.Fire(cguid, gameid);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardGameCat>& msg) {

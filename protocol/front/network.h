@@ -569,6 +569,10 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   TMBFurniturePropertyPtr MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const;
 
   engine::ObjectRef<NetworkService> facade_;
+  // The mini game last asked to start: its reply answers it, a field the reply leaves out being the
+  // request's.
+  int64_t startGameCat_ = 0;
+  int32_t startGameId_ = 0;
 };
 
 // Converts a cat of a reply into the state's record.

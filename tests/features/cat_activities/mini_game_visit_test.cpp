@@ -88,6 +88,31 @@ TEST_F(MiniGameVisit, TheEndReplyEndsTheVisitUnderWayWhateverCatItNames) {
   }
 }
 
+// A start reply the visit cannot take (another cat's, or no such game) brings back the intro the start
+// hid, to be pressed again; one it takes opens the game.
+TEST_F(MiniGameVisit, AStartReplyTheVisitCannotTakeBringsBackItsIntro) {
+  TMBControllerMiniGame* controller = rt_->FindObjectOfType<TMBControllerMiniGame>();
+  ASSERT_NE(controller, nullptr);
+  TMBUIMiniGame* screen = TMBUIMiniGame::Build();
+  ASSERT_NE(screen, nullptr);
+  screen->cat = cat_;
+  controller->uiMiniGame = screen;
+  TMBGlobalMiniGameContext* game = context_->miniGameContext();
+  game->cuid = kCat;
+  game->state = TMBGlobalMiniGameContext::State::Intro;
+  screen->Open();
+  rt_->Step();
+  for (const auto& [named, gameId] : {std::pair<int64_t, int32_t>{77, 1}, {kCat, 3}, {kCat, 1}}) {
+    SCOPED_TRACE(std::to_string(named) + " " + std::to_string(gameId));
+    screen->introUI->SetActive(false);  // as the start button leaves it
+    binder_->router()->evt_MiniGameStarted.Fire(named, gameId);
+    const bool taken = named == kCat && gameId == 1;
+    EXPECT_EQ(screen->introUI->active_self(), !taken);
+    EXPECT_EQ(game->state == TMBGlobalMiniGameContext::State::Game, taken);
+    EXPECT_EQ(screen->gameUIs.at(0)->active_self(), taken);
+  }
+}
+
 // The visit's gains are shown whatever total its won games' replies left out, the player's level among
 // them; a visit that won nothing shows nothing.
 TEST_F(MiniGameVisit, TheVisitsGainsAreShownWhicheverTotalTheRepliesLeftOut) {

@@ -144,6 +144,19 @@ TEST_F(CatPlayFront, AStartAndAnEndAreAnnouncedOnlyOnSuccess) {
   EXPECT_EQ(events_.popups, (std::vector<std::string>{Failure(702, 5), Failure(702, 0), Failure(706, 4)}));
 }
 
+// A start reply answers the start asked for: a cat or a game it leaves out is the request's, one it
+// names is its own.
+TEST_F(CatPlayFront, AStartReplyLackingItsCatOrGameStartsTheOneAsked) {
+  using Start = M_RpyStartGameCat::Types::Result;
+  front_->ReqStartGameCat(5, 2);
+  DispatchTo(*front_, M_RpyStartGameCat::CreateBuilder().SetResult(Start::RESULT_SUCCESS).Build());
+  DispatchTo(*front_,
+             M_RpyStartGameCat::CreateBuilder().SetResult(Start::RESULT_SUCCESS).SetGameid(1).Build());
+  DispatchTo(*front_,
+             M_RpyStartGameCat::CreateBuilder().SetResult(Start::RESULT_SUCCESS).SetCguid(6).Build());
+  EXPECT_EQ(events_.started, (std::vector<std::pair<int64_t, int32_t>>{{5, 2}, {5, 1}, {6, 2}}));
+}
+
 TEST_F(CatPlayFront, WonGamesAddTheirGainsAndKeepTheLastTotalsWhileHeartsAreWrittenAtOnce) {
   game_->ResetResultInfo();
   DispatchTo(*front_, Won(5, 10, 1200, 3100, 10, 30, 5));
