@@ -544,6 +544,18 @@ class UpgradeWindow : public GeneralWindows {
     InstallPlayerStateSeams();
     GeneralWindows::SetUp();
   }
+  // A sample farm (4000001, guid 9) at `level`, standing in the house.
+  TMBFurnitureBase* Farm(int32_t level) {
+    auto* farm = rt.CreateObject("Farm")->AddComponent<TMBFurnitureBase>();
+    farm->property = std::make_shared<TMBFurnitureProperty>();
+    farm->property->type = FURNITURE_TYPE_FARM;
+    farm->property->id = 4000001;
+    farm->property->fguid = 9;
+    auto held = std::make_shared<TMBFurnitureFarmProperty>();
+    held->level = level;
+    farm->property->derivedProperty = held;
+    return farm;
+  }
 };
 
 TEST_F(UpgradeWindow, APriceAtTheTopOf32BitsIsNoneToPay) {
@@ -553,15 +565,7 @@ TEST_F(UpgradeWindow, APriceAtTheTopOf32BitsIsNoneToPay) {
   int32_t& price = const_cast<TMBFarmMetaData*>(row)->upgradePrices[0];
   const int32_t sample = price;
   price = std::numeric_limits<int32_t>::max();
-  engine::SceneObject* o = rt.CreateObject("Farm");
-  auto* farm = o->AddComponent<TMBFurnitureBase>();
-  farm->property = std::make_shared<TMBFurnitureProperty>();
-  farm->property->type = FURNITURE_TYPE_FARM;
-  farm->property->id = 4000001;
-  farm->property->fguid = 9;
-  auto level = std::make_shared<TMBFurnitureFarmProperty>();
-  level->level = 1;
-  farm->property->derivedProperty = level;
+  TMBFurnitureBase* farm = Farm(1);
   TMBGlobalBinder::instance()->UserInfo()->MyInfo.SetMoney(1000);
   auto* w = Open<TMBUIWindowUpgrade>({farm});
   price = sample;
@@ -594,15 +598,8 @@ TEST_F(UpgradeWindow, SlotCountsPast32BitsShowHeldToThem) {
     SCOPED_TRACE(::testing::Message() << c.slots << " " << c.increase << " " << c.level);
     held->defaultSlotCount = c.slots;
     held->upgradeIncrease = c.increase;
-    engine::SceneObject* o = rt.CreateObject("Farm");
-    auto* farm = o->AddComponent<TMBFurnitureBase>();
-    farm->property = std::make_shared<TMBFurnitureProperty>();
-    farm->property->type = FURNITURE_TYPE_FARM;
-    farm->property->id = 4000001;
-    farm->property->fguid = 9;
-    auto level = std::make_shared<TMBFurnitureFarmProperty>();
-    level->level = c.level;
-    farm->property->derivedProperty = level;
+    TMBFurnitureBase* farm = Farm(c.level);
+    engine::SceneObject* o = farm->object_ptr();
     auto* w = Open<TMBUIWindowUpgrade>({farm});
     EXPECT_EQ(w->currentLevel->text(), c.now);
     EXPECT_EQ(w->nextLevel->text(), c.next);
@@ -637,15 +634,8 @@ TEST_F(UpgradeWindow, ASkillDiscountPast32BitsTellsTheMostTheyCarry) {
     skills->ClearPassiveSkill();
     skills->AddPassiveSkill(TMBUIWindowUpgrade::kUpgradeSkill,
                             {TMBUIWindowUpgrade::kUpgradeSkill, 1, 1, c.value});
-    engine::SceneObject* o = rt.CreateObject("Farm");
-    auto* farm = o->AddComponent<TMBFurnitureBase>();
-    farm->property = std::make_shared<TMBFurnitureProperty>();
-    farm->property->type = FURNITURE_TYPE_FARM;
-    farm->property->id = 4000001;
-    farm->property->fguid = 9;
-    auto level = std::make_shared<TMBFurnitureFarmProperty>();
-    level->level = 1;
-    farm->property->derivedProperty = level;
+    TMBFurnitureBase* farm = Farm(1);
+    engine::SceneObject* o = farm->object_ptr();
     auto* w = Open<TMBUIWindowUpgrade>({farm});
     EXPECT_TRUE(w->SkillShown());
     EXPECT_EQ(w->SkillLine(), c.shown);
