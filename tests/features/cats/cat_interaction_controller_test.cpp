@@ -234,29 +234,31 @@ TEST_F(CatInteractionTest, AFailedReplyShowsItsCodeAndFreesTheTuftForAnotherTouc
   EXPECT_TRUE(seen_.cleaned.empty());
 }
 
+// 모모's (903) fed wish answered: two of feed 701 eaten, present 702 given, the totals after it.
+auto FedWish() {
+  auto b = M_RpyInteractCat::CreateBuilder();
+  b.SetResult(InteractReplyResult::RESULT_SUCCESS)
+      .SetCguid(903)
+      .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
+      .SetLev(11)
+      .SetExp(4805)
+      .SetMoney(3010)
+      .SetDeltaExp(5)
+      .SetDeltaMoney(10)
+      .SetCatlev(1)
+      .SetCatexp(10)
+      .SetDeltaCatexp(5)
+      .AddAdditem(Item::CreateBuilder().SetIguid(702).SetItemid(2000003).SetCnt(1))
+      .AddSubitem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(2));
+  return b;
+}
+
 TEST_F(CatInteractionTest, AWishRewardGoesToTheHubAndTheCatEatsItsFeed) {
   TMBGlobalInventory* inv = context_->inventory();
   inv->UpdateItem(701, 2000001, 3, ItemEvent::GetItemList);
-  controller_->OnNetworkRpyInteractCat(
-      M_RpyInteractCat::CreateBuilder()
-          .SetResult(InteractReplyResult::RESULT_SUCCESS)
-          .SetCguid(903)
-          .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
-          .SetLev(11)
-          .SetExp(4805)
-          .SetMoney(3010)
-          .SetDeltaExp(5)
-          .SetDeltaMoney(10)
-          .SetHeart(4)
-          .SetCatlev(1)
-          .SetCatexp(10)
-          .SetDeltaCatexp(5)
-          .AddAdditem(Item::CreateBuilder().SetIguid(702).SetItemid(2000003).SetCnt(1))
-          .AddAdditem(Item::CreateBuilder().SetIguid(799).SetItemid(4040404).SetCnt(1))
-          .AddSubitem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(2))
-          .SetMenuid(0)
-          .Build()
-          .get());
+  auto wish = FedWish();
+  wish.SetHeart(4).AddAdditem(Item::CreateBuilder().SetIguid(799).SetItemid(4040404).SetCnt(1)).SetMenuid(0);
+  controller_->OnNetworkRpyInteractCat(wish.Build().get());
   ASSERT_EQ(seen_.rewarded.size(), 1u);
   const TMBCatRewardInfo& info = *seen_.rewarded[0];
   EXPECT_EQ(info.type, TMBCatRewardInfo::RewardType::Interaction);
@@ -285,23 +287,7 @@ TEST_F(CatInteractionTest, AWishAnsweredAfterItsCatLeftTheHouseStillLandsInTheRe
   My().SetCash(7);
   context_->catContainer()->RemoveCat(cat_);
   rt_->Step();
-  controller_->OnNetworkRpyInteractCat(
-      M_RpyInteractCat::CreateBuilder()
-          .SetResult(InteractReplyResult::RESULT_SUCCESS)
-          .SetCguid(903)
-          .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
-          .SetLev(11)
-          .SetExp(4805)
-          .SetMoney(3010)
-          .SetDeltaExp(5)
-          .SetDeltaMoney(10)
-          .SetCatlev(1)
-          .SetCatexp(10)
-          .SetDeltaCatexp(5)
-          .AddAdditem(Item::CreateBuilder().SetIguid(702).SetItemid(2000003).SetCnt(1))
-          .AddSubitem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(2))
-          .Build()
-          .get());
+  controller_->OnNetworkRpyInteractCat(FedWish().Build().get());
   EXPECT_TRUE(seen_.rewarded.empty());
   EXPECT_TRUE(seen_.completed.empty());
   ASSERT_NE(inv->GetItem(701), nullptr);
