@@ -113,6 +113,8 @@ std::optional<TMBBundleEntry> ReadBundleEntry(const Json& v) {
     }
   }
   if (!rev || !crc || !size || !deps) return std::nullopt;
+  // No download is let past MaxBundleBytes; held to it, the sizes the progress adds up cannot overflow.
+  e.size = std::min<int64_t>(e.size, static_cast<int64_t>(AssetBundleManager::MaxBundleBytes));
   e.extra = extra.dump();
   return e;
 }

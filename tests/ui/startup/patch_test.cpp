@@ -185,6 +185,31 @@ TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
   EXPECT_EQ(content.Hits("/content/Android/2.0/catalogue.json"), 2);
 }
 
+// The sizes only count the progress: sizes no bundle could have still add up, and the patch goes on.
+TEST_F(PatchFixture, SizesBeyondAnyBundleStillAddUp) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A"), b = Bundle("B");
+  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 1, b, engine::Crc32(b)}});
+  {
+    std::lock_guard lock(content.mu);
+    content.files["/content/Android/2.0/catalogue.json"] =
+        R"({"A":{"rev#":1,"crc":)" + std::to_string(engine::Crc32(a)) +
+        R"(,"size":9223372036854775807,"deps":[]},"B":{"rev#":1,"crc":)" + std::to_string(engine::Crc32(b)) +
+        R"(,"size":9223372036854775807,"deps":["A"]}})";
+  }
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  RunPatch(patch);
+  ASSERT_TRUE(popups.empty()) << popups.front() << " " << manager.Error;
+  EXPECT_EQ(patched, 1);
+  const int64_t most = static_cast<int64_t>(AssetBundleManager::MaxBundleBytes);
+  EXPECT_EQ(patch.TotalSize(), 2 * most);
+  EXPECT_EQ(manager.Progress.TotalSize, 2 * most) << "B's load counts A again";
+  EXPECT_EQ(manager.Progress.DownloadedSize, 2 * most);
+}
+
 TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
   const std::string icon = Bundle("UI_Atlas_Icon_1"), tree = Bundle("Tree"),
