@@ -409,6 +409,8 @@ void AssetBundleManager::LoadBundleAsync(const std::string& bundleName, std::fun
   int64_t total = 0;
   for (const auto& d : entry->deps) {
     if (_loadedBundles.count(d)) continue;
+    // A dependency the list repeats is fetched once: its second load would be refused as loaded.
+    if (std::any_of(queue->begin(), queue->end(), [&d](const auto& q) { return q.first == d; })) continue;
     const TMBBundleEntry* de = Catalogue->Find(d);
     queue->emplace_back(d, de->rev);
     total += de->size;

@@ -210,6 +210,28 @@ TEST_F(PatchFixture, SizesBeyondAnyBundleStillAddUp) {
   EXPECT_EQ(manager.Progress.DownloadedSize, 2 * most);
 }
 
+TEST_F(PatchFixture, ADependencyListedTwiceLoadsOnce) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A"), b = Bundle("B");
+  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 1, b, engine::Crc32(b)}});
+  {
+    std::lock_guard lock(content.mu);
+    content.files["/content/Android/2.0/catalogue.json"] =
+        R"({"B":{"rev#":1,"crc":)" + std::to_string(engine::Crc32(b)) + R"(,"size":)" +
+        std::to_string(b.size()) + R"(,"deps":["A","A"]},"A":{"rev#":1,"crc":)" +
+        std::to_string(engine::Crc32(a)) + R"(,"size":)" + std::to_string(a.size()) + R"(,"deps":[]}})";
+  }
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  RunPatch(patch);
+  ASSERT_TRUE(popups.empty()) << popups.front() << " " << manager.Error;
+  EXPECT_EQ(patched, 1);
+  EXPECT_EQ(content.Hits("/content/Android/2.0/1/A.bnd"), 1);
+  EXPECT_EQ(manager.Progress.TotalCount, 2);
+}
+
 TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
   const std::string icon = Bundle("UI_Atlas_Icon_1"), tree = Bundle("Tree"),
