@@ -109,8 +109,11 @@ void TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler(const M_NtfUpdateDat
     engine::Log::Warning("Data file not asked for: " + msg->Filename());
     return;
   }
-  if (auto target = TMBExternalData::PathInFolder(folder_, msg->Filename()))
-    TMBExternalData::DeleteFile(PartOf(*target));
+  // Started empty, not only cleared: an empty file brings no data between its begin and its end.
+  if (auto target = TMBExternalData::PathInFolder(folder_, msg->Filename())) {
+    if (!TMBExternalData::WriteFileAtomic(PartOf(*target), {}))
+      engine::Log::Error("Cannot write data file " + msg->Filename());
+  }
 }
 
 void TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler(const M_NtfUpdateData* msg) {

@@ -225,6 +225,23 @@ TEST_P(FrontE2E, AFileNamedTwiceIsSyncedOnce) {
             1);
 }
 
+// An empty file comes as its begin and end with no data between: it arrives whole all the same.
+TEST_P(FrontE2E, AnEmptyFileArrivesWhole) {
+  world_.dataFolder = dir_ / "served";
+  std::filesystem::create_directories(world_.dataFolder);
+  std::ofstream(world_.dataFolder / "Empty.xml").close();
+  std::ofstream(world_.dataFolder / "CheckData.json") << R"([{"filename":"Empty.xml","value":0}])";
+  world_.Install(*server_);
+  FatalErrors errors;
+  binder_->router()->evt_Error.Register({&errors, &FatalErrors::On});
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return Has("meta data loaded") || errors.fatal > 0; }));
+  binder_->router()->evt_Error.UnRegister({&errors, &FatalErrors::On});
+  EXPECT_EQ(errors.fatal, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "data" / "Empty.xml"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "Empty.xml.part"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, FrontE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace
