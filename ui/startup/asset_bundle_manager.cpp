@@ -427,7 +427,9 @@ void AssetBundleManager::FetchNext(std::shared_ptr<FetchQueue> queue, std::funct
   }
   auto [name, rev] = queue->front();
   queue->pop_front();
-  const int64_t size = Catalogue->entries.at(name).size;
+  // A catalogue checked again since the load began may no longer name the bundle.
+  const TMBBundleEntry* entry = Catalogue->Find(name);
+  const int64_t size = entry ? entry->size : 0;
   Fetch(name, rev, 0, [this, queue, done, name = name, size](std::shared_ptr<engine::AssetBundle> b) {
     if (!b) {
       SetError("Failed to load AssetBundle: " + name);
@@ -465,7 +467,12 @@ uint64_t FileSize(const std::filesystem::path& file) {
 
 void AssetBundleManager::Fetch(const std::string& name, int64_t rev, int attempt,
                                std::function<void(std::shared_ptr<engine::AssetBundle>)> loaded) {
-  const TMBBundleEntry& entry = Catalogue->entries.at(name);
+  const TMBBundleEntry* found = Catalogue->Find(name);
+  if (!found) {
+    loaded(nullptr);
+    return;
+  }
+  const TMBBundleEntry& entry = *found;
   const std::string url = DownloadAddress(name, rev);
   const engine::Hash128 version = CacheVersion(rev);
   const uint32_t crc = static_cast<uint32_t>(entry.crc);
@@ -522,8 +529,16 @@ void AssetBundleManager::OpenDownloaded(const std::string& name, int64_t rev, in
                                         std::function<void(std::shared_ptr<engine::AssetBundle>)> loaded) {
   const std::string url = DownloadAddress(name, rev);
   const engine::Hash128 version = CacheVersion(rev);
-  const uint32_t crc = static_cast<uint32_t>(Catalogue->entries.at(name).crc);
   const std::filesystem::path partial = engine::BundleCache::PartialFile(url, version);
+  // The catalogue may have been checked again while the bytes came, and no longer name the bundle.
+  const TMBBundleEntry* entry = Catalogue->Find(name);
+  if (!entry) {
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
+    loaded(nullptr);
+    return;
+  }
+  const uint32_t crc = static_cast<uint32_t>(entry->crc);
   std::string data;
   {
     std::ifstream in(partial, std::ios::binary);

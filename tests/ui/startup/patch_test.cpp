@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,9 +56,20 @@ struct Content {
   std::mutex mu;
   std::map<std::string, std::string> files;
   std::map<std::string, int> hits;
+  // Targets whose answer waits for Release.
+  std::set<std::string> held;
+  std::condition_variable released;
+  void Release(const std::string& target) {
+    {
+      std::lock_guard lock(mu);
+      held.erase(target);
+    }
+    released.notify_all();
+  }
   HttpTestServer::Response Serve(const HttpTestServer::Request& req) {
-    std::lock_guard lock(mu);
+    std::unique_lock lock(mu);
     const std::string target(req.target());
+    released.wait_for(lock, deadline::kPatience, [&] { return !held.count(target); });
     ++hits[target];
     auto it = files.find(target);
     if (it == files.end()) return HttpTestServer::Text(404, "missing");
@@ -428,6 +441,33 @@ TEST_F(PatchFixture, CatalogueRecheck) {
 }
 
 // Scenes from bundles: the bundle comes first, then its scene, beside the open ones or in their place.
+// A catalogue checked again while a bundle is on its way may no longer name it: the load still ends.
+TEST_F(PatchFixture, ALoadEndsWhenTheRecheckedCatalogueDropsItsBundle) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A"), b = Bundle("B");
+  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 1, b, engine::Crc32(b)}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  bool ready = false;
+  manager.ReadyToStart([&] { ready = true; });
+  deadline::WaitUntil([&] { return ready; }, [] { engine::MainThread::RunPending(); });
+  ASSERT_TRUE(manager.IsReady()) << manager.Error;
+  const std::string target = "/content/Android/2.0/1/A.bnd";
+  {
+    std::lock_guard lock(content.mu);
+    content.held.insert(target);
+  }
+  bool finished = false;
+  manager.LoadBundleAsync("A", [&] { finished = true; });
+  Publish({{"B", 1, b, engine::Crc32(b)}});
+  EXPECT_FALSE(manager.ReloadCatalogueSync());
+  content.Release(target);
+  deadline::WaitUntil([&] { return finished; }, [] { engine::MainThread::RunPending(); });
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(manager.Ongoing);
+  EXPECT_EQ(content.Hits(target), 1);
+}
+
 TEST_F(PatchFixture, ScenesLoadFromTheirBundles) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
   const std::string games = engine::BundleArchive::Write(
