@@ -73,6 +73,8 @@ void TMBControllerMetaData::Fail(const std::string& why) {
 }
 
 void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData* msg) {
+  // A refused check lists nothing, which would read as every file being current.
+  if (msg->Result() != GlobalResult::RESULT_SUCCESS) return Fail("the server refused the check");
   metas_.clear();
   expected_.clear();
   std::set<std::string> named;

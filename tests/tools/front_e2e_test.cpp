@@ -188,6 +188,24 @@ TEST_P(FrontE2E, CorruptDownloadReportsInsteadOfLoading) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data")) ADD_FAILURE() << entry.path();
 }
 
+// A refused check brings no list: that is no sign that every file is current.
+TEST_P(FrontE2E, ARefusedCheckReportsInsteadOfLoading) {
+  server_->On(502, [](const loopback::GameRequest&) {
+    loopback::GameAnswer a;
+    a.frames.push_back(loopback::GameFrame::Of(
+        *M_RpyCheckData::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build()));
+    return a;
+  });
+  FatalErrors errors;
+  binder_->router()->evt_Error.Register({&errors, &FatalErrors::On});
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return errors.fatal > 0 || Has("meta data loaded"); }));
+  binder_->router()->evt_Error.UnRegister({&errors, &FatalErrors::On});
+  EXPECT_EQ(errors.fatal, 1);
+  EXPECT_FALSE(Has("meta data loaded"));
+  EXPECT_EQ(server_->ReceivedCount(500), 0u);
+}
+
 // A check list that names a file twice asks for it once and syncs it like any other.
 TEST_P(FrontE2E, AFileNamedTwiceIsSyncedOnce) {
   const auto list = world_.CheckList();
