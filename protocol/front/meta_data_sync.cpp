@@ -85,6 +85,11 @@ void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData
       engine::Log::Error("Data file name refused: " + entry->Filename());
       continue;
     }
+    // Another file collects its download under such a name: the two would replace each other.
+    if (entry->Filename().ends_with(".part")) {
+      engine::Log::Error("Data file name refused: " + entry->Filename());
+      continue;
+    }
     // A name the list gives twice is one file: asked for twice, its second replacement would find
     // nothing left to rename and fail the whole sync.
     if (!named.insert(entry->Filename()).second) continue;

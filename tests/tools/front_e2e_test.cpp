@@ -243,6 +243,30 @@ TEST_P(FrontE2E, AFileNamedTwiceIsSyncedOnce) {
             1);
 }
 
+// A file collects its download in "<name>.part": a listed file of that name is not let over it.
+TEST_P(FrontE2E, AListedNameCannotBeAnotherFilesPart) {
+  world_.dataFolder = dir_ / "served";
+  std::filesystem::create_directories(world_.dataFolder);
+  std::ofstream(world_.dataFolder / "Table.xml") << "<table/>";
+  std::ofstream(world_.dataFolder / "Table.xml.part") << "<other/>";
+  std::ofstream(world_.dataFolder / "CheckData.json") << "[]";
+  world_.Install(*server_);
+  const uint32_t table = TMBExternalData::GetHash(world_.dataFolder / "Table.xml");
+  const uint32_t other = TMBExternalData::GetHash(world_.dataFolder / "Table.xml.part");
+  server_->On(502, [table, other](const loopback::GameRequest&) {
+    auto b = M_RpyCheckData::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_SUCCESS);
+    b.AddData(CheckData::CreateBuilder().SetFilename("Table.xml.part").SetValue(other).Build());
+    b.AddData(CheckData::CreateBuilder().SetFilename("Table.xml").SetValue(table).Build());
+    loopback::GameAnswer a;
+    a.frames.push_back(loopback::GameFrame::Of(*b.Build()));
+    return a;
+  });
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return Has("meta data loaded"); }));
+  EXPECT_EQ(TMBExternalData::GetHash(dir_ / "data" / "Table.xml"), table);
+}
+
 // An empty file comes as its begin and end with no data between: it arrives whole all the same.
 TEST_P(FrontE2E, AnEmptyFileArrivesWhole) {
   world_.dataFolder = dir_ / "served";
