@@ -40,8 +40,10 @@ class ParticleSystem : public ComponentOf<ParticleSystem> {
   void set_play_on_awake(bool p) { play_on_awake_ = p; }
   float simulation_speed() const { return simulation_speed_; }
   void set_simulation_speed(float s) { simulation_speed_ = s < 0 ? 0 : s; }
+  // A bundle's effect may ask for any count; a system holds no more than kMostParticles.
+  static constexpr int kMostParticles = 100000;
   int max_particles() const { return max_particles_; }
-  void set_max_particles(int n) { max_particles_ = n < 0 ? 0 : n; }
+  void set_max_particles(int n) { max_particles_ = n < 0 ? 0 : n > kMostParticles ? kMostParticles : n; }
 
   // ---- emission ----
   bool emission_enabled() const { return emission_enabled_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 
 #include "engine/application.h"
@@ -89,6 +90,20 @@ TEST_F(MediaEffectsTest, ParticlesAtAnyRateFillTheSystem) {
       EXPECT_EQ(ps->particle_count(), 50);
     }
   }
+}
+
+// A bundle's effect asking for billions of particles at once holds as many as a system may.
+TEST_F(MediaEffectsTest, ParticlesOfAnyCountAskedHoldTheMostASystemMay) {
+  auto* ps = rt.CreateObject("FX")->AddComponent<ParticleSystem>();
+  ps->Stop(false);
+  ps->set_max_particles(std::numeric_limits<int>::max());
+  ASSERT_EQ(ps->max_particles(), ParticleSystem::kMostParticles);
+  ps->set_burst_count(std::numeric_limits<int>::max());
+  ps->set_rate_over_time(0);
+  ps->Play(false);
+  EXPECT_EQ(ps->particle_count(), ParticleSystem::kMostParticles);
+  ps->Emit(std::numeric_limits<int>::max());
+  EXPECT_EQ(ps->particle_count(), ParticleSystem::kMostParticles);
 }
 
 // A looping effect's duration from a bundle, however short, is walked to the end of a step.
