@@ -94,8 +94,19 @@ std::optional<CbtAccount::Ticket> CbtAccount::Guest() {
   auto text = ReadWhole(FileName());
   if (!text) return std::nullopt;
   vyx::WipeOnExit guard(*text);
-  auto record = Ticket::Parse(*text);
-  if (record && record->endpoint == Config().gameOrigin + "/api/v1/game/request" && !record->guest.empty() &&
+  std::optional<Ticket> record;
+  try {
+    record = Ticket::Parse(*text);
+  } catch (const vyx::JsonError&) {
+  }
+  if (!record) {
+    // Torn, or not a record at all (a name holding another kind of value): no guest can be read
+    // from it, so it is forgotten and the device starts as a new guest.
+    std::error_code ec;
+    std::filesystem::remove(FileName(), ec);
+    return std::nullopt;
+  }
+  if (record->endpoint == Config().gameOrigin + "/api/v1/game/request" && !record->guest.empty() &&
       record->token.size() == 43)
     return record;
   throw vyx::InvalidDataError("Invalid local guest record");

@@ -106,6 +106,26 @@ TEST_F(RelayTest, GuestRecordMarkersAndAuthorization) {
   EXPECT_EQ(service_.Last("relay:guest")->Header("authorization"), "");
 }
 
+// A record damaged on the device (torn, no object, a name holding another kind of value) holds no guest:
+// it is forgotten, and the relay is asked as for a device that never had one.
+TEST_F(RelayTest, DamagedGuestRecordIsForgotten) {
+  const std::string endpoint = "\"" + Endpoint() + "\"";
+  const std::string token = "\"" + std::string(43, 'a') + "\"";
+  for (const std::string& text :
+       {std::string(), "{\"endpoint\": " + endpoint + ", \"guest\": \"g", std::string("[1, 2]"),
+        "{\"endpoint\": 5, \"guest\": \"g\", \"token\": " + token + "}",
+        "{\"endpoint\": " + endpoint + ", \"guest\": [\"g\"], \"token\": " + token + "}",
+        "{\"endpoint\": " + endpoint + ", \"guest\": \"g\", \"token\": 43}"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(CbtAccount::FileName(), std::ios::binary) << text;
+    EXPECT_EQ(CbtAccount::Expected(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(CbtAccount::FileName()));
+    std::ofstream(CbtAccount::FileName(), std::ios::binary) << text;
+    CbtAccount::Game("guest", std::string("{\"proof\":\"") + vyx::secret::NewProof() + "\"}", {});
+    EXPECT_EQ(service_.Last("relay:guest")->Header("authorization"), "");
+  }
+}
+
 TEST_F(RelayTest, TicketHandOverAndLogout) {
   std::string identity, credential;
   EXPECT_FALSE(CbtAccount::Read(CbtAccount::FileName().string(), identity, credential));
