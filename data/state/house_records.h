@@ -155,6 +155,10 @@ class TMBFurnitureApplianceProperty : public TMBFurnitureDerivedProperty {};
 
 class TMBFurnitureFarmProperty : public TMBFurnitureDerivedProperty {
  public:
+  // The most production slots a farm holds, far past what any farm's levels give (the menu shows ten):
+  // a table row or reply naming more would have the client make as many.
+  static constexpr size_t kMaxSlots = 64;
+
   std::vector<std::shared_ptr<TMBFurnitureFarmSlotProperty>> slots;
   int32_t level = 0;
   TMBSpecialItemBuffContainer buffContainer;

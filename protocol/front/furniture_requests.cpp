@@ -1,10 +1,13 @@
 // The house's furniture requests: farm production, harvest and finish-now, furniture upgrades,
 // placement and room-theme saves, with their replies.
 
+#include <algorithm>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/packet_filter.h"
 #include "core/text.h"
+#include "data/state/house_records.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
@@ -19,6 +22,14 @@ bool FilterRefuses(int32_t id) {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalPacketFilter* f = b ? b->PacketFilter() : nullptr;
   return f && !f->IsAvailableToSend(id);
+}
+
+// The slots an upgrade adds: the table row's increase, within the room the farm has left. A row naming
+// more would have the client make as many.
+size_t SlotsGained(int32_t increase, size_t held) {
+  const size_t room =
+      TMBFurnitureFarmProperty::kMaxSlots - std::min(held, TMBFurnitureFarmProperty::kMaxSlots);
+  return increase > 0 ? std::min(static_cast<size_t>(increase), room) : 0;
 }
 
 }  // namespace
@@ -146,7 +157,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
       // record takes the level and the slots, and the farm is set up with them on coming home.
       if (msg->HasLev()) {
         farm->level = msg->Lev();
-        for (int32_t i = state->FarmUpgradeIncrease(held->id); i > 0; --i)
+        for (size_t i = SlotsGained(state->FarmUpgradeIncrease(held->id), farm->slots.size()); i > 0; --i)
           farm->slots.push_back(TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }
     } else if (!f) {
@@ -161,8 +172,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
         engine::Log::Warning("Upgrade reply for farm " + std::to_string(msg->Guid()) +
                              " carries no level; the farm is left as it was");
       } else if (r) {
-        if (TMBFurnitureFarmProperty* farm = r->Farm()) farm->level = msg->Lev();
-        for (int32_t i = state->FarmUpgradeIncrease(r->id); i > 0; --i)
+        TMBFurnitureFarmProperty* farm = r->Farm();
+        if (farm) farm->level = msg->Lev();
+        const size_t held = farm ? farm->slots.size() : 0;
+        for (size_t i = SlotsGained(state->FarmUpgradeIncrease(r->id), held); i > 0; --i)
           state->AddFarmSlot(f, TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }
       if (router)

@@ -28,7 +28,7 @@ struct FurnitureState : TMBNetworkState {
   TMBFurnitureBase* placed = reinterpret_cast<TMBFurnitureBase*>(0x10);
   std::vector<int64_t> placedGuids;
   std::vector<TMBFurnitureBase*> stored;
-  int32_t addedSlots = 0, money = 100, cash = 20;
+  int32_t addedSlots = 0, money = 100, cash = 20, increase = 2;
 
   std::optional<int32_t> ItemCount(int64_t iguid) const override {
     auto it = counts.find(iguid);
@@ -47,7 +47,7 @@ struct FurnitureState : TMBNetworkState {
   TMBFurnitureBase* PlacedFurniture(int64_t guid, int32_t) const override {
     return std::find(placedGuids.begin(), placedGuids.end(), guid) != placedGuids.end() ? placed : nullptr;
   }
-  int32_t FarmUpgradeIncrease(int32_t) const override { return 2; }
+  int32_t FarmUpgradeIncrease(int32_t) const override { return increase; }
   void AddFarmSlot(TMBFurnitureBase*, const std::shared_ptr<TMBFurnitureFarmSlotProperty>&) override {
     ++addedSlots;
   }
@@ -202,6 +202,36 @@ TEST_F(FurnitureFront, AnUpgradeReplyWithoutTheLevelLeavesTheFarmAsItWas) {
   EXPECT_EQ(state_->money, 40);
   EXPECT_EQ(state_->cash, 20);
   EXPECT_EQ(events_.upgradeReplies, 1);
+}
+
+// The slots an upgrade adds come from the table row, but never past what a farm holds, with its object
+// on screen or only its record.
+TEST_F(FurnitureFront, AnUpgradeAddsNoMoreSlotsThanAFarmHolds) {
+  constexpr size_t kMax = TMBFurnitureFarmProperty::kMaxSlots;
+  struct Case {
+    int32_t increase;
+    size_t held, added;
+  };
+  for (const bool placed : {true, false}) {
+    for (const Case& c : {Case{1000, 0, kMax}, Case{2, kMax - 1, 1}, Case{1000, kMax, 0}, Case{-3, 0, 0}}) {
+      SCOPED_TRACE(::testing::Message() << placed << " " << c.increase << " " << c.held);
+      state_->increase = c.increase;
+      auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
+      for (size_t i = 0; i < c.held; ++i)
+        farm->Farm()->slots.push_back(TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
+      state_->placedGuids = placed ? std::vector<int64_t>{611} : std::vector<int64_t>{};
+      state_->addedSlots = 0;
+      DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                              .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                              .SetFurnitureType(FURNITURE_TYPE_FARM)
+                              .SetGuid(611)
+                              .SetLev(2)
+                              .Build());
+      EXPECT_EQ(farm->Farm()->level, 2);
+      EXPECT_EQ(placed ? static_cast<size_t>(state_->addedSlots) : farm->Farm()->slots.size() - c.held,
+                c.added);
+    }
+  }
 }
 
 TEST_F(FurnitureFront, AnUpgradesReportedChangesNeverOverflow) {
