@@ -748,9 +748,9 @@ void ZuroveHttpsSession::DispatchPending() {
     }
     DispatchReply(reply);
   }
-  if (realtime_) {
-    realtime_->Dispatch([this](int32_t tag, const std::vector<uint8_t>& body) { Message.Raise(tag, body); },
-                        [this](const std::string& text) { Error.Raise(text); });
+  if (auto channel = realtime_) {
+    channel->Dispatch([this](int32_t tag, const std::vector<uint8_t>& body) { Message.Raise(tag, body); },
+                      [this](const std::string& text) { Error.Raise(text); });
   }
   StartNextRequest();
   // A request that went out before it was asked for may have its reply decoded already: the next frame

@@ -202,7 +202,8 @@ class ZuroveHttpsSession {
   bool decodeInitialLists_;
   decltype(Options::makeRealtime) makeRealtime_;
 
-  std::unique_ptr<ZuroveRealtimeClient> realtime_;
+  // Shared so that a channel handing on its events outlives a handler that ends the session.
+  std::shared_ptr<ZuroveRealtimeClient> realtime_;
   std::optional<int64_t> eventAfter_;
   std::deque<Request> queue_;
   std::shared_ptr<engine::CancellationTokenSource> lifetime_;

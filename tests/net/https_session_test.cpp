@@ -9,8 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/base/hash.h"
 #include "engine/main_thread.h"
 #include "tests/support/wait.h"
+#include "tests/support/wss_test_server.h"
 
 namespace tmb {
 namespace {
@@ -385,6 +387,50 @@ TEST(HttpsSession, WorldReadyStartsRealtimeWithTheCursor) {
   ASSERT_TRUE(f.Until([&] { return startedAfter.has_value(); }));
   EXPECT_EQ(*startedAfter, 41);
   EXPECT_EQ(f.messages.size(), 2u);  // raised before the channel starts
+}
+
+// A handler of a pushed event may end the session (a log-in answer that redirects does): the channel
+// it came through goes with it, in the middle of handing its events on.
+TEST(HttpsSession, AnEventHandlerThatDisconnectsEndsTheChannelSafely) {
+  testing::WssTestServer wss([](const testing::WssTestServer::Connection&, testing::WssTestServer::Peer& p) {
+    for (int seq : {5, 6})
+      p.SendText(R"({"version":1,"sequence":")" + std::to_string(seq) +
+                 R"(","message":{"type":"M_RpyGetTreelist","payload":{"result":2}}})");
+    p.Receive();
+  });
+  Fixture f;
+  ZuroveHttpsSession::Options o;
+  o.url = "https://127.0.0.1:8443/api/v1/game/request";
+  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
+  o.send = f.server.Sender();
+  o.makeRealtime = [&](const std::string&, std::shared_ptr<const ZuroveRpcCodec> codec,
+                       const std::string& token, const std::string&, int64_t after) {
+    return std::make_unique<ZuroveRealtimeClient>(
+        "https://127.0.0.1:" + std::to_string(wss.Port()) + "/api/v1/game/request", codec, token,
+        base::Sha256Hex(wss.Certificate().der), after);
+  };
+  f.session = std::make_unique<ZuroveHttpsSession>(o);
+  f.Subscribe();
+  f.session->Message.Subscribe([&](int32_t tag, const std::vector<uint8_t>&) {
+    if (tag == 512) f.session->Disconnect();
+  });
+  f.server.calls.clear();
+  f.Open();
+  f.SendJson("M_ReqLogin", "{}");
+  f.Frame();
+  auto login = f.server.Requests().at(0);
+  login->answer.SetResult(FakeServer::Reply(*login,
+                                            R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
+                                            R"(,"session_token":"tok")"));
+  f.SendJson("M_ReqEchoMsg", "{}");
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
+  auto echo = f.server.Requests()[1];
+  echo->answer.SetResult(FakeServer::Reply(
+      *echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])", R"(,"event_after":"4")"));
+  ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
+  EXPECT_FALSE(f.session->HasRealtime());
+  EXPECT_EQ(std::count_if(f.messages.begin(), f.messages.end(), [](const auto& m) { return m.first == 512; }),
+            1);
 }
 
 TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
