@@ -358,9 +358,15 @@ void WebSocketClient::ReadExact(uint8_t* buf, size_t n) {
 }
 
 WebSocketClient::Frame WebSocketClient::ReadFrame(size_t maxBytes) {
-  // Idle: keep the connection alive with pings until the server speaks (none once closing).
-  while (!stream_->WaitReadable(keepAlive_))
-    if (!closeSent_) WriteFrame(9, nullptr, 0);
+  // Idle: keep the connection alive with a ping (none once closing). A peer that sends nothing, not
+  // even the pong, for another idle period is gone: its socket may never say so.
+  bool pinged = false;
+  while (!stream_->WaitReadable(keepAlive_)) {
+    if (closeSent_) continue;
+    if (pinged) throw IoError("The realtime server stopped answering");
+    WriteFrame(9, nullptr, 0);
+    pinged = true;
+  }
   uint8_t h[2];
   size_t r = stream_->Read(h, 1);
   if (r == 0) return {true, -1, {}};  // the stream ended without a close frame

@@ -105,7 +105,7 @@ class TlsStream : public ByteStream {
 };
 
 // Client side of RFC 6455 framing over a byte stream (a TlsStream in the client): masked frames out, pings
-// answered, a keep-alive ping while idle.
+// answered, a keep-alive ping while idle, and a peer that leaves it unanswered for as long again lost.
 class WebSocketClient {
  public:
   enum class MessageType { Text, Binary, Close };

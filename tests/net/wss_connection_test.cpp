@@ -100,6 +100,42 @@ TEST(WssFrames, TheReaderTakesAnyByteSource) {
   }
 }
 
+// Idle periods pass as the test says: the first brings a ping, a second without a byte from the peer
+// (not even its pong) ends the reading as a lost connection, to be opened again.
+TEST(WssFrames, APingLeftUnansweredEndsTheConnection) {
+  struct Silent : testing::MemoryByteStream {
+    std::string pong;
+    int idle = 0;
+    Silent(std::vector<uint8_t>* w, std::string answer)
+        : MemoryByteStream(nullptr, 0, w), pong(std::move(answer)) {}
+    size_t Read(uint8_t* buf, size_t n) override {
+      if (pong.empty()) return 0;
+      n = std::min(n, pong.size());
+      std::copy_n(pong.begin(), n, buf);
+      pong.erase(0, n);
+      return n;
+    }
+    bool WaitReadable(double) override {
+      if (++idle > 6) throw std::runtime_error("still waiting");
+      // The peer answers the first ping only.
+      return !pong.empty() && idle == 2;
+    }
+  };
+  for (const bool answersOnce : {false, true}) {
+    SCOPED_TRACE(answersOnce);
+    std::vector<uint8_t> written;
+    auto stream = std::make_unique<Silent>(&written, answersOnce ? std::string("\x8a\x00", 2) : "");
+    const Silent& seen = *stream;
+    WebSocketClient client(std::move(stream), 20.0);
+    EXPECT_EQ(WssErrorOf([&] { client.Receive(1024, true); }), "The realtime server stopped answering");
+    std::vector<int> opcodes;
+    for (size_t at = 0; at + 2 <= written.size(); at += 2 + 4 + (written[at + 1] & 0x7F))
+      opcodes.push_back(written[at]);
+    EXPECT_EQ(opcodes, (answersOnce ? std::vector<int>{0x89, 0x89} : std::vector<int>{0x89}));
+    EXPECT_EQ(seen.idle, answersOnce ? 4 : 2);
+  }
+}
+
 TEST(WssUpgrade, RequestForm) {
   EXPECT_EQ(ZuroveWssConnection::UpgradeRequest("wss://127.0.0.1:8443/api/v1/realtime", 0, "KEY", "tok"),
             "GET /api/v1/realtime?after=0 HTTP/1.1\r\nHost: 127.0.0.1:8443\r\nConnection: Upgrade\r\n"
