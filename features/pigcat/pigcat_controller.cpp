@@ -112,7 +112,14 @@ void TMBControllerPigcat::Subscribe() {
       .On(r.evt_PigCatOpenUI, this, &C::OpenPigCat)
       .On(r.evt_PopupEventStarted, this, &C::OnPopupEventStarted)
       .On(r.evt_PigCatComponentListChanged, this, &C::OnPigCatComponentListChanged)
-      .On(r.evt_NetworkPacketReceived, this, &C::OnNetworkPacketReceived);
+      .On(r.evt_NetworkPacketReceived, this, &C::OnNetworkPacketReceived)
+      .On(r.evt_PigCatFeedSucceeded, this, &C::OnPigCatFeedSucceeded);
+}
+
+void TMBControllerPigcat::OnPigCatFeedSucceeded(int64_t, const std::optional<int32_t>& money, int32_t,
+                                                int32_t, int32_t, int32_t, int32_t) {
+  // The money waits for the feeding show's coin; with the list's window gone no show plays.
+  if (!TMBUIPigCatUI::FeedTaken()) pigcat_ui::LandFeedMoney(money);
 }
 
 void TMBControllerPigcat::OnDestroy() {

@@ -9,6 +9,7 @@
 // opens the friend's view.
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ class TMBControllerPigcat : public engine::ComponentOf<TMBControllerPigcat> {
   void OnPigCatComponentListChanged() { _isWaitingComponentList = false; }
   void OnNetworkPacketReceived(int32_t id);
   void OnPigCatTouched() { OpenPigCat(); }
+  void OnPigCatFeedSucceeded(int64_t pcguid, const std::optional<int32_t>& money, int32_t deltaMoney,
+                             int32_t bell, int32_t deltaBell, int32_t cash, int32_t deltaCash);
   // Plans and sends, holding the state at WaitResponse until the reply; the state goes back to
   // `from` when nothing went out or the server refused.
   void Replan(bool calculateStartTime);

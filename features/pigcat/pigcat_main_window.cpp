@@ -46,6 +46,10 @@ namespace tmb {
 
 using namespace pigcat_win::names;
 
+void pigcat_ui::LandFeedMoney(std::optional<int32_t> money) {
+  if (money) TMBGlobalFactory::ApplyRewardState({{"money", *money}});
+}
+
 // ---- TMBUIPigCatUI ----
 
 TMBUIPigCatUI::TMBUIPigCatUI() {
@@ -164,6 +168,7 @@ void TMBUIPigCatUI::OnDisable() {
   TMBKilnUI::EndModal(&object());
   TMBUIWindowBase::OnDisable();
   if (show_.IsRunning()) StopRoutine(show_);
+  if (!TMBGlobalBinder::IsShuttingDown()) LandShowMoney();
   StopRoutine("CloseLater");
   // A window closed other than by its close button still hands the bottom buttons back.
   if (shown_ && !TMBGlobalBinder::IsShuttingDown()) pw::Announce(_router, &object(), false);
@@ -291,19 +296,33 @@ void TMBUIPigCatUI::OnPigCatFriendComponentListChanged(const std::string& friend
     if (TMBFriendPtr f = u->MyInfo.FindFriend(friendKakaoId)) f->SetPigCatEnabled(true);
 }
 
+bool TMBUIPigCatUI::TakesFeeds() const {
+  return _active && object().active_in_hierarchy();
+}
+
+bool TMBUIPigCatUI::FeedTaken() {
+  for (const TMBUIWindowBase* w : TMBUIWindowBase::list())
+    if (const auto* main = dynamic_cast<const TMBUIPigCatUI*>(w); main && main->TakesFeeds()) return true;
+  return false;
+}
+
 void TMBUIPigCatUI::OnPigCatFeedSucceeded(int64_t pcguid, const std::optional<int32_t>& money,
                                           int32_t deltaMoney, int32_t bell, int32_t deltaBell, int32_t,
                                           int32_t) {
+  // A closing window leaves the reply to the controller, which writes its money at once.
+  if (!TakesFeeds()) return;
   TMBGlobalPigCatContainer* pig = pw::PigCats();
-  if (!pig || !state::OwnSceneShown()) return;
+  const TMBPigCatComponentEntry* fed = nullptr;
+  if (pig && state::OwnSceneShown())
+    for (const TMBPigCatComponentEntry& e : pig->CurrentQuest.ComponentEntries)
+      if (e.pcguid == pcguid) fed = &e;
   TMBUIPigCatList* list = componentList.get();
   TMBUIPigCatComponentItem* row = list ? list->Row(pcguid) : nullptr;
-  for (const TMBPigCatComponentEntry& e : pig->CurrentQuest.ComponentEntries)
-    if (e.pcguid == pcguid) {
-      // A component a friend fed plays no show.
-      if (e.fromKakaoId.empty()) StartShow(row, e.itemid, money, deltaMoney, bell, deltaBell, {});
-      return;
-    }
+  // A component a friend fed plays no show; without a show the money is the player's at once.
+  if (fed && fed->fromKakaoId.empty() && StartShow(row, fed->itemid, money, deltaMoney, bell, deltaBell, {}))
+    showMoney_ = money;
+  else
+    pigcat_ui::LandFeedMoney(money);
 }
 
 void TMBUIPigCatUI::OnPigCatFriendFeedSucceeded(int64_t pcguid, int32_t money, int32_t deltaMoney,
@@ -321,10 +340,10 @@ void TMBUIPigCatUI::OnPigCatFriendFeedSucceeded(int64_t pcguid, int32_t money, i
     }
 }
 
-void TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std::optional<int32_t> money,
+bool TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std::optional<int32_t> money,
                               int32_t deltaMoney, int32_t bell, int32_t deltaBell,
                               const std::vector<const Item*>& items) {
-  if (!object().active_in_hierarchy()) return;
+  if (!object().active_in_hierarchy()) return false;
   // What each given item changes against the stack still held under its iguid: the reply's stacks are
   // applied after the event.
   std::vector<std::pair<int32_t, int32_t>> changes;
@@ -338,8 +357,14 @@ void TMBUIPigCatUI::StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std
       changes.emplace_back(i->Itemid(), change);
   }
   if (show_.IsRunning()) StopRoutine(show_);
+  LandShowMoney();
   ++showsStarted_;
   show_ = StartRoutine(Show(row, itemId, money, deltaMoney, bell, deltaBell, std::move(changes)));
+  return true;
+}
+
+void TMBUIPigCatUI::LandShowMoney() {
+  pigcat_ui::LandFeedMoney(std::exchange(showMoney_, std::nullopt));
 }
 
 engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> row, int32_t itemId,
@@ -370,7 +395,10 @@ engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> 
   co_await engine::WaitSeconds{kShowEatSeconds};
   control = pigcatCtrl.get();
   pig = control ? control->PigCat() : nullptr;
-  if (!pig) co_return;
+  if (!pig) {
+    LandShowMoney();
+    co_return;
+  }
   TMBUIBinder* binder = TMBUIBinder::Existing();
   TMBGlobalCatSkillContainer* skills = pw::Skills();
   if (deltaBell > 0 && skills && skills->IsContainPassiveSkill(PASSIVE_PIGCAT_BELL)) {
@@ -395,12 +423,17 @@ engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> 
       deltaBell -= whole;
     }
   }
-  if (TMBControllerReward* reward = TMBControllerReward::instance()) {
-    reward->CreateMoney(pig, deltaMoney, money).TopMost();
-    reward->CreateBell(pig, deltaBell, bell).TopMost();
-    for (const auto& [id, change] : changes)
-      if (id == pw::kScissors) reward->CreateScissor(pig, change).TopMost();
+  TMBControllerReward* reward = TMBControllerReward::instance();
+  if (!reward) {
+    LandShowMoney();
+    co_return;
   }
+  // From here the coin carries the money.
+  showMoney_.reset();
+  reward->CreateMoney(pig, deltaMoney, money).TopMost();
+  reward->CreateBell(pig, deltaBell, bell).TopMost();
+  for (const auto& [id, change] : changes)
+    if (id == pw::kScissors) reward->CreateScissor(pig, change).TopMost();
 }
 
 void TMBUIPigCatUI::OnPigCatCompleted() {

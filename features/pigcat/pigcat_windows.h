@@ -50,6 +50,8 @@ std::optional<int32_t> PredictedMoney(int32_t itemId, int32_t count);
 std::optional<int32_t> PredictedBell(int32_t itemId, int32_t count);
 // Gems that start the waiting pig cat now: the remaining minutes over the minutes a gem buys.
 int32_t StartPrice(double remainingSeconds, float minutesPerGem);
+// Writes a feeding's money total as its coin's landing would; nothing when the reply left it out.
+void LandFeedMoney(std::optional<int32_t> money);
 }  // namespace pigcat_ui
 
 // A product's icon, drawn from its item atlas; a late atlas answer for an item shown before is dropped.
@@ -208,6 +210,10 @@ class TMBUIPigCatUI : public engine::ComponentOf<TMBUIPigCatUI, TMBUIWindowBase>
   bool ShowRunning() const { return show_.IsRunning(); }
   // Feeding shows started since the window opened (a friend's feed starts none).
   int ShowsStarted() const { return showsStarted_; }
+  // Whether an own feeding's reply is this window's to show: it is open on screen.
+  bool TakesFeeds() const;
+  // Whether some open main window takes an own feeding's reply.
+  static bool FeedTaken();
 
   engine::ObjectRef<engine::ui::Text> TimeLabel, RewardLabel, RewardBellMinLabel, RewardBellMaxLabel;
   engine::ObjectRef<engine::ui::Image> rewardBellGauge, rewardBellGaugeIcon;
@@ -230,17 +236,22 @@ class TMBUIPigCatUI : public engine::ComponentOf<TMBUIPigCatUI, TMBUIWindowBase>
                                    const std::vector<const Item*>& items);
   void OnPigCatCompleted();
   // The money total is absent when the reply left it out: its icon's landing then leaves the one held.
-  void StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std::optional<int32_t> money,
+  // False when no show can play here.
+  bool StartShow(TMBUIPigCatComponentItem* row, int32_t itemId, std::optional<int32_t> money,
                  int32_t deltaMoney, int32_t bell, int32_t deltaBell, const std::vector<const Item*>& items);
   engine::Routine Show(engine::ObjectRef<TMBUIPigCatComponentItem> row, int32_t itemId,
                        std::optional<int32_t> money, int32_t deltaMoney, int32_t bell, int32_t deltaBell,
                        std::vector<std::pair<int32_t, int32_t>> changes);
   engine::Routine CloseLater();
   void UpdateTime();
+  // A show stopped before its coin flew: its money is written at once.
+  void LandShowMoney();
 
   TMBGlobalEventRouter* _router = nullptr;
   TMBSubscriptions subscriptions_;
   engine::RoutineHandle show_;
+  // The money total the running show's coin is to carry, until the coin is out.
+  std::optional<int32_t> showMoney_;
   double lastUpdate_ = -1e9;
   int showsStarted_ = 0;
   bool built_ = false, shown_ = false;

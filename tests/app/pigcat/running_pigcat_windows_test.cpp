@@ -2,7 +2,8 @@
 // them: a tap on the visiting pig cat opens its list, the notification strip steps aside, a help
 // request is asked, a friend's pushed feed redraws its row without a show, a row is fed from stock and
 // another with gems through the confirmation, the last feed finishes the visit and the collect action
-// brings the next one. Between visits a tap on the sign opens the waiting window, whose early start
+// brings the next one. A feeding's money is written once, by the show's coin or at once when the list
+// goes first. Between visits a tap on the sign opens the waiting window, whose early start
 // costs the price it shows. At a friend's house the friend's list is asked for and a help-asked row is
 // fed, the player's own visit left as it was, the scissors a feed reply gives show what they add,
 // never a wrapped gain, and its bells' skill bonuses never more than its bells. A reconnect during a
@@ -20,7 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/subscriptions.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
@@ -249,6 +252,132 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
   EXPECT_EQ(shownPrice, 2);
   EXPECT_EQ(gemsAfter, gemsBefore - 2) << "the gems the server took";
   EXPECT_EQ(completions, 1u);
+}
+
+// A feeding's money is written once: by the show's coin while the list stays open, at once when the
+// list goes during the show or before the reply, the show never landing it after.
+TEST_F(RunningClient, AFeedingsMoneyIsWrittenOnceWhetherItsShowLandsOrTheListGoesFirst) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
+  RunningDriver run(60 * kFramesASecond);
+  Tap tap;
+  TMBGlobalEventRouter* router = nullptr;
+  struct Listener : TMBSubscriber {
+    std::vector<int32_t> writes;
+    std::optional<int32_t> fedMoney;
+    void Money(int32_t v) { writes.push_back(v); }
+    void Fed(int64_t, const std::optional<int32_t>& money, int32_t, int32_t, int32_t, int32_t, int32_t) {
+      fedMoney = money;
+    }
+  } heard;
+  auto money = [] { return GlobalUserInfo()->MyInfo.Money(); };
+  auto writesOf = [&](int32_t total) { return std::count(heard.writes.begin(), heard.writes.end(), total); };
+  auto openList = [&](const char* what) {
+    run.Add(what, [&](int frame) {
+      if (TMBUIPigCatUI* w = Open<TMBUIPigCatUI>(); w && w->List() && w->List()->Items().size() == 5) {
+        TouchUp(6);
+        return true;
+      }
+      if (TMBPigCatControl* c = PigCatBeside(); c && c->PigCat() && PopupsDone())
+        tap(*c->PigCat(), run.Since(frame));
+      return false;
+    });
+  };
+  // Waits out the show and its coin's flight, then tells how often `total` was written and whether the
+  // purse holds it.
+  struct Outcome {
+    int32_t total = -1;
+    long writes = -1;
+    bool held = false, heldAtReply = true;
+  };
+  auto settle = [&](Outcome& o) {
+    run.Add("the show and its coin are over", [&, &o = o](int frame) {
+      if (run.Since(frame) < 3 * kFramesASecond) return false;
+      o.writes = writesOf(o.total);
+      o.held = money() == o.total;
+      return true;
+    });
+  };
+  // A reply of the server's shape for the fed row 1911, carrying `total`.
+  auto reply = [&](int32_t total) {
+    using R = M_RpyFeedPigCat::Types::Result;
+    const TMBPigCatComponentEntry* e = OwnEntry(1911);
+    if (!e) return false;
+    TMBGlobalBinder::instance()->Network()->OnDispatch(M_RpyFeedPigCat::CreateBuilder()
+                                                           .SetResult(R::RESULT_SUCCESS)
+                                                           .SetMoney(total)
+                                                           .SetDeltaMoney(total - money())
+                                                           .SetComponent(PigCatComponent::CreateBuilder()
+                                                                             .SetPcguid(e->pcguid)
+                                                                             .SetItemid(e->itemid)
+                                                                             .SetCnt(e->count)
+                                                                             .SetComplete(e->complete)
+                                                                             .SetHelp(e->help)
+                                                                             .Build())
+                                                           .Build());
+    return true;
+  };
+  Outcome gone, shown, closedDuring;
+
+  run.Add("the visit's products have come", [&](int) {
+    TMBGlobalPigCatContainer* pig = PigCats();
+    TMBPigCatControl* c = PigCatBeside();
+    if (!pig || OwnPigCatState() != TMBPigCatState::Started ||
+        pig->CurrentQuest.ComponentEntries.size() != 5 || !c || !c->PigCat() ||
+        !c->PigCat()->active_in_hierarchy() || !PopupsDone())
+      return false;
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_GameInfoMoneyChanged.Register({&heard, &Listener::Money});
+    router->evt_PigCatFeedSucceeded.Register({&heard, &Listener::Fed});
+    return true;
+  });
+  openList("a tap on the pig cat opens its list");
+  run.Add("the stocked row fed and the list closed before the reply", [&](int) {
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    return w && PressPigCatRow(1914, "CompleteBtn") && PressShown(w->CloseButton());
+  });
+  run.Add("the reply comes with the list gone", [&](int) {
+    const TMBPigCatComponentEntry* e = OwnEntry(1914);
+    if (!e || !e->IsComplete() || !heard.fedMoney || Open<TMBUIPigCatUI>()) return false;
+    gone.total = *heard.fedMoney;
+    gone.heldAtReply = money() == gone.total;
+    return true;
+  });
+  settle(gone);
+  openList("the list opened again");
+  run.Add("a feed reply while the list is open", [&](int) {
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    shown.total = money() + 1000;
+    if (!w || !reply(shown.total)) return false;
+    shown.heldAtReply = money() == shown.total;
+    return w->ShowRunning();
+  });
+  settle(shown);
+  run.Add("another feed reply, the list closed during its show", [&](int) {
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    if (!w || w->ShowRunning()) return false;
+    closedDuring.total = money() + 1000;
+    if (!reply(closedDuring.total)) return false;
+    closedDuring.heldAtReply = money() == closedDuring.total;
+    return w->ShowRunning() && PressShown(w->CloseButton());
+  });
+  settle(closedDuring);
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  struct Case {
+    const char* what;
+    const Outcome& o;
+    bool heldAtReply;
+  };
+  for (const Case& c :
+       {Case{"the list gone before the reply", gone, true}, Case{"the show lands its coin", shown, false},
+        Case{"the list closed during the show", closedDuring, false}}) {
+    EXPECT_TRUE(c.o.held) << c.what;
+    EXPECT_EQ(c.o.writes, 1) << c.what;
+    EXPECT_EQ(c.o.heldAtReply, c.heldAtReply) << c.what;
+  }
 }
 
 TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCostsThePriceShown) {
