@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -55,6 +56,28 @@ void NameAndIcon(int32_t itemId, TMBLuckyBoxEffectParam& p) {
     p.itemIcon = row->icon;
   }
 }
+
+// The prize's part of the purse, written once: when the reveal ends, or else when the reveal's record
+// is let go unrevealed (its window closed before the end, or dropped from the queue unopened).
+class PrizeLanding {
+ public:
+  explicit PrizeLanding(const TMBBalanceRecord& purse) : purse_(purse) {}
+  PrizeLanding(const PrizeLanding&) = delete;
+  PrizeLanding& operator=(const PrizeLanding&) = delete;
+  ~PrizeLanding() {
+    if (!TMBGlobalBinder::IsShuttingDown()) Land();
+  }
+  void Land() {
+    if (std::exchange(landed_, true)) return;
+    TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+    TMBNetwork* n = b ? b->Network() : nullptr;
+    if (n && n->state) n->state->ApplyBalances(purse_);
+  }
+
+ private:
+  TMBBalanceRecord purse_;
+  bool landed_ = false;
+};
 
 void Notice(TMBGlobalEventRouter* r, const std::string& key, int32_t missing) {
   if (r)
@@ -301,11 +324,7 @@ void TMBControllerLuckyBox::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox
     // Whatever the prize, the purse ends at the server's totals once the reveal is over.
     const TMBBalanceRecord purse =
         TMBOnlyTotals(totals, &TMBBalanceRecord::money, &TMBBalanceRecord::cash, &TMBBalanceRecord::bell);
-    p.finishCB = [purse] {
-      TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-      TMBNetwork* n = b ? b->Network() : nullptr;
-      if (n && n->state) n->state->ApplyBalances(purse);
-    };
+    p.finishCB = [landing = std::make_shared<lbd::PrizeLanding>(purse)] { landing->Land(); };
     if (router_) {
       if (retry_)
         router_->evt_LuckyBoxRetryEffectRequested.Fire(param);

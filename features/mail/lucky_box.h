@@ -59,7 +59,8 @@ class TMBLuckyBoxEffectParam {
   int32_t cashCount = 0;
   int32_t bellCount = 0;
   int32_t scissorCount = 0;
-  // Run by the reveal window when the reveal ends: the purse takes the reply's totals.
+  // Run by the reveal window when the reveal ends: the purse takes the reply's totals, once. A record
+  // let go unrevealed (its window gone, or never opened) takes them as it goes.
   OnLuckyBoxFinish finishCB;
 };
 

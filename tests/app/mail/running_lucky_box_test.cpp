@@ -2,10 +2,11 @@
 // lucky-cat button carries the new-box badge until the shop has been seen; a box bought with bells
 // after the question goes to the server, the reveal shows the prize the server drew and the purse
 // ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
-// is open is refused by the server with the reply's code. A cat won while the house is full goes to
-// storage as its reveal closes. What the player sold and won stays so across a reconnect. In a house
-// without the lucky cat the menu offers no lucky-cat button and the server sells no box; a second tap
-// while a purchase is on its way changes nothing of it.
+// is open is refused by the server with the reply's code. A prize whose reveal is gone before its end
+// is the purse's all the same, once. A cat won while the house is full goes to storage as its reveal
+// closes. What the player sold and won stays so across a reconnect. In a house without the lucky cat
+// the menu offers no lucky-cat button and the server sells no box; a second tap while a purchase is on
+// its way changes nothing of it.
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,84 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
   EXPECT_EQ(serverBells, bellsAfterSecond);
   EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
   EXPECT_NE(refusal.find('8'), std::string::npos) << refusal;
+}
+
+// A prize's part of the purse is written once also without its reveal: the reveal closed while a retry
+// is on its way, or all windows closed during the reveal.
+TEST_F(RunningClient, ALuckyBoxPrizeIsWrittenOnceWhenItsRevealIsGoneBeforeItsEnd) {
+  RunningDriver run;
+  bool drawsSet = false;
+  struct BellWrites : TMBSubscriber {
+    std::vector<int32_t> writes;
+    void On(int32_t v) { writes.push_back(v); }
+  } heard;
+  struct Outcome {
+    int32_t before = -1, after = -1, server = -2;
+    long writes = -1;
+  } afterRetry, closed;
+  auto waiting = [] {
+    auto* c = engine::Runtime::Current()->FindObjectOfType<TMBControllerLuckyBox>();
+    return !c || c->Waiting();
+  };
+  auto settle = [&](Outcome& o) {
+    run.Add("the purse holds the server's total", [&, &o = o](int frame) {
+      if (waiting() || ActiveModal<TMBUIWindowLuckyBox>() || run.Since(frame) < 2 * kFramesASecond)
+        return false;
+      o.after = Bells();
+      auto quests = nlohmann::json::parse(peers_->GameQuests(), nullptr, false);
+      o.server = quests.is_object() ? quests.value("bell", -1) : -1;
+      o.writes = std::count(heard.writes.begin(), heard.writes.end(), o.server);
+      return true;
+    });
+  };
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true)) {
+      // Every box gives its bells.
+      if (!peers_->SetGameLuckyDraws({3, 3, 3})) run.Stop("the server took no draws");
+      GlobalRouter()->evt_GameInfoBellChanged.Register({&heard, &BellWrites::On});
+    }
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box is bought", [&](int) { return BoxRow(1) && PressShown(BoxRow(1), "OpenBell"); });
+  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  run.Add("its reveal ends, a retry goes out and the reveal is closed at once", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    afterRetry.before = Bells();
+    heard.writes.clear();
+    return PressShown(w->RetryButton()) && PressShown(w->ConfirmControl());
+  });
+  settle(afterRetry);
+  run.Add("the bell box is bought again", [&](int) {
+    closed.before = Bells();
+    return BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on its question", [&](int) {
+    heard.writes.clear();
+    return ConfirmQuestion();
+  });
+  run.Add("all windows close during its reveal", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || w->Revealed()) return false;
+    GlobalRouter()->evt_AllWindowsClose.Fire();
+    return true;
+  });
+  settle(closed);
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  for (const Outcome* o : {&afterRetry, &closed}) {
+    SCOPED_TRACE(o == &closed ? "all windows closed" : "closed while the retry was out");
+    EXPECT_EQ(o->after, o->before - 5 + 100) << "the price paid and the prize won";
+    EXPECT_EQ(o->after, o->server);
+    EXPECT_EQ(o->writes, 1);
+  }
 }
 
 // The cat a box gives while the house has room comes into the house and fills it; the next, with the
