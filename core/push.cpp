@@ -9,8 +9,9 @@ void TMBClientPush::_init() {
   object().DontDestroyOnLoad();
 }
 
-void TMBClientPush::Request(Type type, int32_t, int32_t, const std::string&) {
+void TMBClientPush::Request(Type type, int32_t, int32_t delaySeconds, const std::string&) {
   ++requests_;
+  lastDelay_ = delaySeconds;
   CheckOption(type);
 }
 

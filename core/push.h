@@ -22,12 +22,15 @@ class TMBClientPush : public TMBSingleton<TMBClientPush> {
   void OnApplicationPause(bool) override {}
 
   int RequestCount() const { return requests_; }
+  // The delay the last request asked the device for.
+  int32_t LastDelaySeconds() const { return lastDelay_; }
 
  protected:
   void _init() override;
 
  private:
   int requests_ = 0;
+  int32_t lastDelay_ = 0;
 };
 
 class TMBServerPush : public TMBSingleton<TMBServerPush> {

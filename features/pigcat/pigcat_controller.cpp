@@ -533,15 +533,15 @@ void TMBControllerPigcat::RegisterPigCatPushNotification() {
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
   TMBClientPush* push = TMBClientPush::instance();
   if (!pig || !push) return;
-  // The own pig cat's, whatever tree is shown.
+  // The own pig cat's, whatever tree is shown; the server's expiry may lie past 32 bits of seconds.
   const double left = state::CoolTime(pig->LocalExpireTime());
   switch (pig->LocalState()) {
     case TMBPigCatState::Waiting:
-      push->Request(TMBClientPush::Type::PigCatVisit, 1, static_cast<int32_t>(std::max(0.0, left)),
+      push->Request(TMBClientPush::Type::PigCatVisit, 1, state::CountdownSeconds(left),
                     TMBLocalization::Get("@PushNotificationMessage_PigCatVisit"));
       break;
     case TMBPigCatState::Started:
-      push->Request(TMBClientPush::Type::PigCatLeave, 2, static_cast<int32_t>(std::max(0.0, left - 3600)),
+      push->Request(TMBClientPush::Type::PigCatLeave, 2, state::CountdownSeconds(left - 3600),
                     TMBLocalization::Get("@PushNotificationMessage_PigCatLeave"));
       break;
     default:

@@ -1,7 +1,8 @@
 // The pig-cat controller in a running world: the plans it composes from the pig-cat table and the
 // farms held, the start times it reckons from the clock, how a due or missed visit is started or
 // planned anew, how the visit is judged fed or run out once a frame, how a refused reply ends the
-// wait and is tried again a bounded number of times, and what the friend's tree leaves alone.
+// wait and is tried again a bounded number of times, the reminders' delays, and what the friend's
+// tree leaves alone.
 
 #include "features/pigcat/pigcat_controller.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/push.h"
 #include "data/state/house_containers.h"
 #include "data/state/pigcat_container.h"
 #include "data/tables/meta_data_binder.h"
@@ -282,6 +284,32 @@ TEST_F(PigCatController, ACompletionLeavesTheFedVisitUntilTheServersReply) {
       EXPECT_EQ(pig->CurrentQuest.ComponentEntries[i].complete, "Y");
     }
     EXPECT_EQ(pig->State(), TMBPigCatState::Finished);
+  }
+}
+
+TEST_F(PigCatController, TheRemindersAskForTheWaitHeldTo32Bits) {
+  TMBClientPush::ResetSingletonForTesting();
+  ASSERT_NE(TMBClientPush::instance(), nullptr);
+  constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* state;
+    double expiresIn;
+    int32_t delay;
+  };
+  const Case cases[] = {
+      {"W", 600, 600},     // the arrival
+      {"S", 7200, 3600},   // an hour before the departure
+      {"S", 600, 0},       // less than an hour left: at once
+      {"W", 1e12, kMost},  // a server's expiry past 32 bits of seconds
+      {"S", 1e12, kMost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.expiresIn));
+    pig->SetPigCatState(c.state, kNow + c.expiresIn, 10);
+    const int before = TMBClientPush::instance()->RequestCount();
+    controller->OnApplicationPause(true);
+    ASSERT_EQ(TMBClientPush::instance()->RequestCount(), before + 1);
+    EXPECT_EQ(TMBClientPush::instance()->LastDelaySeconds(), c.delay);
   }
 }
 
