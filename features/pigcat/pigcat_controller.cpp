@@ -193,7 +193,9 @@ bool TMBControllerPigcat::GenerateNextPigCatList(bool calculateStartTime) {
     }
   auto quest = std::make_shared<TMBPigCatQuestInfo>();
   for (const TMBPigCatGenMetaData* row : chosen) {
-    const int32_t total = next(row->cnt_min, std::max(row->cnt_min, row->cnt_max) + 1);
+    // Drawn up to the table's maximum itself: one past it does not fit 32 bits at the top.
+    const int32_t total =
+        std::uniform_int_distribution<int32_t>(row->cnt_min, std::max(row->cnt_min, row->cnt_max))(random_);
     for (int32_t part : {total / 3, total / 3, total / 3 + total % 3}) {
       if (part <= 0) continue;
       TMBPigCatComponentEntry e;

@@ -153,6 +153,34 @@ TEST_F(PigCatController, APlansBellsAreHeldTo32BitsWhateverTheTablesRate) {
   }
 }
 
+// A count at the top of 32 bits in the table is drawn as any other, within its row's bounds.
+TEST_F(PigCatController, APlansCountsAtThe32BitTopStayWithinTheirRows) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  auto& rows =
+      const_cast<std::vector<TMBPigCatGenMetaData>&>(TMBMetaDataBinder::instance().pigCatMetaData().Data());
+  struct Restore {
+    std::vector<TMBPigCatGenMetaData>& rows;
+    std::vector<TMBPigCatGenMetaData> kept;
+    ~Restore() { rows = kept; }
+  } restore{rows, rows};
+  for (const auto& [least, top] : {std::pair{most, most}, {most - 5, most}, {1, most}}) {
+    SCOPED_TRACE(least);
+    for (TMBPigCatGenMetaData& row : rows) {
+      row.cnt_min = least;
+      row.cnt_max = top;
+    }
+    controller->Random().seed(7);
+    ASSERT_TRUE(controller->GenerateNextPigCatList(false));
+    std::map<int32_t, int64_t> totals;
+    for (const TMBPigCatComponentEntry& e : pig->NextQuest->ComponentEntries) totals[e.itemid] += e.count;
+    ASSERT_FALSE(totals.empty());
+    for (const auto& [item, total] : totals) {
+      EXPECT_GE(total, least) << item;
+      EXPECT_LE(total, top) << item;
+    }
+  }
+}
+
 TEST_F(PigCatController, TheNextStartCountsTheCoolTimeFromTheLastDeparture) {
   struct Case {
     double expiresIn;
