@@ -250,10 +250,20 @@ bool TMBControllerFriend::TrySend(ActionKind kind, const std::string& kakaoId) {
       network->ReqInviteFriend(kakaoId);
       break;
   }
-  return network->LastSendWentOut();
+  const bool out = network->LastSendWentOut();
+  if (out && kind == ActionKind::Follow) followAwaited_ = kakaoId;
+  return out;
 }
 
 void TMBControllerFriend::Send(ActionKind kind, const std::string& kakaoId) {
+  // A second follow of the friend while the first is on its way or waits would be refused as made.
+  if (kind == ActionKind::Follow) {
+    const bool awaited = !followAwaited_.empty() && kakaoId == followAwaited_;
+    const bool held = std::any_of(held_.begin(), held_.end(), [&kakaoId](const HeldAction& a) {
+      return a.kind == ActionKind::Follow && a.kakaoId == kakaoId;
+    });
+    if (awaited || held) return;
+  }
   // Behind a held one of its kind it waits its turn, so the actions go in the order the player took.
   const bool queued =
       std::any_of(held_.begin(), held_.end(), [kind](const HeldAction& a) { return a.kind == kind; });
@@ -272,12 +282,14 @@ void TMBControllerFriend::SendNextHeld(ActionKind kind) {
 
 void TMBControllerFriend::OnPacketReceived(int32_t id) {
   // Told after the filter has settled the reply's pair: the next of that kind may go now.
+  if (id == msgid::M_RpyAddFriend) followAwaited_.clear();
   for (ActionKind kind : {ActionKind::Follow, ActionKind::Unfollow, ActionKind::Invite})
     if (fcd::ReplyOf(kind) == id) SendNextHeld(kind);
 }
 
 void TMBControllerFriend::OnSessionRestored() {
   // The reconnect forgot the pairs that waited: every kind may go again.
+  followAwaited_.clear();
   for (ActionKind kind : {ActionKind::Follow, ActionKind::Unfollow, ActionKind::Invite}) SendNextHeld(kind);
 }
 

@@ -9,7 +9,8 @@
 //
 // A follow, unfollow or invitation that the packet filter holds back behind an earlier one of its
 // kind, or that finds no connection, waits here and goes out when that earlier one has been answered
-// (or the session is restored after a reconnect); none is lost.
+// (or the session is restored after a reconnect); none is lost. A follow of a friend whose follow
+// is already on its way or waiting is not sent again: the server would refuse it as already made.
 
 #include <cstdint>
 #include <deque>
@@ -119,6 +120,8 @@ class TMBControllerFriend : public engine::ComponentOf<TMBControllerFriend> {
   bool _FollowerListRequested = false;
   bool _InviteFriendsRequested = false;
   std::deque<HeldAction> held_;
+  // The friend whose follow went out and awaits its reply; empty when none.
+  std::string followAwaited_;
   TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBControllerFriend> instance_;
 };

@@ -255,6 +255,29 @@ TEST_F(FriendsControllerTest, HeldBackActionsGoOutInTurnAndOutliveAReconnect) {
   EXPECT_TRUE(friends->HeldActions().empty());
 }
 
+// A follow confirmed again while the first of that friend is on its way, or waits for the line, goes
+// once: the server would refuse the second as already made. Once answered, it may go again.
+TEST_F(FriendsControllerTest, AFollowConfirmedTwiceGoesOnce) {
+  friends->ConfirmAdd("a");
+  friends->ConfirmAdd("a");
+  EXPECT_TRUE(friends->HeldActions().empty());
+  front->Settle(1022);
+  EXPECT_EQ(front->SentIdsOf(1021), (Names{"a"}));
+  friends->ConfirmAdd("a");
+  EXPECT_EQ(front->SentIdsOf(1021), (Names{"a", "a"})) << "after its answer it may go again";
+  front->Settle(1022);
+
+  front->connected = false;
+  friends->ConfirmAdd("b");
+  friends->ConfirmAdd("b");
+  EXPECT_EQ(friends->HeldActions().size(), 1u);
+  front->connected = true;
+  router->evt_SessionRestored.Fire();
+  front->Settle(1022);
+  EXPECT_EQ(front->SentIdsOf(1021), (Names{"a", "a", "b"}));
+  EXPECT_TRUE(friends->HeldActions().empty());
+}
+
 TEST_F(FriendsControllerTest, AnInvitationAsksGoesByThePlatformAndThenTellsTheServer) {
   TMBLocalization::SetTable({{"GlobalPopupTitle", "알림"},
                              {"InviteFriendFailedTitle", "초대 불가"},
