@@ -390,6 +390,8 @@ void TMBControllerSocialActivity::OnHelpIconTouched(engine::SceneObject* touched
   if (!b || !b->Network() || !social) return;
   const std::string owner = house::SceneKakaoId();
   b->Network()->ReqHelpFriend(owner, itemId);
+  // A help that did not go out is no help: nothing is counted and its icon stays for another touch.
+  if (!b->Network()->LastSendWentOut()) return;
   engine::SceneObject* root = touched;
   if (auto* touch = touched->GetComponent<TMBTouch>(); touch && touch->root.get()) root = touch->root.get();
   icons_.DestroyIcon(root);

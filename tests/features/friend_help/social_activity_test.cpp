@@ -17,6 +17,7 @@
 #include "features/friend_help/friend_help_install.h"
 #include "features/friend_help/social_activity_controller.h"
 #include "protocol/friends_help.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
 #include "world/base/profile_tooltip.h"
 #include "world/furniture/farm.h"
@@ -222,6 +223,32 @@ TEST_F(SocialActivityTest, ARewardsAnswerActsOnlyOnTheOwnHouse) {
     farm->object().Destroy();
     runtime_->Step();
   }
+}
+
+// A help touched while the line is down never went out: it counts toward neither the helps given in
+// the house nor the houses helped, and its icon stays for another touch. One that goes out counts.
+TEST_F(SocialActivityTest, AHelpThatDidNotGoOutCountsNothing) {
+  info->SceneInfo.SetKakaoId("friend-a");
+  TMBCatAI* cat = PlaceCat(31, 3);
+  const TMBControllerSocialActivity* helps = controllers->GetComponent<TMBControllerSocialActivity>();
+  struct Case {
+    bool connected;
+    int32_t given;
+    size_t iconsLeft;
+  };
+  for (const Case& c : {Case{false, 0, 1}, Case{true, 1, 0}}) {
+    SCOPED_TRACE(c.connected);
+    front->connected = c.connected;
+    router->evt_SceneLoadingEnded.Fire();
+    ASSERT_EQ(helps->icons().GetCount(), 1u);
+    router->evt_CatTouched.Fire(cat);
+    EXPECT_EQ(TMBControllerSocialActivity::GetTotalMyHelpCount("friend-a"), c.given);
+    EXPECT_EQ(info->SceneInfo.HelpCount(), c.given);
+    EXPECT_EQ(info->MyInfo.HelpVisitCount(), c.given);
+    EXPECT_EQ(helps->icons().GetCount(), c.iconsLeft);
+    EXPECT_EQ(cat->progress.get() != nullptr, c.connected) << "the bar stands only over a help sent";
+  }
+  EXPECT_EQ(front->SentIdsOf(msgid::M_ReqHelpFriend), std::vector<std::string>{"friend-a"});
 }
 
 // A cat put into the house from storage carries the portrait of its first helper only, as at the
