@@ -538,14 +538,25 @@ void TMBControllerUIEditTheme::GoToPurchaseMode(int32_t itemId) {
 }
 
 void TMBControllerUIEditTheme::OnClickThemePurchaseConfirm() {
-  if (const TMBShopData* row = world::Shops().GetUsingItemId(_tryToPurchase))
-    if (TMBNetwork* n = house::Network()) n->ReqBuyItem(row->shop_id);
+  const TMBShopData* row = world::Shops().GetUsingItemId(_tryToPurchase);
+  TMBNetwork* n = house::Network();
+  const bool sent = row && n && n->ReqBuyItem(row->shop_id);
   _tryToPurchase = 0;
   _purchaseConfirm = true;
   HideMenu();
   TMBDeployInvenUI::SetShowHideHooker(false);
   TMBDeployInvenUI::Show();
   TMBDeployInvenUI::Update();
+  if (sent) return;
+  // No answer will come: the room shows what it wears again, as after a refusal.
+  TakeBackPreview();
+  if (_router) _router->evt_ThemePurchaseModeEnded.Fire();
+}
+
+void TMBControllerUIEditTheme::TakeBackPreview() {
+  if (TMBTreeRoom* room = _currentRoom.get()) room->RollBackTheme(_currentRoomPart);
+  _purchaseConfirm = false;
+  if (ThemeEditing()) GoToEditMode(_currentRoomPart);
 }
 
 void TMBControllerUIEditTheme::OnClickThemePurchaseCancel() {
@@ -617,9 +628,7 @@ void TMBControllerUIEditTheme::Evt_StoreBuyingTransactionEnded(const M_RpyBuyIte
     }
   } else if (_purchaseConfirm) {
     // A refused purchase takes the preview off the room and gives the player the rooms back.
-    if (TMBTreeRoom* room = _currentRoom.get()) room->RollBackTheme(_currentRoomPart);
-    _purchaseConfirm = false;
-    if (ThemeEditing()) GoToEditMode(_currentRoomPart);
+    TakeBackPreview();
   }
   if (success) TMBDeployInvenUI::Update();
   if (_router) _router->evt_ThemePurchaseModeEnded.Fire();

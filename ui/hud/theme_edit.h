@@ -84,6 +84,8 @@ class TMBControllerUIEditTheme : public engine::ComponentOf<TMBControllerUIEditT
   void GoToInvenMode(int32_t itemId, bool delay);
   void GoToPurchaseMode(int32_t itemId);
   void OnBuyingThemeCompleted();
+  // The purchase is not made: the preview comes off the room and editing goes on.
+  void TakeBackPreview();
   bool FindRoomHasDifferentTheme(RoomThemePartType kind, int32_t itemId);
   bool AllRoomsHaveSameTheme(int32_t itemId, RoomThemePartType kind);
   void SelectClosestToCamera();
