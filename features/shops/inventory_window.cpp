@@ -11,6 +11,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
@@ -96,7 +97,7 @@ std::vector<TMBInventoryViewData> TMBUIFSWindowInventory::Gather(int tab, int su
       if (!item || TMBGlobalItemMetaData::GetItemType(item->id) != kind || item->id == except) continue;
       TMBInventoryViewData& r = row(item->id);
       r.guids.push_back(item->guid);
-      r.cnt += item->cnt;
+      r.cnt = TMBBalanceSum(r.cnt, item->cnt);  // the server's stacks together may pass 32 bits
     }
   };
   switch (tab) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <any>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ TEST_F(InventoryRows, EachItemIsOneRowWithItsGuidsInGatheringOrder) {
   const auto specials = TMBUIFSWindowInventory::Gather(3, 0);
   ASSERT_EQ(specials.size(), 1u);
   EXPECT_EQ(specials[0].itemId, 11000001);
+}
+
+// The server's stacks of one item may together pass what 32 bits hold: the row holds the most they carry.
+TEST_F(InventoryRows, TheStacksCountIsHeldTo32Bits) {
+  constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+  inventory_->UpdateItem(0x100000001LL, 2000002, kMost, ItemEvent::BuyItem);
+  inventory_->UpdateItem(0x100000003LL, 2000002, kMost, ItemEvent::BuyItem);
+  const auto products = TMBUIFSWindowInventory::Gather(0, 0);
+  ASSERT_EQ(products.size(), 1u);
+  EXPECT_EQ(products[0].cnt, kMost);
 }
 
 // A boost used up is counted as the server's reply says: the count it names stands, a reply delivered
