@@ -437,11 +437,18 @@ void TMBControllerUIDeploymentPurchaseMenu::OnClickPurchaseConfirm() {
   TMBFurnitureBase* f = furniture.get();
   if (!f || !f->property) return;
   if (router) router->evt_TutorialUIButtonClicked.Fire(nullptr, "*OnClickPurchaseConfirm");
+  const TMBShopData* row = world::Shops().GetUsingItemId(f->property->id);
+  TMBNetwork* n = house::Network();
+  // A purchase that cannot go out (no connection, or one still awaiting its answer) buys nothing: the
+  // piece on trial goes as on a cancel, not left locked in the house with its unconfirmed record.
+  if (!row || !n || !n->ReqBuyItem(row->shop_id)) {
+    if (router) router->evt_PurchaseDeploymentCanceled.Fire(f);
+    furniture = nullptr;
+    return;
+  }
   f->isDonTouchMe = true;
   if (router) router->evt_PurchaseDeploymentEnded.Fire();
   TMBGlobalUtil::ZoomOut();
-  if (const TMBShopData* row = world::Shops().GetUsingItemId(f->property->id))
-    if (TMBNetwork* n = house::Network()) n->ReqBuyItem(row->shop_id);
   furniture = nullptr;
 }
 
