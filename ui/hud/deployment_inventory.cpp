@@ -872,7 +872,10 @@ void TMBUIDeploymentInventory::OnClickSave() {
 
 void TMBUIDeploymentInventory::OnClickTreePurchaseOK() {
   if (const TMBShopData* row = tryingToBuyTreeTheme) {
-    if (TMBNetwork* n = house::Network()) n->ReqBuyItem(row->shop_id);
+    // A purchase that cannot go out (no connection, or one still awaiting its answer) buys nothing:
+    // the tree takes its own theme back as on a cancel, not left wearing one the player lacks.
+    TMBNetwork* n = house::Network();
+    if (!n || !n->ReqBuyItem(row->shop_id)) return OnClickTreePurchaseCancel();
     tryingToBuyTreeTheme = nullptr;
   }
   if (SceneObject* c = Content.get()) c->SetActive(true);
