@@ -4,8 +4,9 @@
 // A concert's totals are written as its reply comes; its show only presents them.
 //
 // A won game's totals wait in the mini-game context's result reward until the player leaves the
-// mini game; only the hearts are written at once. A success reply that leaves out a heart field
-// keeps the client's value: an absent field reads as 0, and writing it would wipe the hearts.
+// mini game; only the hearts are written at once. A won game whose visit is over is written whole. A success
+// reply that leaves out a heart field keeps the client's value: an absent field reads as 0, and writing it
+// would wipe the hearts.
 
 #include <memory>
 
@@ -14,7 +15,6 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mini_game_context.h"
-#include "engine/log.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
@@ -83,21 +83,21 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardGameCat>& msg) {
     return;
   }
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
-  if (state->PlacedCat(msg->Cguid())) {
-    if (TMBGlobalMiniGameContext* game = PlayMiniGameContext()) {
-      // A total the reply leaves out keeps the one gathered so far; the gains add up over the games.
-      const TMBCatRewardInfo& held = game->ResultReward();
-      game->AddGameReward(totals, msg->HasCatlev() ? msg->Catlev() : held.catLevel,
-                          msg->HasCatexp() ? msg->Catexp() : held.catExp,
-                          msg->HasCatGameCnt() ? msg->CatGameCnt() : held.catGameCount, msg->DeltaExp(),
-                          msg->DeltaCatexp(), msg->DeltaMoney());
-    } else {
-      engine::Log::Warning("Mini-game reward for cat " + std::to_string(msg->Cguid()) +
-                           " without a mini-game context; its gains are not kept");
-    }
+  TMBGlobalMiniGameContext* game = PlayMiniGameContext();
+  if (game && game->cuid != 0 && game->cuid == msg->Cguid() && state->PlacedCat(msg->Cguid())) {
+    // A total the reply leaves out keeps the one gathered so far; the gains add up over the games.
+    const TMBCatRewardInfo& held = game->ResultReward();
+    game->AddGameReward(totals, msg->HasCatlev() ? msg->Catlev() : held.catLevel,
+                        msg->HasCatexp() ? msg->Catexp() : held.catExp,
+                        msg->HasCatGameCnt() ? msg->CatGameCnt() : held.catGameCount, msg->DeltaExp(),
+                        msg->DeltaCatexp(), msg->DeltaMoney());
+    // The hearts are the player's at once; the rest waits for the visit's end, which shows it.
+    state->ApplyBalances(TMBHeartTotals(totals));
+  } else {
+    // No visit of this cat is under way (it was left before the reply came): no end will show the
+    // totals, so they are the player's now rather than lost.
+    state->ApplyBalances(totals);
   }
-  // The hearts are the player's at once; the rest waits for the game's end, which shows it.
-  state->ApplyBalances(TMBHeartTotals(totals));
   if (router) router->evt_MiniGameSucceed.Fire(msg->Cguid(), msg->Gameid());
 }
 

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/mini_game_context.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "protocol/cat.tmb.h"
@@ -85,7 +86,10 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
                      engine::Camera* main = engine::Camera::Main();
                      camera = main ? main->GetComponent<TMBControllerCamera>() : nullptr;
                      catBefore = nlohmann::json::parse(peers_->GameCat(kPlayMomo));
-                     TMBGameContextBinder::instance()->miniGameContext()->ResetResultInfo();
+                     // The visit under way, as the cat menu's mini-game button begins it.
+                     TMBGlobalMiniGameContext* game = TMBGameContextBinder::instance()->miniGameContext();
+                     game->ResetResultInfo();
+                     game->cuid = kPlayMomo;
                      front()->ReqStartGameCat(kPlayMomo, 1);
                      return true;
                    }});

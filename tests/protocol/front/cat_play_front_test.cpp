@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -63,6 +64,7 @@ class CatPlayFront : public testing::FrontTest<PlayCatState> {
   void SetUp() override {
     FrontTest::SetUp();
     game_ = TMBGameContextBinder::instance()->miniGameContext();
+    game_->cuid = 5;  // the visit under way
     router_->evt_NotifyPopupShow.Register({&events_, &PlayEvents::Popup});
     router_->evt_MiniGameStarted.Register({&events_, &PlayEvents::Started});
     router_->evt_MiniGameSucceed.Register({&events_, &PlayEvents::Succeeded});
@@ -198,6 +200,29 @@ TEST_F(CatPlayFront, AWonGameOfACatNotInTheHouseStillWritesTheHeartsButNotTheSum
   EXPECT_EQ(game_->ResultReward().deltaMoney, 0);
   EXPECT_EQ(state_->balances.heart, 6);
   EXPECT_EQ(events_.succeeded, (std::vector<std::pair<int64_t, int32_t>>{{6, 2}}));
+}
+
+// A won game's reply that comes when its visit is no longer under way (left before the reply came, or
+// another cat's) has no end to wait for: its totals are the player's at once, not lost.
+TEST_F(CatPlayFront, AWonGameWhoseVisitIsOverWritesItsTotalsAtOnce) {
+  const struct {
+    const char* name;
+    int64_t visit, cat;
+    bool held;
+  } cases[] = {{"the visit under way", 5, 5, true},
+               {"the visit left", 0, 5, false},
+               {"another cat's visit", 7, 5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_->ResetResultInfo();
+    game_->cuid = c.visit;
+    state_->balances = {};
+    DispatchTo(*front_, Won(c.cat, 10, 1200, 3100, 10, 30, 5));
+    EXPECT_EQ(game_->ResultReward().deltaMoney, c.held ? 30 : 0);
+    EXPECT_EQ(state_->balances.money, c.held ? std::nullopt : std::optional<int32_t>(3100));
+    EXPECT_EQ(state_->balances.level, c.held ? std::nullopt : std::optional<int32_t>(10));
+    EXPECT_EQ(state_->balances.heart, 6);
+  }
 }
 
 TEST_F(CatPlayFront, AWonGameReplyWithoutHeartsOrTotalsKeepsWhatTheClientHolds) {
