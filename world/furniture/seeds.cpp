@@ -278,8 +278,13 @@ void TMBControllerSeed::CameraUpdateForRareSeedSequence() {
 
 void TMBControllerSeed::OnSeedsReceived(const std::vector<TMBSeedPropertyPtr>& seeds) {
   ownSeeds_.clear();
+  // A seed the list names twice is kept as first named: the tree rebuilt from the list would put it
+  // in a second slot, where the seed the server grows there could not take its place.
   for (const auto& s : seeds)
-    if (s && SeedSlotValid(s->seedNumber)) ownSeeds_.push_back(s);
+    if (s && SeedSlotValid(s->seedNumber) &&
+        std::none_of(ownSeeds_.begin(), ownSeeds_.end(),
+                     [&s](const TMBSeedPropertyPtr& held) { return held->sguid == s->sguid; }))
+      ownSeeds_.push_back(s);
   if (!house::IsMyScene() || !house::CurrentTree()) return;
   std::vector<TMBSeedPropertyPtr> fresh;
   for (const auto& s : ownSeeds_)

@@ -133,6 +133,22 @@ TEST_F(GardenTest, ASeedTheServerNoLongerNamesIsOpenedAndTheNewOneTakesItsSlot) 
   EXPECT_EQ(TMBControllerSeed::FindSeed(2)->ShownLevel(), 2);
 }
 
+// A seed the server's list names twice is one seed, in the slot first named: the tree rebuilt from the
+// list holds it once and leaves the other slot to the seed the server puts there.
+TEST_F(GardenTest, ASeedNamedTwiceTakesOneSlotOnTheRebuiltTree) {
+  seeds_->OnSeedsReceived({SeedRecord(1, 0, 2), SeedRecord(1, 2, 2)});
+  EXPECT_EQ(TMBControllerSeed::TreeSeeds().size(), 1u);
+  seeds_->DestroySeeds([](TMBSeed*) { return true; });
+  router_->evt_TreeLoadingEnded.Fire();
+  EXPECT_EQ(TMBControllerSeed::TreeSeeds().size(), 1u);
+  ASSERT_NE(TMBControllerSeed::FindSeed(1), nullptr);
+  EXPECT_EQ(tree_->seeds.at(0).get(), TMBControllerSeed::FindSeed(1));
+  seeds_->OnSeedsReceived({SeedRecord(1, 0, 2), SeedRecord(3, 2, 0)});
+  ASSERT_NE(TMBControllerSeed::FindSeed(3), nullptr);
+  EXPECT_EQ(tree_->seeds.at(2).get(), TMBControllerSeed::FindSeed(3));
+  EXPECT_EQ(TMBControllerSeed::TreeSeeds().size(), 2u);
+}
+
 // The new seed a harvest brings into a free slot is remembered when its cat is of the rare kind (코코,
 // 4, in the sample tables); an ordinary cat's is not, nor is a seed put back on a rebuilt tree. The
 // slot is the seed's gen point modulo 5.
