@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/cat_tables.h"
@@ -204,9 +205,11 @@ void TMBUIFSWindowCatHobby::AddOrderRow(const TMBCatOrderMetaData& order, int in
   cat.buffContainer.ApplyBuffValue(TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER, v.catExp);
   using U = TMBGlobalUtil;
   LabelOf(row, "Rewards/Time")->set_text(U::MakeTimeString(state::CountdownSeconds(v.coolTime)));
-  LabelOf(row, "Rewards/Money")->set_text(U::MakeDividedCount(static_cast<int64_t>(v.money)));
-  LabelOf(row, "Rewards/Experience")->set_text(U::MakeDividedCount(static_cast<int64_t>(v.exp)));
-  LabelOf(row, "Rewards/CatExperience")->set_text(U::MakeDividedCount(static_cast<int64_t>(v.catExp)));
+  // Grown by table rates, a figure may pass any whole type: held to 32 bits, as converting it would be
+  // undefined.
+  LabelOf(row, "Rewards/Money")->set_text(U::MakeDividedCount(TMBWhole32(v.money)));
+  LabelOf(row, "Rewards/Experience")->set_text(U::MakeDividedCount(TMBWhole32(v.exp)));
+  LabelOf(row, "Rewards/CatExperience")->set_text(U::MakeDividedCount(TMBWhole32(v.catExp)));
   // The order button with its heart cost; short of hearts it looks so, and still answers.
   const bool short_ = PlayerHearts() < order.heartCount;
   ui::RectTransform* rect = TMBKilnUI::Rect(row, "Order", {220, 0}, {140, 70});

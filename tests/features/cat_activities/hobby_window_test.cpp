@@ -1,0 +1,68 @@
+// A cat's hobby window: what an order brings is the table's, grown by the player's passive skills, and
+// held to what 32 bits carry however far the skill table's rates grow it.
+
+#include "features/cat_activities/hobby_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/scene_object.h"
+#include "tests/support/tables.h"
+#include "tests/ui/windows/window_fixture.h"
+
+namespace tmb {
+namespace {
+
+class HobbyWindow : public windows_test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&tables.itemMetaData(), &tables.catHobbyMetaData()});
+    cat_ = std::make_shared<TMBCatProperty>();
+    cat_->cuid = 901;
+    cat_->catId = 1;  // order 101: 10 cat experience, 50 money, 5 experience
+    cat_->SetLevel(1);
+    TMBGameContextBinder::instance()->catContainer()->AddCatProperty(cat_);
+  }
+  void TearDown() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    WindowTest::TearDown();
+  }
+  TMBUIFSWindowCatHobby* Open() {
+    engine::SceneObject* o = rt.CreateObject("CatHobby");
+    o->SetActive(false);
+    auto* w = o->AddComponent<TMBUIFSWindowCatHobby>();
+    o->SetActive(true);
+    w->SetCatCuid(cat_->cuid);
+    return w;
+  }
+  std::shared_ptr<TMBCatProperty> cat_;
+};
+
+TEST_F(HobbyWindow, AnOrdersRewardGrownPastWhat32BitsCarryShowsTheMostTheyDo) {
+  const struct {
+    float moneyBonus;  // percent
+    const char* money;
+  } cases[] = {{0, "50"}, {100, "100"}, {1e30f, "2,147,483,647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moneyBonus);
+    TMBGlobalCatSkillContainer* skills = TMBGameContextBinder::instance()->catSkillContainer();
+    skills->ClearPassiveSkill();
+    if (c.moneyBonus != 0)
+      skills->AddPassiveSkill(PASSIVE_ORDER_CAT_MONEY_PER, {PASSIVE_ORDER_CAT_MONEY_PER, 0, 1, c.moneyBonus});
+    TMBUIFSWindowCatHobby* w = Open();
+    EXPECT_EQ(w->RowText("Hobby101", "Money"), c.money);
+    EXPECT_EQ(w->RowText("Hobby101", "Experience"), "5");
+    w->object().Destroy();
+  }
+}
+
+}  // namespace
+}  // namespace tmb
