@@ -10,6 +10,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
 #include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "engine/object_template.h"
@@ -78,13 +79,14 @@ int32_t HeldCount(int32_t itemId) {
   return item ? item->cnt : 0;
 }
 
-// The product's work time on this farm: a boost working on it shortens it.
+// The product's work time on this farm: a boost working on it shortens it. The boost's rate is the
+// item table's: a time it stretches past 32 bits is held to them, as converting it would be undefined.
 int32_t WorkTime(const TMBFurnitureFarm& farm, const TMBProductMetaData& product) {
   float time = static_cast<float>(product.coolTime);
   if (farm.derivedProperty)
     farm.derivedProperty->buffContainer.ApplyBuffValue(TMBSpecialItemBuffContainer::SPECIAL_FARM_COOLTIME_PER,
                                                        time);
-  return static_cast<int32_t>(time);
+  return TMBWhole32(time);
 }
 
 }  // namespace

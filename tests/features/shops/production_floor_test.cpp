@@ -1,16 +1,21 @@
 // The catalogue's production cards while the tutorial chooses the product: the list stands still and
 // only the first card answers from the moment the restriction turns on, the first card carries the
-// tutorial's target, and a list shown again under the same restriction still stands still.
+// tutorial's target, and a list shown again under the same restriction still stands still. A card's
+// work time is the product's, shortened by the farm's boost and held to what 32 bits carry.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/buffs.h"
+#include "core/text.h"
+#include "data/state/house_records.h"
 #include "data/tables/item_rows.h"
 #include "engine/scene_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "features/shops/shop_floor.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "world/furniture/farm.h"
@@ -103,6 +108,35 @@ TEST_F(ProductionFloorTest, ALockedProductShowsItsLevelAndNoCosts) {
   EXPECT_FALSE(open->recipeCosts[1].label->object().parent()->active_self());
   EXPECT_EQ(open->salePrice->parent(), open->priceWithoutRequirements.get()) << "no ingredient";
   EXPECT_TRUE(open->button->interactable());
+}
+
+// A boost's rate comes from the synced item table: one that would stretch the work time past what 32
+// bits carry shows the most they do, never a time converted out of range.
+TEST_F(ProductionFloorTest, ACardsWorkTimeWithTheFarmsBoostIsHeldTo32Bits) {
+  constexpr int32_t kBoost = 11000101;
+  float rate = 0;
+  auto values =
+      TMBSpecialItemBuffContainer::specialItemValue.Replace([&rate](int32_t id) -> std::optional<float> {
+        return id == kBoost ? std::optional(rate) : std::nullopt;
+      });
+  products_[0].coolTime = 600;
+  farm_->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+  farm_->derivedProperty->buffContainer.AddBuff(
+      {kBoost, TMBSpecialItemBuffContainer::SPECIAL_FARM_COOLTIME_PER, 4e9});
+  TMBLocalization::SetTable({{"RemainTimeOverMin", "{0}m"}, {"RemainTimeOverDayWithHour", "{0}d {1}h"}});
+  const struct {
+    float rate;  // percent off
+    const char* shown;
+  } cases[] = {{0, "10m"}, {50, "5m"}, {-1e12f, "24855d 3h"}};  // the last: 2^31 - 1 seconds
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    rate = c.rate;
+    ASSERT_TRUE(floor_->ShowProduction(page_, nullptr, farm_, 1, nullptr));
+    const TMBKilnUIShopFloor::Card* card = CardOfRow(0);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->time.get(), nullptr);
+    EXPECT_EQ(card->time->text(), c.shown);
+  }
 }
 
 }  // namespace
