@@ -131,6 +131,24 @@ struct Fixture {
     auto bytes = SessionCodec()->Encode(type, Json::parse(payload));
     session->Send(SessionCodec()->MessageTag(type), bytes);
   }
+  // The log-in asked and answered with a session token, as the first request after opening.
+  void SignIn() {
+    SendJson("M_ReqLogin", "{}");
+    Frame();
+    auto login = server.Requests().at(0);
+    login->answer.SetResult(
+        FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
+                          R"(,"session_token":"tok")"));
+  }
+  // The echo that ends loading, answered with the event the channel starts after, as the second request.
+  void EndLoading(const std::string& eventAfter) {
+    SendJson("M_ReqEchoMsg", "{}");
+    ASSERT_TRUE(Until([&] { return server.Requests().size() == 2; }));
+    auto echo = server.Requests()[1];
+    echo->answer.SetResult(
+        FakeServer::Reply(*echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])",
+                          R"(,"event_after":")" + eventAfter + R"(")"));
+  }
 };
 
 TEST(HttpsSession, EndpointAndPinRules) {
@@ -372,18 +390,9 @@ TEST(HttpsSession, WorldReadyStartsRealtimeWithTheCursor) {
   f.Subscribe();
   f.server.calls.clear();
   f.Open();
-  f.SendJson("M_ReqLogin", "{}");
-  f.Frame();
-  auto login = f.server.Requests().at(0);
-  login->answer.SetResult(FakeServer::Reply(*login,
-                                            R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
-                                            R"(,"session_token":"tok")"));
+  f.SignIn();
   ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
-  f.SendJson("M_ReqEchoMsg", "{}");
-  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
-  auto echo = f.server.Requests()[1];
-  echo->answer.SetResult(FakeServer::Reply(
-      *echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])", R"(,"event_after":"41")"));
+  f.EndLoading("41");
   ASSERT_TRUE(f.Until([&] { return startedAfter.has_value(); }));
   EXPECT_EQ(*startedAfter, 41);
   EXPECT_EQ(f.messages.size(), 2u);  // raised before the channel starts
@@ -416,17 +425,8 @@ TEST(HttpsSession, AnEventHandlerThatDisconnectsEndsTheChannelSafely) {
   });
   f.server.calls.clear();
   f.Open();
-  f.SendJson("M_ReqLogin", "{}");
-  f.Frame();
-  auto login = f.server.Requests().at(0);
-  login->answer.SetResult(FakeServer::Reply(*login,
-                                            R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
-                                            R"(,"session_token":"tok")"));
-  f.SendJson("M_ReqEchoMsg", "{}");
-  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
-  auto echo = f.server.Requests()[1];
-  echo->answer.SetResult(FakeServer::Reply(
-      *echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])", R"(,"event_after":"4")"));
+  f.SignIn();
+  f.EndLoading("4");
   ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
   EXPECT_FALSE(f.session->HasRealtime());
   EXPECT_EQ(std::count_if(f.messages.begin(), f.messages.end(), [](const auto& m) { return m.first == 512; }),
@@ -436,12 +436,7 @@ TEST(HttpsSession, AnEventHandlerThatDisconnectsEndsTheChannelSafely) {
 TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
   Fixture f;
   f.Open();
-  f.SendJson("M_ReqLogin", "{}");
-  f.Frame();
-  auto login = f.server.Requests().at(0);
-  login->answer.SetResult(FakeServer::Reply(*login,
-                                            R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
-                                            R"(,"session_token":"tok")"));
+  f.SignIn();
   ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
   f.session->PrepareInitialReads();
   ASSERT_EQ(f.server.Requests().size(), 2u);

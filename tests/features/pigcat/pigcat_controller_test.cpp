@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,23 @@ class PigCatController : public FriendsWorld {
     return nullptr;
   }
 
+  // The pig-cat table's rows for a test to change; they are put back as they were after it.
+  std::vector<TMBPigCatGenMetaData>& TableRows() {
+    auto& rows =
+        const_cast<std::vector<TMBPigCatGenMetaData>&>(TMBMetaDataBinder::instance().pigCatMetaData().Data());
+    if (!keptRows_) keptRows_ = rows;
+    return rows;
+  }
+  void TearDown() override {
+    if (keptRows_) TableRows() = *keptRows_;
+    FriendsWorld::TearDown();
+  }
+
   TMBGlobalPigCatContainer* pig = nullptr;
   TMBControllerPigcat* controller = nullptr;
+
+ private:
+  std::optional<std::vector<TMBPigCatGenMetaData>> keptRows_;
 };
 
 TEST_F(PigCatController, APlanTakesEachProductOnceSplitAsTheTableSaysWithTheBellsItsPartsEarn) {
@@ -126,13 +142,7 @@ TEST_F(PigCatController, APlanTakesEachProductOnceSplitAsTheTableSaysWithTheBell
 // 32 bits carry, as the server reckons them.
 TEST_F(PigCatController, APlansBellsAreHeldTo32BitsWhateverTheTablesRate) {
   constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
-  auto& rows =
-      const_cast<std::vector<TMBPigCatGenMetaData>&>(TMBMetaDataBinder::instance().pigCatMetaData().Data());
-  struct Restore {
-    std::vector<TMBPigCatGenMetaData>& rows;
-    std::vector<TMBPigCatGenMetaData> kept;
-    ~Restore() { rows = kept; }
-  } restore{rows, rows};
+  std::vector<TMBPigCatGenMetaData>& rows = TableRows();
   const struct {
     const char* name;
     double bell;
@@ -156,13 +166,7 @@ TEST_F(PigCatController, APlansBellsAreHeldTo32BitsWhateverTheTablesRate) {
 // A count at the top of 32 bits in the table is drawn as any other, within its row's bounds.
 TEST_F(PigCatController, APlansCountsAtThe32BitTopStayWithinTheirRows) {
   constexpr int32_t most = std::numeric_limits<int32_t>::max();
-  auto& rows =
-      const_cast<std::vector<TMBPigCatGenMetaData>&>(TMBMetaDataBinder::instance().pigCatMetaData().Data());
-  struct Restore {
-    std::vector<TMBPigCatGenMetaData>& rows;
-    std::vector<TMBPigCatGenMetaData> kept;
-    ~Restore() { rows = kept; }
-  } restore{rows, rows};
+  std::vector<TMBPigCatGenMetaData>& rows = TableRows();
   for (const auto& [least, top] : {std::pair{most, most}, {most - 5, most}, {1, most}}) {
     SCOPED_TRACE(least);
     for (TMBPigCatGenMetaData& row : rows) {
