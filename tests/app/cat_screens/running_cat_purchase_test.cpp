@@ -364,6 +364,10 @@ TEST_F(RunningClient, APaidCatNoShopSellsLeadsToItsLuckyBoxAndJoinsTheBookOnceWo
   int sinceAsked = 0;
   run.Add("보리's details do not let the player buy it yet", [&](int) {
     if (auto* w = ActiveModal<TMBUIWindowCatDetailInfo>()) {
+      // A tap tried again may still be down on the card as the window comes: it lifts while the window
+      // shows, which holds the details for itself, never once it has closed (that would open them again
+      // and take the next step's tap).
+      if (tap.down) return tap.On(nullptr) && false;
       if (!w->Closing()) {
         detailSeen = true;
         levelLockedConfirm = w->ConfirmControl()->interactable();
