@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,14 +128,24 @@ class PatchFixture : public ::testing::Test, public TMBSubscriber {
         << R"({"Product/":{"Version/":{"Compact":"2.0"},"UpdateBaseURL":")" << base
         << R"(","CatalogueFile":"catalogue.json","BundleFileExt":".bnd"}})";
   }
-  void Publish(const std::vector<std::tuple<std::string, int, std::string, uint32_t>>& bundles) {
+  // A bundle on the content server and its catalogue entry; the entry's size is the bytes' unless given.
+  struct Published {
+    std::string name;
+    int rev;
+    std::string bytes;
+    uint32_t crc;
+    std::optional<int64_t> size = std::nullopt;
+    std::string deps = "[]";
+  };
+  void Publish(const std::vector<Published>& bundles) {
     std::string cat = "{";
-    for (const auto& [name, rev, bytes, crc] : bundles) {
+    for (const Published& b : bundles) {
       if (cat.size() > 1) cat += ",";
-      cat += "\"" + name + "\":{\"rev#\":" + std::to_string(rev) + ",\"crc\":" + std::to_string(crc) +
-             ",\"size\":" + std::to_string(bytes.size()) + ",\"deps\":[]}";
+      cat += "\"" + b.name + "\":{\"rev#\":" + std::to_string(b.rev) + ",\"crc\":" + std::to_string(b.crc) +
+             ",\"size\":" + std::to_string(b.size.value_or(static_cast<int64_t>(b.bytes.size()))) +
+             ",\"deps\":" + b.deps + "}";
       std::lock_guard lock(content.mu);
-      content.files["/content/Android/2.0/" + std::to_string(rev) + "/" + name + ".bnd"] = bytes;
+      content.files["/content/Android/2.0/" + std::to_string(b.rev) + "/" + b.name + ".bnd"] = b.bytes;
     }
     std::lock_guard lock(content.mu);
     content.files["/content/Android/2.0/catalogue.json"] = cat + "}";
@@ -202,14 +213,8 @@ TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
 TEST_F(PatchFixture, SizesBeyondAnyBundleStillAddUp) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
   const std::string a = Bundle("A"), b = Bundle("B");
-  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 1, b, engine::Crc32(b)}});
-  {
-    std::lock_guard lock(content.mu);
-    content.files["/content/Android/2.0/catalogue.json"] =
-        R"({"A":{"rev#":1,"crc":)" + std::to_string(engine::Crc32(a)) +
-        R"(,"size":9223372036854775807,"deps":[]},"B":{"rev#":1,"crc":)" + std::to_string(engine::Crc32(b)) +
-        R"(,"size":9223372036854775807,"deps":["A"]}})";
-  }
+  constexpr int64_t kHuge = std::numeric_limits<int64_t>::max();
+  Publish({{"A", 1, a, engine::Crc32(a), kHuge}, {"B", 1, b, engine::Crc32(b), kHuge, R"(["A"])"}});
   auto& manager = AssetBundleManager::Instance();
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   TMBControllerVersionCheck check(&router);
@@ -226,14 +231,7 @@ TEST_F(PatchFixture, SizesBeyondAnyBundleStillAddUp) {
 TEST_F(PatchFixture, ADependencyListedTwiceLoadsOnce) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
   const std::string a = Bundle("A"), b = Bundle("B");
-  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 1, b, engine::Crc32(b)}});
-  {
-    std::lock_guard lock(content.mu);
-    content.files["/content/Android/2.0/catalogue.json"] =
-        R"({"B":{"rev#":1,"crc":)" + std::to_string(engine::Crc32(b)) + R"(,"size":)" +
-        std::to_string(b.size()) + R"(,"deps":["A","A"]},"A":{"rev#":1,"crc":)" +
-        std::to_string(engine::Crc32(a)) + R"(,"size":)" + std::to_string(a.size()) + R"(,"deps":[]}})";
-  }
+  Publish({{"B", 1, b, engine::Crc32(b), std::nullopt, R"(["A","A"])"}, {"A", 1, a, engine::Crc32(a)}});
   auto& manager = AssetBundleManager::Instance();
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   TMBControllerVersionCheck check(&router);
