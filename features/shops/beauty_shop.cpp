@@ -597,7 +597,7 @@ void TMBUIFSWindowBeautyShop::OnBuy() {
     const auto part = static_cast<size_t>(deco->decoPart);
     shopIds[part] = row.shop_id;
     items[part] = preview->GetDecoItemId(deco->decoPart);
-    int32_t held = 0;
+    int64_t held = 0;  // the server's piles together may pass 32 bits
     if (inventory)
       for (const auto& it : inventory->Items())
         if (it && it->id == row.itemid) held += it->cnt;

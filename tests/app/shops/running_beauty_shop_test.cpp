@@ -7,6 +7,7 @@
 // the alert and nothing is sent; Reset gives the cat its own look back; the quest shortcuts select a
 // tab, a cat and an item's row.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
 #include "engine/input.h"
@@ -386,6 +389,61 @@ TEST_F(RunningClient, ABasketDearerThan32BitsHoldTotalsTheMostTheyCarry) {
   EXPECT_EQ(totalCash, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(cashTotal.find('-'), std::string::npos) << cashTotal;
   EXPECT_TRUE(peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).empty()) << "nothing was bought";
+}
+
+// Piles of one decoration held past 32 bits in all are at its pile limit, as one pile of it would be.
+TEST_F(RunningClient, PilesOfADecorationPast32BitsInAllAreAtItsPileLimit) {
+  RunningDriver run(30 * kFramesASecond);
+  ASSERT_EQ(peers_->SetGameFlags("TSRB"), "TSRB");
+  int downAt = -1;
+  size_t sentBefore = 0;
+  std::string alert;
+  // The ribbon's row given a pile limit, as a synced table may give it, until the shop closes.
+  TMBItemMetaDataBase* row = nullptr;
+  int32_t pileLimit = 0;
+  auto restore = [&] {
+    if (row) row->pileCntMax = pileLimit;
+  };
+  run.Add("the own house stands; two ribbon piles held", [&](int) {
+    if (!house::CurrentTree() || !house::IsMyScene() || !BeautyBuilding()) return false;
+    row = const_cast<TMBItemMetaDataBase*>(world::Items().GetData(kRibbon));
+    if (!row) return false;
+    pileLimit = std::exchange(row->pileCntMax, 5);
+    TMBGlobalInventory* inventory = TMBGameContextBinder::instance()->inventory();
+    return inventory->UpdateItem(9'100'001, kRibbon, std::numeric_limits<int32_t>::max(),
+                                 ItemEvent::BuyItem) &&
+           inventory->UpdateItem(9'100'002, kRibbon, 2, ItemEvent::BuyItem);
+  });
+  run.Add("a tap on the beauty shop's building opens it",
+          [&](int frame) { return TapBeauty(run, frame, downAt); });
+  run.Add("the player tries the ribbon on and buys", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (!w || !w->SelectedCat() || w->Rows().empty() || !w->PreviewRecord()) return false;
+    if (w->PreviewRecord()->GetDecoItemId(0) != kRibbon) return PressRow(w, kRibbon) && false;
+    sentBefore = peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).size();
+    return PressShown(w->BuyControl());
+  });
+  run.Add("the alert; the shop closes", [&](int) {
+    TMBUIWindowNotify* n = Shown<TMBUIWindowNotify>();
+    if (!n || !n->ConfirmControl() || !n->ConfirmControl()->interactable()) return false;
+    alert = n->Body() ? Plain(n->Body()->text()) : "";
+    std::replace(alert.begin(), alert.end(), '\n', ' ');  // the line the window broke at a space
+    n->ConfirmControl()->Press();
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    restore();
+    return w && PressShown(w->CloseControl());
+  });
+  run.Add("the shop is closed", [&](int) { return !BeautyShown(); });
+  run.onTimeout = [&] {
+    restore();
+    return std::string("the ribbon held past its pile limit");
+  };
+  const RoadReport report = RunReadingPopups(run);
+  restore();
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  EXPECT_EQ(alert, TMBLocalizedFormat("@BeautyShop_MaxCountAlert", "리본 머리띠는", 5));
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).size(), sentBefore) << "nothing was bought";
 }
 
 }  // namespace beauty_run
