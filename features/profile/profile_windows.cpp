@@ -180,7 +180,9 @@ void TMBUIWindowUserProfileEdit::Awake() {
   Build();
   if (TMBGlobalEventRouter* r = WindowRouter()) {
     subscriptions_.On(r->evt_MyProfileUpdated, this, &TMBUIWindowUserProfileEdit::OnMyProfileUpdated)
-        .On(r->evt_NetworkRpyCheckNickname, this, &TMBUIWindowUserProfileEdit::OnCheckNickname);
+        .On(r->evt_NetworkRpyCheckNickname, this, &TMBUIWindowUserProfileEdit::OnCheckNickname)
+        .On(r->evt_NetworkPacketArriving, this, &TMBUIWindowUserProfileEdit::OnPacketArriving)
+        .On(r->evt_NetworkPacketReceived, this, &TMBUIWindowUserProfileEdit::OnPacketReceived);
   }
 }
 
@@ -357,7 +359,7 @@ bool TMBUIWindowUserProfileEdit::CanConfirm() const {
 void TMBUIWindowUserProfileEdit::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBKilnUIMessageWindow::Set(datas, caller);
   isInitialProfileEdit = ProfileDataAt<bool>(datas, 0, false);
-  saving_ = false;
+  saving_ = answering_ = false;
   TMBGlobalUserInfo* info = GlobalUserInfo();
   const bool initial = isInitialProfileEdit;
   if (ui::Text* h = Heading())
@@ -504,13 +506,26 @@ void TMBUIWindowUserProfileEdit::Confirm() {
   }
   // A later edit repeats the stored nickname as it is, never its shortened display form.
   const std::string nickname = isInitialProfileEdit ? typed : info->MyInfo.NickName();
-  saving_ = true;
   network->ReqUpdateProfile(TranslateGender(gender), birth, memo, info->MyInfo.GetMyMainProfileImage(),
                             nickname);
+  // Held back behind an update still unanswered, this form's own is not on its way.
+  saving_ = network->LastSendWentOut();
+}
+
+void TMBUIWindowUserProfileEdit::OnPacketArriving(int32_t id) {
+  answering_ = saving_ && id == msgid::M_RpyUpdateProfile;
+}
+
+void TMBUIWindowUserProfileEdit::OnPacketReceived(int32_t id) {
+  // Heard after the reply's handler: a refused save is over too, the form stays for another try.
+  if (id == msgid::M_RpyUpdateProfile) saving_ = answering_ = false;
 }
 
 void TMBUIWindowUserProfileEdit::OnMyProfileUpdated() {
-  if (!object().active_in_hierarchy()) return;
+  // Only the answer to this form's own save closes it: a picture's upload or a new main picture
+  // updates the profile too, and the form would go with what the player typed unsent.
+  if (!answering_ || !object().active_in_hierarchy()) return;
+  saving_ = answering_ = false;
   if (isInitialProfileEdit) {
     if (TMBGlobalEventRouter* r = WindowRouter()) r->evt_InitialProfileEditDone.Fire();
     if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->StartGameLoading();

@@ -97,6 +97,8 @@ class TMBUIWindowUserProfileEdit
   int32_t ChosenGender() const;  // TMBGenderType; 0 for none
   void OnCheckNickname(const M_RpyCheckNickname* reply);
   void OnMyProfileUpdated();
+  void OnPacketArriving(int32_t id);
+  void OnPacketReceived(int32_t id);
   void LoadPortrait();
 
   engine::ObjectRef<engine::ui::InputField> nickNameInput, memoInput;
@@ -111,7 +113,8 @@ class TMBUIWindowUserProfileEdit
   int pendingWheelSnap = -1;
   engine::ObjectRef<engine::ui::RawImage> portrait;
   bool portraitPending = false;
-  bool saving_ = false;
+  // This form's own save is on its way, and its answer is being read: only that answer closes the form.
+  bool saving_ = false, answering_ = false;
   TMBSubscriptions subscriptions_;
 };
 
@@ -167,6 +170,7 @@ class TMBKilnUIUserProfileWindow : public TMBKilnUIMessageWindow {
  private:
   void BindProfileContent();
   void AskServer();
+  void OnPacketArriving(int32_t id);
   void OnPacketReceived(int32_t id);
   void RestoreLookup();
   std::string ShownHouse() const;

@@ -2,8 +2,9 @@
 // does not know shows the failure text, and a reply for someone else changes nothing; the card places
 // its picture slots by how many there are; the edit window reads the stored birth onto its wheels,
 // keeps the day within the month, snaps a wheel to the nearest row, sends nothing for an unchanged
-// profile and repeats the stored nickname, never its shortened display form; a deletion's answer
-// without the main picture's address keeps the main picture held.
+// profile and repeats the stored nickname, never its shortened display form, and closes on its own
+// save's answer only; a deletion's answer without the main picture's address keeps the main picture
+// held.
 
 #include "features/profile/profile_windows.h"
 
@@ -179,6 +180,55 @@ TEST_F(ProfileWindowsTest, AHiddenAgeLocksTheWheelsAndALaterEditSendsTheStoredNi
   EXPECT_EQ(updates[0]->Birth(), 100000000 + 19850315);
   EXPECT_EQ(updates[0]->Message(), "안녕");
   EXPECT_NE(Shown<TMBUIWindowUserProfileEdit>(), nullptr) << "the window waits for the server's answer";
+}
+
+// The profile is updated by more than this form (a picture's upload ending, a new main picture): only
+// the answer to the form's own save closes it, and a save held back or refused leaves it open.
+TEST_F(ProfileWindowsTest, OnlyTheAnswerToItsOwnSaveClosesTheEditWindow) {
+  using R = M_RpyUpdateProfile::Types::Result;
+  struct Case {
+    const char* what;
+    bool heldBack;
+    R answer;
+    bool closes;
+  } cases[] = {
+      {"sent and saved", false, R::RESULT_SUCCESS, true},
+      {"held back behind another update", true, R::RESULT_SUCCESS, false},
+      {"refused", false, R::RESULT_FAIL_UPDATE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    info->MyInfo.SetNickName("가나다");
+    info->MyInfo.SetGender(TMBGenderType::Female);
+    info->MyInfo.SetBirth(19900101);
+    info->MyInfo.SetMemo("");
+    front->sent.clear();
+    front->pending.clear();
+    if (c.heldBack) front->pending.insert(msgid::M_ReqUpdateProfile);
+    TMBUIWindowUserProfileEdit* w = OpenEdit();
+    ASSERT_NE(w, nullptr);
+    w->GenderToggle(1)->set_is_on(true);
+    w->Confirm();
+    EXPECT_EQ(Updates().size(), c.heldBack ? 0u : 1u);
+    router->evt_MyProfileUpdated.Fire();
+    Frames(2);
+    EXPECT_NE(Shown<TMBUIWindowUserProfileEdit>(), nullptr) << "another update is not this form's answer";
+    auto reply = M_RpyUpdateProfile::CreateBuilder();
+    reply.SetResult(c.answer);
+    if (c.answer == R::RESULT_SUCCESS)
+      reply.SetGender("M").SetBirth(19900101).SetMessage("").SetNickname("가나다");
+    router->evt_NetworkPacketArriving.Fire(msgid::M_RpyUpdateProfile);
+    front->OnDispatch(reply.Build());
+    front->Settle(msgid::M_RpyUpdateProfile);
+    Frames(2);
+    EXPECT_EQ(Shown<TMBUIWindowUserProfileEdit>() == nullptr, c.closes);
+    if (c.closes) continue;
+    router->evt_MyProfileUpdated.Fire();
+    Frames(2);
+    ASSERT_NE(Shown<TMBUIWindowUserProfileEdit>(), nullptr) << "nothing of the form's is on its way";
+    Shown<TMBUIWindowUserProfileEdit>()->OnClickClose();
+    Frames(2);
+  }
 }
 
 // A deletion's answer replaces the pictures with those it names; the main picture only when the answer
