@@ -1,12 +1,15 @@
 // The loopback game server's profiles: an unknown identity is the sample player until the run asks for
 // new players, who start without a nickname; pictures come in two passes up to a cap, a seventh is
-// refused, and only the player's own addresses are deleted or replaced; the nickname rules, the taken names,
+// refused, and only the player's own addresses are deleted or replaced, a replacement only while its
+// picture is held; the nickname rules, the taken names,
 // the gender letters and the once-chosen nickname; lookups answer known players only; an account is deleted
 // only for the signed-in player's own id.
 
 #include "tools/game_server/profile_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "protocol/friends.tmb.h"
 #include "protocol/profile.tmb.h"
@@ -63,7 +66,8 @@ class ProfileRulesTest : public ::testing::Test {
   }
   // One whole picture, both passes; the end reply of the thumbnail pass.
   MsgPtr<M_RpyUploadProfileEnd> Upload(const std::string& who, const std::string& large,
-                                       const std::string& thumb, const std::string& replaced = "") {
+                                       const std::string& thumb, const std::string& replaced = "",
+                                       const std::function<void(bool thumbnail)>& beforeEnd = {}) {
     using B = M_RpyUploadProfileBegin;
     auto begin = Ask<B>(who, msgid::M_ReqUploadProfileBegin,
                         *M_ReqUploadProfileBegin::CreateBuilder()
@@ -74,6 +78,7 @@ class ProfileRulesTest : public ::testing::Test {
     if (begin->Result() != B::Types::Result::RESULT_SUCCESS) return nullptr;
     Ask<M_RpyUploadProfile>(who, msgid::M_ReqUploadProfile,
                             *M_ReqUploadProfile::CreateBuilder().SetFilename("pic").SetData(large).Build());
+    if (beforeEnd) beforeEnd(false);
     auto end = Ask<M_RpyUploadProfileEnd>(who, msgid::M_ReqUploadProfileEnd,
                                           *M_ReqUploadProfileEnd::CreateBuilder()
                                                .SetFilename("pic")
@@ -81,6 +86,7 @@ class ProfileRulesTest : public ::testing::Test {
                                                .SetThumbnail(0)
                                                .Build());
     if (end->Result() != M_RpyUploadProfileEnd::Types::Result::RESULT_SUCCESS) return end;
+    largeUrl = end->UploadUrl();
     std::string name = end->UploadUrl().substr(end->UploadUrl().rfind('/') + 1);
     name = name.substr(0, name.rfind("_large.png"));
     Ask<B>(who, msgid::M_ReqUploadProfileBegin,
@@ -91,6 +97,7 @@ class ProfileRulesTest : public ::testing::Test {
                 .Build());
     Ask<M_RpyUploadProfile>(who, msgid::M_ReqUploadProfile,
                             *M_ReqUploadProfile::CreateBuilder().SetFilename(name).SetData(thumb).Build());
+    if (beforeEnd) beforeEnd(true);
     return Ask<M_RpyUploadProfileEnd>(who, msgid::M_ReqUploadProfileEnd,
                                       *M_ReqUploadProfileEnd::CreateBuilder()
                                            .SetFilename(name)
@@ -99,7 +106,13 @@ class ProfileRulesTest : public ::testing::Test {
                                            .Build());
   }
 
+  MsgPtr<M_RpyDeleteProfile> Delete(const std::string& who, const std::string& url) {
+    return Ask<M_RpyDeleteProfile>(who, msgid::M_ReqDeleteProfile,
+                                   *M_ReqDeleteProfile::CreateBuilder().SetDeleteUrl(url).Build());
+  }
+
   ProfileRules rules;
+  std::string largeUrl;  // the last upload's large pass's address
 };
 
 TEST_F(ProfileRulesTest, AnUnknownIdentityIsTheSamplePlayerUntilTheRunAsksForNewPlayers) {
@@ -151,6 +164,45 @@ TEST_F(ProfileRulesTest, PicturesAreStoredByteForByteUpToSixAndOnlyOwnOnesChange
   EXPECT_EQ(own->Result(), D::Types::Result::RESULT_SUCCESS);
   EXPECT_EQ(own->Url(), replaced->UploadUrl()) << "the next picture becomes the main one";
   EXPECT_EQ(own->ProfileUrlList().size(), 4u);
+}
+
+// A replacement whose picture is deleted before its upload ends has no place to take: it is refused,
+// and nothing of it is kept.
+TEST_F(ProfileRulesTest, AReplacementOfAPictureDeletedMeanwhileIsRefused) {
+  rules.RetireSamplePlayer();
+  struct Case {
+    bool main;           // the picture replaced is the main one
+    bool thumbnailPass;  // it goes while the thumbnail is sent, else while the large picture is
+  } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "main " << c.main << ", thumbnail pass " << c.thumbnailPass);
+    const std::string who = "player-" + std::to_string(++n);
+    rules.SignIn(who);
+    auto a = Upload(who, "A", "a");
+    auto b = Upload(who, "B", "b");
+    ASSERT_TRUE(a && b);
+    const std::string target = c.main ? a->UploadUrl() : b->UploadUrl();
+    const std::string kept = c.main ? b->UploadUrl() : a->UploadUrl();
+    largeUrl.clear();
+    auto end = Upload(who, "NEW", "new", target, [&](bool thumbnail) {
+      if (thumbnail != c.thumbnailPass) return;
+      EXPECT_EQ(Delete(who, target)->Result(), M_RpyDeleteProfile::Types::Result::RESULT_SUCCESS);
+    });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->Result(), M_RpyUploadProfileEnd::Types::Result::RESULT_FAIL_INVALID_URL);
+    const ProfileRules::Profile held = *rules.ProfileOf(who);
+    EXPECT_EQ(held.url, kept);
+    EXPECT_TRUE(held.pictures.empty());
+    EXPECT_EQ(largeUrl.empty(), !c.thumbnailPass) << "the large pass ends only with its picture still held";
+    if (!largeUrl.empty()) {
+      EXPECT_FALSE(rules.PictureBytes(largeUrl)) << "the large picture is not kept";
+    }
+    // The refused upload leaves nothing behind: a new picture goes in as ever.
+    auto again = Upload(who, "C", "c");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Result(), M_RpyUploadProfileEnd::Types::Result::RESULT_SUCCESS);
+  }
 }
 
 TEST_F(ProfileRulesTest, AnOversizedPassIsRefusedAtItsEnd) {

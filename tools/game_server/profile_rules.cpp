@@ -238,6 +238,12 @@ GameAnswer ProfileRules::End(const GameRequest& r) {
   Upload& u = it->second;
   if (u.overflow || u.bytes.empty()) return fail(R::RESULT_FAIL_UPLOAD);
   if (u.deleteUrl != req->DeleteUrl()) return fail(R::RESULT_FAIL_INVALID_URL);
+  if (!u.deleteUrl.empty() && !Owns(*p, u.deleteUrl)) {
+    // The picture to replace went (deleted) since the begin: the new one would take no place and be
+    // lost under an answer of success.
+    if (u.thumbnail) Forget(u.largeUrl);
+    return fail(R::RESULT_FAIL_INVALID_URL);
+  }
   if (!u.thumbnail) {
     const std::string file = NewFileName(player, req->Filename()) + "_large.png";
     files_[file] = std::move(u.bytes);

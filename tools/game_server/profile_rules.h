@@ -7,10 +7,10 @@
 // Pictures come in two passes of pieces (the large picture, then its thumbnail under the name the
 // large one's address gives), up to a size cap; a seventh picture is refused. The server keeps both
 // files byte for byte and serves them from its own HTTPS address. A deletion and a replacement name
-// only the player's own addresses. The nickname rules and the forbidden words are the data tables'
-// own; a taken nickname is refused, and so is a gender other than "M", "W" or "N". A stored nickname
-// is never changed. Lookups by nickname and by id answer for known players only. An account is
-// deleted only for the signed-in player's own id.
+// only the player's own addresses; a replacement whose picture went before its end is refused. The nickname
+// rules and the forbidden words are the data tables' own; a taken nickname is refused, and so is a gender
+// other than "M", "W" or "N". A stored nickname is never changed. Lookups by nickname and by id answer for
+// known players only. An account is deleted only for the signed-in player's own id.
 
 #include <cstdint>
 #include <filesystem>
