@@ -166,6 +166,48 @@ TEST_F(ProfileRulesTest, PicturesAreStoredByteForByteUpToSixAndOnlyOwnOnesChange
   EXPECT_EQ(own->ProfileUrlList().size(), 4u);
 }
 
+// The thumbnail pass goes where its large picture was let in: one naming no picture, or another, at a
+// full set would pass the cap or replace what was not asked for.
+TEST_F(ProfileRulesTest, AThumbnailPassTakesThePlaceItsLargePictureNamed) {
+  using Begin = M_RpyUploadProfileBegin;
+  using End = M_RpyUploadProfileEnd;
+  rules.SignIn("guest-1");
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(Upload("guest-1", "L", "t")) << i;
+  const ProfileRules::Profile full = *rules.ProfileOf("guest-1");
+  ASSERT_EQ(full.pictures.size(), 5u);
+  auto pass = [&](const std::string& name, const std::string& replaced, int32_t thumbnail) {
+    auto begin = Ask<Begin>("guest-1", msgid::M_ReqUploadProfileBegin,
+                            *M_ReqUploadProfileBegin::CreateBuilder()
+                                 .SetFilename(name)
+                                 .SetDeleteUrl(replaced)
+                                 .SetThumbnail(thumbnail)
+                                 .Build());
+    Ask<M_RpyUploadProfile>("guest-1", msgid::M_ReqUploadProfile,
+                            *M_ReqUploadProfile::CreateBuilder().SetFilename(name).SetData("x").Build());
+    auto end = Ask<End>("guest-1", msgid::M_ReqUploadProfileEnd,
+                        *M_ReqUploadProfileEnd::CreateBuilder()
+                             .SetFilename(name)
+                             .SetDeleteUrl(replaced)
+                             .SetThumbnail(thumbnail)
+                             .Build());
+    return std::make_pair(begin->Result(), end);
+  };
+  for (const std::string& named : {std::string(), full.pictures[1]}) {
+    SCOPED_TRACE(named.empty() ? "naming none" : "naming another");
+    const auto [largeBegun, large] = pass("pic", full.pictures[0], 0);
+    ASSERT_EQ(largeBegun, Begin::Types::Result::RESULT_SUCCESS);
+    ASSERT_EQ(large->Result(), End::Types::Result::RESULT_SUCCESS);
+    std::string name = large->UploadUrl().substr(large->UploadUrl().rfind('/') + 1);
+    name = name.substr(0, name.rfind("_large.png"));
+    const auto [thumbBegun, thumb] = pass(name, named, 1);
+    EXPECT_EQ(thumbBegun, Begin::Types::Result::RESULT_FAIL_INVALID_URL);
+    EXPECT_NE(thumb->Result(), End::Types::Result::RESULT_SUCCESS);
+    const ProfileRules::Profile held = *rules.ProfileOf("guest-1");
+    EXPECT_EQ(held.url, full.url);
+    EXPECT_EQ(held.pictures, full.pictures);
+  }
+}
+
 // A replacement whose picture is deleted before its upload ends has no place to take: it is refused,
 // and nothing of it is kept.
 TEST_F(ProfileRulesTest, AReplacementOfAPictureDeletedMeanwhileIsRefused) {

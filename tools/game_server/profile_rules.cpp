@@ -188,6 +188,8 @@ GameAnswer ProfileRules::Begin(const GameRequest& r) {
     for (size_t at = expected.find("_large"); at != std::string::npos; at = expected.find("_large"))
       expected.erase(at, 6);
     if (u.largeUrl.empty() || req->Filename() != expected) return reply(R::RESULT_FAIL);
+    // It takes the place its large picture was let in for: another would pass the cap unchecked.
+    if (req->DeleteUrl() != u.deleteUrl) return reply(R::RESULT_FAIL_INVALID_URL);
   } else {
     u = Upload{};
   }
