@@ -231,8 +231,9 @@ void TMBControllerPicture::OnGetUserPictureSucceeded(const std::string& text) {
     removeGiven();
     return;
   }
-  if (thumbnail.empty() || original.empty()) {
-    // Half an answer starts nothing: an upload of it could never end.
+  if (thumbnail.empty() || original.empty() || !IsOwnPictureFile(thumbnail) || !IsOwnPictureFile(original)) {
+    // Half an answer starts nothing: an upload of it could never end. Nor does a file outside the
+    // plugin's folder: it would go to the server and be served to other players as a picture.
     removeGiven();
     willBeRemoved_.clear();
     Notice(TMBLocalization::Get("@ProfilePictureRead_Failed"));

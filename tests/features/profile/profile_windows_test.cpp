@@ -3,23 +3,28 @@
 // its picture slots by how many there are; the edit window reads the stored birth onto its wheels,
 // keeps the day within the month, snaps a wheel to the nearest row, sends nothing for an unchanged
 // profile and repeats the stored nickname, never its shortened display form, and closes on its own
-// save's answer only; a deletion's answer without the main picture's address keeps the main picture
-// held.
+// save's answer only; a picture is sent only from the plugin's own folder; a deletion's answer
+// without the main picture's address keeps the main picture held.
 
 #include "features/profile/profile_windows.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/application.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/profile/picture_controller.h"
 #include "features/profile/profile_install.h"
+#include "platform/picture_plugin.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
@@ -228,6 +233,55 @@ TEST_F(ProfileWindowsTest, OnlyTheAnswerToItsOwnSaveClosesTheEditWindow) {
     ASSERT_NE(Shown<TMBUIWindowUserProfileEdit>(), nullptr) << "nothing of the form's is on its way";
     Shown<TMBUIWindowUserProfileEdit>()->OnClickClose();
     Frames(2);
+  }
+}
+
+// The picture plugin names the files it wrote: only files of its own folder are sent, since a picture
+// goes to the server and is served to other players; the files of the folder that came are removed.
+TEST_F(ProfileWindowsTest, APictureUploadsOnlyFromThePluginsOwnFolder) {
+  auto* pictures = controllers->AddComponent<TMBControllerPicture>();
+  namespace fs = std::filesystem;
+  // A cache of this test's own, so that no other run's pictures are touched.
+  const fs::path before = engine::Application::TemporaryCachePath();
+  const fs::path cache = fs::temp_directory_path() / ("profile_windows_test_" + std::to_string(::getpid()));
+  engine::Application::SetTemporaryCachePath(cache);
+  struct Restore {
+    fs::path before, cache;
+    ~Restore() {
+      engine::Application::SetTemporaryCachePath(before);
+      std::error_code ec;
+      fs::remove_all(cache, ec);
+    }
+  } restore{before, cache};
+  const fs::path folder = platform::PicturePlugin::PictureFolder();
+  const fs::path outside = engine::Application::TemporaryCachePath() / "profile_windows_test_outside.png";
+  fs::create_directories(folder);
+  const fs::path own1 = folder / "profile_windows_test_thumb.png", own2 = folder / "profile_windows_test.png";
+  struct Case {
+    fs::path thumbnail, large;
+    bool uploads;
+  } cases[] = {
+      {own1, outside, false},
+      {outside, own2, false},
+      {own1, folder / ".." / "profile_windows_test_outside.png", false},
+      {own1, own2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thumbnail.string() + " + " + c.large.string());
+    for (const fs::path& f : {own1, own2, outside}) std::ofstream(f, std::ios::binary) << "png";
+    popups.lines.clear();
+    router->evt_GetUserPictureSucceeded.Fire(c.thumbnail.string() + "\n" + c.large.string());
+    EXPECT_EQ(pictures->Uploading(), c.uploads);
+    EXPECT_EQ(popups.lines.size(), c.uploads ? 0u : 1u) << "the player is told the picture was not read";
+    EXPECT_TRUE(fs::exists(outside)) << "a file outside the folder is left alone";
+    if (!c.uploads) {
+      EXPECT_FALSE(fs::exists(c.thumbnail == outside ? own2 : own1)) << "the own file that came is removed";
+      continue;
+    }
+    // The upload given up, as a reconnect does: its files go with it.
+    router->evt_ReconnectStarted.Fire();
+    EXPECT_FALSE(pictures->Uploading());
+    EXPECT_FALSE(fs::exists(own1) || fs::exists(own2));
   }
 }
 
