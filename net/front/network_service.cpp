@@ -216,7 +216,7 @@ bool NetworkServiceContentBase::sendCommand(int32_t cmd, const Message& msg) {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   TMBGlobalEventRouter* router = binder ? binder->router() : nullptr;
   if (!s || !s->Connected()) {
-    if (s) s->Disconnect();
+    // Nothing to cut: a connect under way (the connection being won back) is left to end on its own.
     lastAdmission_.reset();
     if (router)
       router->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK_DISCONNECTED,

@@ -926,6 +926,7 @@ class ReconnectTimers : public NetworkFront {
   }
   void TearDown() override {
     if (listener_ >= 0) ::close(listener_);
+    if (waiting_ >= 0) ::close(waiting_);
     NetworkFront::TearDown();
   }
   // The port of a server that takes connections (the kernel's backlog does) and never says anything;
@@ -942,8 +943,30 @@ class ReconnectTimers : public NetworkFront {
       return 0;
     return ntohs(at.sin_port);
   }
+  // The port of a server whose queue of connections is full (one waits there, never accepted): a
+  // connect to it stays under way until AdmitWaiting() takes the waiting one in and the kernel's next
+  // try of the connect finds room; 0 when none could be opened.
+  uint16_t BusyServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    waiting_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0 || waiting_ < 0) return 0;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) != 0 ||
+        ::connect(waiting_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+      return 0;
+    return ntohs(at.sin_port);
+  }
+  void AdmitWaiting() {
+    const int admitted = ::accept(listener_, nullptr, nullptr);
+    if (admitted >= 0) ::close(admitted);
+  }
   TMBControllerReconnect* controller_ = nullptr;
   int listener_ = -1;
+  int waiting_ = -1;
 };
 
 TEST_F(ReconnectTimers, AttemptEndsByTimerWhenNothingAnswers) {
@@ -1001,6 +1024,24 @@ TEST_F(ReconnectTimers, ARequestBeforeTheServersKeyIsNotSentAndKeepsTheConnectio
   EXPECT_FALSE(sent);
   EXPECT_FALSE(front_->LastSendWentOut());
   EXPECT_TRUE(service->Connected());
+  service->Disconnect();
+}
+
+// A request while the connection is being won back fails alone: the connect under way is not dropped
+// with it (dropped, it neither came up nor failed, and the recovery waited out its time limit).
+TEST_F(ReconnectTimers, ARequestWhileTheConnectIsUnderWayKeepsTheAttempt) {
+  const uint16_t port = BusyServer();
+  ASSERT_NE(port, 0);
+  NetworkService* service = NetworkService::Instance();
+  ASSERT_NE(service, nullptr);
+  front_->OnConnect(service);  // the front knew the service from an earlier connection
+  EXPECT_FALSE(service->Connect("127.0.0.1", port));
+  ASSERT_FALSE(service->Connected());
+  EXPECT_FALSE(front_->ReqRewardFarm(7));
+  EXPECT_FALSE(front_->LastSendWentOut());
+  AdmitWaiting();
+  EXPECT_TRUE(deadline::WaitUntil([&] { return service->Connected(); }))
+      << "the connect under way was dropped with the request";
   service->Disconnect();
 }
 
