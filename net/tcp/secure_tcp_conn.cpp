@@ -107,8 +107,15 @@ void SecureTCPConn::onDisconnect() {
 }
 
 void SecureTCPConn::Disconnect() {
+  std::lock_guard lock(Lock());
+  // The handlers hear of a connection only with the server's key: one given up before it ends unseen,
+  // as an attempt under way does (told of its end, a recovery would count a loss it never had).
+  const bool announced = cipherState_ != CipherState::STATE_BEGIN;
   cipherEnd();
-  TCPConn::Disconnect();
+  if (announced)
+    TCPConn::Disconnect();
+  else
+    DropUnannounced();
 }
 
 int SecureTCPConn::onSecureRecv(uint8_t* buf, int readCount) {

@@ -189,18 +189,25 @@ void TCPConn::DeliverDisconnectLocked() {
   onDisconnect();
 }
 
+void TCPConn::DropUnannounced() {
+  std::lock_guard lock(mutex_);
+  if (impl_->resolver) impl_->resolver->cancel();
+  CloseClientLocked();
+  impl_->client.reset();
+  impl_->resolver.reset();
+  triggerConnect_ = triggerDisconnect_ = false;
+  bufReceived_ = 0;
+  receivedData_ = false;
+  lostUnreported_ = false;
+  connecting_ = false;
+}
+
 void TCPConn::Disconnect() {
   std::lock_guard lock(mutex_);
   if (connecting_ || triggerConnect_) {
     // An attempt nobody has heard of yet ends unseen: left to complete, it would bring up a connection
     // after the caller gave it up (and reported it failed).
-    if (impl_->resolver) impl_->resolver->cancel();
-    CloseClientLocked();
-    impl_->client.reset();
-    impl_->resolver.reset();
-    triggerConnect_ = triggerDisconnect_ = false;
-    bufReceived_ = 0;
-    receivedData_ = false;
+    DropUnannounced();
   } else if (impl_->client && impl_->socketConnected && impl_->client->is_open()) {
     CloseClientLocked();
     triggerDisconnect_ = true;

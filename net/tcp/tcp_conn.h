@@ -61,6 +61,9 @@ class TCPConn {
   std::recursive_mutex& Lock() const { return mutex_; }
   // Drops unconsumed received bytes; used when the stream above cannot continue.
   void DiscardReceived();
+  // Ends the connection or the attempt under way without a word to the handlers, who were never told
+  // it had come up.
+  void DropUnannounced();
   // Closes the connection because its input cannot be read further; the error
   // handlers hear why and the disconnect is delivered at the next Update().
   void FailConnection(const std::string& reason);

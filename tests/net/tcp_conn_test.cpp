@@ -393,23 +393,31 @@ TEST(TcpConn, AWriteFailingInsideAHandlerIsReported) {
   EXPECT_EQ(s.disconnects, 1);
 }
 
-// A Disconnect() before the connect was reported (under way, or connected and not yet told) ends the
-// attempt: it never comes up afterwards, and none of its events is delivered.
+// A Disconnect() before the connect was reported (under way, connected and not yet told, or up and still
+// waiting for the server's key, which is when the handlers hear of it) ends the attempt: it never comes
+// up afterwards, and none of its events is delivered.
 TEST(TcpConn, ADisconnectBeforeTheConnectIsReportedDropsTheAttempt) {
-  Session s(true);
-  EXPECT_FALSE(s.conn.Connect("127.0.0.1", s.server.Port()));
-  s.server.Accept();
-  s.conn.Disconnect();
-  EXPECT_FALSE(s.conn.Connected());
-  boost::system::error_code ignore;
-  s.server.Send({s.cipher.serverKey, s.cipher.serverKey + 128}, ignore);
-  ASSERT_TRUE(s.server.SeesEnd()) << "the dropped attempt's socket stayed open";
-  for (int i = 0; i < 5; ++i) s.conn.Update();
-  EXPECT_FALSE(s.conn.Connected());
-  EXPECT_EQ(s.connects, 0);
-  EXPECT_EQ(s.disconnects, 0);
-  EXPECT_EQ(s.fails, 0);
-  EXPECT_EQ(s.conn.BufferedBytes(), 0);
+  enum class At { kUnderWay, kBeforeTheKey };
+  for (At at : {At::kUnderWay, At::kBeforeTheKey}) {
+    SCOPED_TRACE(at == At::kUnderWay ? "under way" : "before the server's key");
+    Session s(true);
+    EXPECT_FALSE(s.conn.Connect("127.0.0.1", s.server.Port()));
+    s.server.Accept();
+    if (at == At::kBeforeTheKey) {
+      ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.conn.State() == CipherState::STATE_BEGIN; }));
+    }
+    s.conn.Disconnect();
+    EXPECT_FALSE(s.conn.Connected());
+    boost::system::error_code ignore;
+    s.server.Send({s.cipher.serverKey, s.cipher.serverKey + 128}, ignore);
+    ASSERT_TRUE(s.server.SeesEnd()) << "the dropped attempt's socket stayed open";
+    for (int i = 0; i < 5; ++i) s.conn.Update();
+    EXPECT_FALSE(s.conn.Connected());
+    EXPECT_EQ(s.connects, 0);
+    EXPECT_EQ(s.disconnects, 0);
+    EXPECT_EQ(s.fails, 0);
+    EXPECT_EQ(s.conn.BufferedBytes(), 0);
+  }
 }
 
 // A handler that disconnects (a log-in reply redirecting elsewhere) ends the stream there: frames that
