@@ -1,6 +1,7 @@
 #include "protocol/front/network.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/global_binder.h"
 #include "core/ok_procedure.h"
@@ -142,9 +143,13 @@ void TMBNetwork::OnConnectFail(NetworkService* service) {
 }
 
 void TMBNetwork::OnDisconnect(NetworkService* service) {
-  if (contentState == ContentState::STATE_TRYING_REDIRECT && connectingIP) {
-    if (NetworkService* s = facade_.get()) s->Connect(*connectingIP, connectingPort);
-    return;
+  if (contentState == ContentState::STATE_TRYING_REDIRECT) {
+    if (std::exchange(leavingForRedirect_, false) && connectingIP) {
+      if (NetworkService* s = facade_.get()) s->Connect(*connectingIP, connectingPort);
+      return;
+    }
+    // The other server closed before its key came: connecting to it again would go on for ever, unseen.
+    if (connectingIP) return OnConnectFail(service);
   }
   contentState = ContentState::STATE_NOT_CONNECTED;
   NetworkServiceContentBase::OnDisconnect(service);

@@ -569,6 +569,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   TMBFurniturePropertyPtr MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const;
 
   engine::ObjectRef<NetworkService> facade_;
+  // A redirect's own leave of the server that sent it, whose disconnect starts the connect to the other;
+  // any later disconnect while that connect is tried fails it.
+  bool leavingForRedirect_ = false;
   // The mini game last asked to start: its reply answers it, a field the reply leaves out being the
   // request's.
   int64_t startGameCat_ = 0;

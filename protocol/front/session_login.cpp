@@ -125,6 +125,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyLogin>& msg) {
       connectingIP = msg->Kakaoid();
       connectingPort = port;
       contentState = ContentState::STATE_TRYING_REDIRECT;
+      leavingForRedirect_ = true;
       Disconnect();
       return;
     }

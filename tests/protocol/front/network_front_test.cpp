@@ -255,7 +255,15 @@ TEST_F(NetworkFront, ConnectionStateMachine) {
        0,
        {S::STATE_FAILED_CONNECT}},
       {S::STATE_CONNECTED_REDIRECT, Ev::ConnectFail, true, S::STATE_CONNECTED_REDIRECT, 0, 0, 0, {}},
-      {S::STATE_TRYING_REDIRECT, Ev::Disconnect, true, S::STATE_TRYING_REDIRECT, 0, 0, 0, {}},
+      // Not the redirect's own leave of the first server (that one connects: below): the other closed.
+      {S::STATE_TRYING_REDIRECT,
+       Ev::Disconnect,
+       true,
+       S::STATE_FAILED_CONNECT,
+       0,
+       1,
+       0,
+       {S::STATE_FAILED_CONNECT}},
       {S::STATE_TRYING_REDIRECT,
        Ev::Disconnect,
        false,
@@ -517,10 +525,19 @@ TEST_F(NetworkFront, RedirectStoresTargetAndReconnectsOnDisconnect) {
   EXPECT_EQ(front_->connectingPort, 28101);
   int disconnects = 0;
   front_->DisconnectCallback.Add([&](NetworkServiceContentBase*) { ++disconnects; });
+  int fails = 0;
+  front_->ConnectFailCallback.Add([&](NetworkServiceContentBase*) { ++fails; });
   front_->OnDisconnect(nullptr);
   EXPECT_EQ(disconnects, 0);
+  EXPECT_EQ(fails, 0);
   EXPECT_EQ(front_->contentState, ContentState::STATE_TRYING_REDIRECT);
   EXPECT_TRUE(spy_.lines.empty());  // no log-in callback on a redirect
+  // The other server closing before its key fails the connect once, as one refused would; it is not
+  // tried again by itself.
+  front_->OnDisconnect(nullptr);
+  EXPECT_EQ(fails, 1);
+  EXPECT_EQ(disconnects, 0);
+  EXPECT_EQ(front_->contentState, ContentState::STATE_FAILED_CONNECT);
 }
 
 // A redirect that names no server to go to (no address, no usable port) is a failed log-in: the address
