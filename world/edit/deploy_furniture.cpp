@@ -315,7 +315,12 @@ void TMBControllerDeployFurniture::EcoReward(TMBFurnitureBase* f) {
 
 bool TMBControllerDeployFurniture::Enter(TMBFurnitureBase* f, State state) {
   if (!f) return true;
-  if (!DeployLive(f) || !ReadyToEnter(f)) return false;
+  if (!DeployLive(f)) return false;
+  // A piece of no width fits no tile. One standing in the house is left as it is; one coming in goes
+  // where a piece that finds no place goes (its search or drag meets no tile), not into the house.
+  const bool standing = state == State::Edit || state == State::LongTouch;
+  if (standing && !ReadyToEnter(f)) return false;
+  if (!standing) RefreshRooms(f);
   TMBGlobalEventRouter* router = DeployRouter();
   TMBGlobalInventory* inv = house::Inventory();
   const int32_t itemId = f->property ? f->property->id : 0;

@@ -2,11 +2,13 @@
 // in one request, pieces the server never heard of stay out of it, and a save the server refuses
 // leaves the keeper with the layout the server kept, which a cancel then restores and the next save
 // sends again. Pieces that come meanwhile (a gift, a bought cat's appliance) join the layout without
-// making a move not yet saved count as saved.
+// making a move not yet saved count as saved. A piece of no width that comes into the edit mode goes
+// where one that finds no place goes.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "core/event_router.h"
@@ -17,6 +19,7 @@
 #include "tests/support/recording_front.h"
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
+#include "world/edit/deploy_furniture.h"
 #include "world/edit/deployment_controller.h"
 #include "world/house/factory.h"
 #include "world/house/furniture_base.h"
@@ -223,6 +226,81 @@ TEST_F(DeploymentTest, RoomsWhoseSaveDidNotGoOutAreSentWithTheNextSave) {
   EXPECT_FALSE(snapshot_->isThemeChanged);
   Save();
   EXPECT_EQ(roomSaves(), 2u) << "saved once it went out";
+}
+
+// A table row of no width gives its pieces a size that fits no tile. One coming into the edit mode
+// (pulled out of the bar, brought out of the inventory, a bought cat's appliance, bought in the shop)
+// finds no place: it leaves no object in the house, and the inventory holds it once (a piece on trial
+// in the shop is gone with its record).
+TEST_F(DeploymentTest, APieceOfNoWidthComingIntoTheEditModeLeavesNoObjectBehind) {
+  constexpr int64_t kStored = 11;  // 5000003, in the inventory
+  TMBGlobalInventory* inv = house::Inventory();
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  ASSERT_NE(inv, nullptr);
+  ASSERT_NE(fc, nullptr);
+  binder_->State()->IsDeploymentMode = true;
+  Open();
+  auto objects = [fc](int64_t guid) {
+    size_t n = 0;
+    for (TMBFurnitureBase* g : fc->GetFurnitures(FURNITURE_TYPE_DECORATION))
+      if (TMBFurnitureBase::IsLive(g) && g->property && g->property->fguid == guid) ++n;
+    return n;
+  };
+  auto held = [inv](int32_t itemId, int64_t guid) {
+    const TMBInventoryFurniture* stack = inv->GetFurnitrue(itemId);
+    return stack ? std::count(stack->Guids().begin(), stack->Guids().end(), guid) : 0;
+  };
+  auto spawn = [this](const TMBFurniturePropertyPtr& record, TMBDeployment_State state) {
+    TMBGlobalFactory::CreateFurniture2(record, [this, state](TMBFurnitureBase* f) {
+      if (f) router_->evt_FurnitureSpawned.Fire(f, state);
+    });
+  };
+  TMBFurniturePropertyPtr stored = fc->GetFurnitureProperty(kStored, FURNITURE_TYPE_DECORATION);
+  ASSERT_NE(stored, nullptr);
+  ASSERT_TRUE(stored->map.IsInInven());
+  inv->AddFurniture(*stored);
+  stored->size.x = 0;
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrive;
+  };
+  const Case cases[] = {
+      {"pulled out of the bar",
+       [&] {
+         router_->evt_FurnitureDragOccured.Fire(static_cast<int32_t>(FURNITURE_TYPE_DECORATION), 5000003);
+         for (TMBFurnitureBase* g : fc->GetFurnitures(FURNITURE_TYPE_DECORATION))
+           if (TMBFurnitureBase::IsLive(g) && g->property == stored) router_->evt_FurnitureDragEnded.Fire(g);
+       }},
+      {"brought out of the inventory", [&] { spawn(stored, TMBDeployment_State::BringOutFromInventory); }},
+      {"a bought cat's appliance",
+       [&] {
+         inv->RemoveFurniture(*stored);
+         spawn(stored, TMBDeployment_State::QuestReward);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrive();
+    rt_->Step();
+    EXPECT_EQ(objects(kStored), 0u);
+    EXPECT_EQ(held(5000003, kStored), 1);
+    EXPECT_TRUE(stored->map.IsInInven());
+  }
+
+  const TMBMap none(0);
+  TMBFurniturePropertyPtr trial = TMBGlobalFactory::CreateFurnitureProperty(
+      TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid, 5000002, &none);
+  ASSERT_NE(trial, nullptr);
+  trial->size.x = 0;
+  fc->AddFurnitureProperty(trial);
+  spawn(trial, TMBDeployment_State::PurchaseFromStore);
+  rt_->Step();
+  EXPECT_EQ(objects(TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid), 0u);
+  EXPECT_EQ(fc->GetFurnitureProperty(TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid,
+                                     FURNITURE_TYPE_DECORATION),
+            nullptr);
+  binder_->State()->IsDeploymentMode = false;
 }
 
 }  // namespace
