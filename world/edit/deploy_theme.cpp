@@ -189,39 +189,21 @@ bool TMBControllerDeployTheme::Matches(TMBTreeRoom* room, engine::SceneObject* m
   return room->CheckThemeBounds(ThemePart(info.type), AdjustBound(info.type, box));
 }
 
-void TMBControllerDeployTheme::FromInvenDragged(engine::SceneObject* model, const TMBThemeDragInfo& info) {
+// Each drag tries its theme on one room at a time: a room the model has left gets its own back before
+// another takes the theme, and while a room it still covers wears it no other does, so two rooms never
+// end up wearing one piece (or one room's own theme lost) when the model covers two rooms at once or
+// leaves one for the next within a frame.
+bool TMBControllerDeployTheme::RevertLeftRooms(TMBTreeRoom* from, engine::SceneObject* model,
+                                               const TMBThemeDragInfo& info) {
   const RoomThemePartType part = ThemePart(info.type);
+  bool covered = false;
   for (TMBTreeRoom* r : ThemeRooms()) {
-    if (!r || r->locked() || !r->property) continue;
+    if (!r || r == from || r->locked() || !r->property || !IsChanged(r, info.type)) continue;
     if (Matches(r, model, info)) {
-      if (IsChanged(r, info.type) || SameItemId(*r->property, info)) continue;
-      r->ChangeTheme(part, info.guid, false, false, nullptr, nullptr);
-      SetHighlighted(r, info.type, true);
-      SetChanged(r, info.type, true);
-    } else if (IsChanged(r, info.type)) {
-      if (TMBThemeDeployData* d = Data(r))
-        r->ChangeTheme(part, d->GetThemePartGuid(info.type), false, false, nullptr, nullptr);
-      SetHighlighted(r, info.type, true);
-      SetChanged(r, info.type, false);
+      covered = true;
+      continue;
     }
-  }
-}
-
-void TMBControllerDeployTheme::NormalDragged(engine::SceneObject* model, const TMBThemeDragInfo& info) {
-  TMBTreeRoom* from = currentRoom.get();
-  if (!from) return;
-  const RoomThemePartType part = ThemePart(info.type);
-  for (TMBTreeRoom* r : ThemeRooms()) {
-    if (!r || r == from || r->locked() || !r->property) continue;
-    if (Matches(r, model, info)) {
-      if (IsChanged(r, info.type) || SameItemId(*r->property, info)) continue;
-      from->SwapTheme(part, r->GetThemeGuid(part), r->GetThemeItemId(part));
-      r->SwapTheme(part, info.guid, info.itemId);
-      SetHighlighted(from, info.type, true);
-      SetChanged(from, info.type, true);
-      SetHighlighted(r, info.type, true);
-      SetChanged(r, info.type, true);
-    } else if (IsChanged(r, info.type)) {
+    if (from) {
       const TMBThemeDeployData* mine = Data(r);
       const TMBThemeDeployData* theirs = Data(from);
       if (mine) r->SwapTheme(part, mine->GetThemePartGuid(info.type), mine->GetThemePartItemId(info.type));
@@ -229,29 +211,55 @@ void TMBControllerDeployTheme::NormalDragged(engine::SceneObject* model, const T
         from->SwapTheme(part, theirs->GetThemePartGuid(info.type), theirs->GetThemePartItemId(info.type));
       SetHighlighted(from, info.type, true);
       SetChanged(from, info.type, false);
-      SetHighlighted(r, info.type, true);
-      SetChanged(r, info.type, false);
+    } else if (TMBThemeDeployData* d = Data(r)) {
+      r->ChangeTheme(part, d->GetThemePartGuid(info.type), false, false, nullptr, nullptr);
     }
+    SetHighlighted(r, info.type, true);
+    SetChanged(r, info.type, false);
   }
+  return covered;
+}
+
+TMBTreeRoom* TMBControllerDeployTheme::NextRoom(TMBTreeRoom* from, engine::SceneObject* model,
+                                                const TMBThemeDragInfo& info) {
+  for (TMBTreeRoom* r : ThemeRooms()) {
+    if (!r || r == from || r->locked() || !r->property) continue;
+    if (Matches(r, model, info) && !IsChanged(r, info.type) && !SameItemId(*r->property, info)) return r;
+  }
+  return nullptr;
+}
+
+void TMBControllerDeployTheme::FromInvenDragged(engine::SceneObject* model, const TMBThemeDragInfo& info) {
+  if (RevertLeftRooms(nullptr, model, info)) return;
+  TMBTreeRoom* r = NextRoom(nullptr, model, info);
+  if (!r) return;
+  r->ChangeTheme(ThemePart(info.type), info.guid, false, false, nullptr, nullptr);
+  SetHighlighted(r, info.type, true);
+  SetChanged(r, info.type, true);
+}
+
+void TMBControllerDeployTheme::NormalDragged(engine::SceneObject* model, const TMBThemeDragInfo& info) {
+  TMBTreeRoom* from = currentRoom.get();
+  if (!from || RevertLeftRooms(from, model, info)) return;
+  TMBTreeRoom* r = NextRoom(from, model, info);
+  if (!r) return;
+  const RoomThemePartType part = ThemePart(info.type);
+  from->SwapTheme(part, r->GetThemeGuid(part), r->GetThemeItemId(part));
+  r->SwapTheme(part, info.guid, info.itemId);
+  SetHighlighted(from, info.type, true);
+  SetChanged(from, info.type, true);
+  SetHighlighted(r, info.type, true);
+  SetChanged(r, info.type, true);
 }
 
 void TMBControllerDeployTheme::PurchaseDragged(engine::SceneObject* model, const TMBThemeDragInfo& info) {
-  const RoomThemePartType part = ThemePart(info.type);
-  for (TMBTreeRoom* r : ThemeRooms()) {
-    if (!r || r->locked() || !r->property) continue;
-    if (Matches(r, model, info)) {
-      if (IsChanged(r, info.type) || SameItemId(*r->property, info)) continue;
-      currentRoom = r;
-      r->ChangeTheme(part, info.itemId, false, false, nullptr, nullptr);
-      SetHighlighted(r, info.type, true);
-      SetChanged(r, info.type, true);
-    } else if (IsChanged(r, info.type)) {
-      if (TMBThemeDeployData* d = Data(r))
-        r->ChangeTheme(part, d->GetThemePartGuid(info.type), false, false, nullptr, nullptr);
-      SetHighlighted(r, info.type, true);
-      SetChanged(r, info.type, false);
-    }
-  }
+  if (RevertLeftRooms(nullptr, model, info)) return;
+  TMBTreeRoom* r = NextRoom(nullptr, model, info);
+  if (!r) return;
+  currentRoom = r;
+  r->ChangeTheme(ThemePart(info.type), info.itemId, false, false, nullptr, nullptr);
+  SetHighlighted(r, info.type, true);
+  SetChanged(r, info.type, true);
 }
 
 void TMBControllerDeployTheme::HandleThemeDragged(engine::SceneObject* model,

@@ -55,6 +55,11 @@ class TMBControllerDeployTheme {
   static void SetThemeDragStartPosition(engine::SceneObject* model, const TMBThemeDragInfo& info);
   void InitTree();
   bool Matches(TMBTreeRoom* room, engine::SceneObject* model, const TMBThemeDragInfo& info) const;
+  // Gives the rooms the model has left their own theme back (and `from` its own, for a swap); true
+  // while a room it still covers wears the dragged theme.
+  bool RevertLeftRooms(TMBTreeRoom* from, engine::SceneObject* model, const TMBThemeDragInfo& info);
+  // The first room the model covers that may take the dragged theme.
+  TMBTreeRoom* NextRoom(TMBTreeRoom* from, engine::SceneObject* model, const TMBThemeDragInfo& info);
   void FromInvenDragged(engine::SceneObject* model, const TMBThemeDragInfo& info);
   void NormalDragged(engine::SceneObject* model, const TMBThemeDragInfo& info);
   void PurchaseDragged(engine::SceneObject* model, const TMBThemeDragInfo& info);

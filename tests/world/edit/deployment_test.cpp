@@ -8,18 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 
 #include "core/event_router.h"
 #include "core/state_machine.h"
 #include "data/state/inventory.h"
+#include "engine/input.h"
+#include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
 #include "tests/support/dispatch.h"
 #include "tests/support/recording_front.h"
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
+#include "world/base/theme_drag.h"
 #include "world/edit/deploy_furniture.h"
+#include "world/edit/deploy_theme.h"
 #include "world/edit/deployment_controller.h"
 #include "world/house/factory.h"
 #include "world/house/furniture_base.h"
@@ -80,6 +85,29 @@ class DeploymentTest : public testing::WorldTest {
     DispatchTo(*front_, M_RpyUpdateFurniture::CreateBuilder()
                             .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_FAIL_INVALID_ARGUMENT)
                             .Build());
+  }
+
+  // Piles of every part the rooms wear, with a floor to spare; each part of each room wears a piece
+  // of its own.
+  void WearOwnPieces() {
+    TMBGlobalInventory* inv = house::Inventory();
+    TMBTree* tree = house::CurrentTree();
+    ASSERT_NE(inv, nullptr);
+    ASSERT_NE(tree, nullptr);
+    struct Pile {
+      int64_t guid;
+      int32_t itemId, count;
+    };
+    for (const Pile& p :
+         {Pile{31, 7000001, 2}, Pile{32, 7000002, 1}, Pile{33, 7010001, 1}, Pile{34, 7010002, 1},
+          Pile{35, 7010017, 1}, Pile{36, 7020001, 1}, Pile{37, 7020002, 1}})
+      ASSERT_TRUE(inv->UpdateItem(p.guid, p.itemId, p.count, ItemEvent::GetItemList)) << p.itemId;
+    for (TMBTreeRoom* r : tree->rooms)
+      if (r->property && !r->property->isLock)
+        r->property->roofId = r->property->wallId = r->property->floorId = 0;
+    for (TMBTreeRoom* r : tree->rooms)
+      if (r->property && !r->property->isLock) house::ReassignRoomThemePartGuid(*r->property);
+    router_->evt_SceneLoadingEnded.Fire();
   }
 
   TMBDeploymentSnapshot* snapshot_ = nullptr;
@@ -187,21 +215,7 @@ TEST_F(DeploymentTest, RoomsWhoseSaveDidNotGoOutAreSentWithTheNextSave) {
   TMBTree* tree = house::CurrentTree();
   ASSERT_NE(inv, nullptr);
   ASSERT_NE(tree, nullptr);
-  // Piles of every part the rooms wear, with a floor to spare; the rooms wear their pieces.
-  struct Pile {
-    int64_t guid;
-    int32_t itemId, count;
-  };
-  for (const Pile& p :
-       {Pile{31, 7000001, 2}, Pile{32, 7000002, 1}, Pile{33, 7010001, 1}, Pile{34, 7010002, 1},
-        Pile{35, 7010017, 1}, Pile{36, 7020001, 1}, Pile{37, 7020002, 1}})
-    ASSERT_TRUE(inv->UpdateItem(p.guid, p.itemId, p.count, ItemEvent::GetItemList)) << p.itemId;
-  for (TMBTreeRoom* r : tree->rooms)
-    if (r->property && !r->property->isLock)
-      r->property->roofId = r->property->wallId = r->property->floorId = 0;
-  for (TMBTreeRoom* r : tree->rooms)
-    if (r->property && !r->property->isLock) house::ReassignRoomThemePartGuid(*r->property);
-  router_->evt_SceneLoadingEnded.Fire();
+  WearOwnPieces();
 
   TMBTreeRoom* room = tree->GetRoom(1);
   ASSERT_NE(room, nullptr);
@@ -301,6 +315,108 @@ TEST_F(DeploymentTest, APieceOfNoWidthComingIntoTheEditModeLeavesNoObjectBehind)
                                      FURNITURE_TYPE_DECORATION),
             nullptr);
   binder_->State()->IsDeploymentMode = false;
+}
+
+// A wall theme dragged over the rooms is tried on one room at a time, whether it comes out of the
+// inventory or trades places with another room's: a model that covers two rooms at once, or leaves
+// one room for the next within a frame, never leaves two rooms wearing one piece nor a room's own
+// piece out of the house.
+TEST_F(DeploymentTest, ADraggedThemeIsWornByOneRoomAtATime) {
+  constexpr RoomThemePartType kWall = ROOMTheme_PARTTYPE_WALL;
+  TMBTree* tree = house::CurrentTree();
+  TMBTreeRoom* const rooms[] = {tree->GetRoom(1), tree->GetRoom(2), tree->GetRoom(3)};
+  const int32_t wallItems[] = {7010002, 7010001, 7010017};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(rooms[i], nullptr);
+    rooms[i]->property->wallItemId = wallItems[i];
+  }
+  WearOwnPieces();
+  Open();
+  for (TMBTreeRoom* r : rooms) r->MakeTouchable(kWall);
+  auto wallY = [&](int i) {
+    auto* c = rooms[i]->GetThemePartGameObject(kWall)->GetComponent<engine::BoxCollider>();
+    return c->bounds().center.y;
+  };
+  auto walls = [&] {
+    std::vector<int64_t> v;
+    for (TMBTreeRoom* r : rooms) v.push_back(r->GetThemeGuid(kWall));
+    return v;
+  };
+  auto distinct = [](std::vector<int64_t> v) {
+    std::sort(v.begin(), v.end());
+    return std::adjacent_find(v.begin(), v.end()) == v.end();
+  };
+  const std::vector<int64_t> own = walls();
+  ASSERT_TRUE(distinct(own));
+  // A wall no room wears.
+  ASSERT_TRUE(house::Inventory()->UpdateItem(38, 7010018, 1, ItemEvent::GetItemList));
+  const int64_t spare = house::AssignThemeGuid(7010018);
+  ASSERT_NE(spare, -1);
+
+  TMBControllerDeployTheme& theme = TMBControllerDeployTheme::instance();
+  constexpr int32_t kFromInventory = 0, kTraded = 1;
+  struct Cover {
+    int from, to;  // the rooms whose walls the model covers
+  };
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::vector<Cover> path;
+  };
+  const Case cases[] = {
+      {"out of the inventory over two rooms", kFromInventory, {{1, 2}}},
+      {"out of the inventory from one room to the next", kFromInventory, {{2, 2}, {1, 1}}},
+      {"traded over two rooms", kTraded, {{1, 2}}},
+      {"traded from one room to the next", kTraded, {{2, 2}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    theme.UpdateDeployData();
+    std::shared_ptr<TMBThemeDragInfo> info;
+    engine::SceneObject* model = nullptr;
+    if (c.mode == kFromInventory) {
+      info = TMBGlobalFactory::CreateThemeDragInfo(kWall, spare, 7010018, kFromInventory);
+      model = rt_->CreateObject("Model");
+      model->AddComponent<engine::BoxCollider>();
+    } else {
+      // Room 1's wall is picked up with the button held, so that the drag lasts; the pointer is far off.
+      info = TMBGlobalFactory::CreateThemeDragInfo(kWall, own[0], wallItems[0], kTraded);
+      engine::Input::MouseMove({-100000, -100000});
+      engine::Input::MouseDown(0);
+      rt_->Step();
+      theme.HandleThemeDragOccured(info);
+      auto* handler = rt_->FindObjectOfType<TMBThemeInputHandler>();
+      ASSERT_NE(handler, nullptr);
+      model = &handler->object();
+    }
+    auto* box = model->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    for (const Cover& at : c.path) {
+      // The wall match halves the model's height.
+      model->transform().set_position({0, (wallY(at.from) + wallY(at.to)) / 2, 0});
+      box->set_size({4, 2 * (std::abs(wallY(at.to) - wallY(at.from)) + 0.2f), 1});
+      theme.HandleThemeDragged(model, info);
+      // Each room wears its own piece, the dragged one, or (traded) another room's; none is worn twice.
+      const std::vector<int64_t> now = walls();
+      EXPECT_TRUE(distinct(now)) << now[0] << " " << now[1] << " " << now[2];
+      for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_TRUE(std::count(own.begin(), own.end(), now[i]) == 1 ||
+                    (c.mode == kFromInventory && now[i] == spare))
+            << "room " << i + 1 << " wears " << now[i];
+    }
+    // The drag ends (a held one once its routine has seen the button let go), the model goes, and the
+    // rooms wear their own again for the next case.
+    if (c.mode == kFromInventory)
+      theme.HandleThemeDragEnded(model, info);
+    else
+      engine::Input::MouseUp(0);
+    rt_->Step();
+    rt_->Step();
+    EXPECT_EQ(rt_->FindObjectOfType<TMBThemeInputHandler>(), nullptr);
+    for (size_t i = 0; i < 3; ++i)
+      if (rooms[i]->GetThemeGuid(kWall) != own[i]) rooms[i]->SwapTheme(kWall, own[i], wallItems[i]);
+    for (TMBTreeRoom* r : rooms) r->MakeTouchable(kWall);
+  }
 }
 
 }  // namespace
