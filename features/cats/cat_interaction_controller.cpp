@@ -546,6 +546,8 @@ void TMBControllerCatInteraction::Evt_CatFurTouched(TMBCatFur* fur) {
   TMBNetwork* front = InteractionFront();
   if (!front) return;
   front->ReqInteractCat(fur->uid, CAT_INTERACT_TYPE_FUR, 0);
+  // A report that did not go out (no connection) gets no reply: the tuft stays for another touch.
+  if (!front->LastSendWentOut()) return;
   fur->isRequested = true;
   PlayInteractionSound(kCleanHairSound);
 }

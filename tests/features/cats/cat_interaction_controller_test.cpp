@@ -1,6 +1,7 @@
 // The cat interaction controller's replies: a fur tuft cleaned with its reward, a failed one freed
-// for another touch, a cat's wish rewarded through the reward hub with the feed eaten, also once its
-// cat has left the house; the tufts shed for the time away; and the tuft's pulse.
+// for another touch (as is one whose report did not go out), a cat's wish rewarded through the reward hub
+// with the feed eaten, also once its cat has left the house; the tufts shed for the time away; and the tuft's
+// pulse.
 
 #include "features/cats/cat_interaction_controller.h"
 
@@ -34,6 +35,7 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/house.tmb.h"
 #include "tests/paths.h"
+#include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/framework/object_pool.h"
@@ -83,6 +85,11 @@ class CatInteractionTest : public ::testing::Test {
     InstallStateWorldLinks();
     clock_ = std::make_shared<engine::ManualClock>();
     rt_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock_});
+    TMBGlobalBinder::network.Fill([this](TMBGlobalBinder&) {
+      auto f = std::make_shared<RecordingFront>();
+      front_ = f.get();
+      return f;
+    });
     binder_ = TMBGlobalBinder::instance();
     context_ = TMBGameContextBinder::instance();
     engine::SceneObject* main = rt_->CreateObject("Main Camera");
@@ -140,6 +147,7 @@ class CatInteractionTest : public ::testing::Test {
     rt_.reset();
     TMBGameContextBinder::ResetSingletonForTesting();
     TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGlobalBinder::network.Clear();
   }
   TMBGlobalUserInfo::MyInfoProperty& My() { return binder_->UserInfo()->MyInfo; }
   TMBCatFur* Tuft(int32_t uid) {
@@ -203,6 +211,7 @@ class CatInteractionTest : public ::testing::Test {
   TMBGameContextBinder* context_ = nullptr;
   TMBControllerCatInteraction* controller_ = nullptr;
   TMBCatAI* cat_ = nullptr;
+  RecordingFront* front_ = nullptr;
   InteractionSeen seen_;
 };
 
@@ -232,6 +241,34 @@ TEST_F(CatInteractionTest, AFailedReplyShowsItsCodeAndFreesTheTuftForAnotherTouc
   EXPECT_NE(context_->catContainer()->GetCatFur(4), nullptr);
   EXPECT_EQ(My().ReportedLevel(), 10);
   EXPECT_TRUE(seen_.cleaned.empty());
+}
+
+TEST_F(CatInteractionTest, ATouchedTuftWaitsForItsReplyOnlyWhenTheReportWentOut) {
+  ASSERT_NE(binder_->Network(), nullptr);
+  struct Case {
+    bool connected, heldBack, waits;
+  };
+  const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  int32_t uid = 20;
+  for (const Case& c : cases) {
+    TMBCatFur* tuft = Tuft(uid);
+    front_->connected = c.connected;
+    front_->heldBack = c.heldBack;
+    const size_t before = front_->sent.size();
+    binder_->router()->evt_CatFurTouched.Fire(tuft);
+    ASSERT_EQ(front_->sent.size(), before + 1) << uid;
+    EXPECT_EQ(front_->Last<M_ReqInteractCat>()->Cguid(), uid);
+    EXPECT_EQ(tuft->isRequested, c.waits) << uid;
+    if (!c.waits) {
+      // Touched again once the line is back, it is reported and waits.
+      front_->connected = true;
+      front_->heldBack = false;
+      binder_->router()->evt_CatFurTouched.Fire(tuft);
+      EXPECT_EQ(front_->sent.size(), before + 2) << uid;
+      EXPECT_TRUE(tuft->isRequested) << uid;
+    }
+    ++uid;
+  }
 }
 
 // 모모's (903) fed wish answered: two of feed 701 eaten, present 702 given, the totals after it.
