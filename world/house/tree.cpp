@@ -6,6 +6,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "data/state/records.h"
 #include "engine/log.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
@@ -264,18 +265,17 @@ void TMBTreeRoom::HideGrid(RoomPartType type) {
 }
 
 int32_t TMBTreeRoom::GetDecoPoint() const {
-  int32_t sum = PendingDecorationPoints;
-  if (!property) return sum;
+  // Summed in 64 bits and held to 32, as the house's eco point: the tables' points may be anything.
+  int64_t sum = PendingDecorationPoints;
+  if (!property) return TMBBalanceSum(0, sum);
   for (int32_t id : {property->roofItemId, property->wallItemId, property->floorItemId}) {
     if (id == 0) continue;
     if (const auto* row = world::Items().GetRoomThemeData(id)) sum += row->deco_point;
   }
-  TMBGlobalFurnitureContainer* fc = house::Furnitures();
-  if (!fc) return sum;
-  for (auto* f : fc->GetFurnituresInFloor(property->floorNum, FURNITURE_TYPE_DECORATION)) {
-    if (f->property) sum += f->property->EcoPoint();
-  }
-  return sum;
+  if (TMBGlobalFurnitureContainer* fc = house::Furnitures())
+    for (auto* f : fc->GetFurnituresInFloor(property->floorNum, FURNITURE_TYPE_DECORATION))
+      if (f->property) sum += f->property->EcoPoint();
+  return TMBBalanceSum(0, sum);
 }
 
 bool TMBTreeRoom::isRoofBounds(float x, float y) const {

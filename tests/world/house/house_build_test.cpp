@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "data/state/inventory.h"
 #include "tests/world/house_replies.h"
@@ -129,6 +131,43 @@ TEST_F(HouseBuildTest, RoomsWearTheInventorysThemeItems) {
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(ROOMTheme_PARTTYPE_TILE), floor->guid);
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(static_cast<RoomThemePartType>(3)), -1);
   EXPECT_EQ(tree->GetRoom(1)->GetThemePartGameObject(static_cast<RoomThemePartType>(3)), nullptr);
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+// A room's decoration points, summed from the theme rows and the decorations standing in it, are held
+// to 32 bits whatever the tables give each piece (the lines a cat says read them).
+TEST_F(HouseBuildTest, ARoomsDecorationPointsAreHeldTo32Bits) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverFurnitureAndItems();
+  testing::DeliverThreeRooms();
+  rt_->StepFor(1.0 / 30);
+  TMBTreeRoom* room = house::CurrentTree()->GetRoom(1);
+  ASSERT_NE(room, nullptr);
+  const std::vector<TMBFurnitureBase*> pieces =
+      house::Furnitures()->GetFurnituresInFloor(1, FURNITURE_TYPE_DECORATION);
+  ASSERT_FALSE(pieces.empty()) << "a decoration stands in room 1";
+  int64_t own = 0;
+  for (TMBFurnitureBase* f : pieces) own += f->property->EcoPoint();
+  room->PendingDecorationPoints = 0;
+  const int64_t themes = room->GetDecoPoint() - own;
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t pending, each;
+  };
+  const Case cases[] = {{0, 7}, {0, kMax}, {kMax, 1}, {kMin, -1}, {kMax, kMin}};
+  for (const Case& c : cases) {
+    room->PendingDecorationPoints = c.pending;
+    for (TMBFurnitureBase* f : pieces)
+      f->property->Derived<TMBFurnitureDecorationProperty>()->ecoPoint = c.each;
+    const int64_t sum =
+        c.pending + themes + static_cast<int64_t>(c.each) * static_cast<int64_t>(pieces.size());
+    EXPECT_EQ(room->GetDecoPoint(), std::clamp<int64_t>(sum, kMin, kMax)) << c.pending << " " << c.each;
+  }
 }
 
 }  // namespace
