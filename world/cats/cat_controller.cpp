@@ -428,6 +428,12 @@ void TMBControllerCat::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std:
       return;
     }
     _bornCuid = (*record)->cuid;
+    // A cat list made again while the event waited (the house rebuilt) has made this cat already: it
+    // is that cat which arrives, not a second one of the same id.
+    if (TMBGlobalCatContainer* cats = ArrivalCats(); cats && cats->GetCat(_bornCuid)) {
+      OnCreateBornCat();
+      return;
+    }
     auto self = engine::ObjectRef<TMBControllerCat>(this);
     TMBGlobalFactory::CreateCat(*record, nullptr, [self] {
       if (TMBControllerCat* c = self.get()) c->OnCreateBornCat();

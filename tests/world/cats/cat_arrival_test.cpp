@@ -189,6 +189,28 @@ TEST_F(CatArrivalTest, ANewCatDropsInIntroducesItselfAndJoinsTheTopRoomAfterTheT
   EXPECT_EQ(seen_.closed.size(), 1u) << "a second tap continues nothing";
 }
 
+TEST_F(CatArrivalTest, ACatTheHouseMadeWhileItsArrivalWaitedArrivesAsTheOneCatOfItsId) {
+  Gain(2, "보람");
+  // The house's cat list is made again (the house rebuilt) before the queue presents the arrival.
+  cats_->CreateCats();
+  rt_->StepFor(1.0 / 30);
+  TMBCatAI* made = container_->GetCat(2);
+  ASSERT_NE(made, nullptr);
+  Present();
+  ASSERT_TRUE(StepUntil([&] { return balloon_; }));
+  rt_->StepFor(1.0 / 30);
+  size_t ofId = 0;
+  for (TMBCatAI* c : rt_->FindObjectsOfType<TMBCatAI>(true))
+    if (c->property && c->property->cuid == 2) ++ofId;
+  EXPECT_EQ(ofId, 1u) << "one cat object for cat 2";
+  EXPECT_EQ(container_->GetCats([](TMBCatAI* c) { return c->property && c->property->cuid == 2; }).size(),
+            1u);
+  EXPECT_EQ(seen_.started, (std::vector<TMBCatAI*>{made}));
+  tap_();
+  EXPECT_EQ(made->currentRoom.get(), house::CurrentTree()->GetTopRoom());
+  EXPECT_EQ(seen_.closed, (std::vector<TMBPopupEvent_Type>{TMBPopupEvent_Type::GetCat}));
+}
+
 TEST_F(CatArrivalTest, TheIntroductionNamesTheCatWithItsParticleAndKeepsItsNameFromMarkup) {
   struct Case {
     std::string name, shownName, particle;
