@@ -630,6 +630,10 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
     if (fur && fur->isRequested && reward) {
       reward->CreateExp(at, msg->DeltaExp(), totals.exp);
       reward->CreateMoney(at, msg->DeltaMoney(), totals.money);
+    } else if (!fur && user) {
+      // The tuft went with its house (another scene) while the reply was on its way: nothing flies
+      // from it, so what its icons would have written is written now.
+      user->MyInfo.ApplyBalances(TMBOnlyTotals(totals, &TMBBalanceRecord::exp, &TMBBalanceRecord::money));
     }
     if (totals.bell && reward) reward->CreateBell(at, msg->DeltaBell(), totals.bell);
     if (fur && fur->isRequested) {

@@ -232,6 +232,18 @@ TEST_F(CatInteractionTest, ACleanedTuftGoesAndItsRewardLandsWithTheServersTotals
   EXPECT_EQ(seen_.cleaned.size(), 1u);
 }
 
+TEST_F(CatInteractionTest, ATuftGoneWithItsHouseBeforeItsReplyStillLeavesTheServersTotals) {
+  TMBCatFur* tuft = Tuft(6);
+  tuft->isRequested = true;
+  context_->catContainer()->ClearCatFurs();  // another scene took the house's tufts
+  rt_->Step();
+  controller_->OnNetworkRpyInteractCat(FurReply(6).get());
+  EXPECT_EQ(My().Money(), 3005);
+  EXPECT_EQ(My().Exp(), 4802);
+  EXPECT_TRUE(rt_->FindObjectsOfType<TMBUIRewardEffect>().empty()) << "nothing flies from a tuft gone";
+  EXPECT_TRUE(seen_.cleaned.empty());
+}
+
 TEST_F(CatInteractionTest, AFailedReplyShowsItsCodeAndFreesTheTuftForAnotherTouch) {
   TMBCatFur* tuft = Tuft(4);
   tuft->isRequested = true;
