@@ -143,8 +143,12 @@ void TMBControllerCat::CreateCandidate() {
   if (!CandidateQuestSeams::available()) return;
   CandidateQuestSeams::updateGlobalVars();
   std::vector<int32_t> draw;
+  const TMBGlobalItemMetaData& items = TMBMetaDataBinder::instance().itemMetaData();
   for (const GetCatQuest& quest : CandidateQuestSeams::runningGetCatQuests()) {
-    if (quest.catId == 0 || CatControllerOwnsKind(quest.catId) || TMBCatCandidate::Contains(quest.catId))
+    // A reward that names no cat kind brings nobody: a candidate without a look never arrives, and it
+    // would hold its place in the yard (keeping every purchasable visitor out).
+    if (quest.catId == 0 || !items.GetCatData(quest.catId) || CatControllerOwnsKind(quest.catId) ||
+        TMBCatCandidate::Contains(quest.catId))
       continue;
     // A quest that only waits for its completion comes in twice as often.
     draw.push_back(quest.catId);

@@ -1,7 +1,8 @@
 // Which cat the cat controller brings in as a candidate: one of the running get-cat quests' cats, a
 // quest that only waits for its completion drawn twice as often, or, when the house is loaded, one of
-// the cats the shop sells at the player's level. Kinds already owned or already wandering are never
-// drawn, and nothing comes while the yard is full or a first entrance is on screen.
+// the cats the shop sells at the player's level. Kinds already owned or already wandering, and rewards
+// that name no cat kind, are never drawn, and nothing comes while the yard is full or a first entrance is on
+// screen.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
 #include "tests/support/tables.h"
 #include "tests/world/world_fixture.h"
@@ -115,7 +118,10 @@ TEST_F(CandidateDrawTest, AQuestCandidateIsOneOfTheRunningQuestsCatsNeitherOwned
       {"the cat wanders already", {{4, false}, {5, false}}, {}, {5}, {4}},
       {"every cat is owned or wandering", {{4, true}, {5, false}}, {4}, {5}, {0}},
       {"a quest without a cat kind", {{0, true}}, {}, {}, {0}},
+      {"a quest whose reward is no cat kind", {{4, false}, {2000001, true}, {999, true}}, {}, {}, {4}},
   };
+  ASSERT_NE(TMBMetaDataBinder::instance().itemMetaData().GetCatData(4), nullptr);
+  ASSERT_EQ(TMBMetaDataBinder::instance().itemMetaData().GetCatData(2000001), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMBGameContextBinder::instance()->catContainer()->ClearCatProperty();
