@@ -199,6 +199,8 @@ bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& ta
 }
 
 int32_t GetMaxRoomSpace(RoomPartType deployType) {
+  // A surface no room has (a table row may name any part) offers no space; the rooms asked of it throw.
+  if (deployType < ROOM_PARTTYPE_FLOOR || deployType >= ROOM_PARTTYPE_MAX) return 0;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   if (b && b->State() && b->State()->IsDeploymentMode)
     if (std::optional<int32_t> size = DeployModeMaxSize(deployType)) return *size;

@@ -4,9 +4,11 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/ok_procedure.h"
+#include "core/state_machine.h"
 #include "data/state/inventory.h"
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
@@ -18,6 +20,8 @@
 #include "world/house/delay_progress.h"
 #include "world/house/factory.h"
 #include "world/house/furniture_kinds.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 
@@ -256,6 +260,32 @@ TEST_F(HouseChecksTest, EcoPointAddsPlacedDecorationsUnlockedRoomThemesAndTheTre
   for (auto& d : decorations) d->map = TMBMap();
   house::UpdateEcoPoint();
   EXPECT_EQ(info_->MyInfo.EcoPoint(), all - roomPoints - placed);
+}
+
+// The room space a shop row's piece may take: a part no room has (the tables may name any) has none,
+// in the edit mode too, and asking for it throws nothing.
+TEST_F(HouseChecksTest, ARoomPartNoRoomHasOffersNoSpace) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverFurnitureAndItems();
+  testing::DeliverThreeRooms();
+  ASSERT_GT(house::GetMaxRoomSpace(ROOM_PARTTYPE_FLOOR), 0);
+  ASSERT_NE(binder_->State(), nullptr);
+  // The edit mode's answer asks the rooms as the placement controller does.
+  house::DeployModeMaxSize.Fill([](RoomPartType part) -> std::optional<int32_t> {
+    return house::CurrentTree()->MaxDynamicTileSize(part);
+  });
+  for (const bool editing : {false, true}) {
+    binder_->State()->IsDeploymentMode = editing;
+    for (const int part : {-1, static_cast<int>(ROOM_PARTTYPE_MAX), 7}) {
+      int32_t space = -1;
+      EXPECT_NO_THROW(space = house::GetMaxRoomSpace(static_cast<RoomPartType>(part))) << part;
+      EXPECT_EQ(space, 0) << part << (editing ? " editing" : "");
+    }
+    EXPECT_EQ(house::GetMaxRoomSpace(ROOM_PARTTYPE_CEILING),
+              house::CurrentTree()->MaxDynamicTileSize(ROOM_PARTTYPE_CEILING));
+  }
+  binder_->State()->IsDeploymentMode = false;
+  house::DeployModeMaxSize.Clear();
 }
 
 TEST_F(HouseChecksTest, ChangeShaderSwapsOnlyTheTargetShader) {
