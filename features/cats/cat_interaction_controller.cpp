@@ -510,6 +510,9 @@ const FurOccurRegion& TMBControllerCatInteraction::SelectFurOccurRegion() const 
 void TMBControllerCatInteraction::CheckFurCondition() {
   TMBGlobalUserInfo* u = InteractionUserInfo();
   if (!u || !InOwnHouse() || furOccurRegions.empty()) return;
+  // Every loading run ends with an echo, a reconnect's too: a house still holding its tufts sheds no
+  // more, or each reconnect would add to those lying.
+  if (TMBGlobalCatContainer* cats = InteractionCats(); cats && cats->FurCount() > 0) return;
   const double logout = u->MyInfo.LastLogoutTime();
   if (logout == 0) return;
   // The time away compared as a span: the server's times may be anything, and a wild one converted

@@ -497,6 +497,16 @@ TEST_F(CatInteractionTest, TuftsAreShedForTheTimeAwayWhateverTheServerSaysOfTheL
     controller_->CheckFurCondition();
     EXPECT_EQ(!rt_->FindObjectsOfType<TMBCatFur>().empty(), c.shed);
   }
+  // A reconnect's loading ends with an echo too: the tufts still lying are all the house gets.
+  context_->catContainer()->ClearCatFurs();
+  rt_->Step();
+  My().SetLastLogoutTime(login - 7200);
+  binder_->router()->evt_EchoMsgReceived.Fire();
+  const size_t lying = context_->catContainer()->FurCount();
+  ASSERT_GT(lying, 0u);
+  for (int i = 0; i < 3; ++i) binder_->router()->evt_EchoMsgReceived.Fire();
+  EXPECT_EQ(context_->catContainer()->FurCount(), lying);
+  EXPECT_EQ(rt_->FindObjectsOfType<TMBCatFur>().size(), lying);
   house::SetCurrentTree(nullptr);
 }
 
