@@ -102,7 +102,10 @@ void TMBFriendProperty::SetBistroInfo(std::string_view info) {
   }
   if (info.empty()) return;
   const size_t p = info.find('(');
+  // A menu named again (a default one the server lists too) is held once: a second copy would stay
+  // orderable after the list's "(id)" takes out the first.
   ForEachId(info.substr(0, p), [this](int32_t id) {
+    if (std::find(openedMenuIds.begin(), openedMenuIds.end(), id) != openedMenuIds.end()) return;
     openedMenuIds.push_back(id);
     orderableMenuIds.push_back(id);
   });

@@ -463,6 +463,20 @@ TEST_F(Containers, FriendBistroTextOpensAndBlocksMenus) {
   f.SetBistroInfo("E");
   EXPECT_FALSE(f.isBistroOpen);
   EXPECT_FALSE(f.isBistroEnabled());
+
+  // A menu the text names again, the default one or its own, is held once, and its "(id)" blocks it.
+  struct Case {
+    const char* text;
+    std::vector<int32_t> opened, orderable;
+  };
+  for (const Case& c : {Case{"1,4", {1, 4}, {1, 4}}, Case{"1(1)", {1}, {}}, Case{"4,1,4(1,4)", {1, 4}, {}},
+                        Case{"4,4(4)", {1, 4}, {1}}}) {
+    SCOPED_TRACE(c.text);
+    f.SetBistroInfo(c.text);
+    EXPECT_EQ(f.openedMenuIds, c.opened);
+    EXPECT_EQ(f.orderableMenuIds, c.orderable);
+    EXPECT_EQ(f.isBistroEnabled(), !c.orderable.empty());
+  }
 }
 
 TEST_F(Containers, CashMenusAndSystemSenders) {
