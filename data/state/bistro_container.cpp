@@ -1,6 +1,7 @@
 #include "data/state/bistro_container.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
@@ -47,7 +48,17 @@ void TMBBistroOrderList::SortOrders() {
 
 void TMBBistroOrderList::InitOrderEntries(const std::vector<TMBBistroOrderRecord>& orders) {
   _orderEntries.clear();
-  for (const auto& o : orders) _orderEntries.push_back(std::make_shared<TMBBistroOrderEntry>(o));
+  // An order the list names twice is held once, as its last record says: a second entry would count
+  // its acceptance twice against the menu's stock.
+  std::unordered_map<int64_t, TMBBistroOrderEntry*> held;
+  for (const auto& o : orders) {
+    if (auto it = held.find(o.boguid); it != held.end()) {
+      it->second->Set(o);
+      continue;
+    }
+    _orderEntries.push_back(std::make_shared<TMBBistroOrderEntry>(o));
+    held.emplace(o.boguid, _orderEntries.back().get());
+  }
   SortOrders();
 }
 

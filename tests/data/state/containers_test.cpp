@@ -434,6 +434,13 @@ TEST_F(Containers, BistroOrderListsRebuildSortedAndTakeRepeatsInPlace) {
   EXPECT_EQ(ids(), (std::vector<int64_t>{4, 7}));
   bistro.InitOrderEntries({});
   EXPECT_TRUE(bistro.OrderEntries().empty());
+  // An order a list names twice is held once, as its last record says, and its acceptance counts once.
+  bistro.InitOrderEntries(
+      {{6, 1, "a", "", "", "", "O"}, {2, 1, "b", "", "", "", "A"}, {6, 1, "a", "", "", "", "A"}});
+  EXPECT_EQ(ids(), (std::vector<int64_t>{2, 6}));
+  EXPECT_EQ(bistro.OrderEntries().back()->state, "A");
+  EXPECT_EQ(bistro.GetAcceptCnt(1), 2);
+  EXPECT_FALSE(bistro.HasWaitingOrder());
 
   bistro.InitOrderEntries({{7, 1, "d", "", "", "hi", "O"}, {4, 3, "e", "", "", "", "O"}});
   // A notice delivered twice changes the held entry instead of listing the order twice.
