@@ -349,8 +349,13 @@ void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t fur
   ObjectRef<TMBTreeRoom> roomRef(room);
   TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](TMBFurnitureBase* f) {
     if (!f) return;
+    if (!roomRef) {
+      // The house it was to show in is gone: it would stand in the next one, and take taps there.
+      if (TMBGlobalFurnitureContainer* fc = house::Furnitures()) fc->RemoveFurnitureComponent(f);
+      f->object().Destroy();
+      return;
+    }
     lockedFurnitures.emplace_back(f->object_ptr());
-    if (!roomRef) return;
     int32_t index = 0;
     if (pos == LockedObjectPos::left)
       index = TMBTreeRoomSpaceFloor::tileMaxWidth - engine::RoundToInt(f->deployment.size.x);

@@ -5,13 +5,16 @@
 #include <set>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "data/state/inventory.h"
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
+#include "world/base/tables.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
+#include "world/scene/tree_load.h"
 
 namespace tmb {
 namespace {
@@ -85,6 +88,52 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
   EXPECT_EQ(FurnitureRecordCount(), 5u);
   EXPECT_EQ(furniture.GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION)->map.Value(), 106);
   router_->evt_TreeLoadingEnded.UnRegister({&ended, &BuildCounter::On});
+}
+
+// A locked room's preview piece whose template comes after the house was left has no room to stand in:
+// it goes, and the next house's furniture does not list it.
+TEST_F(HouseBuildTest, ALockedRoomsPieceComingAfterTheHouseWentIsGone) {
+  DeliverTreeList(6000001);
+  DeliverFurnitureAndItems();
+  DeliverThreeRooms();
+  TMBTree* tree = house::CurrentTree();
+  ASSERT_NE(tree, nullptr);
+  TMBTreeRoom* locked = tree->GetRoom(4);
+  ASSERT_NE(locked, nullptr);
+  const TMBRoomTable* row = world::RoomTables().GetRoomTable(4);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->furnitureId, 0);
+  std::vector<std::function<void()>> waiting;
+  TMBAssetSources::isUseAssetBundleForEditor = true;
+  auto noBundle = TMBAssetSources::loadedBundle.Replace(
+      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
+  auto loads = TMBAssetSources::loadBundle.Replace(
+      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the house left" : "the house stays");
+    treeLoad_->CreateLockedFurniture(locked, row->furnitureId,
+                                     TMBControllerTreeLoad::LockedObjectPos::middle);
+    ASSERT_EQ(waiting.size(), 1u);
+    if (left) {
+      router_->evt_SceneLoadingStarted.Fire();
+      rt_->StepFor(0.02);
+    }
+    auto done = std::move(waiting);
+    waiting.clear();
+    for (auto& d : done) d();
+    rt_->StepFor(0.02);
+    // Shown in the room or gone with it, a preview piece is none of the furniture of the scene.
+    EXPECT_EQ(treeLoad_->lockedFurnitures.empty(), left);
+    size_t previews = 0;
+    for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
+      if (f->property && f->property->fguid == TMBGlobalFurnitureContainer::lockedFurnitureGuid) ++previews;
+    EXPECT_EQ(previews, left ? 0u : treeLoad_->lockedFurnitures.size());
+    for (int t = 0; t < FURNITURE_TYPE_MAX; ++t)
+      for (TMBFurnitureBase* f : house::Furnitures()->GetFurnitures(static_cast<FurnitureType>(t)))
+        EXPECT_FALSE(f && f->property &&
+                     f->property->fguid == TMBGlobalFurnitureContainer::lockedFurnitureGuid);
+  }
+  TMBAssetSources::isUseAssetBundleForEditor = false;
 }
 
 TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
