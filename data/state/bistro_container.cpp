@@ -168,6 +168,16 @@ TMBBistroMenuPtr TMBGlobalBistroContainer::GetMenuEntry(int32_t menuId) const {
   return nullptr;
 }
 
+void TMBGlobalBistroContainer::AddMyOrder(const std::string& kakaoId, int32_t menuId) {
+  // A second entry of one friend would use up one more of the day's orders.
+  for (auto& e : _myOrderEntries)
+    if (e.kakaoid == kakaoId) {
+      e.menuid = menuId;
+      return;
+    }
+  _myOrderEntries.push_back({kakaoId, menuId});
+}
+
 void TMBGlobalBistroContainer::RemoveMyOrder(const TMBBistroMyOrderEntry* entry) {
   auto it = std::find_if(_myOrderEntries.begin(), _myOrderEntries.end(),
                          [entry](const auto& e) { return &e == entry; });

@@ -129,9 +129,8 @@ class TMBGlobalBistroContainer : public engine::ComponentOf<TMBGlobalBistroConta
   bool HasMenuStock() { return TMBBistroOrderList::HasMenuStock(MenuEntries()); }
 
   const std::vector<TMBBistroMyOrderEntry>& MyOrderList() const { return _myOrderEntries; }
-  void AddMyOrder(const std::string& kakaoId, int32_t menuId) {
-    _myOrderEntries.push_back({kakaoId, menuId});
-  }
+  // One order a day at each friend's: a friend named again takes the menu named last.
+  void AddMyOrder(const std::string& kakaoId, int32_t menuId);
   void RemoveMyOrder(const TMBBistroMyOrderEntry* entry);
   void ClearMyOrder() { _myOrderEntries.clear(); }
   const TMBBistroMyOrderEntry* GetMyOrder(const std::string& kakaoId) const;

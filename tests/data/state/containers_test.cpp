@@ -458,6 +458,23 @@ TEST_F(Containers, BistroOrderListsRebuildSortedAndTakeRepeatsInPlace) {
   EXPECT_EQ(ids(), (std::vector<int64_t>{8}));
 }
 
+// The player orders once a day at each friend's; a list or reply naming a friend again holds one order.
+TEST_F(Containers, MyBistroOrdersHoldOnePerFriend) {
+  auto& bistro = *context->bistroContainer();
+  const int32_t most = bistro.MaxOrderCount();
+  ASSERT_GT(most, 2);
+  bistro.AddMyOrder("f", 1);
+  bistro.AddMyOrder("g", 2);
+  bistro.AddMyOrder("f", 3);
+  ASSERT_EQ(bistro.MyOrderList().size(), 2u);
+  EXPECT_EQ(bistro.GetMyOrder("f")->menuid, 3);
+  EXPECT_EQ(bistro.GetMyOrder("g")->menuid, 2);
+  EXPECT_EQ(bistro.RemainOrderCnt(), most - 2);
+  bistro.RemoveMyOrder(bistro.GetMyOrder("f"));
+  EXPECT_EQ(bistro.GetMyOrder("f"), nullptr);
+  EXPECT_EQ(bistro.RemainOrderCnt(), most - 1);
+}
+
 TEST_F(Containers, FriendBistroTextOpensAndBlocksMenus) {
   TMBFriendRecord r;
   r.kakaoid = "f";
