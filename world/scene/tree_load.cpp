@@ -437,8 +437,18 @@ void TMBControllerTreeLoad::CreateMyFurnitures() {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   const auto list = furnituresOnMap;
   ScenePrefabBatch batch;  // each distinct furniture template once
+  ObjectRef<SceneObject> rootRef = treeRoot;
   for (auto& p : list) {
-    auto arrived = [this](TMBFurnitureBase*) {
+    auto arrived = [this, rootRef](TMBFurnitureBase* f) {
+      if (!rootRef) {
+        // Its house went before it came: it would stay in the next scene's furniture, and count
+        // towards that build's pieces.
+        if (f && TMBFurnitureBase::IsLive(f)) {
+          if (TMBGlobalFurnitureContainer* held = house::Furnitures()) held->RemoveFurnitureComponent(f);
+          f->object().Destroy();
+        }
+        return;
+      }
       if (furnitureCounter_ && furnitureCounter_->Count() &&
           furnitureCounter_->Current() == furnitureCounter_->Max())
         DeployAllFurnitures();

@@ -136,6 +136,54 @@ TEST_F(HouseBuildTest, ALockedRoomsPieceComingAfterTheHouseWentIsGone) {
   TMBAssetSources::isUseAssetBundleForEditor = false;
 }
 
+// The house's own pieces whose templates come after it was left (a visit begun meanwhile) have no house
+// to stand in: they go, and the next scene's furniture does not list them.
+TEST_F(HouseBuildTest, OwnPiecesComingAfterTheHouseWentAreGone) {
+  DeliverTreeList(6000001);
+  DeliverFurnitureAndItems();
+  DeliverThreeRooms();
+  TMBGlobalFurnitureContainer& fc = *house::Furnitures();
+  auto listed = [&fc] {
+    size_t n = 0;
+    for (int t = 0; t < FURNITURE_TYPE_MAX; ++t) n += fc.GetFurnitures(static_cast<FurnitureType>(t)).size();
+    return n;
+  };
+  const size_t placed = listed();
+  ASSERT_GT(placed, 0u);
+  std::vector<std::function<void()>> waiting;
+  auto noBundle = TMBAssetSources::loadedBundle.Replace(
+      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
+  auto loads = TMBAssetSources::loadBundle.Replace(
+      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the house left" : "the house stays");
+    // The pieces made again, their templates now from a bundle still on its way.
+    fc.RemoveAllFurniture();
+    rt_->StepFor(0.02);
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    treeLoad_->LoadRoomMapFurnitureMap(false);
+    TMBAssetSources::isUseAssetBundleForEditor = false;
+    ASSERT_EQ(waiting.size(), placed);
+    if (left) {
+      router_->evt_SceneLoadingStarted.Fire();
+      rt_->StepFor(0.02);
+    }
+    auto done = std::move(waiting);
+    waiting.clear();
+    for (auto& d : done) d();
+    rt_->StepFor(0.02);
+    EXPECT_EQ(listed(), left ? 0u : placed);
+    size_t pieces = 0;  // the locked room's previews aside
+    for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
+      if (!f->property || f->property->fguid != TMBGlobalFurnitureContainer::lockedFurnitureGuid) ++pieces;
+    EXPECT_EQ(pieces, left ? 0u : placed);
+    // Staying, the house takes them in their places once the last has come.
+    for (int t = 0; t < FURNITURE_TYPE_MAX; ++t)
+      for (TMBFurnitureBase* f : fc.GetFurnitures(static_cast<FurnitureType>(t)))
+        EXPECT_NE(f->deployment.attachedRoom.get(), nullptr) << f->property->fguid;
+  }
+}
+
 TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
   BuildCounter ended;
   router_->evt_TreeLoadingEnded.Register({&ended, &BuildCounter::On});
