@@ -63,6 +63,13 @@ TMBFurniturePropertyPtr VisitFurnitureProperty(int64_t guid, int32_t furnitureId
   return r;
 }
 
+// A piece of a house left before it came: it would stay in the next scene, listed in its furniture.
+void DropLatePiece(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f)) return;
+  if (TMBGlobalFurnitureContainer* fc = house::Furnitures()) fc->RemoveFurnitureComponent(f);
+  f->object().Destroy();
+}
+
 TMBControllerTreeLoad* VisitTreeLoad(const engine::Component& c) {
   return c.GetComponent<TMBControllerTreeLoad>();
 }
@@ -78,6 +85,7 @@ void TMBControllerVisitFriend::Awake() {
   if (TMBGameContextBinder* ctx = VisitContext()) friendContainer = ctx->friendGamePropertyContainer();
   if (!router) return;
   subscriptions_.On(router->evt_GoBackHomeStarted, this, &TMBControllerVisitFriend::OnGoBackHome);
+  subscriptions_.On(router->evt_SceneLoadingStarted, this, &TMBControllerVisitFriend::OnSceneLoadingStarted);
 }
 
 void TMBControllerVisitFriend::OnDestroy() {
@@ -214,8 +222,13 @@ void TMBControllerVisitFriend::CreateFriendFurniture() {
   engine::ObjectRef<TMBControllerVisitFriend> self(this);
   for (auto& p : placements)
     if (p && !p->map.IsInInven())
-      TMBGlobalFactory::CreateFurniture2(p, [self](TMBFurnitureBase* f) {
-        if (TMBControllerVisitFriend* c = self.get()) c->_onFriendFurnitureLoaded(f);
+      TMBGlobalFactory::CreateFurniture2(p, [self, scene = scene_](TMBFurnitureBase* f) {
+        TMBControllerVisitFriend* c = self.get();
+        if (!c || c->scene_ != scene) {
+          DropLatePiece(f);
+          return;
+        }
+        c->_onFriendFurnitureLoaded(f);
       });
 }
 
@@ -232,8 +245,13 @@ engine::Routine TMBControllerVisitFriend::CreateEntryFurniture(
   int reused = 0;
   nextTemplates.clear();
   engine::ObjectRef<TMBControllerVisitFriend> self(this);
-  auto arrived = [self](TMBFurnitureBase* f) {
-    if (TMBControllerVisitFriend* c = self.get()) c->_onFriendFurnitureLoaded(f);
+  auto arrived = [self, scene = scene_](TMBFurnitureBase* f) {
+    TMBControllerVisitFriend* c = self.get();
+    if (!c || c->scene_ != scene) {
+      DropLatePiece(f);
+      return;
+    }
+    c->_onFriendFurnitureLoaded(f);
   };
   while (index < placements.size()) {
     const double deadline = runtime().time().RealTimeDouble() + EntryBudgetSeconds;

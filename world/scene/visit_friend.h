@@ -79,6 +79,7 @@ class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFr
   void createFriendRoomsImpl();
   void createFriendSeedsImpl();
   void OnGoBackHome();
+  void OnSceneLoadingStarted() { ++scene_; }
 
   TMBGlobalEventRouter* router = nullptr;
   TMBGlobalFriendGamePropertyContainer* friendContainer = nullptr;
@@ -86,6 +87,8 @@ class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFr
   TemplateMap recentTemplates, nextTemplates;
   std::shared_ptr<TMBSimpleCounter> _furnitureCounter, _catCounter;
   int lastReused_ = 0;
+  // Counts the scene loads: a piece made for one scene and coming in another is dropped.
+  int scene_ = 0;
   TMBSubscriptions subscriptions_;
 };
 
