@@ -70,6 +70,20 @@ void DeliverThreeRooms() {
   Deliver(rooms.Build());
 }
 
+void DeliverFiveRoomsWithUpperDecorations() {
+  auto list = M_RpyGetFurniturelist::CreateBuilder();
+  list.AddDecoration(Decoration::CreateBuilder().SetDguid(91).SetFurnitureid(5000001).SetMap(505));
+  list.AddDecoration(Decoration::CreateBuilder().SetDguid(92).SetFurnitureid(5000001).SetMap(508));
+  Deliver(list.Build());
+  auto rooms = M_RpyGetRoomlist::CreateBuilder();
+  rooms.SetResult(GlobalResult::RESULT_GET_START);
+  for (int32_t n = 1; n <= 5; ++n)
+    rooms.AddRoom(
+        Room::CreateBuilder().SetRguid(n * 10).SetRoomNo(n).SetRoof(7000001).SetWall(7010001).SetFloor(
+            7020001));
+  Deliver(rooms.Build());
+}
+
 void DeliverOneOddRoom() {
   auto rooms = M_RpyGetRoomlist::CreateBuilder();
   rooms.SetResult(GlobalResult::RESULT_GET_START);

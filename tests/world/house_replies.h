@@ -15,6 +15,9 @@ void DeliverFurnitureAndItems();
 void DeliverItemsWithTreeTheme();
 // Rooms with server ids 30, 10, 20.
 void DeliverThreeRooms();
+// Five rooms, numbered 1 to 5, and decorations 91 in 505 and 92 in 508 (a visit keeps those above the
+// fourth room to make once the house shows).
+void DeliverFiveRoomsWithUpperDecorations();
 // One room whose roof theme has no row.
 void DeliverOneOddRoom();
 // Decoration 9 again, now in 106.

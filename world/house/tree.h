@@ -84,7 +84,7 @@ class TMBTreeRoom : public engine::ComponentOf<TMBTreeRoom> {
   std::string prefabDirectory = "Prefabs/Tree/";
   std::string leftStairPrefabPostfix = "_SL";
   std::string rightStairPrefabPostfix = "_SR";
-  int32_t PendingDecorationPoints = 0;
+  int64_t PendingDecorationPoints = 0;  // the tables' points summed, held to 32 bits where read
 
   void Start() override;
 

@@ -267,5 +267,26 @@ TEST_F(HouseBuildTest, ARoomsDecorationPointsAreHeldTo32Bits) {
   }
 }
 
+// A visit's upper decorations, kept to be made once the house shows, count in their room at once:
+// their points summed past 32 bits hold at the most.
+TEST_F(HouseBuildTest, AVisitsKeptDecorationsPointsAreHeldTo32Bits) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverFiveRoomsWithUpperDecorations();
+  rt_->StepFor(1.0 / 30);
+  TMBTreeRoom* room = house::CurrentTree() ? house::CurrentTree()->GetRoom(5) : nullptr;
+  ASSERT_NE(room, nullptr);
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  for (const auto& p : house::Furnitures()->GetFurnitureProperties(FURNITURE_TYPE_DECORATION))
+    p->Derived<TMBFurnitureDecorationProperty>()->ecoPoint = kMax;
+  house::Furnitures()->RemoveAllFurniture();
+  rt_->StepFor(0.02);
+  room->PendingDecorationPoints = 0;
+  treeLoad_->DeferVisitDecorations = true;
+  treeLoad_->LoadRoomMapFurnitureMap(false);
+  treeLoad_->DeferVisitDecorations = false;
+  EXPECT_EQ(room->PendingDecorationPoints, 2 * static_cast<int64_t>(kMax));
+  EXPECT_EQ(room->GetDecoPoint(), kMax);
+}
+
 }  // namespace
 }  // namespace tmb
