@@ -5,8 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/global_binder.h"
 #include "core/seam_registry.h"
 #include "data/state/game_context_binder.h"
@@ -47,6 +50,33 @@ inline void LoadCatTablesOnce() {
                     &t.catLinesMetaData(), &t.constTableMetaData()});
 }
 
+// Bundle loads held until the test lets them come, no bundle being loaded before: what the world asks
+// of a bundle meanwhile waits for its template.
+class HeldBundleLoads {
+ public:
+  HeldBundleLoads()
+      : noBundle_(TMBAssetSources::loadedBundle.Replace(
+            [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); })),
+        loads_(TMBAssetSources::loadBundle.Replace([this](const std::string&, std::function<void()> done) {
+          waiting.push_back(std::move(done));
+        })) {}
+  HeldBundleLoads(const HeldBundleLoads&) = delete;
+  HeldBundleLoads& operator=(const HeldBundleLoads&) = delete;
+
+  // The loads held now are answered (those they ask for in turn wait again).
+  void Arrive() {
+    auto now = std::move(waiting);
+    waiting.clear();
+    for (auto& done : now) done();
+  }
+
+  std::vector<std::function<void()>> waiting;
+
+ private:
+  decltype(TMBAssetSources::loadedBundle)::Override noBundle_;
+  decltype(TMBAssetSources::loadBundle)::Override loads_;
+};
+
 // A world with the sample tables, the project's templates, the router, a controllers object with the
 // house builder and a main camera with its controller.
 class WorldTest : public ::testing::Test {
@@ -82,6 +112,16 @@ class WorldTest : public ::testing::Test {
     networkSeam_.reset();
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Application::Reset();
+  }
+
+  // The loads held come, after the scene was left when `left`, and the frame after they came is run.
+  void LoadsComeAfter(HeldBundleLoads& held, bool left) {
+    if (left) {
+      router_->evt_SceneLoadingStarted.Fire();
+      rt_->StepFor(0.02);
+    }
+    held.Arrive();
+    rt_->StepFor(0.02);
   }
 
   std::unique_ptr<engine::Runtime> rt_;

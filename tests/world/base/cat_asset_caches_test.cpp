@@ -207,12 +207,8 @@ TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
   auto unloads = TMBAssetSources::unloadBundle.Replace(
       [&unloaded](const std::string& name, bool) { unloaded.push_back(name); });
   // From bundles, each piece waits until its bundle's load is answered.
-  std::vector<std::function<void()>> waiting;
+  testing::HeldBundleLoads held;
   TMBAssetSources::isUseAssetBundleForEditor = true;
-  auto noBundle = TMBAssetSources::loadedBundle.Replace(
-      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
-  auto loads = TMBAssetSources::loadBundle.Replace(
-      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
   int made = 0;
   auto start = [&made](int64_t guid) {
     TMBMap map(100);
@@ -221,23 +217,23 @@ TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
   };
   start(61);
   start(62);
-  ASSERT_EQ(waiting.size(), 2u);
+  ASSERT_EQ(held.waiting.size(), 2u);
   TMBFurnitureCreator::Dispose();
   EXPECT_TRUE(unloaded.empty()) << "two pieces are being made";
-  waiting[0]();
+  held.waiting[0]();
   EXPECT_TRUE(unloaded.empty()) << "one still is";
-  waiting[1]();
+  held.waiting[1]();
   EXPECT_EQ(unloaded, std::vector<std::string>{"Prefabs_Cat_BG_Acc"});
   EXPECT_EQ(made, 2);
 
   // A piece begun after the ask withdraws it.
   unloaded.clear();
-  waiting.clear();
+  held.waiting.clear();
   start(63);
   TMBFurnitureCreator::Dispose();
   start(64);
-  waiting[0]();
-  waiting[1]();
+  held.waiting[0]();
+  held.waiting[1]();
   EXPECT_TRUE(unloaded.empty());
   EXPECT_FALSE(TMBFurnitureCreator::Disposed());
   TMBFurnitureCreator::Dispose();

@@ -192,22 +192,14 @@ TEST_F(CatsTest, TheCatStepEndsOnceWhateverIsMissing) {
 TEST_F(CatsTest, CatsAreMadeWhenTheTemplateComesLater) {
   BuildHouse();
   for (int64_t id : {1, 2, 3, 4}) AddRecord(id);
-  std::vector<std::function<void()>> waiting;
+  HeldBundleLoads held;
   TMBAssetSources::isUseAssetBundleForEditor = true;
-  auto noBundle = TMBAssetSources::loadedBundle.Replace(
-      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
-  auto loads = TMBAssetSources::loadBundle.Replace(
-      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
   cats_->CreateCats();
   cats_->CreateCats();
   EXPECT_EQ(ended_.n, 0) << "the template is not in yet";
   EXPECT_EQ(container_->CatCount(), 0);
-  for (int round = 0; round < 10 && !waiting.empty(); ++round) {
-    auto now = std::move(waiting);
-    waiting.clear();
-    for (auto& done : now) done();
-  }
-  EXPECT_TRUE(waiting.empty());
+  for (int round = 0; round < 10 && !held.waiting.empty(); ++round) held.Arrive();
+  EXPECT_TRUE(held.waiting.empty());
   EXPECT_EQ(container_->CatCount(), 4);
   EXPECT_EQ(ended_.n, 1);
   for (int64_t id : {1, 2, 3, 4}) EXPECT_NE(container_->GetCat(id), nullptr) << id;

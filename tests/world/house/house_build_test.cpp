@@ -103,25 +103,14 @@ TEST_F(HouseBuildTest, ALockedRoomsPieceComingAfterTheHouseWentIsGone) {
   const TMBRoomTable* row = world::RoomTables().GetRoomTable(4);
   ASSERT_NE(row, nullptr);
   ASSERT_NE(row->furnitureId, 0);
-  std::vector<std::function<void()>> waiting;
+  HeldBundleLoads held;
   TMBAssetSources::isUseAssetBundleForEditor = true;
-  auto noBundle = TMBAssetSources::loadedBundle.Replace(
-      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
-  auto loads = TMBAssetSources::loadBundle.Replace(
-      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
   for (bool left : {false, true}) {
     SCOPED_TRACE(left ? "the house left" : "the house stays");
     treeLoad_->CreateLockedFurniture(locked, row->furnitureId,
                                      TMBControllerTreeLoad::LockedObjectPos::middle);
-    ASSERT_EQ(waiting.size(), 1u);
-    if (left) {
-      router_->evt_SceneLoadingStarted.Fire();
-      rt_->StepFor(0.02);
-    }
-    auto done = std::move(waiting);
-    waiting.clear();
-    for (auto& d : done) d();
-    rt_->StepFor(0.02);
+    ASSERT_EQ(held.waiting.size(), 1u);
+    LoadsComeAfter(held, left);
     // Shown in the room or gone with it, a preview piece is none of the furniture of the scene.
     EXPECT_EQ(treeLoad_->lockedFurnitures.empty(), left);
     size_t previews = 0;
@@ -150,11 +139,7 @@ TEST_F(HouseBuildTest, OwnPiecesComingAfterTheHouseWentAreGone) {
   };
   const size_t placed = listed();
   ASSERT_GT(placed, 0u);
-  std::vector<std::function<void()>> waiting;
-  auto noBundle = TMBAssetSources::loadedBundle.Replace(
-      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
-  auto loads = TMBAssetSources::loadBundle.Replace(
-      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
+  HeldBundleLoads held;
   for (bool left : {false, true}) {
     SCOPED_TRACE(left ? "the house left" : "the house stays");
     // The pieces made again, their templates now from a bundle still on its way.
@@ -163,15 +148,8 @@ TEST_F(HouseBuildTest, OwnPiecesComingAfterTheHouseWentAreGone) {
     TMBAssetSources::isUseAssetBundleForEditor = true;
     treeLoad_->LoadRoomMapFurnitureMap(false);
     TMBAssetSources::isUseAssetBundleForEditor = false;
-    ASSERT_EQ(waiting.size(), placed);
-    if (left) {
-      router_->evt_SceneLoadingStarted.Fire();
-      rt_->StepFor(0.02);
-    }
-    auto done = std::move(waiting);
-    waiting.clear();
-    for (auto& d : done) d();
-    rt_->StepFor(0.02);
+    ASSERT_EQ(held.waiting.size(), placed);
+    LoadsComeAfter(held, left);
     EXPECT_EQ(listed(), left ? 0u : placed);
     size_t pieces = 0;  // the locked room's previews aside
     for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))

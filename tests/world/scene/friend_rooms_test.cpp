@@ -60,11 +60,7 @@ TEST_F(FriendRoomsTest, AVisitsPiecesComingAfterItsSceneWentAreGone) {
   auto* friends = TMBGameContextBinder::instance()->friendGamePropertyContainer();
   LoadedCount loaded;
   router_->evt_FriendFurnituresLoaded.Register({&loaded, &LoadedCount::On});
-  std::vector<std::function<void()>> waiting;
-  auto noBundle = TMBAssetSources::loadedBundle.Replace(
-      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
-  auto loads = TMBAssetSources::loadBundle.Replace(
-      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
+  HeldBundleLoads held;
   auto pieces = [this] {
     size_t n = 0;
     for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
@@ -87,15 +83,8 @@ TEST_F(FriendRoomsTest, AVisitsPiecesComingAfterItsSceneWentAreGone) {
     TMBAssetSources::isUseAssetBundleForEditor = true;
     visit->CreateFriendFurniture();
     TMBAssetSources::isUseAssetBundleForEditor = false;
-    ASSERT_EQ(waiting.size(), 2u);
-    if (left) {
-      router_->evt_SceneLoadingStarted.Fire();
-      rt_->StepFor(0.02);
-    }
-    auto done = std::move(waiting);
-    waiting.clear();
-    for (auto& d : done) d();
-    rt_->StepFor(0.02);
+    ASSERT_EQ(held.waiting.size(), 2u);
+    LoadsComeAfter(held, left);
     EXPECT_EQ(pieces(), left ? 0u : 2u);
     EXPECT_EQ(listed(), left ? 0u : 2u);
     EXPECT_EQ(loaded.n, left ? 0 : 1);
