@@ -107,6 +107,17 @@ std::string Plain(const std::string& shown) {
   return plain;
 }
 
+// An alert shown: its text as the player reads it (the lines the window broke at spaces joined), and
+// its OK pressed. False while none is up to take.
+bool TakeAlert(std::string* alert) {
+  TMBUIWindowNotify* n = Shown<TMBUIWindowNotify>();
+  if (!n || !n->ConfirmControl() || !n->ConfirmControl()->interactable()) return false;
+  *alert = n->Body() ? Plain(n->Body()->text()) : "";
+  std::replace(alert->begin(), alert->end(), '\n', ' ');
+  n->ConfirmControl()->Press();
+  return true;
+}
+
 struct BoothAsked : TMBSubscriber {
   std::vector<int32_t> pages;
   void Asked(TMBCashShopData_MoneyType type) { pages.push_back(static_cast<int32_t>(type)); }
@@ -250,10 +261,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     return PressShown(w->BuyControl());
   });
   run.Add("the alert names the hat; reset", [&](int) {
-    TMBUIWindowNotify* n = Shown<TMBUIWindowNotify>();
-    if (!n || !n->ConfirmControl() || !n->ConfirmControl()->interactable()) return false;
-    alert = n->Body() ? Plain(n->Body()->text()) : "";
-    n->ConfirmControl()->Press();
+    if (!TakeAlert(&alert)) return false;
     TMBUIFSWindowBeautyShop* w = BeautyShown();
     return w && PressShown(w->ResetControl());
   });
@@ -424,11 +432,7 @@ TEST_F(RunningClient, PilesOfADecorationPast32BitsInAllAreAtItsPileLimit) {
     return PressShown(w->BuyControl());
   });
   run.Add("the alert; the shop closes", [&](int) {
-    TMBUIWindowNotify* n = Shown<TMBUIWindowNotify>();
-    if (!n || !n->ConfirmControl() || !n->ConfirmControl()->interactable()) return false;
-    alert = n->Body() ? Plain(n->Body()->text()) : "";
-    std::replace(alert.begin(), alert.end(), '\n', ' ');  // the line the window broke at a space
-    n->ConfirmControl()->Press();
+    if (!TakeAlert(&alert)) return false;
     TMBUIFSWindowBeautyShop* w = BeautyShown();
     restore();
     return w && PressShown(w->CloseControl());
