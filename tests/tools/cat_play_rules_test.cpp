@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "protocol/cat.tmb.h"
@@ -190,6 +191,42 @@ TEST_F(CatPlayRulesTest, AConcertDrawsItsRewardsFromWeightsSummingPast32Bits) {
   ASSERT_EQ(given->Result(), ConcertResult::RESULT_SUCCESS);
   ASSERT_EQ(given->ConcertRewardIdCount(), CatPlayRules::kConcertRewards);
   for (int32_t id : given->ConcertRewardIdList()) EXPECT_TRUE(id == 1 || id == 2) << id;
+}
+
+// Gains that together pass what 32 bits hold (a concert's rows, experience over many plays) are paid
+// up to the top of each total, never wrapped below what the player had.
+TEST_F(CatPlayRulesTest, GainsPassing32BitsAreHeldAtTheTop) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-play-amounts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "ConcertRewardTable.xml") << R"(<Table>
+  <Element concert_reward_id="1" reward_type="money" cnt="1500000000" prob="1" last_prob="0" />
+  <Element concert_reward_id="2" reward_type="exp" cnt="1500000000" prob="0" last_prob="1" />
+</Table>)";
+  CatPlayRules rules(data, purse_, cats_);
+  const int32_t expBefore = cats_->PlayerNow().exp;
+  const auto first = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
+  purse_->Advance(CatPlayRules::kConcertCoolTime);
+  const auto second = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
+  std::filesystem::remove_all(data);
+  ASSERT_EQ(first->Result(), ConcertResult::RESULT_SUCCESS);
+  ASSERT_EQ(second->Result(), ConcertResult::RESULT_SUCCESS);
+  // Two money rows of one concert pass 32 bits together; two concerts' experience does.
+  EXPECT_EQ(first->Money(), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(first->Exp(), expBefore + 1500000000);
+  EXPECT_EQ(second->Money(), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(second->Exp(), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(purse_->Money(), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(cats_->PlayerNow().exp, std::numeric_limits<int32_t>::max());
+
+  // A won game of a cat at the top of its experience keeps it there.
+  ASSERT_TRUE(
+      cats_->Edit(kFree, [](CatRules::CatState& c) { c.exp = std::numeric_limits<int32_t>::max() - 1; }));
+  ASSERT_EQ(Start(kFree, 1), StartResult::RESULT_SUCCESS);
+  const auto paid = Paid(kFree, 1);
+  ASSERT_EQ(paid->Result(), PaidResult::RESULT_SUCCESS);
+  EXPECT_EQ(paid->Catexp(), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(paid->Exp(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(CatPlayRulesTest, AGroupConcertTakesTheCatsOfTheListThatCanGiveOne) {

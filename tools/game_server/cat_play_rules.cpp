@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
@@ -133,7 +134,7 @@ MsgPtr<M_RpyRewardGameCat> CatPlayRules::Reward(const M_ReqRewardGameCat& req) {
   }
   CatRules::CatState after = *cat;
   cats_->Edit(req.Cguid(), [&](CatRules::CatState& c) {
-    c.exp += kGameCatExp;
+    c.exp = TMBBalanceSum(c.exp, kGameCatExp);
     c.lev = std::max(c.lev, cats_->LevelOf(c.catId, c.exp));
     after = c;
   });
@@ -185,6 +186,7 @@ int32_t CatPlayRules::DrawLocked(bool last) {
 }
 
 void CatPlayRules::GrantConcertLocked(Granted& out) {
+  // Summed held to 32 bits: the rows' amounts together may pass what a total holds.
   int32_t exp = 0, money = 0, cash = 0, bell = 0;
   for (int32_t n = 0; n < kConcertRewards; ++n) {
     const int32_t at = DrawLocked(n == kConcertRewards - 1);
@@ -193,16 +195,16 @@ void CatPlayRules::GrantConcertLocked(Granted& out) {
     out.rewardIds.push_back(r.id);
     switch (r.type) {
       case kPlayExp:
-        exp += r.cnt;
+        exp = TMBBalanceSum(exp, r.cnt);
         break;
       case kPlayMoney:
-        money += r.cnt;
+        money = TMBBalanceSum(money, r.cnt);
         break;
       case kPlayBell:
-        bell += r.cnt;
+        bell = TMBBalanceSum(bell, r.cnt);
         break;
       case kPlayCash:
-        cash += r.cnt;
+        cash = TMBBalanceSum(cash, r.cnt);
         break;
       case kPlayItem:
         if (r.itemId != 0) out.piles[r.itemId] = purse_->AddToPile(r.itemId, r.cnt);

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
@@ -173,11 +174,11 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
     cat->lastWish = now;
     deltaExp = wishExp_;
     deltaMoney = kWishMoney;
-    cat->exp += kWishCatExp;
+    cat->exp = TMBBalanceSum(cat->exp, kWishCatExp);
     cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));
     reply.SetCatlev(cat->lev).SetCatexp(cat->exp).SetDeltaCatexp(kWishCatExp);
   }
-  player_.exp += deltaExp;
+  player_.exp = TMBBalanceSum(player_.exp, deltaExp);
   farms_->Grant(deltaMoney, 0, 0, deltaHeart);
   // The hearts spent above start the next heart's time.
   const HeartTimes hearts = HeartsLocked();
@@ -259,9 +260,9 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
   const OrderRow* row = Row(cat->orderId);
   if (!row) return fail(CatRewardResult::RESULT_FAIL_INVALID_ORDERID);
   reply.SetOrderid(cat->orderId).SetOrderbuffItemid(cat->orderBuffItemId);
-  player_.exp += row->exp;
+  player_.exp = TMBBalanceSum(player_.exp, row->exp);
   farms_->Grant(row->money, 0, 0, 0);
-  cat->exp += row->catExp;
+  cat->exp = TMBBalanceSum(cat->exp, row->catExp);
   cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));
   cat->orderId = 0;
   cat->orderBuffItemId = 0;
@@ -319,7 +320,8 @@ void InstallCatRules(GameServer& server, const std::shared_ptr<CatRules>& cats) 
 
 int32_t CatRules::AddPlayerExp(int32_t exp) {
   std::lock_guard lock(mutex_);
-  player_.exp += exp;
+  // Held at the top: experience gathered over a long play may pass what 32 bits hold.
+  player_.exp = TMBBalanceSum(player_.exp, exp);
   return player_.exp;
 }
 
