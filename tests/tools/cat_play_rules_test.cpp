@@ -245,5 +245,45 @@ TEST_F(CatPlayRulesTest, AGroupConcertTakesTheCatsOfTheListThatCanGiveOne) {
   EXPECT_EQ(group->ConcertRewardIdCount(), CatPlayRules::kConcertRewards);
 }
 
+// The client shows each reward of a group concert once for every cat that took part: the server pays
+// so, a single concert once.
+TEST_F(CatPlayRulesTest, AGroupConcertPaysEachRewardForEveryCatThatTookPart) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-play-group-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "ConcertRewardTable.xml") << R"(<Table>
+  <Element concert_reward_id="1" reward_type="money" cnt="5" prob="1" last_prob="0" />
+  <Element concert_reward_id="2" reward_type="item" itemid="2000001" cnt="3" prob="0" last_prob="1" />
+</Table>)";
+  CatPlayRules rules(data, purse_, cats_);
+  struct Case {
+    std::vector<int64_t> cats;
+    int32_t takingPart;
+  };
+  const Case cases[] = {{{kStar}, 1}, {{kStar, kOtherStar, kFree}, 2}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(cats_->Edit(kStar, [](CatRules::CatState& s) { s.concertExpireTime = 0; }));
+    ASSERT_TRUE(cats_->Edit(kOtherStar, [](CatRules::CatState& s) { s.concertExpireTime = 0; }));
+    const int32_t money = purse_->Money();
+    const int32_t items = purse_->PileOf(2000001) ? purse_->PileOf(2000001)->cnt : 0;
+    auto b = M_ReqConcertCatAll::CreateBuilder();
+    for (int64_t cguid : c.cats) b.AddCatsCguid(cguid);
+    const auto group = rules.GroupConcert(*b.Build());
+    ASSERT_EQ(group->Result(), GroupResult::RESULT_SUCCESS);
+    ASSERT_EQ(group->CatsCount(), c.takingPart);
+    const int32_t draws = CatPlayRules::kConcertRewards - 1;
+    EXPECT_EQ(group->Money(), money + 5 * draws * c.takingPart) << c.takingPart;
+    EXPECT_EQ(purse_->Money(), group->Money());
+    ASSERT_EQ(group->ItemCount(), 1) << c.takingPart;
+    EXPECT_EQ(group->ItemList()[0]->Cnt(), items + 3 * c.takingPart) << c.takingPart;
+  }
+  ASSERT_TRUE(cats_->Edit(kStar, [](CatRules::CatState& s) { s.concertExpireTime = 0; }));
+  const int32_t money = purse_->Money();
+  const auto single = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
+  std::filesystem::remove_all(data);
+  ASSERT_EQ(single->Result(), ConcertResult::RESULT_SUCCESS);
+  EXPECT_EQ(single->Money(), money + 5 * (CatPlayRules::kConcertRewards - 1));
+}
+
 }  // namespace
 }  // namespace tmb::loopback

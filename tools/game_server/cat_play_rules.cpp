@@ -185,29 +185,32 @@ int32_t CatPlayRules::DrawLocked(bool last) {
   return -1;
 }
 
-void CatPlayRules::GrantConcertLocked(Granted& out) {
-  // Summed held to 32 bits: the rows' amounts together may pass what a total holds.
+void CatPlayRules::GrantConcertLocked(Granted& out, int32_t cats) {
+  // Summed held to 32 bits: the rows' amounts together may pass what a total holds. Each reward counts
+  // once for every cat that gives the concert, as the client shows it.
   int32_t exp = 0, money = 0, cash = 0, bell = 0;
+  const int64_t times = std::max(1, cats);
   for (int32_t n = 0; n < kConcertRewards; ++n) {
     const int32_t at = DrawLocked(n == kConcertRewards - 1);
     if (at < 0) continue;
     const RewardRow& r = rewards_[static_cast<size_t>(at)];
     out.rewardIds.push_back(r.id);
+    const int32_t amount = TMBBalanceSum(0, static_cast<int64_t>(r.cnt) * times);
     switch (r.type) {
       case kPlayExp:
-        exp = TMBBalanceSum(exp, r.cnt);
+        exp = TMBBalanceSum(exp, amount);
         break;
       case kPlayMoney:
-        money = TMBBalanceSum(money, r.cnt);
+        money = TMBBalanceSum(money, amount);
         break;
       case kPlayBell:
-        bell = TMBBalanceSum(bell, r.cnt);
+        bell = TMBBalanceSum(bell, amount);
         break;
       case kPlayCash:
-        cash = TMBBalanceSum(cash, r.cnt);
+        cash = TMBBalanceSum(cash, amount);
         break;
       case kPlayItem:
-        if (r.itemId != 0) out.piles[r.itemId] = purse_->AddToPile(r.itemId, r.cnt);
+        if (r.itemId != 0) out.piles[r.itemId] = purse_->AddToPile(r.itemId, amount);
         break;
       default:
         break;
@@ -239,7 +242,7 @@ MsgPtr<M_RpyConcertCat> CatPlayRules::Concert(const M_ReqConcertCat& req) {
   Granted granted;
   {
     std::lock_guard lock(mutex_);
-    GrantConcertLocked(granted);
+    GrantConcertLocked(granted, 1);
   }
   SetConcertTotals(reply, *purse_, cats_->PlayerNow().exp, cats_->HeartsNow(), expire, granted.rewardIds,
                    granted.piles);
@@ -267,7 +270,7 @@ MsgPtr<M_RpyConcertCatAll> CatPlayRules::GroupConcert(const M_ReqConcertCatAll& 
   Granted granted;
   {
     std::lock_guard lock(mutex_);
-    GrantConcertLocked(granted);
+    GrantConcertLocked(granted, static_cast<int32_t>(taking.size()));
   }
   SetConcertTotals(reply, *purse_, cats_->PlayerNow().exp, cats_->HeartsNow(), expire, granted.rewardIds,
                    granted.piles);

@@ -68,8 +68,8 @@ class CatPlayRules {
     std::vector<int32_t> rewardIds;
     std::map<int32_t, FarmRules::Pile> piles;  // item id -> pile after
   };
-  // Draws and grants one concert's rewards; the lock is held.
-  void GrantConcertLocked(Granted& out);
+  // Draws one concert's rewards and grants each for every one of `cats` cats; the lock is held.
+  void GrantConcertLocked(Granted& out, int32_t cats);
   int32_t DrawLocked(bool last);
   int64_t Day() const;
 
