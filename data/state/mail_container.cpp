@@ -38,6 +38,8 @@ void TMBGlobalMailContainer::Awake() {
 }
 
 bool TMBGlobalMailContainer::Store(std::vector<TMBMailProperty>& list, const TMBMailRecord& r, bool notice) {
+  // Without its id no request could name it, and as the lowest id it would page from the newest again.
+  if (r.mguid == 0) return false;
   for (const auto& m : list)
     if (m.mguid == r.mguid) return false;
   TMBMailProperty m;
@@ -211,14 +213,17 @@ void TMBGlobalMailContainer::Clear() {
 void TMBGlobalMailContainer::AddGifts(const std::vector<TMBGiftRecord>& page) {
   if (page.size() <= 9) NoMoreGift = true;
   for (const auto& g : page) {
-    if (std::none_of(_gifts.begin(), _gifts.end(), [&](const auto& h) { return h.gguid == g.gguid; }))
+    // As with letters; opening one of id 0 would also ask for every gift at once.
+    if (g.gguid != 0 &&
+        std::none_of(_gifts.begin(), _gifts.end(), [&](const auto& h) { return h.gguid == g.gguid; }))
       _gifts.emplace_back(g);
   }
   SortGift();
 }
 
 void TMBGlobalMailContainer::AddGift(const TMBGiftRecord& g) {
-  if (std::none_of(_gifts.begin(), _gifts.end(), [&](const auto& h) { return h.gguid == g.gguid; }))
+  if (g.gguid != 0 &&
+      std::none_of(_gifts.begin(), _gifts.end(), [&](const auto& h) { return h.gguid == g.gguid; }))
     _gifts.emplace_back(g);
   SortGift();
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/state_machine.h"
 #include "data/state/mail_container.h"
 #include "features/mail/mail_install.h"
+#include "protocol/gift.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "tests/features/mail/mail_fixture.h"
 
@@ -57,6 +60,65 @@ TEST_F(MailWorld, OpeningTheBoxAsksForTheFirstPagesOnlyWhileMoreMayCome) {
   router->evt_MailShowList.Fire();
   binder->State()->IsDeploymentMode = false;
   EXPECT_EQ(front->sent.size(), before);
+}
+
+// A letter, notice or gift the server sent without its id is not filed: as the lowest id it would
+// send the next page request back to the newest page, again and again.
+TEST_F(MailWorld, AnEntryWithoutAnIdIsNotFiledAndPagingGoesOnBelowTheRest) {
+  const MsgPtr<Mail> noId = Mail::CreateBuilder().SetState("N").SetFromKakaoid("friend-a").Build();
+  const MsgPtr<Gift> noGguid = Gift::CreateBuilder().SetState("N").SetMoney(10).Build();
+  auto letters = M_RpyGetMaillist::CreateBuilder();
+  auto notices = M_RpyGetNoticelist::CreateBuilder();
+  auto gifts = M_RpyGetGiftlist::CreateBuilder();
+  for (int i = 0; i < 9; ++i) {
+    letters.AddMail(Letter(100 - i, "N"));
+    notices.AddNotice(Letter(200 - i, "N"));
+    gifts.AddGift(Gift::CreateBuilder().SetGguid(300 - i).SetState("N").SetMoney(10).Build());
+  }
+  letters.AddMail(noId);
+  notices.AddNotice(noId);
+  gifts.AddGift(noGguid);
+  front->OnDispatch(letters.Build());
+  front->OnDispatch(notices.Build());
+  front->OnDispatch(gifts.Build());
+  front->OnDispatch(M_NtfRecvMail::CreateBuilder().SetMail(noId).Build());
+  front->OnDispatch(M_NtfRecvNotice::CreateBuilder().AddNotice(noId).Build());
+  for (int32_t id : {msgid::M_RpyGetMaillist, msgid::M_RpyGetNoticelist, msgid::M_RpyGetGiftlist})
+    front->Settle(id);
+
+  struct Case {
+    const char* kind;
+    size_t held;
+    bool anyWithoutId;
+    std::function<void()> next;
+    std::function<int64_t()> asked;
+  };
+  auto last = [this](auto parse) { return parse(std::span<const uint8_t>(front->sent.back().second)); };
+  const std::vector<Case> cases = {
+      {"letters", box->Mails().size(),
+       std::any_of(box->Mails().begin(), box->Mails().end(), [](const auto& m) { return m.mguid == 0; }),
+       [this] { router->evt_MailListRequest.Fire(); },
+       [&] { return last([](auto b) { return M_ReqGetMaillist::ParseFrom(b)->Mguid(); }); }},
+      {"notices", box->Notices().size(),
+       std::any_of(box->Notices().begin(), box->Notices().end(), [](const auto& m) { return m.mguid == 0; }),
+       [this] { router->evt_NoticeListRequest.Fire(); },
+       [&] { return last([](auto b) { return M_ReqGetNoticelist::ParseFrom(b)->Mguid(); }); }},
+      {"gifts", box->Gifts().size(),
+       std::any_of(box->Gifts().begin(), box->Gifts().end(), [](const auto& g) { return g.gguid == 0; }),
+       [this] { router->evt_GiftMailRequest.Fire(); },
+       [&] { return last([](auto b) { return M_ReqGetGiftlist::ParseFrom(b)->Gguid(); }); }},
+  };
+  const std::vector<int64_t> lowest{92, 192, 292};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(c.held, 9u) << c.kind;
+    EXPECT_FALSE(c.anyWithoutId) << c.kind;
+    c.next();
+    EXPECT_EQ(c.asked(), lowest[i]) << c.kind << ": the next page is asked below the lowest id held";
+  }
+  EXPECT_EQ(box->UnreadMailCount(), 9);
+  EXPECT_EQ(box->UnreadNoticeCount(), 9);
+  EXPECT_EQ(box->UnOpenedGiftCount(), 9);
 }
 
 TEST_F(MailWorld, ReadMarksHeldBehindTheFilterGoOutWhenTheReplySettles) {
