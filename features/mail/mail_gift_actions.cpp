@@ -85,8 +85,9 @@ void TMBControllerMail::OnNetworkRpyOpenGift(const M_RpyOpenGift* reply) {
   if (!reply || reply->Result() != M_RpyOpenGift::Types::Result::RESULT_SUCCESS) return;
   TMBGlobalMailContainer* mails = Container();
   if (!mails) return;
-  // -1 names no gift of the list: what it brought was applied, the list stays.
-  if (reply->Gguid() >= 0) mails->OpenGift(reply->Gguid());
+  // -1 names no gift of the list: what it brought was applied, the list stays. Without the field the
+  // id would read as 0, which opens every gift.
+  if (reply->HasGguid() && reply->Gguid() >= 0) mails->OpenGift(reply->Gguid());
   if (_router) _router->evt_GiftListChanged.Fire();
 }
 

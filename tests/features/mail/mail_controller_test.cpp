@@ -121,6 +121,32 @@ TEST_F(MailWorld, AnEntryWithoutAnIdIsNotFiledAndPagingGoesOnBelowTheRest) {
   EXPECT_EQ(box->UnOpenedGiftCount(), 9);
 }
 
+// An opening's answer names its gift, or 0 for all of them; one that names none opens none.
+TEST_F(MailWorld, AnOpenedGiftsAnswerWithoutItsIdOpensNoGift) {
+  front->OnDispatch(M_RpyGetGiftlist::CreateBuilder()
+                        .AddGift(Gift::CreateBuilder().SetGguid(7).SetState("N").SetMoney(10).Build())
+                        .AddGift(Gift::CreateBuilder().SetGguid(8).SetState("N").SetMoney(20).Build())
+                        .Build());
+  front->Settle(msgid::M_RpyGetGiftlist);
+  ASSERT_EQ(box->UnOpenedGiftCount(), 2);
+  using Result = M_RpyOpenGift::Types::Result;
+  struct Case {
+    const char* name;
+    MsgPtr<M_RpyOpenGift> reply;
+    int32_t unopened;
+  };
+  const Case cases[] = {
+      {"without its id", M_RpyOpenGift::CreateBuilder().SetResult(Result::RESULT_SUCCESS).Build(), 2},
+      {"naming gift 8", M_RpyOpenGift::CreateBuilder().SetResult(Result::RESULT_SUCCESS).SetGguid(8).Build(),
+       1},
+  };
+  for (const Case& c : cases) {
+    front->OnDispatch(c.reply);
+    EXPECT_EQ(box->UnOpenedGiftCount(), c.unopened) << c.name;
+  }
+  for (const TMBGiftProperty& g : box->Gifts()) EXPECT_EQ(g.IsOpened(), g.gguid == 8) << g.gguid;
+}
+
 TEST_F(MailWorld, ReadMarksHeldBehindTheFilterGoOutWhenTheReplySettles) {
   LetterPage(10, 3);
   router->evt_MailAsRead.Fire(Held(10));
