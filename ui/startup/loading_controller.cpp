@@ -360,6 +360,14 @@ void TMBControllerLoading::ReleaseHouseCover() {
   if (had && router_) router_->evt_HouseCoverReleased.Fire(this);
 }
 
+void TMBControllerLoading::EndCutHouseSwitch() {
+  // A house switch whose list was dropped never ends by itself, and its cover takes every touch:
+  // it fades out over the house as far as it was built.
+  if (!houseCover_ || houseReady_) return;
+  nextHouseStep_ = false;
+  houseReady_ = true;
+}
+
 void TMBControllerLoading::ForgetRouter() {
   releaseStep_.clear();
   loadingSteps_.clear();
@@ -380,6 +388,7 @@ void TMBControllerLoading::SessionRestore(int32_t result, int64_t aguid, const s
   loginUserid_ = userid;
   sessionRestoring_ = true;
   ReleaseSteps();
+  EndCutHouseSwitch();
   if (!isOwnScene() && router_) router_->evt_RestoreWhileVisiting.Fire();
   MakeRestoreSteps(result);
   if (loadingSteps_.empty()) {
@@ -547,6 +556,7 @@ void TMBControllerLoading::Update(double now, double deadlineNow) {
     KeepForResume();
     runningAction_.clear();
     ReleaseSteps();
+    EndCutHouseSwitch();
     sessionRestoring_ = false;
     if (network_) {
       AnnounceReconnect();

@@ -170,6 +170,7 @@ class TMBControllerLoading : public TMBSubscriber {
   void ResumeInterruptedList();
   void EndGameLoading();
   void ReleaseSteps();
+  void EndCutHouseSwitch();
   void Run(const std::string& action);
   void StartReconnectAttempt();
   void GiveUpReconnect();

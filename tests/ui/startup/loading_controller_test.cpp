@@ -167,6 +167,37 @@ TEST_F(LoadingFixture, HouseSwitchDefersTheNextStepToTheNextFrame) {
   EXPECT_FALSE(C::IsShowingSceneTransition());
 }
 
+// A house switch whose list is dropped before its last step (a step that timed out, a log-in's restore
+// mid-switch) still lifts its cover, which would otherwise take every touch for good.
+TEST_F(LoadingFixture, HouseSwitchCutShortLiftsItsCover) {
+  engine::ScopedLogCapture log;
+  struct Case {
+    const char* name;
+    double at;  // when the list is cut
+    std::function<void()> cut;
+  };
+  const double late = 2 + C::DefaultStepTimeoutSeconds;
+  const std::vector<Case> cases = {
+      {"step timed out", late, [&] { loading->Update(late); }},
+      {"restore mid-switch", 1.2, [&] { loading->SessionRestore(C::RESULT_CACHED, 1, "me"); }},
+  };
+  auto main = C::isMainScene.Replace([] { return true; });
+  for (const Case& c : cases) {
+    loading = std::make_unique<C>(&router);
+    actions.clear();
+    loading->Update(1);
+    router.evt_GoBackHomeStarted.Fire();
+    loading->StartGameLoading();
+    loading->Update(1.1);
+    ASSERT_EQ(actions.back(), "LoadingRooms") << c.name;  // its ending never comes
+    c.cut();
+    double t = c.at;
+    for (int i = 0; i < 10 && loading->houseCover(); ++i) loading->Update(t += 0.05);
+    EXPECT_FALSE(loading->houseCover()) << c.name;
+    EXPECT_FALSE(C::IsShowingSceneTransition()) << c.name;
+  }
+}
+
 TEST_F(LoadingFixture, RestoreListsByResult) {
   using R = TMBGlobalEventRouter;
   struct Step {
