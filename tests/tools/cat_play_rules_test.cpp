@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "protocol/cat.tmb.h"
@@ -64,6 +65,15 @@ class CatPlayRulesTest : public ::testing::Test {
     auto b = M_ReqConcertCatAll::CreateBuilder();
     for (int64_t c : cguids) b.AddCatsCguid(c);
     return rules_.GroupConcert(*b.Build());
+  }
+  // Rules of a concert reward table of the test's own (read as they are made; the folder goes after).
+  std::unique_ptr<CatPlayRules> RulesOfTable(const std::string& table) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("cat-play-table-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "ConcertRewardTable.xml") << table;
+    auto rules = std::make_unique<CatPlayRules>(data, purse_, cats_);
+    return rules;
   }
   std::shared_ptr<FarmRules> purse_ = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
   std::shared_ptr<CatRules> cats_ = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", purse_);
@@ -177,17 +187,12 @@ TEST_F(CatPlayRulesTest, AConcertIsGivenOnlyByARestedCatOfTheTopLevelInTheHouse)
 // The table's weights are drawn from whatever their sum: weights that together pass what 32 bits hold
 // still give the concert its rewards, each of a row that has weight.
 TEST_F(CatPlayRulesTest, AConcertDrawsItsRewardsFromWeightsSummingPast32Bits) {
-  const std::filesystem::path data =
-      std::filesystem::temp_directory_path() / ("cat-play-weights-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(data);
-  std::ofstream(data / "ConcertRewardTable.xml") << R"(<Table>
+  const auto rules = RulesOfTable(R"(<Table>
   <Element concert_reward_id="1" reward_type="money" cnt="5" prob="2000000000" last_prob="2000000000" />
   <Element concert_reward_id="2" reward_type="bell" cnt="1" prob="2000000000" last_prob="2000000000" />
   <Element concert_reward_id="3" reward_type="cash" cnt="1" prob="0" last_prob="0" />
-</Table>)";
-  CatPlayRules rules(data, purse_, cats_);
-  const auto given = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
-  std::filesystem::remove_all(data);
+</Table>)");
+  const auto given = rules->Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
   ASSERT_EQ(given->Result(), ConcertResult::RESULT_SUCCESS);
   ASSERT_EQ(given->ConcertRewardIdCount(), CatPlayRules::kConcertRewards);
   for (int32_t id : given->ConcertRewardIdList()) EXPECT_TRUE(id == 1 || id == 2) << id;
@@ -196,19 +201,14 @@ TEST_F(CatPlayRulesTest, AConcertDrawsItsRewardsFromWeightsSummingPast32Bits) {
 // Gains that together pass what 32 bits hold (a concert's rows, experience over many plays) are paid
 // up to the top of each total, never wrapped below what the player had.
 TEST_F(CatPlayRulesTest, GainsPassing32BitsAreHeldAtTheTop) {
-  const std::filesystem::path data =
-      std::filesystem::temp_directory_path() / ("cat-play-amounts-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(data);
-  std::ofstream(data / "ConcertRewardTable.xml") << R"(<Table>
+  const auto rules = RulesOfTable(R"(<Table>
   <Element concert_reward_id="1" reward_type="money" cnt="1500000000" prob="1" last_prob="0" />
   <Element concert_reward_id="2" reward_type="exp" cnt="1500000000" prob="0" last_prob="1" />
-</Table>)";
-  CatPlayRules rules(data, purse_, cats_);
+</Table>)");
   const int32_t expBefore = cats_->PlayerNow().exp;
-  const auto first = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
+  const auto first = rules->Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
   purse_->Advance(CatPlayRules::kConcertCoolTime);
-  const auto second = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
-  std::filesystem::remove_all(data);
+  const auto second = rules->Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
   ASSERT_EQ(first->Result(), ConcertResult::RESULT_SUCCESS);
   ASSERT_EQ(second->Result(), ConcertResult::RESULT_SUCCESS);
   // Two money rows of one concert pass 32 bits together; two concerts' experience does.
@@ -248,14 +248,10 @@ TEST_F(CatPlayRulesTest, AGroupConcertTakesTheCatsOfTheListThatCanGiveOne) {
 // The client shows each reward of a group concert once for every cat that took part: the server pays
 // so, a single concert once.
 TEST_F(CatPlayRulesTest, AGroupConcertPaysEachRewardForEveryCatThatTookPart) {
-  const std::filesystem::path data =
-      std::filesystem::temp_directory_path() / ("cat-play-group-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(data);
-  std::ofstream(data / "ConcertRewardTable.xml") << R"(<Table>
+  const auto rules = RulesOfTable(R"(<Table>
   <Element concert_reward_id="1" reward_type="money" cnt="5" prob="1" last_prob="0" />
   <Element concert_reward_id="2" reward_type="item" itemid="2000001" cnt="3" prob="0" last_prob="1" />
-</Table>)";
-  CatPlayRules rules(data, purse_, cats_);
+</Table>)");
   struct Case {
     std::vector<int64_t> cats;
     int32_t takingPart;
@@ -268,7 +264,7 @@ TEST_F(CatPlayRulesTest, AGroupConcertPaysEachRewardForEveryCatThatTookPart) {
     const int32_t items = purse_->PileOf(2000001) ? purse_->PileOf(2000001)->cnt : 0;
     auto b = M_ReqConcertCatAll::CreateBuilder();
     for (int64_t cguid : c.cats) b.AddCatsCguid(cguid);
-    const auto group = rules.GroupConcert(*b.Build());
+    const auto group = rules->GroupConcert(*b.Build());
     ASSERT_EQ(group->Result(), GroupResult::RESULT_SUCCESS);
     ASSERT_EQ(group->CatsCount(), c.takingPart);
     const int32_t draws = CatPlayRules::kConcertRewards - 1;
@@ -279,8 +275,7 @@ TEST_F(CatPlayRulesTest, AGroupConcertPaysEachRewardForEveryCatThatTookPart) {
   }
   ASSERT_TRUE(cats_->Edit(kStar, [](CatRules::CatState& s) { s.concertExpireTime = 0; }));
   const int32_t money = purse_->Money();
-  const auto single = rules.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
-  std::filesystem::remove_all(data);
+  const auto single = rules->Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
   ASSERT_EQ(single->Result(), ConcertResult::RESULT_SUCCESS);
   EXPECT_EQ(single->Money(), money + 5 * (CatPlayRules::kConcertRewards - 1));
 }
