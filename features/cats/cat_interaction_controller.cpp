@@ -424,9 +424,17 @@ void TMBControllerCatInteraction::Evt_CatInteractionSucceeded(TMBCatAI* cat) {
   TMBCatInteractionInfo* slot = TargetSlotOf(cat);
   if (!slot) return;
   TMBCatAI* target = slot->targetCat.get();
-  if (TMBNetwork* front = InteractionFront(); front && target->property)
+  if (TMBNetwork* front = InteractionFront(); front && target->property) {
     front->ReqInteractCat(target->property->cuid, static_cast<int32_t>(target->interactionType),
                           target->interactionFeedId);
+    if (!front->LastSendWentOut()) {
+      // The server never heard of it: the wish stays the cat's, which goes back to it to be served
+      // again, rather than being lost with its slot.
+      target->AssignInteraction(target->interactionType, target->interactionFurniture.get(),
+                                target->interactionFeedId);
+      return;
+    }
+  }
   ResetInteraction(slot->index);
 }
 

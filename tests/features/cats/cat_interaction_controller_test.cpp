@@ -1,7 +1,7 @@
 // The cat interaction controller's replies: a fur tuft cleaned with its reward, a failed one freed
 // for another touch (as is one whose report did not go out), a cat's wish rewarded through the reward hub
-// with the feed eaten, also once its cat has left the house; the tufts shed for the time away; and the tuft's
-// pulse.
+// with the feed eaten, also once its cat has left the house, and kept while its report did not go out;
+// the tufts shed for the time away; and the tuft's pulse.
 
 #include "features/cats/cat_interaction_controller.h"
 
@@ -422,6 +422,45 @@ TEST_F(CatInteractionTest, AReadyCatLeftAloneFailsAndARunningWishIsDroppedAfterI
     controller_->ResetInteraction(0);
   }
   binder_->router()->evt_CatInteractionFailed.UnRegister({&seen_, &InteractionSeen::Failed});
+}
+
+TEST_F(CatInteractionTest, AServedWishStaysTheCatsWhileItsReportDidNotGoOut) {
+  binder_->router()->evt_SceneLoadingEnded.Fire();  // the own house has loaded: the slot takes part
+  Free();
+  struct Case {
+    const char* name;
+    bool connected, heldBack, kept;
+  } const cases[] = {
+      {"reported", true, false, false}, {"offline", false, false, true}, {"held back", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller_->AssignInteraction(*controller_->GetInteractionInfo(0), cat_, CAT_INTERACT_TYPE_HUNGRY);
+    cat_->interactionFeedId = 2000001;
+    cat_->ReadyInteraction();
+    cat_->interactionPhase = TMBCatAI::InteractionPhase::Interaction;  // the player served it
+    front_->connected = c.connected;
+    front_->heldBack = c.heldBack;
+    const size_t before = front_->sent.size();
+    binder_->router()->evt_CatInteractionSucceeded.Fire(cat_);
+    ASSERT_EQ(front_->sent.size(), before + 1);
+    EXPECT_EQ(front_->Last<M_ReqInteractCat>()->Cguid(), 903);
+    const TMBCatInteractionInfo& slot = controller_->Slots()[0];
+    EXPECT_EQ(slot.targetCat.get() == cat_, c.kept);
+    EXPECT_EQ(slot.cuid == 903, c.kept);
+    if (c.kept) {
+      // The cat goes back to its wish, the same kind and feed, for the player to serve again.
+      EXPECT_EQ(cat_->interactionPhase, TMBCatAI::InteractionPhase::Assign);
+      EXPECT_EQ(cat_->interactionType, CAT_INTERACT_TYPE_HUNGRY);
+      EXPECT_EQ(cat_->interactionFeedId, 2000001);
+      front_->connected = true;
+      front_->heldBack = false;
+      cat_->interactionPhase = TMBCatAI::InteractionPhase::Interaction;
+      binder_->router()->evt_CatInteractionSucceeded.Fire(cat_);
+      EXPECT_EQ(front_->sent.size(), before + 2);
+    }
+    EXPECT_EQ(slot.targetCat.get(), nullptr) << "a reported wish frees its slot";
+    EXPECT_EQ(cat_->interactionPhase, TMBCatAI::InteractionPhase::None);
+  }
 }
 
 TEST_F(CatInteractionTest, HeartsAFedCatGivesFlyAndTheSkillsShareIsShownApart) {
