@@ -423,15 +423,17 @@ void TMBUIWindowCatHobbyReward::Awake() {
 
 void TMBUIWindowCatHobbyReward::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBKilnUIMessageWindow::Set(datas, caller);
-  TMBCatProperty* const* cat = datas.size() > 0 ? std::any_cast<TMBCatProperty*>(&datas[0]) : nullptr;
+  // The record is found as the window shows: it may have gone while the window waited its turn.
+  const int64_t* cuid = datas.size() > 0 ? std::any_cast<int64_t>(&datas[0]) : nullptr;
+  const TMBCatPropertyPtr cat = cuid ? HobbyRecord(*cuid) : nullptr;
   const int32_t* item = datas.size() > 1 ? std::any_cast<int32_t>(&datas[1]) : nullptr;
-  if (!cat || !*cat) return;
+  if (!cat) return;
   const TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-  if (const TMBCatMetaData* kind = (*cat)->CatData())
-    SetAtlasIcon(catIcon.get(), TMBGlobalAtlasContainer::GetItemAtlasName((*cat)->catId), kind->icon, true);
+  if (const TMBCatMetaData* kind = cat->CatData())
+    SetAtlasIcon(catIcon.get(), TMBGlobalAtlasContainer::GetItemAtlasName(cat->catId), kind->icon, true);
   if (comment)
     comment->set_text(
-        TMBKilnUI::ConvertColorMarkup(tables.catLinesMetaData().GetLines((*cat)->catId, "reward")));
+        TMBKilnUI::ConvertColorMarkup(tables.catLinesMetaData().GetLines(cat->catId, "reward")));
   const TMBItemMetaDataBase* present = item ? tables.itemMetaData().GetData(*item) : nullptr;
   if (!present) {
     if (description) description->set_text("");
@@ -441,7 +443,7 @@ void TMBUIWindowCatHobbyReward::Set(const TMBWindowData& datas, SceneObject* cal
   // The cat's name is the player's text: shown as written, never read as markup.
   if (description)
     description->set_text(TMBKilnUI::ConvertColorMarkup(
-        TMBLocalizedFormat("@CatHobbyRewardDescription", TMBGlobalUtil::EscapeMarkup((*cat)->Name()),
+        TMBLocalizedFormat("@CatHobbyRewardDescription", TMBGlobalUtil::EscapeMarkup(cat->Name()),
                            TMBGlobalUtil::AddKoreanEULREUL(present->name))));
 }
 

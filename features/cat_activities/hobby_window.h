@@ -120,7 +120,7 @@ class TMBUIWindowCatHobbyReward
   bool ShowMessageBody() const override { return false; }
   bool ReuseAfterClose() const override { return false; }
   void Awake() override;
-  // data[0]: the cat's record; data[1]: the present's item id.
+  // data[0]: the cat's id (int64_t); data[1]: the present's item id.
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   void Confirm() override { OnClickClose(); }
 

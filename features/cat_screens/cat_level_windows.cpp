@@ -73,6 +73,14 @@ void SetLevelUpScale(ui::Text* t, float scale) {
   if (t) t->transform().set_local_scale({scale, scale, 1});
 }
 
+// The record of the cat whose id the window was given, found as it shows: it may have gone while the
+// window waited its turn.
+TMBCatPropertyPtr ShownCat(const TMBWindowData& datas) {
+  const int64_t* cuid = datas.empty() ? nullptr : std::any_cast<int64_t>(&datas[0]);
+  TMBGlobalCatContainer* cats = cuid ? cat_screens::Cats() : nullptr;
+  return cats ? cats->GetCatProperty(*cuid) : nullptr;
+}
+
 }  // namespace
 
 // ---- level-up window ----
@@ -168,9 +176,7 @@ void TMBUIWindowCatLevelUp::Set(const TMBWindowData& datas, engine::SceneObject*
   TMBKilnUIMessageWindow::Set(datas, caller);
   ready = false;
   StopRoutine("Reveal");
-  TMBCatProperty* cat = nullptr;
-  if (!datas.empty())
-    if (auto* p = std::any_cast<TMBCatProperty*>(&datas[0])) cat = *p;
+  const TMBCatPropertyPtr cat = ShownCat(datas);
   for (RewardRow* row : {&skillUp1, &skillUp2, &newOrder}) {
     if (ui::RectTransform* r = row->Root.get()) r->object().SetActive(false);
     for (ui::Text* t : {row->Description.get(), row->Previous.get(), row->Highlight.get()})
@@ -187,7 +193,7 @@ void TMBUIWindowCatLevelUp::Set(const TMBWindowData& datas, engine::SceneObject*
   float delay = 0;
   if (TMBUIRenderTextureCat* preview_cat = TMBUIRenderTextureCat::Instance()) {
     preview_cat->Assign(preview.get());
-    preview_cat->Set(cat);
+    preview_cat->Set(cat.get());
     engine::SceneObject* root = preview_cat->catAnimationRoot.get();
     auto* anim = root ? root->GetComponent<engine::Animation>() : nullptr;
     if (anim && anim->HasClip("C_LevelUp")) {
@@ -441,9 +447,7 @@ void TMBUIWindowCatMaxLevelAlert::Awake() {
 
 void TMBUIWindowCatMaxLevelAlert::Set(const TMBWindowData& datas, engine::SceneObject* caller) {
   TMBKilnUIMessageWindow::Set(datas, caller);
-  TMBCatProperty* cat = nullptr;
-  if (!datas.empty())
-    if (auto* p = std::any_cast<TMBCatProperty*>(&datas[0])) cat = *p;
+  const TMBCatPropertyPtr cat = ShownCat(datas);
   if (!cat) return;
   if (const TMBCatMetaData* kind = TMBMetaDataBinder::instance().itemMetaData().GetCatData(cat->catId))
     SetAtlasIcon(catIcon.get(), TMBGlobalAtlasContainer::GetItemAtlasName(kind->itemId), kind->icon, false);

@@ -52,7 +52,7 @@ class TMBUIWindowCatLevelUp : public engine::ComponentOf<TMBUIWindowCatLevelUp, 
   void OnEnable() override;
   void OnDisable() override;
   void LateUpdate() override;
-  // data[0]: the cat's record, already at its new level.
+  // data[0]: the cat's id (int64_t), its record already at its new level.
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
 
   // Each tag colour multiplied channel by channel with `tint`, after the game's markup is converted.
@@ -105,7 +105,7 @@ class TMBUIWindowCatMaxLevelAlert
   bool ShowMessageBody() const override { return false; }
 
   void Awake() override;
-  // data[0]: the cat's record, at its top level.
+  // data[0]: the cat's id (int64_t), its record at its top level.
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   void Confirm() override { OnClickClose(); }
 

@@ -1,5 +1,6 @@
 // A cat's hobby window: what an order brings is the table's, grown by the player's passive skills, and
-// held to what 32 bits carry however far the skill table's rates grow it.
+// held to what 32 bits carry however far the skill table's rates grow it. The hobby's present names the
+// cat it finds as it shows, none once the cat has gone.
 
 #include "features/cat_activities/hobby_window.h"
 
@@ -8,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/scene_object.h"
+#include "engine/ui/text.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 
@@ -61,6 +64,29 @@ TEST_F(HobbyWindow, AnOrdersRewardGrownPastWhat32BitsCarryShowsTheMostTheyDo) {
     EXPECT_EQ(w->RowText("Hobby101", "Money"), c.money);
     EXPECT_EQ(w->RowText("Hobby101", "Experience"), "5");
     w->object().Destroy();
+  }
+}
+
+TEST_F(HobbyWindow, ThePresentNamesTheCatFoundAsItShows) {
+  TMBLocalization::SetTable({{"CatHobbyRewardDescription", "{0}: {1}"}});
+  cat_->SetName("<b>나비</b>");
+  const struct {
+    const char* name;
+    int64_t cuid;
+    std::string shown;
+  } cases[] = {{"held", 901, "<b>나비</b>: "}, {"gone while the window waited", 902, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::SceneObject* o = rt.CreateObject("CatHobbyReward");
+    o->SetActive(false);
+    auto* w = o->AddComponent<TMBUIWindowCatHobbyReward>();
+    o->SetActive(true);
+    w->Set({c.cuid, int32_t{2000001}}, nullptr);
+    ASSERT_NE(w->description.get(), nullptr);
+    const std::string shown = engine::ui::StripRichText(w->description->text());
+    EXPECT_EQ(shown.substr(0, c.shown.size()), c.shown);
+    EXPECT_EQ(shown.empty(), c.shown.empty()) << shown;
+    o->Destroy();
   }
 }
 

@@ -1,6 +1,7 @@
 // A cat's level-up window as its popup event opens it: the rows the new level brings, revealed one after
-// another, the window closable only once they have shown; and the top-level alert, naming the cat as
-// the player wrote the name, markup in it shown as written, its OK closing it.
+// another, the window closable only once they have shown; the top-level alert, naming the cat as
+// the player wrote the name, markup in it shown as written, its OK closing it; and both finding the
+// cat's record as they show, none once it has gone.
 
 #include "features/cat_screens/cat_level_windows.h"
 
@@ -13,6 +14,7 @@
 #include "core/popup_event_type.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/component_registry.h"
 #include "engine/ui/image.h"
@@ -29,6 +31,7 @@ class CatLevelWindows : public windows_test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    TMBGameContextBinder::ResetSingletonForTesting();
     TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
     testing::LoadSampleTables({&tables.itemMetaData(), &tables.passiveSkillMetaData(),
                                &tables.catHobbyMetaData(), &tables.bistroMenuMetaData()});
@@ -52,6 +55,21 @@ class CatLevelWindows : public windows_test::WindowTest {
          {TMBControllerModalWindow::Types::CatLevelUp, TMBControllerModalWindow::InstantiateTypes::Dynamic,
           "UI/Windows/CatLevelUp", false}});
   }
+  void TearDown() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    WindowTest::TearDown();
+  }
+  // A cat the player holds; the container keeps its record.
+  TMBCatProperty& Hold(int64_t cuid, int32_t kind, const std::string& name, int32_t level) {
+    auto cat = std::make_shared<TMBCatProperty>();
+    cat->cuid = cuid;
+    cat->catId = kind;
+    cat->SetName(name);
+    cat->SetLevel(level);
+    Cats().AddCatProperty(cat);
+    return *cat;
+  }
+  static TMBGlobalCatContainer& Cats() { return *TMBGameContextBinder::instance()->catContainer(); }
   TMBUIWindowCatLevelUp* LevelUp() const {
     engine::SceneObject* w = windows_->ActiveWindow();
     return w && w->active_in_hierarchy() ? w->GetComponent<TMBUIWindowCatLevelUp>() : nullptr;
@@ -78,11 +96,9 @@ TEST_F(CatLevelWindows, TheTopLevelAlertNamesTheCatAsWritten) {
                                 {"[ff0000]빨강[-]", "[ff0000]빨강[-]을 최고 레벨이 되었어요!"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    TMBCatProperty cat;
-    cat.cuid = 902;
-    cat.catId = 2;
-    cat.SetName(c.given);
-    router().evt_PopupEventStarted.Fire(TMBPopupEvent_Type::CatMaxLevelWindow, std::vector<std::any>{&cat});
+    Hold(902, 2, c.given, 10);
+    router().evt_PopupEventStarted.Fire(TMBPopupEvent_Type::CatMaxLevelWindow,
+                                        std::vector<std::any>{int64_t{902}});
     Step(2);
     TMBUIWindowCatMaxLevelAlert* alert = Alert();
     ASSERT_NE(alert, nullptr);
@@ -92,6 +108,7 @@ TEST_F(CatLevelWindows, TheTopLevelAlertNamesTheCatAsWritten) {
     alert->ConfirmControl()->Press();
     Step(10);
     EXPECT_EQ(Alert(), nullptr) << "its OK closes it";
+    Cats().ClearCatProperty();
   }
 }
 
@@ -112,12 +129,9 @@ TEST_F(CatLevelWindows, ALevelUpRevealsWhatTheLevelBroughtAndClosesOnlyOnceShown
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMBCatProperty cat;
-    cat.cuid = 902;
-    cat.catId = c.kind;
-    cat.SetName("<i>별</i>");
-    cat.SetLevel(c.level);
-    router().evt_PopupEventStarted.Fire(TMBPopupEvent_Type::CatLevelUpWindow, std::vector<std::any>{&cat});
+    Hold(902, c.kind, "<i>별</i>", c.level);
+    router().evt_PopupEventStarted.Fire(TMBPopupEvent_Type::CatLevelUpWindow,
+                                        std::vector<std::any>{int64_t{902}});
     Step(1);
     TMBUIWindowCatLevelUp* window = LevelUp();
     ASSERT_NE(window, nullptr);
@@ -144,7 +158,84 @@ TEST_F(CatLevelWindows, ALevelUpRevealsWhatTheLevelBroughtAndClosesOnlyOnceShown
     window->ConfirmControl()->Press();
     Step(10);
     EXPECT_EQ(LevelUp(), nullptr) << "its OK closes it once ready";
+    Cats().ClearCatProperty();
   }
+}
+
+// The windows wait their turn (behind other popup events, behind another window) while the cat's
+// record may go: stored, the house rebuilt. They carry the cat's id and find the record as they show;
+// a cat gone shows nothing, its level-up closable at once.
+TEST_F(CatLevelWindows, ALevelUpShownAfterItsCatWentShowsNothingOfIt) {
+  struct Requested : TMBSubscriber {
+    std::vector<std::pair<TMBPopupEvent_Type, std::vector<std::any>>> popups;
+    void On(TMBPopupEvent_Type t, const std::vector<std::any>& d, float) { popups.emplace_back(t, d); }
+  } requested;
+  router().evt_PopupEventRequested.Register({&requested, &Requested::On});
+  std::vector<TMBPopupEvent_Type> ended;
+  struct Ended : TMBSubscriber {
+    std::vector<TMBPopupEvent_Type>* ended;
+    void On(TMBPopupEvent_Type t) { ended->push_back(t); }
+  } sink;
+  sink.ended = &ended;
+  router().evt_PopupEventClose.Register({&sink, &Ended::On});
+  enum class Gone { Never, BeforeItsTurn, BehindAnotherWindow };
+  struct Case {
+    const char* name;
+    Gone gone;
+  };
+  const std::vector<Case> cases{{"still held", Gone::Never},
+                                {"gone before its turn", Gone::BeforeItsTurn},
+                                {"gone behind another window", Gone::BehindAnotherWindow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    requested.popups.clear();
+    ended.clear();
+    Hold(903, 2, "나비", 10);
+    Hold(902, 2, "까망이", 2).SetLevel(3);
+    ASSERT_EQ(requested.popups.size(), 1u);
+    ASSERT_EQ(requested.popups[0].first, TMBPopupEvent_Type::CatLevelUpWindow);
+    if (c.gone == Gone::BehindAnotherWindow)
+      router().evt_PopupEventStarted.Fire(TMBPopupEvent_Type::CatMaxLevelWindow,
+                                          std::vector<std::any>{int64_t{903}});
+    // The records go, the new house's come in other places.
+    if (c.gone == Gone::BeforeItsTurn) {
+      Cats().ClearCatProperty();
+      Hold(903, 2, "나비", 10);
+    }
+    router().evt_PopupEventStarted.Fire(requested.popups[0].first, requested.popups[0].second);
+    if (c.gone == Gone::BehindAnotherWindow) {
+      Cats().ClearCatProperty();
+      Hold(903, 2, "나비", 10);
+      Step(2);
+      ASSERT_NE(Alert(), nullptr);
+      Alert()->ConfirmControl()->Press();
+      Step(10);
+    }
+    Step(2);
+    TMBUIWindowCatLevelUp* window = LevelUp();
+    if (c.gone == Gone::BeforeItsTurn) {
+      EXPECT_EQ(window, nullptr);
+      EXPECT_EQ(ended, std::vector<TMBPopupEvent_Type>{TMBPopupEvent_Type::CatLevelUpWindow})
+          << "its event ends at once";
+    } else {
+      ASSERT_NE(window, nullptr);
+      const bool held = c.gone == Gone::Never;
+      EXPECT_EQ(engine::ui::StripRichText(window->NameLabel()->text()), held ? "까망이가" : "");
+      EXPECT_EQ(window->ShownLevel(), held ? 3 : 0);
+      if (!held) {
+        EXPECT_TRUE(window->Ready()) << "nothing to reveal";
+        EXPECT_EQ(Shown(window->SkillRow()), "");
+      }
+      Step(90);
+      ASSERT_TRUE(window->Ready());
+      window->ConfirmControl()->Press();
+      Step(10);
+      EXPECT_EQ(LevelUp(), nullptr);
+    }
+    Cats().ClearCatProperty();
+  }
+  router().evt_PopupEventRequested.UnRegister({&requested, &Requested::On});
+  router().evt_PopupEventClose.UnRegister({&sink, &Ended::On});
 }
 
 TEST_F(CatLevelWindows, TheDescriptionsTagColoursTakeTheLabelsTint) {

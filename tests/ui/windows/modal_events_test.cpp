@@ -8,6 +8,7 @@
 #include "core/popup_event_type.h"
 #include "data/state/cat_containers.h"
 #include "data/state/friend_property.h"
+#include "data/state/game_context_binder.h"
 #include "engine/tasks.h"
 #include "protocol/cat.tmb.h"
 #include "tests/support/tables.h"
@@ -169,7 +170,12 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
       [](int32_t id) { return std::any(std::string("quest ") + std::to_string(id)); });
   TMBWindowServices::timeQuest.Fill(
       [](int32_t id) { return std::any(std::string("time quest ") + std::to_string(id)); });
-  TMBCatProperty cat;
+  // The cat windows carry the id of a cat the player holds.
+  TMBGameContextBinder::ResetSingletonForTesting();
+  auto cat = std::make_shared<TMBCatProperty>();
+  cat->cuid = 77;
+  TMBGameContextBinder::instance()->catContainer()->AddCatProperty(cat);
+  const int64_t held = 77, gone = 78;
   const auto concert = M_RpyConcertCat::CreateBuilder().Build();
   const auto groupConcert = M_RpyConcertCatAll::CreateBuilder().Build();
   struct Case {
@@ -183,12 +189,12 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
       {P::QuestRewardWindow, {1}, Types::QuestReward, 1},
       {P::QuestRewardWindow, {2, 10, 20, 30}, Types::QuestReward, 4},
       {P::LevelUpWindow, {12}, Types::LevelUp, 1},
-      {P::CatLevelUpWindow, {&cat}, Types::CatLevelUp, 1},
-      {P::CatHobbyRewardWindow, {&cat, 2000001}, Types::CatHobbyReward, 2},
+      {P::CatLevelUpWindow, {held}, Types::CatLevelUp, 1},
+      {P::CatHobbyRewardWindow, {held, 2000001}, Types::CatHobbyReward, 2},
       {P::GetCatWindow, {4, std::shared_ptr<TMBUIOKProcedure>()}, Types::GetCatOkCancel, 2},
       {P::ConcertRewardWindow, {concert}, Types::ConcertRewardDisplay, 1},
       {P::GroupConcertRewardWindow, {groupConcert}, Types::GroupConcertRewardDisplay, 1},
-      {P::CatMaxLevelWindow, {&cat}, Types::CatMaxLevel, 1},
+      {P::CatMaxLevelWindow, {held}, Types::CatMaxLevel, 1},
       {P::StartUpNoticeWindow, {std::string("a"), std::string("b")}, Types::StartUpNotice, 2},
       {P::StarterPackWindow, {}, Types::StarterPack, 0},
   };
@@ -221,14 +227,16 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
       {P::AttendanceWindow, {}},
       {P::LevelUpWindow, {}},
       {P::CatLevelUpWindow, {}},
-      {P::CatHobbyRewardWindow, {&cat}},
+      {P::CatHobbyRewardWindow, {held}},
       {P::GetCatWindow, {}},
       {P::ConcertRewardWindow, {}},
       {P::GroupConcertRewardWindow, {}},
       {P::CatMaxLevelWindow, {}},
-      {P::CatLevelUpWindow, {static_cast<TMBCatProperty*>(nullptr)}},
-      {P::CatMaxLevelWindow, {static_cast<TMBCatProperty*>(nullptr)}},
-      {P::CatHobbyRewardWindow, {static_cast<TMBCatProperty*>(nullptr), 2000001}},
+      {P::CatLevelUpWindow, {gone}},
+      {P::CatMaxLevelWindow, {gone}},
+      {P::CatHobbyRewardWindow, {gone, 2000001}},
+      {P::CatLevelUpWindow, {cat.get()}},
+      {P::CatMaxLevelWindow, {int32_t{77}}},
       {P::GetCatWindow, {99999, std::shared_ptr<TMBUIOKProcedure>()}},
       {P::ConcertRewardWindow, {std::any()}},
       {P::ConcertRewardWindow, {std::shared_ptr<const M_RpyConcertCat>()}},
@@ -254,6 +262,7 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
   router().evt_PopupEventStarted.Fire(P::GetCat, {});
   EXPECT_EQ(controller->QueueLength(), 0u);
   EXPECT_TRUE(ended.empty());
+  TMBGameContextBinder::ResetSingletonForTesting();
 }
 
 // Cat details wait for the portraits pack: one preparation at a time, the details queued once it is

@@ -540,13 +540,15 @@ void TMBControllerModalWindow::Evt_LevelUp(int32_t level) {
 
 void TMBControllerModalWindow::Evt_CatLevelChanged(TMBCatProperty* cat) {
   if (!cat) return;
-  AddPopup(TMBPopupEvent_Type::CatLevelUpWindow, {cat});
+  // The windows wait their turn while the record may go (the cat stored, the house rebuilt): they
+  // carry the cat's id, and find the record when they show.
+  AddPopup(TMBPopupEvent_Type::CatLevelUpWindow, {cat->cuid});
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
   TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr;
   if (!cats || !cats->GetCat(cat->cuid)) return;
   if (const int32_t reward = TMBWindowServices::takeCatRewardItem(cat->cuid); reward != 0)
-    AddPopup(TMBPopupEvent_Type::CatHobbyRewardWindow, {cat, reward});
-  if (cat->IsMaxLevel()) AddPopup(TMBPopupEvent_Type::CatMaxLevelWindow, {cat});
+    AddPopup(TMBPopupEvent_Type::CatHobbyRewardWindow, {cat->cuid, reward});
+  if (cat->IsMaxLevel()) AddPopup(TMBPopupEvent_Type::CatMaxLevelWindow, {cat->cuid});
 }
 
 void TMBControllerModalWindow::Evt_QuestRewardPopUpShow(int32_t questId) {
@@ -653,6 +655,15 @@ std::any Present(const std::any& value) {
   return v && *v ? std::any(*v) : std::any();
 }
 
+// The id of a cat whose record the player holds, none for any other value or a cat gone.
+std::any HeldCatId(const std::any& value) {
+  const int64_t* cuid = std::any_cast<int64_t>(&value);
+  TMBGameContextBinder* context = cuid ? TMBGameContextBinder::Existing() : nullptr;
+  TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr;
+  if (!cats || !cats->GetCatProperty(*cuid)) return {};
+  return *cuid;
+}
+
 // A cat kind's id of the item table, none for any other value.
 std::any KnownCatId(const std::any& value) {
   const int32_t* id = std::any_cast<int32_t>(&value);
@@ -698,11 +709,10 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
       if (!data.empty()) queue(Types::LevelUp, data[0]);
       break;
     case P::CatLevelUpWindow:
-      if (!data.empty()) queue(Types::CatLevelUp, Present<TMBCatProperty*>(data[0]));
+      if (!data.empty()) queue(Types::CatLevelUp, HeldCatId(data[0]));
       break;
     case P::CatHobbyRewardWindow:
-      if (data.size() >= 2)
-        queue(Types::CatHobbyReward, Present<TMBCatProperty*>(data[0]), {As<int32_t>(data[1])});
+      if (data.size() >= 2) queue(Types::CatHobbyReward, HeldCatId(data[0]), {As<int32_t>(data[1])});
       break;
     case P::GetCatWindow:
       if (!data.empty())
@@ -718,7 +728,7 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
         queue(Types::GroupConcertRewardDisplay, Present<std::shared_ptr<const M_RpyConcertCatAll>>(data[0]));
       break;
     case P::CatMaxLevelWindow:
-      if (!data.empty()) queue(Types::CatMaxLevel, Present<TMBCatProperty*>(data[0]));
+      if (!data.empty()) queue(Types::CatMaxLevel, HeldCatId(data[0]));
       break;
     case P::StartUpNoticeWindow:
       requested = QueuePopupWindow(Types::StartUpNotice, Data(data), closeEvent);
