@@ -436,7 +436,9 @@ void TMBCatCandidate::OnClick() {
   if (!_property) return;
   const std::optional<QuestView> quest = TMBCatCandidate::quest(QuestId());
   if (!quest || !quest->allCompleted) {
-    TMBCatCandidate::enqueueWindow(kWindowCatDetailInfo, {std::any(_property.get())}, nullptr);
+    // The window may wait its turn while the candidate leaves or takes another record: it shares
+    // this one.
+    TMBCatCandidate::enqueueWindow(kWindowCatDetailInfo, {std::any(_property)}, nullptr);
     return;
   }
   TMBGameContextBinder* ctx =

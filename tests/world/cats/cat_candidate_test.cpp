@@ -1,5 +1,6 @@
 // The cat controller's candidate timers on a driven clock: a chance to talk every five seconds, six
-// in ten of them taken by one candidate drawn at random, none while any candidate shows a quest icon.
+// in ten of them taken by one candidate drawn at random, none while any candidate shows a quest icon;
+// and a tapped candidate's detail window, which keeps the record it shows while it waits.
 
 #include "world/cats/cat_candidate.h"
 
@@ -99,6 +100,27 @@ TEST_F(CatCandidateTest, AQuestIconOverAnyCandidateSilencesThemAll) {
   std::set<std::string> speakers;
   for (const std::string& l : talks_.lines) speakers.insert(l.substr(0, l.find("의")));
   EXPECT_EQ(speakers.size(), 2u) << "either candidate is drawn";
+}
+
+TEST_F(CatCandidateTest, ATappedCandidatesDetailsKeepItsRecordWhileTheyWait) {
+  std::vector<std::vector<std::any>> queued;
+  const auto windows = TMBCatCandidate::enqueueWindow.Replace(
+      [&](int32_t type, std::vector<std::any> data, std::function<void()>) {
+        EXPECT_EQ(type, TMBCatCandidate::kWindowCatDetailInfo);
+        queued.push_back(std::move(data));
+      });
+  TMBCatCandidate* candidate = Candidate(1);
+  candidate->OnClick();  // no quest of its own: the details open
+  ASSERT_EQ(queued.size(), 1u);
+  // The pool hands the candidate out again before the window's turn: its first record goes.
+  candidate->Set(std::make_shared<TMBCatProperty>());
+  ASSERT_FALSE(queued[0].empty());
+  const auto* shown = std::any_cast<std::shared_ptr<TMBCatProperty>>(&queued[0][0]);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(*shown, nullptr);
+  EXPECT_EQ((*shown)->catId, 1);
+  candidate->object().Destroy();
+  Seconds(0.2);
 }
 
 }  // namespace
