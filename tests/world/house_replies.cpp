@@ -75,9 +75,13 @@ void DeliverFiveRoomsWithUpperDecorations() {
   list.AddDecoration(Decoration::CreateBuilder().SetDguid(91).SetFurnitureid(5000001).SetMap(505));
   list.AddDecoration(Decoration::CreateBuilder().SetDguid(92).SetFurnitureid(5000001).SetMap(508));
   Deliver(list.Build());
+  DeliverRooms(5);
+}
+
+void DeliverRooms(int32_t count) {
   auto rooms = M_RpyGetRoomlist::CreateBuilder();
   rooms.SetResult(GlobalResult::RESULT_GET_START);
-  for (int32_t n = 1; n <= 5; ++n)
+  for (int32_t n = 1; n <= count; ++n)
     rooms.AddRoom(
         Room::CreateBuilder().SetRguid(n * 10).SetRoomNo(n).SetRoof(7000001).SetWall(7010001).SetFloor(
             7020001));

@@ -18,6 +18,8 @@ void DeliverThreeRooms();
 // Five rooms, numbered 1 to 5, and decorations 91 in 505 and 92 in 508 (a visit keeps those above the
 // fourth room to make once the house shows).
 void DeliverFiveRoomsWithUpperDecorations();
+// Rooms numbered 1 to `count`, with server ids 10, 20 ...
+void DeliverRooms(int32_t count);
 // One room whose roof theme has no row.
 void DeliverOneOddRoom();
 // Decoration 9 again, now in 106.

@@ -52,8 +52,13 @@ TMBTreeRoom* TMBTree::GetRoom(int32_t floorNum) const {
 }
 
 TMBTreeRoom* TMBTree::GetTopRoom() const {
-  if (rooms.empty()) return nullptr;
-  return rooms.size() < 2 ? rooms[0] : rooms[rooms.size() - 2];
+  // The highest open room: a full house has no locked room above it, and the rooms come in the order
+  // their templates arrived.
+  TMBTreeRoom* top = nullptr;
+  for (auto* r : rooms)
+    if (r && r->property && !r->locked() && (!top || r->property->floorNum > top->property->floorNum))
+      top = r;
+  return top;
 }
 
 static bool Skipped(const TMBTreeRoom* r, const std::vector<TMBTreeRoom*>* except) {

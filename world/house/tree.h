@@ -38,6 +38,7 @@ class TMBTree : public engine::ComponentOf<TMBTree> {
   int unlockedRoomCount() const;
   void Add(TMBTreeRoom* room);
   TMBTreeRoom* GetRoom(int32_t floorNum) const;
+  // The highest room not locked (none while no room is open).
   TMBTreeRoom* GetTopRoom() const;
   TMBTreeRoom* FindClosestRoom(engine::Vector3 position, RoomPartType type,
                                const std::vector<TMBTreeRoom*>* exceptRooms) const;

@@ -162,6 +162,34 @@ TEST_F(HouseBuildTest, OwnPiecesComingAfterTheHouseWentAreGone) {
   }
 }
 
+// A house short of the room table's top floor has its locked next room above its rooms; a full house
+// has none. Either way the top room (where an arriving cat goes) is the highest open one.
+TEST_F(HouseBuildTest, TheTopRoomIsTheHighestOpenOne) {
+  DeliverTreeList(6000001);
+  const int32_t top = world::RoomTables().GetMaxRoomFloor();
+  ASSERT_EQ(top, 6);
+  struct Case {
+    int32_t sent, open;
+  };
+  const Case cases[] = {{1, 1}, {3, 3}, {top, top}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    router_->evt_SceneLoadingStarted.Fire();
+    rt_->StepFor(0.02);
+    house::Trees()->Clear();
+    DeliverRooms(c.sent);
+    TMBTree* tree = house::CurrentTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(house::Trees()->GetTreeRoomPropertyCount(), c.open);
+    EXPECT_EQ(tree->unlockedRoomCount(), c.open);
+    EXPECT_EQ(tree->roomCount(), c.open < top ? c.open + 1 : top);
+    TMBTreeRoom* high = tree->GetTopRoom();
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->property->floorNum, c.open);
+    EXPECT_FALSE(high->locked());
+  }
+}
+
 TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
   BuildCounter ended;
   router_->evt_TreeLoadingEnded.Register({&ended, &BuildCounter::On});
