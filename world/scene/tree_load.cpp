@@ -307,8 +307,13 @@ void TMBControllerTreeLoad::EndCreatingTree() {
   if (count > 4) {
     const Vector3 at = GetHighestConnectionPosition(root, count) + cloudPositionOffset;
     for (int i = 0; i < 2; ++i) {
-      TMBTreeBuilder::CreateCloud([at, i](SceneObject* o) {
+      TMBTreeBuilder::CreateCloud([rootRef, at, i](SceneObject* o) {
         if (!o) return;
+        if (!rootRef) {
+          // Its house went before it came: it would drift over the next one, listed with its parts.
+          o->Destroy();
+          return;
+        }
         o->transform().set_position(i == 0 ? at : at + Vector3(-20, 0, 0));
         if (TMBGlobalTreeContainer* trees = house::Trees()) trees->clouds.emplace_back(o);
       });

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "core/asset_sources.h"
+#include "data/state/house_containers.h"
 #include "data/state/inventory.h"
+#include "engine/bundles/asset_bundle.h"
+#include "engine/runtime.h"
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
 #include "world/base/tables.h"
@@ -188,6 +191,47 @@ TEST_F(HouseBuildTest, TheTopRoomIsTheHighestOpenOne) {
     EXPECT_EQ(high->property->floorNum, c.open);
     EXPECT_FALSE(high->locked());
   }
+}
+
+// The clouds over a tall house whose template comes after the house was left have no house to drift
+// over: they go, and the next scene's tree parts do not list them.
+TEST_F(HouseBuildTest, CloudsComingAfterTheHouseWentAreGone) {
+  DeliverTreeList(6000001);
+  std::string error;
+  const std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(
+      engine::BundleArchive::Write(
+          {{"catalogue.json",
+            R"({"format": 1, "name": "Prefabs_Tree", "assets": )"
+            R"({"Assets/Resources/Prefabs/Tree/TMB_BG_Cloud.prefab": "cloud.template.json"}})"},
+           {"cloud.template.json", R"({"format": 1, "root": {"name": "LateCloud"}})"}}),
+      &error);
+  ASSERT_NE(bundle, nullptr) << error;
+  HeldBundleLoads held;
+  bool come = false;  // the tree templates are there once their loads are answered
+  auto tree = TMBAssetSources::loadedBundle.Replace(
+      [&](std::string_view name) { return come && name == "Prefabs_Tree" ? bundle : nullptr; });
+  TMBGlobalTreeContainer& parts = *house::Trees();
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the house left" : "the house stays");
+    router_->evt_SceneLoadingStarted.Fire();
+    rt_->StepFor(0.02);
+    parts.Clear();
+    DeliverRooms(5);
+    const size_t before = parts.clouds.size();  // the clouds its build made
+    ASSERT_EQ(before, 2u);
+    come = false;
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    treeLoad_->EndCreatingTree();
+    TMBAssetSources::isUseAssetBundleForEditor = false;
+    come = true;
+    LoadsComeAfter(held, left);
+    size_t shown = 0;
+    for (const auto& c : parts.clouds)
+      if (c) ++shown;
+    EXPECT_EQ(shown, left ? 0u : before + 2);
+    EXPECT_EQ(rt_->Find("LateCloud(Clone)") != nullptr, !left);
+  }
+  bundle->Unload(true);
 }
 
 TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
