@@ -136,6 +136,8 @@ int SecureTCPConn::onRecv(uint8_t* buf, int readCount) {
   switch (cipherState_) {
     case CipherState::STATE_BEGIN: {
       if (!cipherFillL(buf, readCount)) return 0;
+      // Taken before the client's key went out (the handlers below may send it): no key scrambled them.
+      decodedReceiveLen_ = readCount - COMMON_KEY_LENGTH;
       if (!OnConnectCallback.Empty()) OnConnectCallback.Call();
       if (readCount == COMMON_KEY_LENGTH) return COMMON_KEY_LENGTH;
       // The connect handlers may have ended the connection.
@@ -143,6 +145,10 @@ int SecureTCPConn::onRecv(uint8_t* buf, int readCount) {
       return COMMON_KEY_LENGTH + processDataL(buf + COMMON_KEY_LENGTH, readCount - COMMON_KEY_LENGTH);
     }
     case CipherState::STATE_RECEIVED_KEY:
+      // The server cannot scramble for a key it does not have yet: until the client's goes out, what it
+      // sends comes as it is.
+      decodedReceiveLen_ = readCount;
+      return processDataL(buf, readCount);
     case CipherState::STATE_SENT_KEY:
       return processDataL(buf, readCount);
     case CipherState::STATE_INIT:

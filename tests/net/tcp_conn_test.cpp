@@ -242,6 +242,72 @@ TEST(SecureTcp, ServerKeySplitAcrossReadsAndDataBehindIt) {
   EXPECT_EQ(frames[0].body, (std::vector<uint8_t>{4, 2}));
 }
 
+// What the server sends between its key and the client's, a notice right after the key exchange, cannot
+// be scrambled (the server has no key for it yet): it is read as it comes, in order with what follows,
+// also on a connection after another (whose keys are gone) and when the connect handler answers at once.
+TEST(SecureTcp, FramesBeforeTheClientsKeyAreReadInOrder) {
+  struct Case {
+    const char* name;
+    bool scrambled;
+    bool withTheKey;       // in the same write as the server's key, else in one of its own after it
+    bool answerOnConnect;  // the connect handler sends the first message (and the client's key)
+  };
+  const Case cases[] = {
+      {"plain, with the key", false, true, false},
+      {"plain, after the key", false, false, false},
+      {"scrambled, with the key", true, true, false},
+      {"scrambled, after the key", true, false, false},
+      {"scrambled, with the key, answered on connect", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(c.scrambled);
+    // A connection before leaves its keys behind.
+    s.Open(500, {});
+    s.SendFrames(Frame(501, std::vector<uint8_t>(80, 5)));
+    ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.frames.size() == 1; }));
+    s.server.Close();
+    ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.disconnects == 1; }));
+    s.frames.clear();
+    bool answer = false;
+    s.conn.OnConnectCallback.Add([&] {
+      if (answer) s.conn.SendMsg(500, std::vector<uint8_t>{7});
+    });
+    answer = c.answerOnConnect;
+
+    std::thread accept([&] { s.server.Accept(); });
+    s.conn.Connect("127.0.0.1", s.server.Port());
+    accept.join();
+    std::vector<uint8_t> notice(100);
+    std::iota(notice.begin(), notice.end(), uint8_t{1});
+    std::vector<uint8_t> key(s.cipher.serverKey, s.cipher.serverKey + 128), push = Frame(601, notice);
+    if (c.withTheKey) {
+      key.insert(key.end(), push.begin(), push.end());
+      s.server.Send(key);
+    } else {
+      s.server.Send(key);
+      ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.connects == 2; }));
+      s.server.Send(push);
+    }
+    ASSERT_TRUE(PumpUntil(s.conn, [&] { return !s.frames.empty() || !s.errors.empty(); }));
+    EXPECT_TRUE(s.errors.empty()) << s.errors.front();
+    EXPECT_EQ(s.connects, 2);
+    if (!c.answerOnConnect) s.conn.SendMsg(500, std::vector<uint8_t>{7});
+    s.cipher.upIndex = s.cipher.downIndex = 0;
+    s.cipher.Keys(s.server.Read(128).data());
+    EXPECT_EQ(s.ReadFrameBytes(4), (std::vector<uint8_t>{0xF4, 0x03, 0x01, 7}));
+    s.SendFrames(Frame(602, {3}));
+    ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.frames.size() >= 2 || !s.errors.empty(); }));
+    EXPECT_TRUE(s.errors.empty()) << s.errors.front();
+    ASSERT_EQ(s.frames.size(), 2u);
+    EXPECT_EQ(s.frames[0].id, 601);
+    EXPECT_EQ(s.frames[0].body, notice);
+    EXPECT_EQ(s.frames[1].id, 602);
+    EXPECT_EQ(s.frames[1].body, (std::vector<uint8_t>{3}));
+    EXPECT_EQ(s.disconnects, 1);
+  }
+}
+
 TEST(SecureTcp, RefusalsBeforeTheServerKey) {
   struct Probe : PBConn {
     using PBConn::onRecv;
