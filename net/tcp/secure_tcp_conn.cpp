@@ -138,7 +138,14 @@ int SecureTCPConn::onRecv(uint8_t* buf, int readCount) {
       if (!cipherFillL(buf, readCount)) return 0;
       // Taken before the client's key went out (the handlers below may send it): no key scrambled them.
       decodedReceiveLen_ = readCount - COMMON_KEY_LENGTH;
-      if (!OnConnectCallback.Empty()) OnConnectCallback.Call();
+      try {
+        if (!OnConnectCallback.Empty()) OnConnectCallback.Call();
+      } catch (const std::exception& e) {
+        // Left in the buffer, the key would be read as frames next time; told again, the handlers that
+        // already heard of the connect would hear of it twice.
+        FailConnection(std::string("connect handler failed: ") + e.what());
+        return readCount;
+      }
       if (readCount == COMMON_KEY_LENGTH) return COMMON_KEY_LENGTH;
       // The connect handlers may have ended the connection.
       if (cipherState_ == CipherState::STATE_INIT) return readCount;

@@ -507,6 +507,40 @@ TEST(TcpConn, FramesBehindAHandlersDisconnectAreNotDispatched) {
   EXPECT_EQ(s.conn.BufferedBytes(), 0);
 }
 
+// A connect handler that throws (the server's key just taken) fails the connection as a throwing frame
+// handler does: the key is never read again as frames, and no handler hears of this connect twice.
+TEST(TcpConn, AConnectHandlerThrowingFailsTheConnection) {
+  Session s(true);
+  bool throwing = true;
+  s.conn.OnConnectCallback.Add([&] {
+    if (throwing) throw std::runtime_error("connect handler failed");
+  });
+  std::thread accept([&] { s.server.Accept(); });
+  s.conn.Connect("127.0.0.1", s.server.Port());
+  accept.join();
+  std::vector<uint8_t> bytes(s.cipher.serverKey, s.cipher.serverKey + 128);
+  auto behind = Frame(601, {1});
+  bytes.insert(bytes.end(), behind.begin(), behind.end());
+  s.server.Send(bytes);
+  int escaped = 0;
+  ASSERT_TRUE(deadline::WaitUntil([&] { return s.disconnects == 1 || escaped > 1; },
+                                  [&] {
+                                    try {
+                                      s.conn.Update();
+                                    } catch (const std::exception&) {
+                                      ++escaped;
+                                    }
+                                  }));
+  EXPECT_EQ(escaped, 0);
+  EXPECT_EQ(s.connects, 1);
+  EXPECT_TRUE(s.frames.empty());
+  ASSERT_EQ(s.errors.size(), 1u);
+  EXPECT_NE(s.errors[0].find("connect handler failed"), std::string::npos) << s.errors[0];
+  EXPECT_FALSE(s.conn.Connected());
+  EXPECT_EQ(s.conn.State(), CipherState::STATE_INIT);
+  EXPECT_TRUE(s.server.SeesEnd());
+}
+
 TEST(TcpConn, RefusedAndUnresolvableConnectsFailOnce) {
   int port;
   {
