@@ -7,6 +7,8 @@
 #include <cstring>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "engine/web_request.h"
 
@@ -49,6 +51,8 @@ struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  // The bytes ended before the image did: the library fills the rest in and only warns.
+  bool cut_short = false;
 };
 
 void JpegFail(j_common_ptr info) {
@@ -57,7 +61,10 @@ void JpegFail(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+void JpegQuiet(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    reinterpret_cast<JpegError*>(info->err)->cut_short = true;
+}
 
 bool DecodeJpeg(std::span<const uint8_t> bytes, Image* out, std::string* error, int max_side) {
   jpeg_decompress_struct info;
@@ -95,6 +102,13 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, Image* out, std::string* error, 
     jpeg_read_scanlines(&info, &line, 1);
   }
   jpeg_finish_decompress(&info);
+  if (err.cut_short) {
+    // A download cut short would show a picture half grey, and be kept as if whole.
+    SetError(error, "bad JPEG: the image is cut short");
+    jpeg_destroy_decompress(&info);
+    delete pixels;
+    return false;
+  }
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
   out->rgba = std::move(*pixels);

@@ -310,10 +310,18 @@ TEST(MediaImage, PngAndJpegDecodeAndBrokenOnesAreRefused) {
   EXPECT_EQ(jpg->height(), 8);
   EXPECT_NEAR(jpg->GetPixel(3, 3).r, 128 / 255.0f, 0.01f);
 
-  const std::string cases[] = {"", "hello", png.substr(0, png.size() / 2),
-                               std::string(reinterpret_cast<const char*>(kJpeg), 40)};
+  const std::string jpeg(reinterpret_cast<const char*>(kJpeg), sizeof kJpeg);
+  // A JPEG cut short past its header decodes with the rest filled in; it is no whole picture either:
+  // without its end marker, and inside its image data.
+  const std::string cases[] = {"",
+                               "hello",
+                               png.substr(0, png.size() / 2),
+                               jpeg.substr(0, 40),
+                               jpeg.substr(0, jpeg.size() - 2),
+                               jpeg.substr(0, jpeg.size() - 3)};
   for (const auto& bad : cases) {
-    EXPECT_EQ(LoadImageTexture(bad, &error), nullptr);
+    error.clear();
+    EXPECT_EQ(LoadImageTexture(bad, &error), nullptr) << bad.size() << " bytes";
     EXPECT_FALSE(error.empty());
   }
   // A header that claims a giant image is refused before its pixels are allocated.
