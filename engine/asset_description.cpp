@@ -40,6 +40,10 @@ std::shared_ptr<Asset> ReadSprite(const nlohmann::json& doc, const AssetDescript
                         FloatAt(doc, "pixelsPerUnit", 100.0f), Vector4At(doc, "border", {}));
 }
 
+// The largest side a described texture may have, as for a PNG header: the code that lays textures
+// out (a cat's atlas packs them) works their sizes out in 32 bits, which a side near 2^31 overflows.
+constexpr int kLargestTextureSide = 1 << 16;
+
 // The shortest clip with a length: a looping clip's events are walked pass by pass, and a pass far
 // shorter than a frame's step (or than its float precision) would take them without end.
 constexpr float kShortestClip = 0.0001f;
@@ -101,7 +105,8 @@ std::shared_ptr<Asset> ReadAssetDescription(std::string_view bytes, AssetType ty
   if (described != type) return nullptr;
   switch (type) {
     case AssetType::kTexture:
-      return std::make_shared<Texture>(IntAt(doc, "width", 0, 0), IntAt(doc, "height", 0, 0));
+      return std::make_shared<Texture>(IntAt(doc, "width", 0, 0, kLargestTextureSide),
+                                       IntAt(doc, "height", 0, 0, kLargestTextureSide));
     case AssetType::kSprite:
       return ReadSprite(doc, source);
     case AssetType::kSoundClip:

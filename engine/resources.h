@@ -35,9 +35,9 @@ namespace engine {
 //                           "keywords": ["GLOW"]}
 //     {"type": "shader",    "name": "SH_Furniture_Select"}
 //     {"type": "data", ...}                  any other fields, kept as JSON (settings and theme assets)
-//   A field of the wrong kind or out of range reads as its fallback (sizes below 0, a frequency or a
-//   channel count below 1); a "type" no loader knows is logged. Bundles read the same descriptions
-//   (engine/asset_description.h).
+//   Out of range or of the wrong kind, a field reads as its fallback (sizes below 0 or past 65536, a
+//   frequency or a channel count below 1); a "type" no loader knows is logged. Bundles read the same
+//   descriptions (engine/asset_description.h).
 // Paths stay inside the root: absolute paths, ".." segments, back-slashes, NUL and drive prefixes are
 // refused and logged; "." and empty segments are dropped. Links that lead outside the root are refused.
 

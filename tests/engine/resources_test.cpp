@@ -85,6 +85,8 @@ TEST_F(ResourcesTest, DescriptionValuesOutOfRangeOrOfTheWrongKindFallBack) {
   write("snd.asset.json", {{"type", "sound"}, {"length", "long"}, {"frequency", 3e9}, {"channels", true}});
   // Sizes below zero and a sound of no frequency or no channel are out of range too.
   write("neg.asset.json", {{"type", "texture"}, {"width", -3}, {"height", -7}});
+  // A side past what a PNG header may give is out of range as well, though it fits an int.
+  write("huge.asset.json", {{"type", "texture"}, {"width", 2147483647}, {"height", 65536}});
   write("mute.asset.json", {{"type", "sound"}, {"frequency", 0}, {"channels", -1}});
   write("anim.asset.json", {{"type", "animation"},
                             {"length", 1e300},
@@ -115,6 +117,10 @@ TEST_F(ResourcesTest, DescriptionValuesOutOfRangeOrOfTheWrongKindFallBack) {
   ASSERT_NE(negative, nullptr);
   EXPECT_EQ(negative->width(), 0);
   EXPECT_EQ(negative->height(), 0);
+  auto huge = Resources::Load<Texture>("huge");
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->width(), 0);
+  EXPECT_EQ(huge->height(), 65536);
   auto mute = Resources::Load<SoundClip>("mute");
   ASSERT_NE(mute, nullptr);
   EXPECT_EQ(mute->frequency(), 44100);
