@@ -86,6 +86,11 @@ int32_t CatPlayRules::PaidGamesToday() const {
   return paidDay_ == Day() ? paidGames_ : 0;
 }
 
+void CatPlayRules::SetConcertMoney(std::function<int32_t(int32_t)> afterSkills) {
+  std::lock_guard lock(mutex_);
+  concertMoney_ = std::move(afterSkills);
+}
+
 void CatPlayRules::SetPaidGamesToday(int32_t games) {
   std::lock_guard lock(mutex_);
   paidDay_ = Day();
@@ -195,7 +200,9 @@ void CatPlayRules::GrantConcertLocked(Granted& out, int32_t cats) {
     if (at < 0) continue;
     const RewardRow& r = rewards_[static_cast<size_t>(at)];
     out.rewardIds.push_back(r.id);
-    const int32_t amount = TMBBalanceSum(0, static_cast<int64_t>(r.cnt) * times);
+    // Money is raised by the player's concert skill for each cat, as the client shows it.
+    const int32_t each = r.type == kPlayMoney && concertMoney_ ? concertMoney_(r.cnt) : r.cnt;
+    const int32_t amount = TMBBalanceSum(0, static_cast<int64_t>(each) * times);
     switch (r.type) {
       case kPlayExp:
         exp = TMBBalanceSum(exp, amount);

@@ -4,10 +4,12 @@
 // order, and only as game 1 or 2; a won game is paid once per start while its cat is in the house, up
 // to a number of paid games a day; the end of the visit forgets the started game. A concert is given only by
 // a cat in the house at the top level whose concert time has passed; a group concert takes the cats of the
-// list that can give one. Its rewards are drawn from the concert reward table.
+// list that can give one. Its rewards are drawn from the concert reward table, its money raised by the
+// player's skills as the client shows it.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +57,9 @@ class CatPlayRules {
   MsgPtr<M_RpyConcertCat> Concert(const M_ReqConcertCat& req);
   MsgPtr<M_RpyConcertCatAll> GroupConcert(const M_ReqConcertCatAll& req);
 
+  // What a money reward pays each cat after the player's skills, from the table's count; unset, the count.
+  void SetConcertMoney(std::function<int32_t(int32_t count)> afterSkills);
+
   // Won games paid on the server's current day.
   int32_t PaidGamesToday() const;
   // As if that many won games had been paid earlier today (bounded by the day's most).
@@ -77,6 +82,7 @@ class CatPlayRules {
   std::shared_ptr<FarmRules> purse_;
   std::shared_ptr<CatRules> cats_;
   std::vector<RewardRow> rewards_;
+  std::function<int32_t(int32_t)> concertMoney_;
   std::map<int64_t, int32_t> started_;  // cat -> the game started and not yet paid
   int64_t paidDay_ = -1;
   int32_t paidGames_ = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -338,8 +339,22 @@ int32_t HouseEditRules::PriceAfterSkill(int32_t price, const char* skill) const 
   return AfterSkillLocked(price, skill);
 }
 
+int32_t HouseEditRules::GainAfterSkill(int32_t gain, const char* skill) const {
+  std::lock_guard lock(mutex_);
+  if (!skill || !cats_) return gain;
+  // As the client counts it: the gain and the skills' whole share of it.
+  const float full = static_cast<float>(gain);
+  return TMBWhole32(std::trunc(full + std::floor(ShareLocked(skill) * full)));
+}
+
 int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) const {
   if (!skill || !cats_) return fullPrice;
+  const float share = ShareLocked(skill);
+  const float price = static_cast<float>(fullPrice);
+  return std::max(0, static_cast<int32_t>(std::trunc(price - std::floor(share * price))));
+}
+
+float HouseEditRules::ShareLocked(const char* skill) const {
   // As the client counts it: each held cat's share is its value per cent times its level (the top
   // level's own skill once), doubled for a ranger while a cat lifts the rangers.
   const std::vector<CatRules::CatState> held = cats_->CatsNow();
@@ -361,8 +376,7 @@ int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) c
     if (k->skill == skill) share += k->value / 100.0f * static_cast<float>(c.lev) * weight;
     if (c.lev >= 10 && k->maxLevelSkill == skill) share += k->maxLevelValue / 100.0f * weight;
   }
-  const float price = static_cast<float>(fullPrice);
-  return std::max(0, static_cast<int32_t>(std::trunc(price - std::floor(share * price))));
+  return share;
 }
 
 float HouseEditRules::SkillPoints(const char* skill) const {

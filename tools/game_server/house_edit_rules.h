@@ -114,6 +114,8 @@ class HouseEditRules {
   // A money price after the discount skill `skill` (a passive type's name) of the cats held.
  public:
   int32_t PriceAfterSkill(int32_t price, const char* skill) const;
+  // A gain after the raising skill `skill` (a passive type's name, a per-cent share) of the cats held.
+  int32_t GainAfterSkill(int32_t gain, const char* skill) const;
   // A skill's points over the player's cats, as the client counts them: each holder's value times its
   // level, and a top-level skill's value once.
   float SkillPoints(const char* skill) const;
@@ -132,6 +134,8 @@ class HouseEditRules {
   // The price the player pays: the row's, after the skills of the cats held, truncated.
   int32_t PriceLocked(const ShopRow& row, int32_t type) const;
   int32_t AfterSkillLocked(int32_t price, const char* skill) const;
+  // The held cats' share of a per-cent skill, as the client sums it.
+  float ShareLocked(const char* skill) const;
   // How many of an item the player holds: its pieces (placed or not), else its piles.
   int32_t HeldLocked(int32_t itemId) const;
   MsgPtr<M_RpyBuyItem> SellCatLocked(const ShopRow& shop, int32_t price);

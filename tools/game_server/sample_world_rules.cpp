@@ -101,6 +101,10 @@ std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
 std::shared_ptr<CatPlayRules> SampleWorld::CatPlay() const {
   if (play_) return play_;
   play_ = std::make_shared<CatPlayRules>(dataFolder, Farms(), Cats());
+  // A concert's money is raised by the same cats' skills the client counts.
+  const std::shared_ptr<HouseEditRules> house = HouseEdits();
+  play_->SetConcertMoney(
+      [house](int32_t count) { return house->GainAfterSkill(count, "PASSIVE_CONCERT_CAT_MONEY_PER"); });
   return play_;
 }
 

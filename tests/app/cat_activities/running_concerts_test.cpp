@@ -5,6 +5,10 @@
 // for every cat that took part, and the player's totals are the server's.
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -19,6 +23,7 @@
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
+#include "engine/bundles/asset_bundle.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "features/cat_activities/concert_shows.h"
@@ -74,6 +79,8 @@ struct Outcome {
   std::vector<int64_t> participantCards;
   std::vector<std::pair<int32_t, int32_t>> shown;
   int32_t clientMoney = -1, clientCash = -1, clientExp = -1;
+  // The player's money on the server as the icon was pressed.
+  int32_t serverMoneyBefore = -1;
   nlohmann::json server;
   std::vector<int32_t> rewardIds;
   std::vector<int64_t> cats;
@@ -96,7 +103,10 @@ class RunningConcerts : public RunningClient {
       out.iconShown = true;
       return true;
     });
-    run.Add("a press on it", [&](int) { return PressStripIcon(kIcon); });
+    run.Add("a press on it", [&](int) {
+      out.serverMoneyBefore = nlohmann::json::parse(peers_->GameCat(kNabi))["player"]["money"].get<int32_t>();
+      return PressStripIcon(kIcon);
+    });
     run.Add("the offer, confirmed", [&](int frame) {
       auto* w = ActiveModal<TMBUIWindowConcertGroupAlert>();
       if (!w || run.Since(frame) < 2 || !w->ConfirmControl() || !w->ConfirmControl()->interactable())
@@ -274,6 +284,80 @@ TEST_F(RunningConcerts, TwoConcertsAskedInARowPlayTwoShowsOneAtATimeEachWithItsO
   EXPECT_EQ(stages.size(), 2u) << "a stage of its own for each show";
   // Each window shows its own reply's cat and rewards, in the order they came.
   EXPECT_EQ(windows, replies.got);
+}
+
+// The served tables of the sample world but for 모모's kind, whose skill raises a concert's money by 10 per
+// cent a level and 50 more at the top, and a reward table of one money row.
+class RunningConcertsWithMoneySkill : public RunningConcerts {
+ protected:
+  static constexpr int32_t kMoneyRow = 2, kMoneyCount = 500;
+  std::filesystem::path ServedData() override {
+    const std::filesystem::path samples = TMB_SOURCE_DIR "/tools/sample_data", served = dir_ / "served";
+    std::filesystem::create_directories(served);
+    std::ifstream listFile(samples / "CheckData.json");
+    nlohmann::json list = nlohmann::json::parse(listFile);
+    for (const auto& entry : list) {
+      const std::string name = entry.at("filename").get<std::string>();
+      std::filesystem::copy_file(samples / name, served / name);
+    }
+    std::map<std::string, std::string> changed;
+    std::string cats = ReadText(samples / "Cat.xml");
+    const std::string momo = "<Element ID=\"3\" ";
+    const std::string skill =
+        R"(passive_type="PASSIVE_FARM_COMPLETE_PROB_PER" passive_value="10" )"
+        R"(passive_type_maxlevel="PASSIVE_FARM_COMPLETE_PROB_PER" passive_value_maxlevel="20")";
+    const size_t row = cats.find(momo), at = cats.find(skill, row);
+    if (row == std::string::npos || at == std::string::npos || at > cats.find('\n', row)) {
+      ADD_FAILURE() << "모모's row in Cat.xml is not as this test knows it";
+      return served;
+    }
+    cats.replace(at, skill.size(),
+                 R"(passive_type="PASSIVE_CONCERT_CAT_MONEY_PER" passive_value="10" )"
+                 R"(passive_type_maxlevel="PASSIVE_CONCERT_CAT_MONEY_PER" passive_value_maxlevel="50")");
+    changed["Cat.xml"] = cats;
+    changed["ConcertRewardTable.xml"] = "<Table>\n  <Element concert_reward_id=\"" +
+                                        std::to_string(kMoneyRow) + "\" reward_type=\"money\" cnt=\"" +
+                                        std::to_string(kMoneyCount) +
+                                        "\" prob=\"1\" last_prob=\"1\" />\n</Table>\n";
+    // The client syncs a file whose checksum differs from its own.
+    for (auto& entry : list) {
+      auto file = changed.find(entry.at("filename").get<std::string>());
+      if (file == changed.end()) continue;
+      std::ofstream(served / file->first, std::ios::binary) << file->second;
+      entry["value"] = engine::Crc32(file->second);
+    }
+    std::ofstream(served / "CheckData.json") << list.dump(1);
+    return served;
+  }
+  static std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+// The client shows a concert's money after the player's concert skill, for every cat: the server pays
+// that same money.
+TEST_F(RunningConcertsWithMoneySkill, TheServerPaysTheConcertMoneyTheSkillRaisesAsTheWindowShowsIt) {
+  ASSERT_TRUE(peers_->RaiseGameCat(kNabi, 10, 0));
+  ASSERT_TRUE(peers_->RaiseGameCat(kMomo, 10, 0));
+  ASSERT_TRUE(peers_->RaiseGameCat(kLulu, 10, 5 * 3600));
+  const Outcome seen = Play<TMBUIWindowCatGroupConcertReward>(true);
+
+  ASSERT_EQ(std::set<int64_t>(seen.cats.begin(), seen.cats.end()), (std::set<int64_t>{kNabi, kMomo}));
+  ASSERT_FALSE(seen.rewardIds.empty());
+  // 모모 at the top level: 10 per cent ten times and 50 more, half again on top of the row's count.
+  const int32_t each = kMoneyCount + kMoneyCount * (10 * 10 + 50) / 100;
+  std::vector<std::pair<int32_t, int32_t>> want;
+  int32_t paid = 0;
+  for (int32_t id : seen.rewardIds) {
+    EXPECT_EQ(id, kMoneyRow);
+    want.emplace_back(id, each * 2);
+    paid += each * 2;
+  }
+  EXPECT_EQ(seen.shown, want);
+  const int32_t serverMoney = seen.server["player"]["money"].get<int32_t>();
+  EXPECT_EQ(serverMoney - seen.serverMoneyBefore, paid);
+  EXPECT_EQ(seen.clientMoney, serverMoney);
 }
 
 }  // namespace running_concerts

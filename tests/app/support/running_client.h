@@ -32,9 +32,11 @@ class RunningClient : public ::testing::Test {
            ("tmb-client-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     engine::Log::SetLevel(engine::LogLevel::kError);
     // The servers' executables are built beside the client's.
-    peers_ = std::make_unique<LocalPeers>(TMB_SOURCE_DIR "/tools/sample_data",
-                                          std::filesystem::path(TMB_TAMBLET).parent_path());
+    peers_ = std::make_unique<LocalPeers>(ServedData(), std::filesystem::path(TMB_TAMBLET).parent_path());
   }
+  // The data folder the game server serves and the client syncs; a fixture whose tables differ writes
+  // its own below dir_.
+  virtual std::filesystem::path ServedData() { return TMB_SOURCE_DIR "/tools/sample_data"; }
   void TearDown() override {
     if (peers_) peers_->Stop();
     std::error_code ec;
