@@ -171,7 +171,7 @@ engine::Routine TMBControllerReward::DelayedCreate(OptionPtr option) {
   if (const float* delay = option->Get<float>("delay"); delay && *delay > 0)
     co_await engine::WaitSeconds{*delay};
   pending_.erase(option);
-  CreateRewardEffect(*option);
+  if (!CreateRewardEffect(*option) && option->Has("landsWithoutIcon")) ApplyLanding(*option);
 }
 
 TMBControllerReward::Option& TMBControllerReward::CreateItem(engine::SceneObject* from, int32_t itemId,
@@ -266,6 +266,10 @@ void TMBControllerReward::ApplyLanding(const Option& option) {
 void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
   engine::SceneObject* from = cat->object_ptr();
   bonuses_.clear();  // a reward without a check shows none
+  // The server's gains before the skills' shares are taken off: the shares fly on icons of their own
+  // that carry no total, so a gain they took whole still writes the reply's totals.
+  const bool catExpGained = info.deltaCatExp != 0, expGained = info.deltaExp != 0,
+             moneyGained = info.deltaMoney != 0;
   switch (info.type) {
     case TMBCatRewardInfo::RewardType::Hobby:
       OnCheckCatPassiveSkillForHobby(from, info);
@@ -279,9 +283,12 @@ void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
     default:
       break;
   }
-  CreateCatExp(from, info.deltaCatExp, cat->property, info.catLevel, info.catExp);
-  CreateExp(from, info.deltaExp, info.exp);
-  CreateMoney(from, info.deltaMoney, info.money).Delay(kFollowDelay);
+  Option& catExp = CreateCatExp(from, info.deltaCatExp, cat->property, info.catLevel, info.catExp);
+  if (catExpGained) catExp.LandsWithoutIcon();
+  Option& exp = CreateExp(from, info.deltaExp, info.exp);
+  if (expGained) exp.LandsWithoutIcon();
+  Option& money = CreateMoney(from, info.deltaMoney, info.money).Delay(kFollowDelay);
+  if (moneyGained) money.LandsWithoutIcon();
   CreateGem(from, info.deltaCash, info.cash).Delay(kFollowDelay);
   CreateBell(from, info.deltaBell, info.bell).Delay(kFollowDelay);
 

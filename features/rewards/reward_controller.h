@@ -85,6 +85,8 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
     Option& NoSound() { return Set("noSound", true); }
     Option& NoStartSound() { return Set("noStartSound", true); }
     Option& NoFinishSound() { return Set("noFinishSound", true); }
+    // The totals are written even when no icon flies (a gain the skills' shares took whole).
+    Option& LandsWithoutIcon() { return Set("landsWithoutIcon", true); }
 
     bool Has(const std::string& key) const { return options.count(key) != 0; }
     template <class T>

@@ -399,6 +399,47 @@ TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {
   EXPECT_EQ(My().Money(), 10);
 }
 
+// The cats' skill shares fly on icons of their own and carry no total. A share the client works out
+// past the gain the server sent (a skill the server did not count, a level past reason) leaves the
+// reward's own icon nothing to show: the server's totals, and the cat's level, are written all the same.
+TEST_F(RewardTest, ASkillShareTakingTheWholeGainStillWritesTheTotals) {
+  AddCat(2, 10002);
+  struct Case {
+    const char* name;
+    PassiveType skill;
+    float value;
+    int32_t level;
+  };
+  for (const Case& c : {Case{"flat money past the money gain", PASSIVE_ORDER_CAT_MONEY, 4, 20},
+                        Case{"flat exp past the exp and cat exp gains", PASSIVE_ORDER_CAT_EXP, 2, 30},
+                        Case{"a level past 32 bits", PASSIVE_ORDER_CAT_MONEY, 4, 2000000000}}) {
+    SCOPED_TRACE(c.name);
+    context_->catSkillContainer()->ClearPassiveSkill();
+    Skill(c.skill, 2, c.value, c.level);
+    My().SetMoney(10);
+    My().SetExp(3);
+    cat_->property->SetLevel(1);
+    cat_->property->SetExp(0);
+    auto info = std::make_shared<TMBCatRewardInfo>();
+    info->type = TMBCatRewardInfo::RewardType::Hobby;
+    info->orderId = 101;  // exp 5, cat exp 10, money 50
+    info->deltaMoney = 30;
+    info->money = 40;
+    info->deltaExp = 5;
+    info->exp = 8;
+    info->deltaCatExp = 10;
+    info->catLevel = 2;
+    info->catExp = 4;
+    binder_->router()->evt_CatRewarded.Fire(cat_, info);
+    StepPastTheRewardsDelay();
+    Fly();
+    EXPECT_EQ(My().Money(), 40);
+    EXPECT_EQ(My().Exp(), 8);
+    EXPECT_EQ(cat_->property->Level(), 2);
+    EXPECT_EQ(cat_->property->Exp(), 4);
+  }
+}
+
 TEST_F(RewardTest, ARoomPartsRicherThemeShowsItsEcoPointsRisingFromThatPart) {
   struct Case {
     int32_t theme;
