@@ -100,7 +100,13 @@ void TMBUIWindowAttendance::Confirm() {
   rewardRequested = true;
   RefreshInput();
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBNetwork* front = b ? b->Network() : nullptr) front->ReqPresentMe(today);
+  TMBNetwork* front = b ? b->Network() : nullptr;
+  if (front) front->ReqPresentMe(today);
+  // A claim that did not go out gets no answer to close the window: it stays open to tap again.
+  if (!front || !front->LastSendWentOut()) {
+    rewardRequested = false;
+    RefreshInput();
+  }
 }
 
 void TMBUIWindowAttendance::OnAttendancePresentRewarded(int32_t day) {

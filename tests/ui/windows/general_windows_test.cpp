@@ -247,6 +247,27 @@ TEST_F(GeneralWindows, AttendanceAsksOnceAndClosesASecondAfterThePresent) {
   }
 }
 
+// A claim that did not go out, cut or held back, gets no answer to close the window: it stays
+// pressable for another try, and the try that goes out is the one asked.
+TEST_F(GeneralWindows, AnAttendanceClaimThatDidNotGoOutCanBeMadeAgain) {
+  ASSERT_NE(front_, nullptr);
+  auto* w = Open<TMBUIWindowAttendance>({int32_t{3}});
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "line cut" : "held back");
+    front_->connected = !cut;
+    front_->heldBack = !cut;
+    w->Confirm();
+    EXPECT_TRUE(w->ConfirmControl()->interactable());
+    EXPECT_FALSE(w->rewardRequested);
+  }
+  front_->connected = true;
+  front_->heldBack = false;
+  w->Confirm();
+  w->Confirm();
+  EXPECT_FALSE(w->ConfirmControl()->interactable());
+  EXPECT_EQ(front_->Count(msgid::M_ReqPresentMe), 3u) << "two that did not go out and one that did";
+}
+
 TEST_F(GeneralWindows, InGameNoticeTitlesAndRunsItsProcedureOnce) {
   int runs = 0;
   auto proc = std::make_shared<TMBUIOKProcedure>([&runs] { ++runs; });
