@@ -175,6 +175,10 @@ struct TcpClient {
       heldWrites.push_back(std::move(bytes));
       return;
     }
+    WriteKeyed(std::move(bytes), cut);
+  }
+  // Under writeMutex, once keyed.
+  void WriteKeyed(std::vector<uint8_t> bytes, size_t cut = 0) {
     Scramble(bytes);
     boost::system::error_code ec;
     if (cut > 0 && cut < bytes.size()) {
@@ -324,13 +328,9 @@ struct GameServer::Impl {
         c->down[i] = c->serverKey[64 + i] ^ clientKey[64 + i];
       }
       c->keyed = true;
+      // Under the same lock as the keying: a push from another thread cannot pass what waited.
+      for (auto& h : std::exchange(c->heldWrites, {})) c->WriteKeyed(std::move(h));
     }
-    std::vector<std::vector<uint8_t>> held;
-    {
-      std::lock_guard lock(c->writeMutex);
-      held.swap(c->heldWrites);
-    }
-    for (auto& h : held) c->Write(std::move(h));
     std::vector<uint8_t> buffer;
     uint8_t chunk[4096];
     while (!stopping) {
