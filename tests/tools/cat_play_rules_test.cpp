@@ -229,6 +229,27 @@ TEST_F(CatPlayRulesTest, GainsPassing32BitsAreHeldAtTheTop) {
   EXPECT_EQ(paid->Exp(), std::numeric_limits<int32_t>::max());
 }
 
+// The client's reward table ends at a repeated id and shows that id by its first row: the server pays
+// only the rows before it, each as the client shows it.
+TEST_F(CatPlayRulesTest, AConcertPaysNoRowFromARepeatedIdOn) {
+  const auto rules = RulesOfTable(R"(<Table>
+  <Element concert_reward_id="1" reward_type="money" cnt="5" prob="1" last_prob="0" />
+  <Element concert_reward_id="2" reward_type="bell" cnt="1" prob="0" last_prob="1" />
+  <Element concert_reward_id="1" reward_type="cash" cnt="100" prob="1000" last_prob="1000" />
+  <Element concert_reward_id="3" reward_type="exp" cnt="100" prob="1000" last_prob="1000" />
+</Table>)");
+  const int32_t money = purse_->Money(), cash = purse_->Cash(), bell = purse_->Bell();
+  const int32_t exp = cats_->PlayerNow().exp;
+  const auto given = rules->Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(kStar).Build());
+  ASSERT_EQ(given->Result(), ConcertResult::RESULT_SUCCESS);
+  EXPECT_EQ(std::vector<int32_t>(given->ConcertRewardIdList().begin(), given->ConcertRewardIdList().end()),
+            (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ(given->Money(), money + 5 * 2);
+  EXPECT_EQ(given->Bell(), bell + 1);
+  EXPECT_EQ(given->Cash(), cash);
+  EXPECT_EQ(given->Exp(), exp);
+}
+
 TEST_F(CatPlayRulesTest, AGroupConcertTakesTheCatsOfTheListThatCanGiveOne) {
   EXPECT_EQ(Group({kStar, 999})->Result(), GroupResult::RESULT_FAIL_INVALID_CGUID);
   EXPECT_EQ(cats_->CatNow(kStar)->concertExpireTime, 0) << "a refused list changes nothing";

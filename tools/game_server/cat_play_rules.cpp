@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include <pugixml.hpp>
@@ -64,10 +65,14 @@ CatPlayRules::CatPlayRules(const std::filesystem::path& dataFolder, std::shared_
                            std::shared_ptr<CatRules> cats, uint32_t seed)
     : purse_(std::move(purse)), cats_(std::move(cats)), random_(seed) {
   pugi::xml_document doc;
+  std::set<int32_t> ids;
   if (doc.load_file((dataFolder / "ConcertRewardTable.xml").c_str()))
     for (const pugi::xml_node& e : doc.document_element().children("Element")) {
       RewardRow r;
       r.id = e.attribute("concert_reward_id").as_int(0);
+      // The client's table ends at a repeated id and shows that id by its first row: a row from there on
+      // would be paid as other than what the client shows.
+      if (!ids.insert(r.id).second) break;
       r.type = PlayRewardTypeOf(e.attribute("reward_type").as_string());
       r.itemId = e.attribute("itemid").as_int(0);
       r.cnt = e.attribute("cnt").as_int(0);
