@@ -198,5 +198,29 @@ TEST_F(Atlas, TrimmedSpritesArePlacedWhereTheUntrimmedPictureStands) {
   EXPECT_FLOAT_EQ(r4->anchored_position().x, 10);
 }
 
+// A catalogue comes from the resources or a downloaded bundle: its figures may be any 32-bit value,
+// and what they add up to is worked out past 32 bits, never wrapped.
+TEST_F(Atlas, RegionFiguresNear32BitsAreNotWrapped) {
+  auto texture = std::make_shared<engine::Texture>(256, 256);
+  EXPECT_EQ(TMBKilnUI::Slice(texture, 2147483000, 0, 1000, 8), nullptr) << "far right of the texture";
+  EXPECT_EQ(TMBKilnUI::Slice(texture, 0, 2147483000, 8, 1000), nullptr) << "far above it";
+  WriteResource("UI/NativeAtlasRegions.json", R"({"atlases": [
+      {"path": "UI/Atlas/P", "texture": "UI/Atlas/PT", "regions": [
+        {"name": "wide", "width": 2147483647, "height": 2},
+        {"name": "padded", "width": 2147483647, "height": 2, "padding": [2147483647, 0, 0, 0]}]}]})");
+  WriteResource("UI/Atlas/PT.asset.json", R"({"type": "texture", "width": 256, "height": 256})");
+  EXPECT_EQ(TMBNativeAtlas::CreateSprite("UI/Atlas/P", "wide", false), nullptr);
+  auto* rect = TMBKilnUI::Rect(rt.CreateObject("host"), "img", {0, 0}, {1, 1});
+  auto* img = TMBKilnUI::Image(rect, nullptr, engine::Color::white(), false);
+  // Odd untrimmed width: the pixel-perfect size takes one pixel off and scales by (w + 1) / w.
+  TMBNativeAtlas::ApplyOriginalSpriteSize(img, "UI/Atlas/P", "wide", {0, 0}, true);
+  EXPECT_GT(rect->size_delta().x, 2.0e9f);
+  auto* fixedRect = TMBKilnUI::Rect(rt.CreateObject("host2"), "img", {0, 0}, {100, 100});
+  auto* fixed = TMBKilnUI::Image(fixedRect, nullptr, engine::Color::white(), false);
+  TMBNativeAtlas::ApplyOriginalFixedSpritePadding(fixed, "UI/Atlas/P", "padded");
+  // Half of the untrimmed width is padding: half the size goes, the padding is not skipped.
+  EXPECT_NEAR(fixedRect->size_delta().x, 50, 0.01);
+}
+
 }  // namespace
 }  // namespace tmb::windows_test

@@ -123,7 +123,8 @@ std::shared_ptr<engine::Sprite> TMBKilnUI::Slice(const std::shared_ptr<engine::T
                                                  int y, int width, int height, engine::Vector4 border) {
   if (!texture) return nullptr;
   if (x < 0 || y < 0 || width < 0 || height < 0) return nullptr;
-  if (x + width > texture->width() || y + height > texture->height()) return nullptr;
+  // Summed past 32 bits: a catalogue's region far off the texture is refused, not wrapped back onto it.
+  if (int64_t{x} + width > texture->width() || int64_t{y} + height > texture->height()) return nullptr;
   float bottom = static_cast<float>(texture->height() - y - height);
   return engine::Sprite::Create(
       texture,

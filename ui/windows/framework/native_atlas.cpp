@@ -183,9 +183,10 @@ void TMBNativeAtlas::ApplyOriginalSpriteSize(engine::ui::Image* image, const std
   rect->set_anchored_position(authoredPosition);
   Region r;
   if (!FindRegion(atlasPath, name, &r)) return;
-  int l = r.padding[0], b = r.padding[1], rt = r.padding[2], t = r.padding[3];
-  int ex = r.width + l + rt, ey = r.height + b + t;
-  int oddx = ex % 2, oddy = ey % 2;
+  // A catalogue's figures (a bundle's too) may be any 32-bit value: added up in 64 bits.
+  const int64_t l = r.padding[0], b = r.padding[1], rt = r.padding[2], t = r.padding[3];
+  const int64_t ex = r.width + l + rt, ey = r.height + b + t;
+  const int64_t oddx = ex % 2, oddy = ey % 2;
   Vector2 s{1, 1};
   float rightMargin = static_cast<float>(rt), topMargin = static_cast<float>(t);
   if (pixelPerfect) {
@@ -213,10 +214,10 @@ void TMBNativeAtlas::ApplyOriginalFixedSpritePadding(engine::ui::Image* image, c
   Region r;
   if (!FindRegion(atlasPath, name, &r)) return;
   auto* rect = engine::ui::RectTransform::Of(image->object());
-  int l = r.padding[0], b = r.padding[1], rt = r.padding[2], t = r.padding[3];
-  int ex = r.width + l + rt, ey = r.height + b + t;
+  const int64_t l = r.padding[0], b = r.padding[1], rt = r.padding[2], t = r.padding[3];
+  const int64_t ex = r.width + l + rt, ey = r.height + b + t;
   if (ex <= 0 || ey <= 0) return;
-  int oddx = ex % 2, oddy = ey % 2;
+  const int64_t oddx = ex % 2, oddy = ey % 2;
   Vector2 size = rect->rect().size();
   Vector2 k{size.x / static_cast<float>(ex), size.y / static_cast<float>(ey)};
   Vector2 p = rect->pivot();
