@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <utility>
 
 #include "core/asset_sources.h"
 #include "core/event_router.h"
@@ -135,6 +136,12 @@ void TMBControllerLoading::StartGameLoading() {
   if (main && (trigger == LoadingTrigger::visit_friend || trigger == LoadingTrigger::goback_home)) {
     // The house switch: the old house's freeze-frame covers the screen while the new one builds.
     const bool visiting = trigger == LoadingTrigger::visit_friend;
+    // The house asked for now replaces a switch cut short that waits to be made again.
+    if (resumeSwitch_) {
+      resumeTrigger_ = LoadingTrigger::none;
+      resumeSwitch_ = false;
+    }
+    switchAgain_ = LoadingTrigger::none;
     if (switchHouse(*this, visiting)) return;
     BeginHouseSwitch(visiting);
     if (router_) router_->evt_SceneLoadingAnimationStarted.Fire();
@@ -362,7 +369,8 @@ void TMBControllerLoading::ReleaseHouseCover() {
 
 void TMBControllerLoading::EndCutHouseSwitch() {
   // A house switch whose list was dropped never ends by itself, and its cover takes every touch:
-  // it fades out over the house as far as it was built.
+  // it fades out over the house as far as it was built. The switch is kept, to be made again whole
+  // after the log-in's restore.
   if (!houseCover_ || houseReady_) return;
   nextHouseStep_ = false;
   houseReady_ = true;
@@ -386,6 +394,8 @@ void TMBControllerLoading::SessionRestore(int32_t result, int64_t aguid, const s
   loginResult_ = result;
   loginAguid_ = aguid;
   loginUserid_ = userid;
+  // The restore drops the steps of a house switch, whose endings would have come.
+  if (houseCover_) KeepForResume();
   sessionRestoring_ = true;
   ReleaseSteps();
   EndCutHouseSwitch();
@@ -421,10 +431,10 @@ void TMBControllerLoading::OnSessionRestoreCompleted() {
 }
 
 void TMBControllerLoading::KeepForResume() {
-  if (sessionRestoring_ || houseCover_ || runningAction_.empty() || resumeTrigger_ != LoadingTrigger::none)
-    return;
+  if (sessionRestoring_ || runningAction_.empty() || resumeTrigger_ != LoadingTrigger::none) return;
   resumeTrigger_ = listTrigger_;
   resumeAt_ = static_cast<int32_t>(steps_);
+  resumeSwitch_ = houseCover_;
 }
 
 void TMBControllerLoading::AnnounceReconnect() {
@@ -481,6 +491,7 @@ void TMBControllerLoading::OnReconnectFailed() {
 
 void TMBControllerLoading::GiveUpReconnect() {
   resumeTrigger_ = LoadingTrigger::none;
+  resumeSwitch_ = false;
   attempts_.Reset();
   engine::Log::Error("The game server stayed unreachable during loading");
   EndReconnect(false);
@@ -496,6 +507,12 @@ void TMBControllerLoading::ResumeInterruptedList() {
   resumeTrigger_ = LoadingTrigger::none;
   attempts_.Reset();
   EndReconnect(true);
+  if (std::exchange(resumeSwitch_, false)) {
+    // A step cut mid-way may have built part of its share: the house is built again from the start,
+    // under a cover of its own once the cut switch's is gone.
+    switchAgain_ = kind;
+    return;
+  }
   trigger = kind;
   ReleaseSteps();
   MakeSteps();
@@ -527,6 +544,11 @@ void TMBControllerLoading::Update(double now, double deadlineNow) {
     OnReconnectFailed();
   } else if (ownReconnect_ && attempts_.RetryDue(deadlineNow_)) {
     StartReconnectAttempt();
+  }
+  if (switchAgain_ != LoadingTrigger::none && !houseCover_ && !sessionRestoring_) {
+    trigger = std::exchange(switchAgain_, LoadingTrigger::none);
+    requestedAt_ = now_;
+    StartGameLoading();
   }
   if (houseCover_ && !houseReady_ && !spinnerShown_ && now_ - requestedAt_ >= 0.5) spinnerShown_ = true;
   if (nextHouseStep_) {

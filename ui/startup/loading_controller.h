@@ -205,6 +205,8 @@ class TMBControllerLoading : public TMBSubscriber {
   LoadingTrigger listTrigger_ = LoadingTrigger::none;    // the list last built
   LoadingTrigger resumeTrigger_ = LoadingTrigger::none;  // the list to go on with after a reconnect
   int32_t resumeAt_ = 0;
+  bool resumeSwitch_ = false;                          // that list is a house switch's
+  LoadingTrigger switchAgain_ = LoadingTrigger::none;  // a cut switch to make again once its cover is gone
   TMBReconnectAttempts attempts_;
   bool abandoning_ = false;         // the connect failure that the abandon reports is ours already
   bool droppingForResume_ = false;  // we dropped a connection that gave no reply; its end reconnects

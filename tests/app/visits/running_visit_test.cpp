@@ -161,6 +161,54 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   EXPECT_GT(unloadsAfter, unloadsBefore) << "the visited house's assets are released once home shows";
 }
 
+// A step of the visit's house switch times out under its cover: the loading reconnects, and after the
+// log-in's restore the visit is made again; the friend's house then stands whole, its upper decorations
+// too, which come only once a house's loading has ended.
+TEST_F(RunningClient, AVisitWhoseStepTimedOutIsMadeWholeAfterTheReconnect) {
+  RunningDriver run(60 * kFramesASecond);
+  TMBControllerTreeLoad* loader = nullptr;
+  VisitHouseSeen seen;
+  bool cut = false;
+  run.Add("the own house stands", [&](int) {
+    loader = engine::Runtime::Current()->FindObjectOfType<TMBControllerTreeLoad>();
+    return loader && house::CurrentTree() != nullptr && PopupsDone();
+  });
+  run.Add("the friends window starts a visit", [&](int) {
+    TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
+    return true;
+  });
+  run.Add("a step of the switch gets no time to end", [&](int) {
+    TMBControllerLoading* l = TMBControllerLoading::instance();
+    if (!l || !l->houseCover() || l->houseReady()) return false;
+    l->StepTimeoutSeconds = 0;
+    return true;
+  });
+  run.Add("the cut switch reconnects", [&](int) {
+    TMBControllerLoading* l = TMBControllerLoading::instance();
+    if (!l || !l->Reconnecting()) return false;
+    l->StepTimeoutSeconds = TMBControllerLoading::DefaultStepTimeoutSeconds;
+    cut = true;
+    return true;
+  });
+  run.Add("the friend's house stands whole after the restore", [&](int) {
+    TMBControllerLoading* l = TMBControllerLoading::instance();
+    if (!l || VisitSwitching() || l->Reconnecting() || l->SessionRestoring() || house::IsMyScene() ||
+        !house::CurrentTree() || loader->decorationsLoading() || !loader->decorations.empty())
+      return false;
+    seen = SeeVisitHouse();
+    return seen.furniture.size() == 10;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(seen.rooms, 5);
+  EXPECT_EQ(seen.trees, 1) << "the part built before the cut went with the new start";
+  EXPECT_EQ(seen.cats, (std::set<int64_t>{3101, 3102}));
+}
+
 // The visitor book of the friend's house: the visit panel's button pages it in, a comment
 // written there lands in the server's book and on screen, and of the comments only the player's own
 // may be taken out again.

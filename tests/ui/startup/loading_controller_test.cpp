@@ -36,13 +36,20 @@ class LoadingFixture : public ::testing::Test, public TMBSubscriber {
     router.evt_LoadingStatusChanged.Register({this, &LoadingFixture::OnProgress});
     router.evt_SceneLoadingEnded.Register({this, &LoadingFixture::OnEnded});
     router.evt_SessionRestored.Register({this, &LoadingFixture::OnRestored});
+    router.evt_SceneLoadingAnimationFinished.Register({this, &LoadingFixture::OnFinished});
+    router.evt_SceneLoadingStarted.Register({this, &LoadingFixture::OnStarted});
   }
   void OnAction(const C* l, const std::string& a) {
     if (l == loading.get()) actions.push_back(a);
   }
   void OnProgress(int32_t p, const std::string& d) { progress.push_back({p, d}); }
   void OnEnded() { ++ended; }
-  void OnRestored() { ++restored; }
+  void OnRestored() {
+    ++restored;
+    actionsAtRestore = actions.size();
+  }
+  void OnFinished() { ++finished; }
+  void OnStarted() { ++started; }
 
   TMBSeamSnapshot seams{"TMBControllerLoading."};
   TMBGlobalEventRouter router;
@@ -51,6 +58,9 @@ class LoadingFixture : public ::testing::Test, public TMBSubscriber {
   std::vector<Progress> progress;
   int ended = 0;
   int restored = 0;
+  int finished = 0;
+  int started = 0;
+  size_t actionsAtRestore = 0;
 };
 
 // The step list from the server, each step with the event that ends it.
@@ -168,34 +178,120 @@ TEST_F(LoadingFixture, HouseSwitchDefersTheNextStepToTheNextFrame) {
 }
 
 // A house switch whose list is dropped before its last step (a step that timed out, a log-in's restore
-// mid-switch) still lifts its cover, which would otherwise take every touch for good.
-TEST_F(LoadingFixture, HouseSwitchCutShortLiftsItsCover) {
+// mid-switch) still lifts its cover, which would otherwise take every touch for good. After the restore
+// the switch is made again from its start, under a cover of its own, and the loading ends once, over the
+// whole house.
+TEST_F(LoadingFixture, HouseSwitchCutShortLiftsItsCoverAndIsMadeAgainAfterTheRestore) {
   engine::ScopedLogCapture log;
+  using Steps = std::vector<std::pair<std::string, TMBEvent<>*>>;  // no event: it ends in its action
   struct Case {
     const char* name;
-    double at;  // when the list is cut
+    C::LoadingTrigger trigger;
+    size_t cutAt;  // the step whose ending never comes
     std::function<void()> cut;
+    std::function<void()> restore;
   };
   const double late = 2 + C::DefaultStepTimeoutSeconds;
+  auto restoreCached = [&] {
+    for (auto* e : {&router.evt_FurnitureListRestored, &router.evt_ItemListRestored,
+                    &router.evt_CatListRestored, &router.evt_HelpListRestored, &router.evt_GiftListRestored,
+                    &router.evt_GemFruitRestored, &router.evt_PigcatComponentListRestored})
+      e->Fire();
+  };
+  double t = 1;
+  auto timedOut = [&] { loading->Update(t += late); };
+  auto restoreMidSwitch = [&] { loading->SessionRestore(C::RESULT_CACHED, 1, "me"); };
+  auto refused = [&] { loading->SessionRestore(5, 1, "me"); };
+  const Steps home = {{"LoadingFurnitures", nullptr},
+                      {"LoadingRooms", &router.evt_TreeLoadingEnded},
+                      {"LoadingCats", &router.evt_CatListLoadingEnded}};
+  const Steps visit = {{"CreateFriendFurniture", &router.evt_FriendFurnituresLoaded},
+                       {"CreateFriendRooms", &router.evt_TreeLoadingEnded},
+                       {"CreateFriendCats", &router.evt_FriendCatsLoaded},
+                       {"RequestFriendFriend", &router.evt_GetFriendListLoadingEnded}};
   const std::vector<Case> cases = {
-      {"step timed out", late, [&] { loading->Update(late); }},
-      {"restore mid-switch", 1.2, [&] { loading->SessionRestore(C::RESULT_CACHED, 1, "me"); }},
+      {"home, rooms timed out", C::LoadingTrigger::goback_home, 1, timedOut, refused},
+      {"home, restore while the rooms build", C::LoadingTrigger::goback_home, 1, restoreMidSwitch,
+       restoreCached},
+      {"visit, furniture timed out", C::LoadingTrigger::visit_friend, 0, timedOut, refused},
+      {"visit, restore while the owner's friends are awaited", C::LoadingTrigger::visit_friend, 3,
+       restoreMidSwitch, restoreCached},
   };
   auto main = C::isMainScene.Replace([] { return true; });
+  int hides = 0;
+  auto hide = C::hideLoadingUI.Replace([&](C&) { return ++hides > 0; });
+  // Runs a switch's steps, logged from `base` on, ending each but the one at `stopAt`.
+  auto run = [&](const Steps& steps, size_t base, size_t stopAt) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      for (int f = 0; f < 3 && actions.size() <= base + i; ++f) loading->Update(t += 0.01);
+      ASSERT_GT(actions.size(), base + i);
+      ASSERT_EQ(actions[base + i], steps[i].first);
+      if (i == stopAt) return;
+      EXPECT_EQ(ended, 0);
+      if (steps[i].second) steps[i].second->Fire();
+    }
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Steps& steps = c.trigger == C::LoadingTrigger::visit_friend ? visit : home;
     loading = std::make_unique<C>(&router);
     actions.clear();
-    loading->Update(1);
-    router.evt_GoBackHomeStarted.Fire();
+    ended = finished = started = hides = restored = 0;
+    loading->Update(t += 1);
+    C::trigger = c.trigger;
     loading->StartGameLoading();
-    loading->Update(1.1);
-    ASSERT_EQ(actions.back(), "LoadingRooms") << c.name;  // its ending never comes
+    run(steps, 0, c.cutAt);
+    ASSERT_EQ(actions.size(), c.cutAt + 1);
     c.cut();
-    double t = c.at;
     for (int i = 0; i < 10 && loading->houseCover(); ++i) loading->Update(t += 0.05);
-    EXPECT_FALSE(loading->houseCover()) << c.name;
-    EXPECT_FALSE(C::IsShowingSceneTransition()) << c.name;
+    EXPECT_FALSE(loading->houseCover());
+    EXPECT_FALSE(C::IsShowingSceneTransition());
+    EXPECT_EQ(finished, 1) << "touches come back with the cover's fade";
+    EXPECT_EQ(ended, 0) << "the house is not whole";
+
+    c.restore();
+    ASSERT_EQ(restored, 1);
+    loading->Update(t += 0.01);
+    EXPECT_TRUE(loading->houseCover());
+    EXPECT_EQ(started, 2) << "the part built goes with the new start";
+    ASSERT_GT(actions.size(), actionsAtRestore) << "made again from its first step";
+    run(steps, actionsAtRestore, steps.size());
+    EXPECT_EQ(actions.size(), actionsAtRestore + steps.size());
+    EXPECT_EQ(ended, 1);
+    for (int i = 0; i < 10 && loading->houseCover(); ++i) loading->Update(t += 0.05);
+    EXPECT_FALSE(C::IsShowingSceneTransition());
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(hides, 0) << "no cinematic is up to close";
   }
+}
+
+// A house asked for while a switch cut short waits for the restore replaces it: nothing of the cut
+// switch is made after the restore.
+TEST_F(LoadingFixture, HouseSwitchAskedForAfterACutReplacesTheCutOne) {
+  engine::ScopedLogCapture log;
+  auto main = C::isMainScene.Replace([] { return true; });
+  loading->Update(1);
+  C::trigger = C::LoadingTrigger::visit_friend;
+  loading->StartGameLoading();
+  ASSERT_EQ(actions.back(), "CreateFriendFurniture");
+  double t = 2 + C::DefaultStepTimeoutSeconds;
+  loading->Update(t);
+  for (int i = 0; i < 10 && loading->houseCover(); ++i) loading->Update(t += 0.05);
+  ASSERT_FALSE(loading->houseCover());
+  router.evt_GoBackHomeStarted.Fire();
+  loading->StartGameLoading();
+  ASSERT_EQ(actions.back(), "LoadingFurnitures");
+  loading->Update(t += 0.05);
+  router.evt_TreeLoadingEnded.Fire();
+  router.evt_CatListLoadingEnded.Fire();
+  EXPECT_EQ(ended, 1);
+  for (int i = 0; i < 10 && loading->houseCover(); ++i) loading->Update(t += 0.05);
+  const size_t before = actions.size();
+  loading->SessionRestore(5, 1, "me");
+  for (int i = 0; i < 3; ++i) loading->Update(t += 0.05);
+  EXPECT_EQ(actions.size(), before) << "the cut visit is not made again";
+  EXPECT_FALSE(loading->houseCover());
+  EXPECT_EQ(ended, 1);
 }
 
 TEST_F(LoadingFixture, RestoreListsByResult) {
