@@ -521,11 +521,14 @@ void TMBControllerSocialActivity::FinishProgress(int32_t itemId, const Rewards& 
 void TMBControllerSocialActivity::OnHelpEnded(engine::SceneObject* target, Rewards r) {
   if (TMBControllerReward* reward = TMBControllerReward::instance()) {
     // In a friend's house the cats' help skills show their part of a farm's money apart.
+    // The shares fly on icons of their own that carry no total: money they took whole still writes the
+    // server's.
+    const bool moneyGained = r.moneyDelta != 0;
     const TMBGlobalUserInfo* info = HelpUserInfo();
     if (info && !info->IsMyScene() && FarmOf(target) && r.moneyDelta >= 1)
       reward->OnCheckCatPassiveSkillForHelp(target, r.moneyDelta);
     if (r.bellDelta != 0) reward->CreateBell(target, r.bellDelta, r.bell);
-    if (r.moneyDelta != 0) reward->CreateMoney(target, r.moneyDelta, r.money);
+    if (moneyGained) reward->CreateMoney(target, r.moneyDelta, r.money).LandsWithoutIcon();
     if (r.heartDelta != 0) {
       TMBGlobalUserInfo* info = HelpUserInfo();
       reward->CreateHeart(target, r.heartDelta, r.heart,

@@ -2,7 +2,8 @@
 // and one without its help files nothing; the houses helped today count each owner once, and the
 // helps in each all its entries; who else helped in a friend's house shows only in the house its list
 // was asked for, a help's answer acts only on the house it was given in and a reward's only on the own;
-// a cat put into the house carries one helper's portrait however many helped it.
+// the cats' help skills taking a help's whole money still leave its total written; a cat put into the
+// house carries one helper's portrait however many helped it.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "data/state/cat_containers.h"
 #include "data/state/social_containers.h"
 #include "data/state/user_info.h"
 #include "enums/common.tmb.h"
 #include "features/friend_help/friend_help_install.h"
 #include "features/friend_help/social_activity_controller.h"
+#include "features/rewards/reward_controller.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
@@ -183,6 +186,50 @@ TEST_F(SocialActivityTest, AHelpsAnswerActsOnlyOnTheHouseItWasGivenIn) {
     router->evt_NetworkRpyHelpFriend.Fire(reply.get());
     EXPECT_EQ(farm->progress.get() == bar, c.kept);
     EXPECT_EQ(farm->isDonTouchMe, c.kept);
+    farm->object().Destroy();
+    runtime_->Step();
+  }
+}
+
+// In a friend's house the cats' help skills take their shares off a farm's money and fly them apart on
+// icons carrying no total. Shares the client works out to the whole money the server sent, or past it,
+// leave the help's own icon nothing to show: the server's money total is written all the same.
+TEST_F(SocialActivityTest, AHelpSkillShareTakingTheWholeMoneyStillWritesTheTotal) {
+  controllers->AddComponent<TMBControllerReward>();
+  auto cat = std::make_shared<TMBCatProperty>();
+  cat->cuid = 2;
+  cat->catId = 10001;
+  context->catContainer()->AddCatProperty(cat);
+  TMBGlobalCatSkillContainer* skills = context->catSkillContainer();
+  info->SceneInfo.SetKakaoId("friend-a");
+  struct Case {
+    const char* name;
+    int32_t level;  // of a flat skill worth 2 money a level; 0: none
+    int32_t shares;
+  };
+  for (const Case& c :
+       {Case{"no skill", 0, 0}, Case{"shares of the whole money", 5, 10}, Case{"shares past it", 10, 20}}) {
+    SCOPED_TRACE(c.name);
+    skills->ClearPassiveSkill();
+    if (c.level > 0) skills->AddPassiveSkill(PASSIVE_HELP_MONEY, {PASSIVE_HELP_MONEY, 2, c.level, 2});
+    info->MyInfo.SetMoney(90);
+    TMBFurnitureFarm* farm = FarmWithBar(4000001);
+    ASSERT_NE(farm, nullptr);
+    farm->progress->GetComponent<TMBUIDelayProgress>()->delay = 0;
+    const auto reply = M_RpyHelpFriend::CreateBuilder()
+                           .SetResult(M_RpyHelpFriend::Types::Result::RESULT_SUCCESS)
+                           .SetKakaoid("friend-a")
+                           .SetItemid(4000001)
+                           .SetMoney(100)
+                           .SetDeltaMoney(10)
+                           .Build();
+    router->evt_NetworkRpyHelpFriend.Fire(reply.get());
+    // The bar ends, then the money icon is made a frame later (bounded).
+    for (int i = 0; i < 40 && info->MyInfo.Money() != 100; ++i) runtime_->StepFor(0.05);
+    EXPECT_EQ(info->MyInfo.Money(), 100);
+    int32_t shares = 0;
+    for (const auto& b : TMBControllerReward::instance()->LastBonuses()) shares += b.amount;
+    EXPECT_EQ(shares, c.shares);
     farm->object().Destroy();
     runtime_->Step();
   }
