@@ -192,9 +192,10 @@ TEST_F(QuestRulesTest, AFedDailyQuestTakesTheItemsAndThanksAsTheCatsCardShows) {
   EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_ALREADY_COMPLETED);
 }
 
-// The cat's thanks for products the table sells dear are summed without wrapping: half as much again as
-// they sell for, held to what 32 bits carry, is paid as that.
-TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyNotAWrappedSum) {
+// The cat's thanks for products the table sells dear and opens late are summed without wrapping: half as
+// much again as they sell for, and the experience of their levels, held to what 32 bits carry, are paid
+// as that.
+TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyAndExpNotAWrappedSum) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("quest-dear-" + std::to_string(::getpid()));
   std::filesystem::remove_all(data);
@@ -205,8 +206,11 @@ TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyNotAWrappedSum) {
     for (const char* id : {"ID=\"2000001\"", "ID=\"2000002\""}) {
       const size_t row = text.find(id);
       ASSERT_NE(row, std::string::npos) << id;
-      const size_t price = text.find("sell_price=\"", row);
-      text.replace(price, text.find('"', price + 12) - price + 1, "sell_price=\"2147483647\"");
+      for (const std::string field : {"sell_price", "limit_level"}) {
+        const size_t at = text.find(field + "=\"", row);
+        ASSERT_NE(at, std::string::npos) << id << " " << field;
+        text.replace(at, text.find('"', at + field.size() + 2) - at + 1, field + "=\"2147483647\"");
+      }
     }
     std::ofstream(data / "Product.xml") << text;
   }
@@ -241,6 +245,8 @@ TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyNotAWrappedSum) {
     ASSERT_EQ(done->Result(), M_RpyCompleteTimeQuest::Types::Result::RESULT_SUCCESS);
     EXPECT_EQ(done->Money(), most);
     EXPECT_EQ(farms->Money(), most);
+    EXPECT_EQ(done->Exp(), most);
+    EXPECT_EQ(cats->PlayerNow().exp, most);
   }
   std::filesystem::remove_all(data);
 }

@@ -481,16 +481,16 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
   q.expireTime = now + kDailyQuestSeconds;
   // The cat's thanks, as its card shows them: experience by the products' levels and counts, half as
   // much again as the products sell for, and a bell a product, two for the bistro's.
-  q.exp = 10;
-  // The table's prices summed in 64 bits: a sum past 32 bits would wrap into a wrong payment.
-  int64_t price = 0;
+  // The table's levels and prices summed in 64 bits: a sum past 32 bits would wrap into a wrong payment.
+  int64_t exp = 10, price = 0;
   for (const auto& [item, cnt] : q.items) {
     const std::optional<FarmRules::Product> p = farms_->ProductOf(item);
     if (!p) continue;
-    q.exp += p->limitLevel * cnt * 10;
+    exp += int64_t{p->limitLevel} * cnt * 10;
     price += static_cast<int64_t>(p->sellPrice) * cnt;
     q.bell += p->farm == kBistroFarm ? 2 : 1;
   }
+  q.exp = TMBBalanceSum(0, exp);
   q.money = TMBBalanceSum(0, price * 3 / 2);
   timeQuests_.push_back(q);
   return M_RpyStartTimeQuest::CreateBuilder()
