@@ -268,6 +268,11 @@ TEST_F(QuestRulesTest, TheWeeksRewardNeedsFiveDoneThisWeekAndIsGivenOnce) {
   EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004, 6000005})->Result(),
             R::RESULT_FAIL_NOT_COMPLETE_STATE);
   EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004, 2000101})->Result(), R::RESULT_FAIL_NOT_WEEKLY_QUEST);
+  // Ids that only cut to 32 bits name the one quest done are no five quests.
+  constexpr int64_t wrap = int64_t{1} << 32;
+  EXPECT_EQ(
+      claim({6000001, 6000001 + wrap, 6000001 + 2 * wrap, 6000001 - wrap, 6000001 + 3 * wrap})->Result(),
+      R::RESULT_FAIL_NOT_WEEKLY_QUEST);
   rules_->AddQuest({6000006, 6000006, "Y", end, {}});
   const auto reward = claim({6000001, 6000002, 6000003, 6000004, 6000006});
   ASSERT_EQ(reward->Result(), R::RESULT_SUCCESS);

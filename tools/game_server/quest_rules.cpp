@@ -28,7 +28,7 @@ constexpr double kQuestZone = 32400;  // the game's days and weeks run in UTC+9
 constexpr double kDailyQuestSeconds = 86400;
 constexpr int32_t kBistroFarm = 10000001;  // its products thank with two bells
 
-bool RulesWeeklyId(int32_t id) {
+bool RulesWeeklyId(int64_t id) {
   return id >= 6000000 && id < 7000000;
 }
 bool RulesDailyId(int32_t id) {
@@ -579,7 +579,9 @@ MsgPtr<M_RpyRewardWeeklyAchievement> QuestRules::RewardWeekly(const M_ReqRewardW
   std::sort(ids.begin(), ids.end());
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return refuse(R::RESULT_FAIL_INVALID_ARGUMENT);
   for (int64_t id : ids) {
-    if (!RulesWeeklyId(static_cast<int32_t>(id))) return refuse(R::RESULT_FAIL_NOT_WEEKLY_QUEST);
+    // Judged on the id as sent: cut to 32 bits, ids apart by whole multiples of 2^32 would all name one
+    // quest, and one quest done would claim the week.
+    if (!RulesWeeklyId(id)) return refuse(R::RESULT_FAIL_NOT_WEEKLY_QUEST);
     QuestState* q = FindQuestById(static_cast<int32_t>(id));
     if (!q || q->complete != "Y" || q->expireTime <= now) return refuse(R::RESULT_FAIL_NOT_COMPLETE_STATE);
   }
