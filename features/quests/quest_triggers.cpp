@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "core/global_binder.h"
@@ -177,22 +178,29 @@ void TMBQuestContext::ReqStartWeeklyAchievements() {
   const TMBQuestCollection* collection = TMBQuestCollection::instance();
   const auto& weekly = TMBQuestWeeklyInfo::Instance();
   if (!collection || !weekly) return;
-  std::map<TMBQuestItem::Categories, std::vector<int32_t>> candidates;
+  // Each candidate with its weight: the file's weight is a count of chances, drawn from their sum rather
+  // than spelt out one entry a chance, which a large weight would make without end.
+  std::map<TMBQuestItem::Categories, std::vector<std::pair<int32_t, int64_t>>> candidates;
   for (const auto& [id, def] : collection->Quests()) {
     if (id < 6000000 || id >= 7000000) continue;
     auto& list = candidates[def->Category()];
-    for (int32_t k = 0; k < def->PickWeight(); ++k) list.push_back(id);
+    if (def->PickWeight() > 0) list.emplace_back(id, def->PickWeight());
   }
   _weeklyComponents.clear();
   for (const auto& [category, n] : weekly->PickCounts()) {
     auto it = candidates.find(category);
     if (n <= 0 || it == candidates.end()) continue;
-    std::vector<int32_t>& list = it->second;
+    auto& list = it->second;
     // A candidate that yields no target is dropped, so the draw ends with the list.
     for (int32_t taken = 0; taken < n && !list.empty();) {
-      const int32_t id = list[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(list.size())))];
+      int64_t chances = 0;
+      for (const auto& [id, weight] : list) chances += weight;
+      int64_t drawn = QuestRange(0, chances);
+      auto pick = list.begin();
+      while (drawn >= pick->second && std::next(pick) != list.end()) drawn -= (pick++)->second;
+      const int32_t id = pick->first;
       std::optional<TMBWeeklyQuestComponentInfo> d = MakeDetailWeekAchievement(id);
-      std::erase(list, id);
+      list.erase(pick);
       if (!d) continue;
       _weeklyComponents.push_back(*d);
       ++taken;

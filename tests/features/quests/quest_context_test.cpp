@@ -85,7 +85,9 @@ constexpr const char* kQuests = R"(<Quests>
   </quest>
   <quest id="6000001" title="weekly" code="WA_CatInteraction" category="cat" pick_weight="1"/>
   <quest id="6000002" title="weekly help" code="WA_FriendCatHelp" category="etc" pick_weight="1"/>
-  <weekly_achievement_info><picks><pick category="cat" value="1"/></picks></weekly_achievement_info>
+  <quest id="6000003" title="weekly tree" code="WA_CatInteraction" category="tree" pick_weight="1"/>
+  <quest id="6000004" title="weekly tree, heavy" code="WA_CatInteraction" category="tree" pick_weight="2147483647"/>
+  <weekly_achievement_info><picks><pick category="cat" value="1"/><pick category="tree" value="1"/></picks></weekly_achievement_info>
 </Quests>)";
 
 // The noting front, made before the test's binder: its replies are pointed at that binder's router.
@@ -497,10 +499,12 @@ TEST_F(QuestContextTest, TheWeeksSetGoesOnceUntilItsAnswer) {
   context_->ReqStartWeeklyAchievements();
   ASSERT_EQ(front_.All<M_ReqStartQuestSet>(1324).size(), 1u);
   const auto set = front_.All<M_ReqStartQuestSet>(1324)[0];
-  ASSERT_EQ(set->QuestSetCount(), 1);
+  ASSERT_EQ(set->QuestSetCount(), 2);
   EXPECT_EQ(set->GetQuestSet(0).Questid(), 6000001);
   EXPECT_EQ(set->GetQuestSet(0).GetComponent(0).No(), 1);
   EXPECT_GE(set->GetQuestSet(0).GetComponent(0).Arg3(), 1);
+  // A weight as large as 32 bits carry is drawn by, not spelt out: the other has one chance in 2^31.
+  EXPECT_EQ(set->GetQuestSet(1).Questid(), 6000004);
   context_->_onWeeklyAchievementsStart();
   context_->ReqStartWeeklyAchievements();
   EXPECT_EQ(front_.All<M_ReqStartQuestSet>(1324).size(), 2u);
