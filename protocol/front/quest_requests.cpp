@@ -65,6 +65,18 @@ void QuestApplyGrants(TMBNetwork& front, const Reply& msg) {
   }
 }
 
+// A record a reply hands on must name what it is: without its ids it would be held under id 0 (a quest
+// or step of none) while the one asked about stays as it was, its request marked as answered.
+bool QuestNamed(bool present, const Quest& q) {
+  return present && q.HasQguid() && q.HasQuestid();
+}
+bool QuestNamed(bool present, const TimeQuest& q) {
+  return present && q.HasTqguid() && q.HasQuestid();
+}
+bool QuestNamed(bool present, const QuestComponent& c) {
+  return present && c.HasQcguid() && c.HasQguid();
+}
+
 }  // namespace
 
 // ---- senders ----
@@ -147,6 +159,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartQuest>& msg) {
       r->evt_QuestStartRefused.Fire(static_cast<int32_t>(msg->Result()));
     return;
   }
+  if (!QuestNamed(msg->HasQuest(), msg->Quest())) {
+    engine::Log::Warning("A quest start's reply carries no quest; nothing is started");
+    return;
+  }
   if (auto context = quests.lock())
     context->_onStart(QuestShared(msg, msg->Quest()),
                       TMBQuestPort::Components(msg->ComponentList().begin(), msg->ComponentList().end()));
@@ -158,7 +174,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartandCompleteQuest>& msg) {
     return;
   }
   QuestApplyGrants(*this, *msg);
-  if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->Quest()), nullptr);
+  if (auto context = quests.lock(); context && QuestNamed(msg->HasQuest(), msg->Quest()))
+    context->_onComplete(QuestShared(msg, msg->Quest()), nullptr);
   // Of this reply the client takes the money, the decoration points and the hearts.
   using B = TMBBalanceRecord;
   state->ApplyBalances(TMBOnlyTotals(TMBReplyTotals(*msg), &B::money, &B::ecoPoint, &B::heart, &B::maxHeart,
@@ -167,7 +184,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartandCompleteQuest>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateQuestComponent>& msg) {
   if (msg->Result() != M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS) return;
-  if (auto context = quests.lock()) context->_onComponent(QuestShared(msg, msg->Component()));
+  // Without its step the reply reaches the context as one unanswered: the step is reported again.
+  if (auto context = quests.lock(); context && QuestNamed(msg->HasComponent(), msg->Component()))
+    context->_onComponent(QuestShared(msg, msg->Component()));
   // A balance below the one held means gems were spent on finishing the step now.
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
   if (totals.cash && *totals.cash < state->Cash())
@@ -193,19 +212,27 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteQuest>& msg) {
     showErrorMessage(msgid::M_RpyCompleteQuest, static_cast<int32_t>(msg->Result()));
     return;
   }
-  if (router) router->evt_QuestRewardPopUpShow.Fire(msg->Quest().Questid());
+  const bool named = QuestNamed(msg->HasQuest(), msg->Quest());
+  if (router && named) router->evt_QuestRewardPopUpShow.Fire(msg->Quest().Questid());
   // The context sees the totals before they are written: the rewards it shows are the differences.
-  if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->Quest()), msg.get());
+  if (auto context = quests.lock(); context && named)
+    context->_onComplete(QuestShared(msg, msg->Quest()), msg.get());
   // Totals the reply leaves out keep the client's values.
   state->ApplyBalances(TMBReplyTotals(*msg));
   if (!msg->Flags().empty()) state->AddFlags(msg->Flags());
   QuestApplyGrants(*this, *msg);
+  // Which quest was done only the server's list can tell; what the reply pays lands all the same.
+  if (!named) ReqGetQuestList();
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartTimeQuest>& msg) {
   if (msg->Result() != M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS) {
     if (auto context = quests.lock()) context->_onTimeQuestStartRefused(msg->TimeQuest().Catid());
     showErrorMessage(msgid::M_ReqStartTimeQuest, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  if (!QuestNamed(msg->HasTimeQuest(), msg->TimeQuest())) {
+    engine::Log::Warning("A time quest start's reply carries no time quest; nothing is started");
     return;
   }
   if (auto context = quests.lock()) context->_onStart(QuestShared(msg, msg->TimeQuest()));
@@ -228,12 +255,19 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteTimeQuest>& msg) {
   }
   const int32_t money = state->Money();
   const int32_t exp = state->Exp(), bell = state->Bell();
-  if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->TimeQuest()), msg.get());
+  const bool named = QuestNamed(msg->HasTimeQuest(), msg->TimeQuest());
+  if (auto context = quests.lock(); context && named)
+    context->_onComplete(QuestShared(msg, msg->TimeQuest()), msg.get());
   state->ApplyBalances(TMBReplyTotals(*msg));
   std::vector<TMBItemRecord> items;
   for (const auto& i : msg->ItemList())
     if (state->KnowsItem(i->Itemid())) items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
   if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::CompleteQuest));
+  // Which time quest was fed only the server's list can tell; what the reply pays and takes still lands.
+  if (!named) {
+    ReqGetQuestList();
+    return;
+  }
   if (router)
     router->evt_TimeQuestRewardPopUpShow.Fire(
         msg->TimeQuest().Questid(), TMBBalanceChange(state->Money(), money),
@@ -249,9 +283,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartQuestSet>& msg) {
   }
   if (!context) return;
   for (const auto& element : msg->QuestSetList())
-    context->_onStart(
-        QuestShared(msg, element->Quest()),
-        TMBQuestPort::Components(element->ComponentList().begin(), element->ComponentList().end()));
+    if (QuestNamed(element->HasQuest(), element->Quest()))
+      context->_onStart(
+          QuestShared(msg, element->Quest()),
+          TMBQuestPort::Components(element->ComponentList().begin(), element->ComponentList().end()));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardWeeklyAchievement>& msg) {

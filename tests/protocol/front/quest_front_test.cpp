@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -50,8 +54,15 @@ struct QuestLog : TMBQuestPort, TMBSubscriber {
     calls.push_back("time complete " + std::to_string(q->Questid()) + " with bell " +
                     std::to_string(reply ? reply->Bell() : -1));
   }
+  void _onStart(const MsgPtr<TimeQuest>& q) override {
+    calls.push_back("time start " + std::to_string(q->Questid()));
+  }
   void _onComponent(const MsgPtr<QuestComponent>& c) override {
     calls.push_back("step " + std::to_string(c->Qcguid()));
+  }
+  void Reward(int32_t questId) { calls.push_back("reward window " + std::to_string(questId)); }
+  void TimeReward(int32_t questId, int32_t, int32_t, int32_t) {
+    calls.push_back("time reward window " + std::to_string(questId));
   }
   void _onWeeklyAchievementsStart() override { calls.push_back("set answered"); }
   void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
@@ -73,6 +84,8 @@ class QuestFront : public testing::FrontTest<QuestBalances> {
     router_->evt_NotifyPopupShow.Register({log_.get(), &QuestLog::Popup});
     router_->evt_WeeklyAchievementRewardRejected.Register({log_.get(), &QuestLog::Rejected});
     router_->evt_WeeklyAchievementRewardPopUpShow.Register({log_.get(), &QuestLog::Weekly});
+    router_->evt_QuestRewardPopUpShow.Register({log_.get(), &QuestLog::Reward});
+    router_->evt_TimeQuestRewardPopUpShow.Register({log_.get(), &QuestLog::TimeReward});
   }
   std::shared_ptr<QuestLog> log_;
 };
@@ -107,7 +120,7 @@ TEST_F(QuestFront, ACompletionTellsTheContextThenWritesOnlyTheTotalsItCarries) {
                  .SetExp(40)
                  .SetFlags("Q")
                  .Build());
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"complete 2000001 with totals"}));
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"reward window 2000001", "complete 2000001 with totals"}));
   EXPECT_EQ(state_->money, 250);
   EXPECT_EQ(state_->exp, 40);
   EXPECT_EQ(state_->cash, 20) << "a total the reply leaves out stays";
@@ -142,7 +155,8 @@ TEST_F(QuestFront, AFedTimeQuestHandsItsReplyToTheContextThenWritesItsTotals) {
                           .SetBell(5)
                           .Build());
   router_->evt_TimeQuestRewardPopUpShow.UnRegister({&window, &Window::On});
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"time complete 4000001 with bell 5"}));
+  EXPECT_EQ(log_->calls,
+            (std::vector<std::string>{"time complete 4000001 with bell 5", "time reward window 4000001"}));
   EXPECT_EQ(std::make_tuple(state_->money, state_->exp, state_->bell), std::make_tuple(160, 75, 5));
   EXPECT_EQ(shown, (std::vector<std::string>{"4000001: 60/70/2"})) << "the increases over the held totals";
 }
@@ -173,17 +187,18 @@ TEST_F(QuestFront, ASetIsAnsweredWhateverItsResultAndOnlySuccessStartsItsQuests)
   ASSERT_EQ(log_->calls.size(), 2u);
   EXPECT_EQ(log_->calls[0], "set answered");
   log_->calls.clear();
-  DispatchTo(*front_, M_RpyStartQuestSet::CreateBuilder()
-                          .SetResult(R::RESULT_SUCCESS)
-                          .AddQuestSet(M_RpyStartQuest::CreateBuilder()
-                                           .SetResult(R::RESULT_FAIL_UPDATE)
-                                           .SetQuest(Quest::CreateBuilder().SetQuestid(6000001).Build())
-                                           .AddComponent(QuestComponent::CreateBuilder().SetQcguid(3).Build())
-                                           .Build())
-                          .AddQuestSet(M_RpyStartQuest::CreateBuilder().Build())
-                          .Build());
-  EXPECT_EQ(log_->calls,
-            (std::vector<std::string>{"set answered", "start 6000001 with 1", "start 0 with 0"}));
+  DispatchTo(*front_,
+             M_RpyStartQuestSet::CreateBuilder()
+                 .SetResult(R::RESULT_SUCCESS)
+                 .AddQuestSet(M_RpyStartQuest::CreateBuilder()
+                                  .SetResult(R::RESULT_FAIL_UPDATE)
+                                  .SetQuest(Quest::CreateBuilder().SetQguid(8).SetQuestid(6000001).Build())
+                                  .AddComponent(QuestComponent::CreateBuilder().SetQcguid(3).Build())
+                                  .Build())
+                 .AddQuestSet(M_RpyStartQuest::CreateBuilder().Build())
+                 .Build());
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"set answered", "start 6000001 with 1"}))
+      << "an element without its quest starts none";
 }
 
 TEST_F(QuestFront, TheWeeklyRewardAppliesWhatItCarriesOrIsRejected) {
@@ -214,11 +229,134 @@ TEST_F(QuestFront, AStepsReplyReachesTheContextOnlyOnSuccess) {
   EXPECT_EQ(state_->cash, 20);
   DispatchTo(*front_, M_RpyUpdateQuestComponent::CreateBuilder()
                           .SetResult(R::RESULT_SUCCESS)
-                          .SetComponent(QuestComponent::CreateBuilder().SetQcguid(21).Build())
+                          .SetComponent(QuestComponent::CreateBuilder().SetQcguid(21).SetQguid(11).Build())
                           .SetCash(15)
                           .Build());
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"step 21"}));
   EXPECT_EQ(state_->cash, 15);
+}
+
+// A successful reply whose record lacks its ids names no quest, time quest or step: nothing is held under
+// id 0 and no reward window opens for none. Its totals still land, and a completion of an unnamed quest
+// asks the server's list, which alone tells what was done.
+TEST_F(QuestFront, AReplyWithoutItsRecordHoldsNothingUnderIdZero) {
+  using S = M_RpyStartQuest::Types::Result;
+  using U = M_RpyUpdateQuestComponent::Types::Result;
+  using C = M_RpyCompleteQuest::Types::Result;
+  using TS = M_RpyStartTimeQuest::Types::Result;
+  using TC = M_RpyCompleteTimeQuest::Types::Result;
+  const auto step = QuestComponent::CreateBuilder().SetQcguid(3).SetQguid(8).SetNo(1).Build();
+  const struct Case {
+    const char* name;
+    std::function<void()> dispatch;
+    std::vector<std::string> calls;
+    int32_t money;
+    bool listAsked;
+  } cases[] = {
+      {"a start without its quest",
+       [&] {
+         DispatchTo(*front_,
+                    M_RpyStartQuest::CreateBuilder().SetResult(S::RESULT_SUCCESS).AddComponent(step).Build());
+       },
+       {},
+       100,
+       false},
+      {"a start whose quest has no guid",
+       [&] {
+         DispatchTo(*front_, M_RpyStartQuest::CreateBuilder()
+                                 .SetResult(S::RESULT_SUCCESS)
+                                 .SetQuest(Quest::CreateBuilder().SetQuestid(2000001).Build())
+                                 .AddComponent(step)
+                                 .Build());
+       },
+       {},
+       100,
+       false},
+      {"a step's reply without its step",
+       [&] {
+         DispatchTo(*front_, M_RpyUpdateQuestComponent::CreateBuilder().SetResult(U::RESULT_SUCCESS).Build());
+       },
+       {},
+       100,
+       false},
+      {"a step without its quest's guid",
+       [&] {
+         DispatchTo(*front_, M_RpyUpdateQuestComponent::CreateBuilder()
+                                 .SetResult(U::RESULT_SUCCESS)
+                                 .SetComponent(QuestComponent::CreateBuilder().SetQcguid(3).SetNo(1).Build())
+                                 .Build());
+       },
+       {},
+       100,
+       false},
+      {"a completion without its quest",
+       [&] {
+         DispatchTo(*front_,
+                    M_RpyCompleteQuest::CreateBuilder().SetResult(C::RESULT_SUCCESS).SetMoney(250).Build());
+       },
+       {},
+       250,
+       true},
+      {"a completion whose quest has no id",
+       [&] {
+         DispatchTo(*front_, M_RpyCompleteQuest::CreateBuilder()
+                                 .SetResult(C::RESULT_SUCCESS)
+                                 .SetQuest(Quest::CreateBuilder().SetQguid(11).SetComplete("Y").Build())
+                                 .Build());
+       },
+       {},
+       100,
+       true},
+      {"a start and completion without its quest",
+       [&] {
+         DispatchTo(*front_, M_RpyStartandCompleteQuest::CreateBuilder()
+                                 .SetResult(M_RpyStartandCompleteQuest::Types::Result::RESULT_SUCCESS)
+                                 .SetMoney(300)
+                                 .Build());
+       },
+       {},
+       300,
+       false},
+      {"a time quest start without its time quest",
+       [&] {
+         DispatchTo(*front_, M_RpyStartTimeQuest::CreateBuilder().SetResult(TS::RESULT_SUCCESS).Build());
+       },
+       {},
+       100,
+       false},
+      {"a time quest fed without its time quest",
+       [&] {
+         DispatchTo(
+             *front_,
+             M_RpyCompleteTimeQuest::CreateBuilder().SetResult(TC::RESULT_SUCCESS).SetMoney(160).Build());
+       },
+       {},
+       160,
+       true},
+      {"a named start",
+       [&] {
+         DispatchTo(*front_, M_RpyStartQuest::CreateBuilder()
+                                 .SetResult(S::RESULT_SUCCESS)
+                                 .SetQuest(Quest::CreateBuilder().SetQguid(8).SetQuestid(2000001).Build())
+                                 .AddComponent(step)
+                                 .Build());
+       },
+       {"start 2000001 with 1"},
+       100,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_->calls.clear();
+    front_->sent.clear();
+    state_->money = 100;
+    c.dispatch();
+    EXPECT_EQ(log_->calls, c.calls);
+    EXPECT_EQ(state_->money, c.money) << "the totals land";
+    const bool asked = std::any_of(front_->sent.begin(), front_->sent.end(),
+                                   [](const auto& s) { return s.first == msgid::M_ReqGetQuestlist; });
+    EXPECT_EQ(asked, c.listAsked);
+  }
 }
 
 }  // namespace
