@@ -88,7 +88,8 @@ TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest
 }
 
 int32_t TMBUIDailyQuestView::ShownSeconds(double secondsLeft) {
-  return static_cast<int32_t>(std::nearbyint(secondsLeft));
+  // The time left comes of the server's expiry: one past 32-bit seconds is shown held to them.
+  return TMBWhole32(std::nearbyint(secondsLeft));
 }
 
 TMBUIDailyQuestView::TMBUIDailyQuestView() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -43,6 +44,16 @@ TEST(DailyQuestRewards, TheRewardsFollowTheProductsAndTheirCountsHeldTo32Bits) {
     EXPECT_EQ(r.money, c.money);
     EXPECT_EQ(r.bells, c.bells);
   }
+}
+
+// The time left on the card is the server's expiry less its clock, to the nearest second: an expiry past
+// what 32-bit seconds carry shows held to them, and one that is no number shows none.
+TEST(DailyQuestTime, TheTimeLeftIsRoundedAndHeldTo32Bits) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  const std::pair<double, int32_t> cases[] = {{59.4, 59},           {59.6, 60},       {0, 0},
+                                              {-3.6, -4},           {1e12, most},     {-1e12, least},
+                                              {2147483647.4, most}, {std::nan(""), 0}};
+  for (const auto& [left, shown] : cases) EXPECT_EQ(TMBUIDailyQuestView::ShownSeconds(left), shown) << left;
 }
 
 }  // namespace
