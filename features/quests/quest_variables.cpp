@@ -326,7 +326,8 @@ void TMBQuestVariables::OnQuestUpdateComponent(const QuestComponent& c) {
       record.namedValues.emplace_back(*key, c.Arg1(), c.Arg3());
       _localVars.emplace(c.Qcguid(), std::move(record));
     } else if (!it->second.namedValues.empty()) {
-      it->second.namedValues.front().Value = c.Arg1();
+      TMBQuestKeyValuePair& held = it->second.namedValues.front();
+      held.Value = std::max(held.Value, c.Arg1());
     }
     return;
   }
@@ -335,8 +336,10 @@ void TMBQuestVariables::OnQuestUpdateComponent(const QuestComponent& c) {
   if (n == 0) return;
   const int32_t args[3] = {c.Arg1(), c.Arg2(), c.Arg3()};
   if (it != _localVars.end()) {
+    // The server keeps the counts as reported: its answer to a report may come after more was counted,
+    // and echoing the older count would take that back. A count it holds above the step's is taken.
     auto& values = it->second.namedValues;
-    for (size_t i = 0; i < values.size() && i < 3; ++i) values[i].Value = args[i];
+    for (size_t i = 0; i < values.size() && i < 3; ++i) values[i].Value = std::max(values[i].Value, args[i]);
     return;
   }
   TMBQuestLocalVariables record(c.Qcguid());

@@ -57,6 +57,9 @@ constexpr const char* kQuests = R"(<Quests>
   <quest id="2000004" title="counted">
     <components><component><completes><condition><ge arg1="@Sell" arg2="1"/></condition></completes></component></components>
   </quest>
+  <quest id="2000010" title="many sales">
+    <components><component><completes><condition><ge arg1="@Sell" arg2="10"/></condition></completes></component></components>
+  </quest>
   <quest id="2000005" title="social">
     <components><component><completes><condition><and><ge arg1="@VisitorBook" arg2="1"/><ge arg1="@LuckyBox#3" arg2="1"/><ge arg1="@PigCatFriendFeed" arg2="1"/></and></condition></completes></component></components>
   </quest>
@@ -263,6 +266,28 @@ TEST_F(QuestContextTest, ASaleCountsInTheStepsThatCountItAndNothingElseCounts) {
   EXPECT_EQ(vars_->GetLocals(24), (std::array<int32_t, 3>{3, 0, 0}));
   EXPECT_FALSE(vars_->GetLocals(99).has_value());
   EXPECT_EQ(vars_->GetLocal(24, "@Produce"), kQuestUndefinedValue);
+}
+
+// Sales come faster than the server answers their reports: an answer to an earlier report echoes an older
+// count, which takes back none of the sales counted since.
+TEST_F(QuestContextTest, AnAnswerToAnEarlierReportTakesBackNoCountSinceIt) {
+  context_->_onStart(QuestOf(16, 2000010), {Step(26, 16, 2000010, "N", 0)});
+  TMBGlobalEventRouter& r = *binder_->router();
+  auto sell = [&] { r.evt_ItemCountChanged.Fire(5, 0, -1, 1); };
+  auto lastSent = [&] { return front_.All<M_ReqUpdateQuestComponent>(788).back()->Component().Arg1(); };
+  sell();
+  sell();
+  ASSERT_EQ(lastSent(), 2);
+  context_->_onComponent(Step(26, 16, 2000010, "N", 0, 1));  // the first report's answer
+  EXPECT_EQ(vars_->GetLocal(26, "@Sell"), 2);
+  sell();
+  EXPECT_EQ(lastSent(), 3) << "three sales, not the answer's one and one more";
+  context_->_onComponent(Step(26, 16, 2000010, "N", 0, 2));
+  context_->_onComponent(Step(26, 16, 2000010, "N", 0, 3));
+  EXPECT_EQ(vars_->GetLocal(26, "@Sell"), 3);
+  // A count the server holds above the step's, kept from elsewhere, is taken.
+  context_->_onComponent(Step(26, 16, 2000010, "N", 0, 7));
+  EXPECT_EQ(vars_->GetLocal(26, "@Sell"), 7);
 }
 
 // A step's counters start from the server's arguments and grow by the server's counts: each is held at
