@@ -285,6 +285,12 @@ void TMBViewBaseBuilding::ApplyFlag(char flag) {
 
 void TMBViewBaseBuilding::OnPopupEventStarted(TMBPopupEvent_Type t, const std::vector<std::any>&) {
   if (t != PopupType(type) || !object().active_in_hierarchy()) return;
+  // Queued at home, it may come up once a friend's house shows, whose shops the statics show by the
+  // friend's flags: it ends at once there, and the own shop shows open when the own house loads again.
+  if (!house::IsMyScene()) {
+    if (router_) router_->evt_PopupEventClose.Fire(t);
+    return;
+  }
   if (router_) router_->evt_UnlockBaseBuilding.Fire(normal.get());
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
     dark->Enable();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +247,33 @@ TEST_F(BuildingViewsTest, TheOwnFlagSetInAFriendsHouseOpensTheOwnShopAtHome) {
   EXPECT_TRUE(SignShown(beauty));
   EXPECT_FALSE(popups_->Contains(TMBPopupEvent_Type::BeautyShop));
   EXPECT_TRUE(log_.seen.empty());
+}
+
+// An unlock still waiting in the popup queue when the house turns to a friend's does not play there: the
+// friend's shop keeps the friend's look, no dark plane comes up and the camera stays free; the own shop is
+// open once the own house shows again.
+TEST_F(BuildingViewsTest, AnUnlockWaitingWhileAFriendsHouseLoadsPlaysNotThere) {
+  user_->MyInfo.SetFlags("TS");
+  TMBViewBaseBuilding* beauty = Building(Types::BeautyShop);
+  HouseShown();
+  user_->MyInfo.SetFlags("B");
+  ASSERT_TRUE(popups_->Contains(TMBPopupEvent_Type::BeautyShop));
+  user_->SceneInfo.SetKakaoId("friend");
+  user_->SceneInfo.SetFlags("T");
+  HouseShown();
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_TRUE(Shown(beauty->Locked()));
+    EXPECT_FALSE(Shown(beauty->Normal()));
+    Frame();
+  }
+  EXPECT_TRUE(log_.seen.empty());
+  EXPECT_FALSE(dark_->IsEnabled());
+  EXPECT_EQ(std::count(cameraControl_.begin(), cameraControl_.end(), false), 0) << "the camera is not held";
+  EXPECT_EQ(popups_->GetCurrentEventType(), TMBPopupEvent_Type::None);
+  user_->SceneInfo.SetKakaoId("me");
+  HouseShown();
+  EXPECT_TRUE(Shown(beauty->Normal()));
+  EXPECT_FALSE(Shown(beauty->Locked()));
 }
 
 TEST_F(BuildingViewsTest, TheInventoryHandsItsRewardTargetOnceLoaded) {
