@@ -149,6 +149,23 @@ TEST_F(QuestRulesTest, AQuestThatOpensABuildingAnswersThePlayersFlagsWithItsFlag
   EXPECT_EQ(flags, "TSRB");
 }
 
+// A cat the player came by through another rule (bought in the cat shop, as here) is held for the quests
+// too: a quest that brings its kind is refused whole, and the cat may ask for a daily quest.
+TEST_F(QuestRulesTest, ACatBroughtByAnotherRuleIsHeldForTheQuests) {
+  cats_->Adopt(9);
+  auto daily = M_ReqStartTimeQuest::CreateBuilder();
+  daily.SetQuestid(4000001).SetCatid(9).AddItem(
+      TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(1).Build());
+  EXPECT_EQ(rules_->StartTime(*daily.Build())->Result(), M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS);
+  const auto started = Start(109);  // brings a cat of kind 9
+  ASSERT_EQ(started->Result(), M_RpyStartQuest::Types::Result::RESULT_SUCCESS);
+  ASSERT_EQ(Report(started->GetComponent(0), "Y", 1, 0)->Result(),
+            M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(Complete(started->Quest().Qguid())->Result(),
+            M_RpyCompleteQuest::Types::Result::RESULT_FAIL_ALREADY_CAT);
+  EXPECT_EQ(cats_->CatsNow().size(), 1u) << "no second cat of the kind";
+}
+
 TEST_F(QuestRulesTest, ADailyQuestIsForACatOfTheHouseAndProductsOnly) {
   using R = M_RpyStartTimeQuest::Types::Result;
   auto start = [&](int32_t cat, int32_t item, int32_t count) {

@@ -70,7 +70,7 @@ class QuestRules::Env : public TMBQuestConditionEnv {
     if (name == "EcoPoint") return r_.player_.decoPoint;
     if (name == "MaxHeart") return f.MaxHeart();
     if (name == "RoomLevel") return r_.player_.rooms;
-    if (name == "CatCount") return static_cast<int32_t>(r_.player_.catKinds.size());
+    if (name == "CatCount") return static_cast<int32_t>(r_.HeldCatKinds().size());
     if (name == "NumDoingWeeklyAchievements") {
       int32_t n = 0;
       for (const QuestState& q : r_.quests_)
@@ -180,6 +180,14 @@ QuestRules::QuestState* QuestRules::FindQuestById(int32_t questId) {
   for (QuestState& q : quests_)
     if (q.questId == questId) return &q;
   return nullptr;
+}
+
+std::vector<int32_t> QuestRules::HeldCatKinds() const {
+  std::vector<int32_t> kinds = player_.catKinds;
+  // Cats come by other rules too (the shop, gifts, the lucky box): the cats' own record holds them.
+  for (const CatRules::CatState& c : cats_->CatsNow())
+    if (std::find(kinds.begin(), kinds.end(), c.catId) == kinds.end()) kinds.push_back(c.catId);
+  return kinds;
 }
 
 bool QuestRules::IsCompleted(int32_t questId) const {
@@ -382,7 +390,7 @@ MsgPtr<M_RpyCompleteQuest> QuestRules::Complete(const M_ReqCompleteQuest& req) {
   if (const TMBQuestReward* reward = def->Reward())
     for (const TMBQuestRewardElement& e : reward->Elements()) {
       const int32_t kind = e.Type() == TMBQuestRewardElement::Types::Item ? RulesRewardInt(e.Value()) : 0;
-      const auto& kinds = player_.catKinds;
+      const std::vector<int32_t> kinds = HeldCatKinds();
       if (kind != 0 && cats_->IsKind(kind) && std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
         return refuse(R::RESULT_FAIL_ALREADY_CAT);
     }
@@ -462,7 +470,7 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
   const double now = farms_->Now();
   for (const TimeQuestState& q : timeQuests_)
     if (q.questId == req.Questid() && q.expireTime > now) return refuse(R::RESULT_FAIL_ALREADY_STARTED);
-  const auto& kinds = player_.catKinds;
+  const std::vector<int32_t> kinds = HeldCatKinds();
   if (std::find(kinds.begin(), kinds.end(), req.Catid()) == kinds.end())
     return refuse(R::RESULT_FAIL_INVALID_CGUID);
   TimeQuestState q;

@@ -114,6 +114,8 @@ class QuestRules {
   QuestState* FindQuest(int64_t qguid);
   QuestState* FindQuestById(int32_t questId);
   bool IsCompleted(int32_t questId) const;
+  // The kinds of cat the player holds, whichever rule brought them.
+  std::vector<int32_t> HeldCatKinds() const;
   MsgPtr<M_RpyStartQuest> StartLocked(int32_t questId, const std::vector<Component>* proposed,
                                       bool checkTrigger);
 

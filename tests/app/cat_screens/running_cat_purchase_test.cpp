@@ -55,7 +55,8 @@ namespace cat_purchase_run {
 
 constexpr int32_t kKami = 7, kBori = 6, kByeori = 11;  // 60 gems from level 13; 50 from 11; a box's
 constexpr int32_t kKamiShop = 42;
-constexpr size_t kByeoriDraw = 6;  // its row among the bell box's prizes
+constexpr int32_t kBoriQuest = 106;  // brings 보리 at level 11 with eight cats
+constexpr size_t kByeoriDraw = 6;    // its row among the bell box's prizes
 
 TMBUIFSWindowCatCollection* Book() {
   return ActiveFull<TMBUIFSWindowCatCollection>();
@@ -206,6 +207,9 @@ void AwaitArrival(RunningDriver& run, LocalPeers& peers, int32_t catId, Bought& 
 TEST_F(RunningClient, APaidCatIsBoughtFromItsCardAndAShortPurseLeadsToTheExchangeCenter) {
   ASSERT_EQ(peers_->SetGamePurse(3100, 100), 100);
   ASSERT_GE(peers_->GainGameExperience(3400), 13);
+  // The eighth cat meets 보리's get-cat quest, whose candidate would knock at the full house: held done,
+  // the cats here come from the book alone.
+  ASSERT_TRUE(peers_->HoldGameQuestDone(kBoriQuest));
   RunningDriver run(60 * kFramesASecond);
   run.onTimeout = [this] { return StateNow(*peers_); };
   // The level-up window takes the screen before the interface opens: the first step reads it.
@@ -271,6 +275,7 @@ TEST_F(RunningClient, APaidCatIsBoughtFromItsCardAndAShortPurseLeadsToTheExchang
 TEST_F(RunningClient, APaidCatIsBoughtFromItsDetailWindowAndNoneWhileTheHouseIsFull) {
   ASSERT_EQ(peers_->SetGamePurse(3100, 200), 200);
   ASSERT_GE(peers_->GainGameExperience(3400), 13);
+  ASSERT_TRUE(peers_->HoldGameQuestDone(kBoriQuest));  // as above
   RunningDriver run(60 * kFramesASecond);
   run.onTimeout = [this] { return StateNow(*peers_); };
   // The level-up window takes the screen before the interface opens: the first step reads it.
