@@ -38,6 +38,17 @@ using engine::ObjectRef;
 using engine::SceneObject;
 using engine::Vector3;
 
+namespace {
+
+// An object of a house that went before its template came would stand in the next scene: it goes.
+bool DropLateObject(SceneObject* o, bool houseStands) {
+  if (houseStands) return false;
+  if (o) o->Destroy();
+  return true;
+}
+
+}  // namespace
+
 TMBControllerTreeLoad::TMBControllerTreeLoad() {
   AnswerMessage("PlaySnowEffect", &TMBControllerTreeLoad::PlaySnowEffect);
 }
@@ -120,14 +131,14 @@ void TMBControllerTreeLoad::StartCreatingTree(int roomCount, std::function<void(
   ObjectRef<SceneObject> rootRef(root);
   ObjectRef<TMBTree> treeRef(tree);
   TMBTreeBuilder::CreateGround([this, rootRef, treeRef](SceneObject* o) {
-    if (!o || !rootRef) return;
+    if (!o || DropLateObject(o, static_cast<bool>(rootRef))) return;
     ground = o;
     o->set_name(groundName);
     o->SetParent(rootRef.get(), true);
     if (treeRef) treeRef->ground = o;
   });
   TMBTreeBuilder::CreateSky([this, rootRef, treeRef](SceneObject* o) {
-    if (!o || !rootRef) return;
+    if (!o || DropLateObject(o, static_cast<bool>(rootRef))) return;
     o->set_name(skyName);
     o->SetParent(rootRef.get(), true);
     if (engine::Camera* cam = engine::Camera::Main())
@@ -139,7 +150,7 @@ void TMBControllerTreeLoad::StartCreatingTree(int roomCount, std::function<void(
   });
   // The build goes on without a bottom segment too, so tree loading always ends.
   TMBTreeBuilder::CreateBottom([this, rootRef, treeRef, onBottom](SceneObject* o) {
-    if (!rootRef || !treeRef) return;
+    if (DropLateObject(o, rootRef && treeRef)) return;
     if (o) {
       treeBottom = o;
       o->set_name(bottomName);
@@ -188,7 +199,7 @@ void TMBControllerTreeLoad::LoadRoom(const TMBTreeRoomPropertyPtr& record, std::
     ObjectRef<SceneObject> rootRef = treeRoot;
     const int below = record->floorNum - 1;
     TMBTreeBuilder::CreateMiddle([this, rootRef, below, make](SceneObject* o) {
-      if (!rootRef) return;
+      if (DropLateObject(o, static_cast<bool>(rootRef))) return;
       if (o) {
         o->set_name(middleName);
         o->transform().set_position(GetHighestConnectionPosition(rootRef.get(), below));
@@ -276,7 +287,7 @@ void TMBControllerTreeLoad::EndCreatingTree() {
   ObjectRef<SceneObject> rootRef(root);
   ObjectRef<TMBTree> treeRef(tree);
   TMBTreeBuilder::CreateTop([this, rootRef, treeRef, count](SceneObject* o) {
-    if (!o || !rootRef) return;
+    if (!o || DropLateObject(o, static_cast<bool>(rootRef))) return;
     o->set_name(topName);
     o->SetParent(rootRef.get(), true);
     o->transform().set_position(GetHighestConnectionPosition(rootRef.get(), count));
@@ -286,7 +297,7 @@ void TMBControllerTreeLoad::EndCreatingTree() {
   if (top && !house::IsNPC(house::SceneKakaoId())) {
     ObjectRef<SceneObject> topRef(top);
     TMBTreeBuilder::CreateMailBox([this, topRef](SceneObject* o) {
-      if (!o || !topRef) return;
+      if (!o || DropLateObject(o, static_cast<bool>(topRef))) return;
       o->set_name(mailBoxName);
       o->SetParent(topRef.get(), false);
       // Beside the visitor book, so that a tap finds either.
@@ -294,7 +305,7 @@ void TMBControllerTreeLoad::EndCreatingTree() {
       o->transform().set_local_scale(Vector3::one());
     });
     TMBTreeBuilder::CreateVisitorBook([topRef](SceneObject* o) {
-      if (!o || !topRef) return;
+      if (!o || DropLateObject(o, static_cast<bool>(topRef))) return;
       o->set_name(TMBTreeBuilder::visitorBookName);
       o->SetParent(topRef.get(), false);
       o->transform().set_local_position(Vector3(0, 0, -4));
@@ -308,12 +319,8 @@ void TMBControllerTreeLoad::EndCreatingTree() {
     const Vector3 at = GetHighestConnectionPosition(root, count) + cloudPositionOffset;
     for (int i = 0; i < 2; ++i) {
       TMBTreeBuilder::CreateCloud([rootRef, at, i](SceneObject* o) {
-        if (!o) return;
-        if (!rootRef) {
-          // Its house went before it came: it would drift over the next one, listed with its parts.
-          o->Destroy();
-          return;
-        }
+        // Its house gone, it would drift over the next one, listed with its parts.
+        if (!o || DropLateObject(o, static_cast<bool>(rootRef))) return;
         o->transform().set_position(i == 0 ? at : at + Vector3(-20, 0, 0));
         if (TMBGlobalTreeContainer* trees = house::Trees()) trees->clouds.emplace_back(o);
       });
@@ -326,7 +333,7 @@ void TMBControllerTreeLoad::AttachLock(SceneObject* room) {
   if (!room) return;
   ObjectRef<SceneObject> rr(room);
   TMBTreeBuilder::CreateLock([this, rr](SceneObject* o) {
-    if (!o || !rr) return;
+    if (!o || DropLateObject(o, static_cast<bool>(rr))) return;
     o->set_name(lockName);
     SceneObject* floorRoot = rr->FindChild(floorRootName);
     o->transform().set_position(floorRoot ? floorRoot->transform().position() : rr->transform().position());

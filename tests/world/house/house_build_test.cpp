@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/asset_sources.h"
@@ -13,10 +16,12 @@
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
 #include "world/base/tables.h"
+#include "world/house/factory.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
+#include "world/house/tree_builder.h"
 #include "world/scene/tree_load.h"
 
 namespace tmb {
@@ -193,19 +198,40 @@ TEST_F(HouseBuildTest, TheTopRoomIsTheHighestOpenOne) {
   }
 }
 
+// A tree templates' bundle holding the templates of `paths`, each a bare object tagged "LateTemplate"; it
+// is unloaded with its holder.
+class LateTreeTemplates {
+ public:
+  explicit LateTreeTemplates(const std::vector<std::string>& paths) {
+    std::map<std::string, std::string> files;
+    std::string assets;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::string file = "part" + std::to_string(i) + ".template.json";
+      files[file] = R"({"format": 1, "root": {"name": "LateTemplate", "tag": "LateTemplate"}})";
+      assets +=
+          (i ? ", \"" : "\"") + TMBAssetSources::BundleAssetName(paths[i], true) + "\": \"" + file + "\"";
+    }
+    files["catalogue.json"] = R"({"format": 1, "name": "Prefabs_Tree", "assets": {)" + assets + "}}";
+    std::string error;
+    bundle = engine::AssetBundle::LoadFromMemory(engine::BundleArchive::Write(files), &error);
+    EXPECT_NE(bundle, nullptr) << error;
+  }
+  ~LateTreeTemplates() {
+    if (bundle) bundle->Unload(true);
+  }
+  LateTreeTemplates(const LateTreeTemplates&) = delete;
+  LateTreeTemplates& operator=(const LateTreeTemplates&) = delete;
+
+  std::shared_ptr<engine::AssetBundle> bundle;
+};
+
 // The clouds over a tall house whose template comes after the house was left have no house to drift
 // over: they go, and the next scene's tree parts do not list them.
 TEST_F(HouseBuildTest, CloudsComingAfterTheHouseWentAreGone) {
   DeliverTreeList(6000001);
-  std::string error;
-  const std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(
-      engine::BundleArchive::Write(
-          {{"catalogue.json",
-            R"({"format": 1, "name": "Prefabs_Tree", "assets": )"
-            R"({"Assets/Resources/Prefabs/Tree/TMB_BG_Cloud.prefab": "cloud.template.json"}})"},
-           {"cloud.template.json", R"({"format": 1, "root": {"name": "LateCloud"}})"}}),
-      &error);
-  ASSERT_NE(bundle, nullptr) << error;
+  const LateTreeTemplates templates({TMBTreeBuilder::CombineCloudPrefab(6000001)});
+  const std::shared_ptr<engine::AssetBundle> bundle = templates.bundle;
+  ASSERT_NE(bundle, nullptr);
   HeldBundleLoads held;
   bool come = false;  // the tree templates are there once their loads are answered
   auto tree = TMBAssetSources::loadedBundle.Replace(
@@ -229,9 +255,72 @@ TEST_F(HouseBuildTest, CloudsComingAfterTheHouseWentAreGone) {
     for (const auto& c : parts.clouds)
       if (c) ++shown;
     EXPECT_EQ(shown, left ? 0u : before + 2);
-    EXPECT_EQ(rt_->Find("LateCloud(Clone)") != nullptr, !left);
+    EXPECT_EQ(rt_->FindAllWithTag("LateTemplate", true).size(), left ? 0u : 2u);
   }
-  bundle->Unload(true);
+}
+
+// The tree's own parts (ground, sky, bottom, a middle segment, the top with its mailbox and visitor
+// book, a room's lock) whose templates come after the house was left have no house to stand in: they
+// go, and the next scene shows none of them.
+TEST_F(HouseBuildTest, TreeSegmentsComingAfterTheHouseWentAreGone) {
+  DeliverTreeList(6000001);
+  // Every skin's segment of every height and middle style, so that whichever the build asks for is there.
+  const int theme = 6000001;
+  const std::string sky = TMBTreeBuilder::CombineSkyPrefab(theme);
+  ASSERT_FALSE(sky.empty());
+  const std::string skin = sky.substr(0, sky.size() - std::string("_Sky").size());
+  std::vector<std::string> paths = {sky, TMBTreeBuilder::CombineMailBoxPrefab(theme),
+                                    TMBTreeBuilder::CombineVisitorBookPrefab(theme),
+                                    TMBTreeBuilder::CombineLockPrefab(theme)};
+  for (const char* height : {"", "_Lv01", "_Lv02"}) {
+    for (const char* part : {"_Ground", "_Bottom", "_Top", "_Middle01", "_Middle02", "_Middle03"})
+      paths.push_back(skin + part + height);
+  }
+  const LateTreeTemplates templates(paths);
+  const std::shared_ptr<engine::AssetBundle> bundle = templates.bundle;
+  ASSERT_NE(bundle, nullptr);
+  HeldBundleLoads held;
+  bool come = false;  // the tree templates are there once their loads are answered
+  auto tree = TMBAssetSources::loadedBundle.Replace(
+      [&](std::string_view name) { return come && name == "Prefabs_Tree" ? bundle : nullptr; });
+  struct Case {
+    const char* parts;
+    std::function<void()> ask;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"the top, its mailbox and visitor book", [this] { treeLoad_->EndCreatingTree(); }, 3},
+      {"a room's lock", [this] { treeLoad_->AttachLock(house::CurrentTree()->GetRoom(3)->object_ptr()); }, 1},
+      {"a middle segment",
+       [this] {
+         treeLoad_->LoadRoom(TMBGlobalFactory::CreateRoomProperty(0, 3, 0, 0, 0, 7000001, 7010001, 7020001));
+       },
+       1},
+      {"the ground, sky and bottom of a house being built",
+       [this] {
+         treeLoad_->ClearShownHouse();
+         treeLoad_->StartCreatingTree(3, nullptr);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    for (bool left : {true, false}) {
+      SCOPED_TRACE(std::string(c.parts) + (left ? ", the house left" : ", the house stays"));
+      router_->evt_SceneLoadingStarted.Fire();
+      rt_->StepFor(0.02);
+      house::Trees()->Clear();
+      // A full house: its top asks for no locked room of its own.
+      DeliverRooms(world::RoomTables().GetMaxRoomFloor());
+      ASSERT_NE(house::CurrentTree(), nullptr);
+      come = false;
+      TMBAssetSources::isUseAssetBundleForEditor = true;
+      c.ask();
+      TMBAssetSources::isUseAssetBundleForEditor = false;
+      come = true;
+      LoadsComeAfter(held, left);
+      EXPECT_EQ(rt_->FindAllWithTag("LateTemplate", true).size(), left ? 0u : c.count);
+    }
+  }
 }
 
 TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
