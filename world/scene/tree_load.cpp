@@ -851,8 +851,16 @@ engine::Routine TMBControllerTreeLoad::LoadDecorations() {
         ++made;
         TMBGlobalFactory::CreateFurniture2(entry.record, [entry](TMBFurnitureBase* f) {
           TMBTreeRoom* room = entry.room.get();
-          // The house was left before it came.
-          if (!room || !f) return;
+          if (!f) return;
+          if (!room) {
+            // The house was left before it came: it would stay in the next scene, listed in its
+            // furniture.
+            if (TMBFurnitureBase::IsLive(f)) {
+              if (TMBGlobalFurnitureContainer* held = house::Furnitures()) held->RemoveFurnitureComponent(f);
+              f->object().Destroy();
+            }
+            return;
+          }
           AttachFurniture(f, room, entry.record->map.Index(), entry.bounds);
           room->PendingDecorationPoints -= entry.points;
         });

@@ -406,6 +406,53 @@ TEST_F(HouseBuildTest, ARoomsDecorationPointsAreHeldTo32Bits) {
   }
 }
 
+// A visit's upper decorations made once the house shows whose templates come after it was left have no
+// room to stand in: they go, and the next scene's furniture does not list them.
+TEST_F(HouseBuildTest, AVisitsKeptDecorationsComingAfterTheHouseWentAreGone) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverFiveRoomsWithUpperDecorations();
+  rt_->StepFor(1.0 / 30);
+  TMBGlobalFurnitureContainer& fc = *house::Furnitures();
+  auto kept = [this, &fc](bool placed) {
+    size_t n = 0;
+    for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
+      if (f->property && (f->property->fguid == 91 || f->property->fguid == 92)) {
+        ++n;
+        EXPECT_EQ(fc.GetFurniture(f->property->fguid, FURNITURE_TYPE_DECORATION), f);
+        if (placed) {
+          EXPECT_NE(f->deployment.attachedRoom.get(), nullptr);
+        }
+      }
+    return n;
+  };
+  HeldBundleLoads held;
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the house left" : "the house stays");
+    fc.RemoveAllFurniture();
+    rt_->StepFor(0.02);
+    treeLoad_->DeferVisitDecorations = true;
+    treeLoad_->LoadRoomMapFurnitureMap(false);
+    treeLoad_->DeferVisitDecorations = false;
+    ASSERT_EQ(treeLoad_->decorations.size(), 2u);
+    // A visit makes none of them at its entry (the own house's build here made all of its furniture).
+    for (int64_t guid : {91, 92})
+      if (TMBFurnitureBase* f = fc.GetFurniture(guid, FURNITURE_TYPE_DECORATION)) {
+        fc.RemoveFurnitureComponent(f);
+        f->object().Destroy();
+      }
+    rt_->StepFor(0.02);
+    ASSERT_EQ(kept(false), 0u);
+    // The house shows: the kept decorations are asked for, their templates from a bundle on its way.
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    router_->evt_SceneLoadingEnded.Fire();
+    for (int frame = 0; frame < 30 && held.waiting.size() < 2; ++frame) rt_->StepFor(1.0 / 30);
+    TMBAssetSources::isUseAssetBundleForEditor = false;
+    ASSERT_EQ(held.waiting.size(), 2u);
+    LoadsComeAfter(held, left);
+    EXPECT_EQ(kept(!left), left ? 0u : 2u);
+  }
+}
+
 // A visit's upper decorations, kept to be made once the house shows, count in their room at once:
 // their points summed past 32 bits hold at the most.
 TEST_F(HouseBuildTest, AVisitsKeptDecorationsPointsAreHeldTo32Bits) {
