@@ -42,17 +42,19 @@ TMBFurniturePropertyPtr TMBHouseState::CreateFurnitureProperty(int64_t guid, int
 void TMBHouseState::AddRoom(const Room& r) {
   TMBGlobalTreeContainer* trees = house::Trees();
   if (!trees) return;
-  TMBTreeRoomPropertyPtr record = TMBGlobalFactory::CreateRoomProperty(
-      r.rguid, r.roomNumber, 0, 0, 0, r.roofItemId, r.wallItemId, r.floorItemId);
+  const auto record = [&r](int32_t roof, int32_t wall, int32_t floor) {
+    return TMBGlobalFactory::CreateRoomProperty(r.rguid, r.roomNumber, 0, 0, 0, r.roofItemId.value_or(roof),
+                                                r.wallItemId.value_or(wall), r.floorItemId.value_or(floor));
+  };
   // A second room list (a new log-in in the same run) refreshes the rooms held instead of doubling
-  // the tree; the room objects keep pointing at their records.
+  // the tree; the room objects keep pointing at their records. A part the list leaves out stays.
   for (const TMBTreeRoomPropertyPtr& held : trees->RoomProperties()) {
     if (held && held->rguid == r.rguid) {
-      *held = *record;
+      *held = *record(held->roofItemId, held->wallItemId, held->floorItemId);
       return;
     }
   }
-  trees->AddTreeRoomProperty(record);
+  trees->AddTreeRoomProperty(record(0, 0, 0));
 }
 
 TMBFurnitureBase* TMBHouseState::PlacedFurniture(int64_t guid, int32_t type) const {

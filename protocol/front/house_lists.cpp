@@ -2,6 +2,7 @@
 // reconnect, with the furniture and farm notifications that share their code.
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/log.h"
 #include "enums/common.tmb.h"
@@ -177,7 +178,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) {
   const std::vector<MsgPtr<Room>> rooms = TMBNumberedRooms(msg->RoomList());
   int32_t number = 0;
   for (const auto& room : rooms) {
-    state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, room->Roof(), room->Wall(), room->Floor()});
+    const auto part = [](bool present, int32_t id) { return present ? std::optional(id) : std::nullopt; };
+    state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, part(room->HasRoof(), room->Roof()),
+                                         part(room->HasWall(), room->Wall()),
+                                         part(room->HasFloor(), room->Floor())});
   }
   creatingTree(static_cast<int32_t>(rooms.size()));
 }

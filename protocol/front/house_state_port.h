@@ -24,7 +24,8 @@ class TMBHouseStatePort {
   struct Room {
     int64_t rguid = 0;
     int32_t roomNumber = 0;
-    int32_t roofItemId = 0, wallItemId = 0, floorItemId = 0;
+    // Absent: the reply left the part out; a held room keeps its own.
+    std::optional<int32_t> roofItemId, wallItemId, floorItemId;
   };
 
   // Tree and rooms.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "core/seam_registry.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
@@ -247,6 +250,60 @@ TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->roomCount(), 3);  // two rooms and the locked next one
   router_->evt_TreeLoadingEnded.UnRegister({&ended, &StateHouseCounter::On});
+}
+
+TEST_F(StateHouseFrontTest, ARoomListLeavingPartsOutKeepsThoseHeld) {
+  TMBNetwork front(nullptr);
+  struct Parts {
+    std::optional<int32_t> roof, wall, floor;
+  };
+  const auto roomList = [&](const Parts& p) {
+    auto room = Room::CreateBuilder();
+    room.SetRguid(802);
+    if (p.roof) room.SetRoof(*p.roof);
+    if (p.wall) room.SetWall(*p.wall);
+    if (p.floor) room.SetFloor(*p.floor);
+    DispatchTo(front, M_RpyGetRoomlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddRoom(Room::CreateBuilder().SetRguid(801).Build())
+                          .AddRoom(room.Build())
+                          .Build());
+  };
+  const auto parts = [](const TMBTreeRoomPropertyPtr& r) {
+    return std::tuple(r->roofItemId, r->wallItemId, r->floorItemId);
+  };
+  // Piles of every part worn, so that the build keeps them rather than falling back to the defaults.
+  for (auto [guid, item] : {std::pair{31, 7000001},
+                            {32, 7000002},
+                            {33, 7010001},
+                            {34, 7010002},
+                            {35, 7010017},
+                            {36, 7020001},
+                            {37, 7020002}})
+    ASSERT_TRUE(context_->inventory()->UpdateItem(guid, item, 2, ItemEvent::GetItemList)) << item;
+  roomList({7000001, 7010001, 7020001});
+  ASSERT_EQ(context_->treeContainer()->RoomProperties().size(), 2u);
+  const TMBTreeRoomPropertyPtr first = context_->treeContainer()->RoomProperties()[0];
+  const TMBTreeRoomPropertyPtr held = context_->treeContainer()->RoomProperties()[1];
+  const std::tuple defaults(7000001, 7010017, 7020001);
+  EXPECT_EQ(parts(first), defaults);  // a room first filed without its parts wears the defaults
+  // Each list in turn refreshes the room 802 held; the parts it leaves out stay as they are.
+  struct Case {
+    Parts given;
+    std::tuple<int32_t, int32_t, int32_t> after;
+  };
+  for (const Case& c : {
+           Case{{}, {7000001, 7010001, 7020001}},
+           Case{{7000002, {}, {}}, {7000002, 7010001, 7020001}},
+           Case{{{}, 7010002, {}}, {7000002, 7010002, 7020001}},
+           Case{{{}, {}, 7020002}, {7000002, 7010002, 7020002}},
+       }) {
+    roomList(c.given);
+    ASSERT_EQ(context_->treeContainer()->RoomProperties().size(), 2u);
+    EXPECT_EQ(context_->treeContainer()->RoomProperties()[1], held);
+    EXPECT_EQ(parts(held), c.after);
+    EXPECT_EQ(parts(first), defaults);
+  }
 }
 
 }  // namespace

@@ -761,6 +761,8 @@ TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
   EXPECT_EQ(state_->rooms[0].rguid, 10);
   EXPECT_EQ(state_->rooms[0].roomNumber, 1);
   EXPECT_EQ(state_->rooms[0].roofItemId, 11);
+  EXPECT_EQ(state_->rooms[0].wallItemId, std::nullopt);  // left out, handed over as absent
+  EXPECT_EQ(state_->rooms[0].floorItemId, std::nullopt);
   EXPECT_EQ(state_->rooms[1].rguid, 20);
   EXPECT_EQ(state_->rooms[1].roomNumber, 2);
   EXPECT_EQ(state_->rooms[1].roofItemId, 21);
