@@ -292,6 +292,7 @@ bool TMBGlobalCatSkillContainer::IsContainPassiveSkill(const std::vector<Passive
 }
 
 bool TMBGlobalCatSkillContainer::IsRanger(int64_t cuid) const {
+  if (_rangerCheck) return _rangerCheck(cuid);
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
   TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr;
   TMBCatPropertyPtr cat = cats ? cats->GetCatProperty(cuid) : nullptr;

@@ -178,12 +178,15 @@ class TMBGlobalCatSkillContainer : public engine::ComponentOf<TMBGlobalCatSkillC
   }
   float GetSkillValue(PassiveType type, float originValue) const;
   void ApplySkillValue(PassiveType type, float& target) const { target += GetSkillValue(type, target); }
-  // Ranger cats are found through the game context's cat container.
+  // Ranger cats are found through the game context's cat container, or by the check given: a holder
+  // of skills made outside the game's context tells its own cats.
   bool IsRanger(int64_t cuid) const;
+  void SetRangerCheck(std::function<bool(int64_t cuid)> check) { _rangerCheck = std::move(check); }
   static bool IsDailyGiftSkill(PassiveType type);
 
  private:
   std::map<PassiveType, std::vector<TMBCatSkillInfo>> _passiveSkillDictionary;
+  std::function<bool(int64_t)> _rangerCheck;
 };
 
 }  // namespace tmb

@@ -3,6 +3,13 @@
 #include "tools/game_server/cat_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
@@ -10,6 +17,8 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/paths.h"
+#include "tools/game_server/farm_rules.h"
+#include "tools/game_server/house_edit_rules.h"
 
 namespace tmb::loopback {
 namespace {
@@ -166,6 +175,57 @@ TEST_F(CatRulesTest, AnOrdersRewardIsPaidOnlyOnceItHasEnded) {
   EXPECT_EQ(paid->Orderid(), 101);
   EXPECT_EQ(farms_->Money(), 1050) << "one purse with the farms";
   EXPECT_EQ(Reward(901)->Result(), CatRewardResult::RESULT_FAIL_DONT_ORDERED) << "paid once";
+}
+
+// An order's time after the held cats' cut, by the client's rules: 300 seconds a holder, 600 for a ranger
+// while a cat lifts the rangers, never below 20.
+TEST(CatOrderPay, TheTimeCutCountsRangersTwiceWhileACatLiftsThem) {
+  // A copy of the sample data where 모모 (kind 3) cuts order time, and kind 10003, a ranger, does too; the
+  // ranger kind (8) lifts the rangers.
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-order-pay-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", data, std::filesystem::copy_options::recursive);
+  std::stringstream read;
+  read << std::ifstream(data / "Cat.xml").rdbuf();
+  std::string cats = read.str();
+  auto cutTime = [&](const std::string& row) {
+    const std::string key = "passive_type=\"";
+    const size_t at = cats.find(key, cats.find(row));
+    ASSERT_NE(at, std::string::npos) << row;
+    cats.replace(at + key.size(), cats.find('"', at + key.size()) - at - key.size(),
+                 "PASSIVE_ORDER_CAT_COOLTIME");
+  };
+  cutTime("<Element ID=\"3\" ");
+  cats.replace(cats.find("<Element ID=\"50002\" "), 20, "<Element ID=\"10003\" ");
+  cutTime("<Element ID=\"10003\" ");
+  std::ofstream(data / "Cat.xml") << cats;
+  {
+    const auto farms = std::make_shared<FarmRules>(data, 1.7e9);
+    const HouseEditRules house(data, farms);
+    // Order 107: 660 seconds, 110 money.
+    const CatRules::OrderRow row{107, 3000002, 1, 3, 660, 11, 16, 110};
+    const CatRules::CatState momo{903, 3, 1}, ranger{906, 10003, 1}, lifter{907, 8, 1}, nabi{901, 1, 3};
+    struct Case {
+      const char* name;
+      std::vector<CatRules::CatState> cats;
+      double seconds;
+    } cases[] = {
+        {"no cutting cat", {nabi}, 660},
+        {"one holder", {nabi, momo}, 360},
+        {"a ranger, none lifting", {ranger}, 360},
+        {"a ranger lifted", {ranger, lifter}, 60},
+        {"a lifter lifts only rangers", {momo, lifter}, 360},
+        {"never below 20", {ranger, lifter, momo}, 20},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const CatRules::OrderPay pay = house.OrderPay(row, 1, c.cats);
+      EXPECT_DOUBLE_EQ(pay.seconds, c.seconds);
+      EXPECT_EQ(pay.money, 110);
+    }
+  }
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ void CatRules::SetPlayer(Player player) {
   player_ = player;
 }
 
+void CatRules::SetOrderPay(OrderPayRule rule) {
+  std::lock_guard lock(mutex_);
+  orderPay_ = std::move(rule);
+}
+
+CatRules::OrderPay CatRules::PayLocked(const OrderRow& row, const CatState& cat) const {
+  if (orderPay_) return orderPay_(row, cat.lev, cats_);
+  return {row.money, row.exp, row.catExp, static_cast<double>(row.coolTime)};
+}
+
 void CatRules::SetHeartClock(std::function<HeartTimes()> clock) {
   std::lock_guard lock(mutex_);
   heartClock_ = std::move(clock);
@@ -233,7 +243,7 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
     apguid = at->apguid;
     cat->orderId = row->id;
     cat->orderBuffItemId = 0;
-    cat->coolTime = now + row->coolTime;
+    cat->coolTime = now + PayLocked(*row, *cat).seconds;
   }
   const HeartTimes hearts = HeartsLocked();
   return reply.SetResult(CatOrderResult::RESULT_SUCCESS)
@@ -260,9 +270,11 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
   const OrderRow* row = Row(cat->orderId);
   if (!row) return fail(CatRewardResult::RESULT_FAIL_INVALID_ORDERID);
   reply.SetOrderid(cat->orderId).SetOrderbuffItemid(cat->orderBuffItemId);
-  player_.exp = TMBBalanceSum(player_.exp, row->exp);
-  farms_->Grant(row->money, 0, 0, 0);
-  cat->exp = TMBBalanceSum(cat->exp, row->catExp);
+  // Paid as the client shows it, for the cat at the level it worked at.
+  const OrderPay pay = PayLocked(*row, *cat);
+  player_.exp = TMBBalanceSum(player_.exp, pay.exp);
+  farms_->Grant(pay.money, 0, 0, 0);
+  cat->exp = TMBBalanceSum(cat->exp, pay.catExp);
   cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));
   cat->orderId = 0;
   cat->orderBuffItemId = 0;
@@ -273,8 +285,8 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
       .SetExp(player_.exp)
       .SetMoney(farms_->Money())
       .SetCash(farms_->Cash())
-      .SetDeltaExp(row->exp)
-      .SetDeltaMoney(row->money)
+      .SetDeltaExp(pay.exp)
+      .SetDeltaMoney(pay.money)
       .SetDeltaCash(0)
       .SetHeart(farms_->Heart())
       .SetMaxHeart(farms_->MaxHeart())
@@ -282,7 +294,7 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
       .SetHeartCoolTime(hearts.heartCoolTime)
       .SetCatlev(cat->lev)
       .SetCatexp(cat->exp)
-      .SetDeltaCatexp(row->catExp)
+      .SetDeltaCatexp(pay.catExp)
       .Build();
 }
 

@@ -4,7 +4,8 @@
 // has passed, and a hungry cat only for a feed the player holds, which it eats; a fur tuft is cleaned
 // once a day, and a day pays only so many; an order starts only for an order the cat's kind takes, at its
 // level, with the hearts it costs and an appliance of its kind standing in the house; an order's reward is
-// paid only once it has ended.
+// paid only once it has ended. An order's time and pay are the row's after the player's skills, as the
+// client shows them.
 
 #include <array>
 #include <cstdint>
@@ -73,6 +74,17 @@ class CatRules {
   // Order rows, the cats' orders, level steps and the wish's experience come from the sample data.
   CatRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms);
 
+  // What an order pays and the seconds it takes for a cat at a level, after the skills of the player's
+  // cats. The rule is asked under these rules' lock, so it must not call back into them.
+  struct OrderPay {
+    int32_t money = 0, exp = 0, catExp = 0;
+    double seconds = 0;
+  };
+  using OrderPayRule =
+      std::function<OrderPay(const OrderRow& row, int32_t catLevel, const std::vector<CatState>& cats)>;
+  // Unset, an order pays and takes its row's own.
+  void SetOrderPay(OrderPayRule rule);
+
   void SetPlayer(Player player);
   // The hearts' clock of the rules that bring hearts back: the heart time and the server time the
   // next heart comes (0: none is coming), read after the hearts a request spends. Without one the
@@ -114,6 +126,7 @@ class CatRules {
   // The cat's level for its experience, by its kind's steps.
   int32_t LevelFor(int32_t catId, int32_t exp) const;
   HeartTimes HeartsLocked() const;
+  OrderPay PayLocked(const OrderRow& row, const CatState& cat) const;
 
   mutable std::mutex mutex_;
   std::shared_ptr<FarmRules> farms_;
@@ -127,6 +140,7 @@ class CatRules {
   int64_t tuftDay_ = -1;
   Player player_;
   std::function<HeartTimes()> heartClock_;
+  OrderPayRule orderPay_;
 };
 
 // Answers the interaction, order and order-reward requests on `server` by these rules.

@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/cat_containers.h"
 #include "data/state/records.h"
+#include "data/tables/cat_tables.h"
+#include "data/tables/item_rows.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -22,6 +25,7 @@
 #include "protocol/shop.tmb.h"
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
+#include "ui/hud/cat_menu.h"
 
 namespace tmb::loopback {
 
@@ -390,6 +394,43 @@ float HouseEditRules::SkillPoints(const char* skill) const {
     if (c.lev >= 10 && k->second.maxLevelSkill == skill) points += k->second.maxLevelValue;
   }
   return points;
+}
+
+void HouseEditRules::HeldSkills(const std::vector<CatRules::CatState>& cats,
+                                TMBGlobalCatSkillContainer& skills) const {
+  std::map<int64_t, int32_t> kindOf;
+  for (const CatRules::CatState& c : cats) {
+    kindOf[c.cguid] = c.catId;
+    auto k = catKinds_.find(c.catId);
+    if (k == catKinds_.end()) continue;
+    const PassiveType own = TMBParsePassiveType(k->second.skill, true);
+    if (own != PASSIVE_INVALID) skills.AddPassiveSkill(own, {own, c.cguid, c.lev, k->second.value});
+    const PassiveType top = TMBParsePassiveType(k->second.maxLevelSkill, true);
+    if (c.lev == TMBCatProperty::MAX_LEVEL && top != PASSIVE_INVALID)
+      skills.AddPassiveSkill(top, {top, c.cguid, 1, k->second.maxLevelValue});
+  }
+  // Rangers by the client's own test of a cat's kind.
+  skills.SetRangerCheck([kindOf = std::move(kindOf)](int64_t cguid) {
+    auto at = kindOf.find(cguid);
+    TMBCatProperty probe;
+    probe.catId = at == kindOf.end() ? 0 : at->second;
+    return probe.IsRanger();
+  });
+}
+
+CatRules::OrderPay HouseEditRules::OrderPay(const CatRules::OrderRow& row, int32_t catLevel,
+                                            const std::vector<CatRules::CatState>& cats) const {
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats, skills);
+  TMBCatOrderMetaData order;
+  order.id = row.id;
+  order.coolTime = static_cast<float>(row.coolTime);
+  order.exp = row.exp;
+  order.catExp = row.catExp;
+  order.money = row.money;
+  const TMBCatOrderValues v = TMBCatOrderValues::Of(order, catLevel, &skills);
+  // Held to 32 bits as the window shows them.
+  return {TMBWhole32(v.money), TMBWhole32(v.exp), TMBWhole32(v.catExp), static_cast<double>(v.coolTime)};
 }
 
 int32_t HouseEditRules::HeldLocked(int32_t itemId) const {

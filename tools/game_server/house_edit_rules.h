@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "net/message.h"
+#include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 
 namespace tmb {
+class TMBGlobalCatSkillContainer;
 class M_ReqUpdateFurniture;
 class M_RpyUpdateFurniture;
 class M_ReqUpdateRoomtheme;
@@ -32,8 +34,6 @@ class M_RpyBuyItem;
 }  // namespace tmb
 
 namespace tmb::loopback {
-
-class CatRules;
 
 class HouseEditRules {
  public:
@@ -119,6 +119,13 @@ class HouseEditRules {
   // A skill's points over the player's cats, as the client counts them: each holder's value times its
   // level, and a top-level skill's value once.
   float SkillPoints(const char* skill) const;
+  // The skills of `cats` as the client holds the player's: each cat's own at its level, and at the top
+  // level its top-level skill once. Takes no lock (the cat kinds are read once, when made), so the cat
+  // rules may ask it under theirs.
+  void HeldSkills(const std::vector<CatRules::CatState>& cats, TMBGlobalCatSkillContainer& skills) const;
+  // An order's pay and time after those skills, by the client's reckoning of its hobby window.
+  CatRules::OrderPay OrderPay(const CatRules::OrderRow& row, int32_t catLevel,
+                              const std::vector<CatRules::CatState>& cats) const;
 
  private:
   struct Received {

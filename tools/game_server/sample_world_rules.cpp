@@ -88,6 +88,13 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   }
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   houseEdits_->SetCats(Cats());
+  // An order pays and takes what the client shows, after the same cats' skills.
+  std::weak_ptr<HouseEditRules> skills = houseEdits_;
+  Cats()->SetOrderPay([skills](const CatRules::OrderRow& row, int32_t level,
+                               const std::vector<CatRules::CatState>& cats) -> CatRules::OrderPay {
+    if (const std::shared_ptr<HouseEditRules> h = skills.lock()) return h->OrderPay(row, level, cats);
+    return {row.money, row.exp, row.catExp, static_cast<double>(row.coolTime)};
+  });
   return houseEdits_;
 }
 

@@ -20,6 +20,7 @@ namespace tmb {
 
 class TMBCatAI;
 class TMBCatProperty;
+class TMBGlobalCatSkillContainer;
 class TMBGlobalEventRouter;
 class TMBKilnUIHudGraphic;
 class TMBKilnUINavigation;
@@ -32,6 +33,9 @@ struct TMBCatOrderMetaData;
 struct TMBCatOrderValues {
   float money = 0, exp = 0, catExp = 0, coolTime = 0;
   static TMBCatOrderValues Of(const TMBCatOrderMetaData& order, const TMBCatProperty& cat);
+  // The same by the skills given, for a cat at that level: a reckoning outside the game's context.
+  static TMBCatOrderValues Of(const TMBCatOrderMetaData& order, int32_t catLevel,
+                              const TMBGlobalCatSkillContainer* skills);
 };
 
 // The card beside a touched cat: its name, hobby, level and the experience it still needs, its passive

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +29,7 @@
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
+#include "engine/bundles/asset_bundle.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -304,6 +309,110 @@ TEST_F(RunningCatActivities,
   ASSERT_EQ(finishes.size(), 1u);
   EXPECT_EQ(finishes[0]->Cguid(), kCheese);
   EXPECT_EQ(finishes[0]->Cash(), shownPrice);
+}
+
+// The served tables of the sample world but for the order skills of three of the player's kinds: 나비's
+// raises an order's experiences by 5 per cent a level, 모모's its money by 10 per cent a level and at the
+// top level cuts its time, 루루's adds 2 experience a level and at the top level raises all three by 20
+// per cent for itself.
+class RunningCatActivitiesWithOrderSkills : public RunningCatActivities {
+ protected:
+  std::filesystem::path ServedData() override {
+    const std::filesystem::path samples = TMB_SOURCE_DIR "/tools/sample_data", served = dir_ / "served";
+    std::filesystem::create_directories(served);
+    std::ifstream listFile(samples / "CheckData.json");
+    nlohmann::json list = nlohmann::json::parse(listFile);
+    for (const auto& entry : list) {
+      const std::string name = entry.at("filename").get<std::string>();
+      std::filesystem::copy_file(samples / name, served / name);
+    }
+    std::ifstream in(samples / "Cat.xml", std::ios::binary);
+    std::string cats{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    struct Skills {
+      int kind;
+      const char *own, *ownValue, *top, *topValue;
+    };
+    for (const Skills& k :
+         {Skills{1, "PASSIVE_ORDER_CAT_EXP_PER", "5", "PASSIVE_ORDER_CAT_MONEY", "7"},
+          Skills{3, "PASSIVE_ORDER_CAT_MONEY_PER", "10", "PASSIVE_ORDER_CAT_COOLTIME", "1"},
+          Skills{5, "PASSIVE_ORDER_CAT_EXP", "2", "PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL", "20"}}) {
+      const size_t row = cats.find("<Element ID=\"" + std::to_string(k.kind) + "\" ");
+      const size_t end = row == std::string::npos ? row : cats.find('\n', row);
+      for (const auto& [name, value] :
+           {std::pair{"passive_type", k.own}, std::pair{"passive_value", k.ownValue},
+            std::pair{"passive_type_maxlevel", k.top}, std::pair{"passive_value_maxlevel", k.topValue}}) {
+        const std::string key = std::string(" ") + name + "=\"";
+        const size_t at = row == std::string::npos ? row : cats.find(key, row);
+        const size_t close = at == std::string::npos ? at : cats.find('"', at + key.size());
+        if (close == std::string::npos || close > end) {
+          ADD_FAILURE() << "kind " << k.kind << "'s row in Cat.xml is not as this test knows it";
+          return served;
+        }
+        cats.replace(at + key.size(), close - at - key.size(), value);
+      }
+    }
+    // The client syncs a file whose checksum differs from its own.
+    for (auto& entry : list)
+      if (entry.at("filename").get<std::string>() == "Cat.xml") {
+        std::ofstream(served / "Cat.xml", std::ios::binary) << cats;
+        entry["value"] = engine::Crc32(cats);
+      }
+    std::ofstream(served / "CheckData.json") << list.dump(1);
+    return served;
+  }
+};
+
+// The hobby window shows an order after the player's order skills; the server times the order and pays
+// it as shown.
+TEST_F(RunningCatActivitiesWithOrderSkills, TheServerTimesAndPaysAnOrderAsTheHobbyWindowShowsIt) {
+  ASSERT_TRUE(peers_->RaiseGameCat(kLulu, 10, 0));
+  ASSERT_TRUE(peers_->RaiseGameCat(kMomo, 10, 0));
+  RunningDriver run(90 * kFramesASecond);
+  std::string time, money, exp, catExp;
+  double serverSeconds = -1;
+  AddTapOnCat(run, kLulu);
+  AddHobbyButton(run, "its hobby button");
+  run.Add("the hobby window shows the order's figures, then it is tapped", [&](int) {
+    TMBUIFSWindowCatHobby* w = ShownHobbyWindow();
+    if (!w || w->CatCuid() != kLulu || !w->Row("Hobby107") || w->orderButtons.empty() ||
+        !w->orderButtons.front())
+      return false;
+    time = w->RowText("Hobby107", "Time");
+    money = w->RowText("Hobby107", "Money");
+    exp = w->RowText("Hobby107", "Experience");
+    catExp = w->RowText("Hobby107", "CatExperience");
+    w->orderButtons.front()->Press();
+    return true;
+  });
+  run.Add("the cat works until the server's time", [&](int) {
+    TMBCatAI* lulu = Placed(kLulu);
+    if (ShownHobbyWindow() || !lulu || !lulu->property || !lulu->property->IsWorking()) return false;
+    const double now = peers_->AdvanceGameClock(0);
+    serverSeconds = nlohmann::json::parse(peers_->GameCat(kLulu))["cool_time"].get<double>() - now;
+    return true;
+  });
+  const RoadReport report = Play(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+
+  // Order 107 (110 money, 11 and 16 experience, 660 seconds): money 110 + 100% = 220, + 20% = 264;
+  // experience 11 + 20 = 31, + 15% = 35, + 20% = 42; the cat's 16 + 20 = 36, + 15% = 41, + 20% = 49;
+  // time 660 less 300 for 모모's top-level skill.
+  EXPECT_EQ(money, "264");
+  EXPECT_EQ(exp, "42");
+  EXPECT_EQ(catExp, "49");
+  EXPECT_EQ(time, TMBGlobalUtil::MakeTimeString(360));
+  EXPECT_GT(serverSeconds, 355);
+  EXPECT_LE(serverSeconds, 360);
+  // Once the time shown has passed, the order is collected and pays what was shown.
+  peers_->AdvanceGameClock(361);
+  const nlohmann::json before = nlohmann::json::parse(peers_->GameCat(kLulu));
+  EXPECT_EQ(peers_->RewardGameCat(kLulu), static_cast<int>(M_RpyRewardCat::Types::Result::RESULT_SUCCESS));
+  const nlohmann::json after = nlohmann::json::parse(peers_->GameCat(kLulu));
+  EXPECT_EQ(std::to_string(after["player"]["money"].get<int>() - before["player"]["money"].get<int>()),
+            money);
+  EXPECT_EQ(std::to_string(after["player"]["exp"].get<int>() - before["player"]["exp"].get<int>()), exp);
+  EXPECT_EQ(std::to_string(after["exp"].get<int>() - before["exp"].get<int>()), catExp);
 }
 
 TEST_F(RunningCatActivities,
