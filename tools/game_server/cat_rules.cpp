@@ -73,9 +73,20 @@ void CatRules::SetOrderPay(OrderPayRule rule) {
   orderPay_ = std::move(rule);
 }
 
+void CatRules::SetOrderBoost(std::function<OrderBoost(int64_t cguid)> rule) {
+  std::lock_guard lock(mutex_);
+  orderBoost_ = std::move(rule);
+}
+
 CatRules::OrderPay CatRules::PayLocked(const OrderRow& row, const CatState& cat) const {
-  if (orderPay_) return orderPay_(row, cat.lev, cats_);
-  return {row.money, row.exp, row.catExp, static_cast<double>(row.coolTime)};
+  OrderPay pay = orderPay_ ? orderPay_(row, cat.lev, cats_)
+                           : OrderPay{row.money, row.exp, row.catExp, static_cast<double>(row.coolTime)};
+  // The boost the order kept raises its cat experience, whole, as the cat's panel shows it.
+  if (cat.orderBuffItemId != 0) {
+    const float catExp = static_cast<float>(pay.catExp);
+    pay.catExp = TMBWhole32(std::floor(catExp + catExp * cat.orderBuffPercent * 0.01f));
+  }
+  return pay;
 }
 
 void CatRules::SetHeartClock(std::function<HeartTimes()> clock) {
@@ -210,6 +221,13 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
 
 MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
   const double now = farms_->Now();
+  std::function<OrderBoost(int64_t)> boostOf;
+  {
+    std::lock_guard lock(mutex_);
+    boostOf = orderBoost_;
+  }
+  // Asked before the lock is taken: the boosts' rules take their own and then these.
+  const OrderBoost boost = boostOf && req.Orderid() != 0 ? boostOf(req.Cguid()) : OrderBoost{};
   std::lock_guard lock(mutex_);
   auto reply = M_RpyOrderCat::CreateBuilder();
   reply.SetCguid(req.Cguid());
@@ -242,7 +260,8 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
       return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
     apguid = at->apguid;
     cat->orderId = row->id;
-    cat->orderBuffItemId = 0;
+    cat->orderBuffItemId = boost.itemId;
+    cat->orderBuffPercent = boost.percent;
     cat->coolTime = now + PayLocked(*row, *cat).seconds;
   }
   const HeartTimes hearts = HeartsLocked();

@@ -60,6 +60,7 @@ class CatRules {
     bool stored = false;
     std::array<int32_t, 4> deco{};
     double concertExpireTime = 0;  // server time until which the cat gives no concert
+    float orderBuffPercent = 0;    // the cat experience boost of `orderBuffItemId`
   };
   // What the cats add to the player beside the farms' purse, bells and hearts.
   struct Player {
@@ -84,6 +85,14 @@ class CatRules {
       std::function<OrderPay(const OrderRow& row, int32_t catLevel, const std::vector<CatState>& cats)>;
   // Unset, an order pays and takes its row's own.
   void SetOrderPay(OrderPayRule rule);
+  // The cat's running boost of its experience (item and per cent; none, item 0) as an order starts: the
+  // order keeps it and its cat experience is raised by it, as the client shows both. The rule is asked
+  // outside these rules' lock, and may ask them.
+  struct OrderBoost {
+    int32_t itemId = 0;
+    float percent = 0;
+  };
+  void SetOrderBoost(std::function<OrderBoost(int64_t cguid)> rule);
 
   void SetPlayer(Player player);
   // The hearts' clock of the rules that bring hearts back: the heart time and the server time the
@@ -141,6 +150,7 @@ class CatRules {
   Player player_;
   std::function<HeartTimes()> heartClock_;
   OrderPayRule orderPay_;
+  std::function<OrderBoost(int64_t)> orderBoost_;
 };
 
 // Answers the interaction, order and order-reward requests on `server` by these rules.

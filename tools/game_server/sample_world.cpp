@@ -455,6 +455,8 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<ScreenRules> screens = Screens();
   CatPlay();
   const std::shared_ptr<MailRules> mail = MailBox();
+  // The boosts used are the ones the cat list carries and the orders keep.
+  SpecialItems();
   // The flags the shop adds to (the first gem purchase's) are the log-in's.
   Shops()->SetPlayerFlags(player.flags);
   const World w = std::make_shared<const SampleWorld>(*this);

@@ -389,7 +389,15 @@ std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
 }
 
 std::shared_ptr<SpecialItemRules> SampleWorld::SpecialItems() const {
-  if (!specialItems_) specialItems_ = std::make_shared<SpecialItemRules>(dataFolder, Cats(), Farms());
+  if (specialItems_) return specialItems_;
+  specialItems_ = std::make_shared<SpecialItemRules>(dataFolder, Cats(), Farms());
+  // An order keeps the cat's experience boost, as the client shows its cat experience raised by it.
+  std::weak_ptr<SpecialItemRules> boosts = specialItems_;
+  Cats()->SetOrderBoost([boosts](int64_t cguid) {
+    const std::shared_ptr<SpecialItemRules> b = boosts.lock();
+    const auto [itemId, percent] = b ? b->CatExpBoost(cguid) : std::pair<int32_t, float>{0, 0.0f};
+    return CatRules::OrderBoost{itemId, percent};
+  });
   return specialItems_;
 }
 

@@ -101,6 +101,16 @@ std::vector<SpecialItemRules::Buff> SpecialItemRules::CatBuffs(int64_t cguid) co
   return out;
 }
 
+std::pair<int32_t, float> SpecialItemRules::CatExpBoost(int64_t cguid) const {
+  std::lock_guard lock(mutex_);
+  const double now = farms_->Now();
+  if (auto it = catBuffs_.find(cguid); it != catBuffs_.end())
+    for (const Buff& b : it->second)
+      if (b.type == kCatBoost && b.expireTime > now)
+        if (auto row = rows_.find(b.itemId); row != rows_.end()) return {b.itemId, row->second.value};
+  return {0, 0.0f};
+}
+
 void InstallSpecialItemRules(GameServer& server, const std::shared_ptr<SpecialItemRules>& rules) {
   server.On(msgid::M_ReqUseItem, [rules](const GameRequest& r) {
     GameAnswer a;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "net/message.h"
@@ -37,6 +38,8 @@ class SpecialItemRules {
   MsgPtr<M_RpyUseItem> Use(const M_ReqUseItem& req);
   // The boosts working on a cat now, as the cat list carries them.
   std::vector<Buff> CatBuffs(int64_t cguid) const;
+  // The experience boost working on a cat now: its item (0: none) and per cent.
+  std::pair<int32_t, float> CatExpBoost(int64_t cguid) const;
 
  private:
   struct Row {

@@ -41,6 +41,7 @@
 #include "features/cat_activities/hobby_window.h"
 #include "features/cat_activities/mini_games.h"
 #include "protocol/cat.tmb.h"
+#include "protocol/front/network.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/support/running_cats.h"
 #include "tests/app/support/running_client.h"
@@ -362,14 +363,37 @@ class RunningCatActivitiesWithOrderSkills : public RunningCatActivities {
   }
 };
 
-// The hobby window shows an order after the player's order skills; the server times the order and pays
-// it as shown.
+// The hobby window shows an order after the player's order skills and the cat's experience boost; the
+// server times the order and pays it as shown.
 TEST_F(RunningCatActivitiesWithOrderSkills, TheServerTimesAndPaysAnOrderAsTheHobbyWindowShowsIt) {
+  // The sample player's one experience boost (pile 704), 10 per cent.
+  constexpr int64_t kBoostPile = 704;
+  constexpr int32_t kBoost = 11000001;
   ASSERT_TRUE(peers_->RaiseGameCat(kLulu, 10, 0));
   ASSERT_TRUE(peers_->RaiseGameCat(kMomo, 10, 0));
   RunningDriver run(90 * kFramesASecond);
   std::string time, money, exp, catExp;
   double serverSeconds = -1;
+  int32_t keptBoost = -1;
+  bool boostUsed = false;
+  run.Add("the boost used on the cat", [&](int) {
+    TMBCatAI* lulu = Placed(kLulu);
+    if (!lulu || !lulu->property) return false;
+    if (!boostUsed) {
+      TMBGlobalBinder::instance()->Network()->ReqUseItem(kBoostPile, kLulu, 0);
+      boostUsed = true;
+    }
+    return lulu->property->buffContainer.Count() == 1;
+  });
+  run.Add("the boost's notice, read", [&](int frame) {
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    engine::SceneObject* o =
+        windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
+    auto* w = o && o->active_in_hierarchy() ? o->GetComponent<TMBUIWindowNotify>() : nullptr;
+    if (!w || w->Closing() || run.Since(frame) < 2 || !w->ConfirmControl()) return false;
+    w->ConfirmControl()->Press();
+    return true;
+  });
   AddTapOnCat(run, kLulu);
   AddHobbyButton(run, "its hobby button");
   run.Add("the hobby window shows the order's figures, then it is tapped", [&](int) {
@@ -389,6 +413,7 @@ TEST_F(RunningCatActivitiesWithOrderSkills, TheServerTimesAndPaysAnOrderAsTheHob
     if (ShownHobbyWindow() || !lulu || !lulu->property || !lulu->property->IsWorking()) return false;
     const double now = peers_->AdvanceGameClock(0);
     serverSeconds = nlohmann::json::parse(peers_->GameCat(kLulu))["cool_time"].get<double>() - now;
+    keptBoost = lulu->property->orderBuffItemId;
     return true;
   });
   const RoadReport report = Play(run);
@@ -396,11 +421,12 @@ TEST_F(RunningCatActivitiesWithOrderSkills, TheServerTimesAndPaysAnOrderAsTheHob
   ASSERT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
 
   // Order 107 (110 money, 11 and 16 experience, 660 seconds): money 110 + 100% = 220, + 20% = 264;
-  // experience 11 + 20 = 31, + 15% = 35, + 20% = 42; the cat's 16 + 20 = 36, + 15% = 41, + 20% = 49;
-  // time 660 less 300 for 모모's top-level skill.
+  // experience 11 + 20 = 31, + 15% = 35, + 20% = 42; the cat's 16 + 20 = 36, + 15% = 41, + 20% = 49,
+  // + 10% by the boost = 53; time 660 less 300 for 모모's top-level skill.
   EXPECT_EQ(money, "264");
   EXPECT_EQ(exp, "42");
-  EXPECT_EQ(catExp, "49");
+  EXPECT_EQ(catExp, "53");
+  EXPECT_EQ(keptBoost, kBoost) << "the order keeps the boost it was started with";
   EXPECT_EQ(time, TMBGlobalUtil::MakeTimeString(360));
   EXPECT_GT(serverSeconds, 355);
   EXPECT_LE(serverSeconds, 360);
