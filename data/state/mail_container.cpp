@@ -235,8 +235,9 @@ void TMBGlobalMailContainer::DeleteGift(int64_t gguid) {
 }
 
 void TMBGlobalMailContainer::OpenGift(int64_t gguid) {
+  // Opening them all leaves a deleted one deleted, else it would show again as opened.
   for (auto& g : _gifts)
-    if (gguid == 0 || g.gguid == gguid) g.SetOpened();
+    if ((gguid == 0 && !g.IsDeleted()) || g.gguid == gguid) g.SetOpened();
   SortGift();
 }
 

@@ -45,7 +45,8 @@ class TMBGiftProperty : public TMBGiftRecord {
   bool IsOpened() const { return state == StateOpen; }
   bool IsDeleted() const { return state == StateDelete; }
   bool IsExpired() const;
-  bool IsOpenGiftAvailable() const { return !IsExpired() && !IsOpened(); }
+  // A deleted gift the list still names is gone: nothing of it can be opened.
+  bool IsOpenGiftAvailable() const { return !IsExpired() && !IsOpened() && !IsDeleted(); }
   void SetOpened() { state = StateOpen; }
 };
 

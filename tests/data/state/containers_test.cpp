@@ -334,18 +334,23 @@ TEST_F(Containers, MailPagesSetMarksAndUnreadFollowsStoredMails) {
 
 TEST_F(Containers, GiftsSortOpenableFirstThenNewest) {
   auto& mail = *context->mailContainer();
-  TMBGiftRecord a, b, c;
+  TMBGiftRecord a, b, c, d;
   a.gguid = 1, a.state = "N", a.reg_time = 100;
   b.gguid = 2, b.state = "N", b.reg_time = 300, b.expire_time = 10;  // long past
   c.gguid = 3, c.state = "N", c.reg_time = 200;
-  mail.AddGifts({a, b, c});
-  ASSERT_EQ(mail.Gifts().size(), 3u);
+  d.gguid = 4, d.state = "D", d.reg_time = 400;  // deleted: the list may still name it
+  mail.AddGifts({a, b, c, d});
+  ASSERT_EQ(mail.Gifts().size(), 4u);
   EXPECT_EQ(mail.Gifts()[0].gguid, 3);
   EXPECT_EQ(mail.Gifts()[1].gguid, 1);
-  EXPECT_EQ(mail.Gifts()[2].gguid, 2);
+  EXPECT_EQ(mail.Gifts()[2].gguid, 4);
+  EXPECT_EQ(mail.Gifts()[3].gguid, 2);
+  EXPECT_FALSE(mail.Gifts()[2].IsOpenGiftAvailable());
   EXPECT_EQ(mail.UnOpenedGiftCount(), 2);
   mail.OpenGift(0);
   EXPECT_EQ(mail.UnOpenedGiftCount(), 0);
+  // Opening them all leaves a deleted one deleted: it does not come back as opened.
+  for (const auto& g : mail.Gifts()) EXPECT_EQ(g.IsDeleted(), g.gguid == 4) << g.gguid;
 }
 
 TEST_F(Containers, OrderStateAnswersInItsOrderOfTests) {
