@@ -74,6 +74,8 @@ bool LocalHost(const std::string& host) {
   if (host.empty()) return true;
   std::string name = host;
   while (!name.empty() && name.back() == '.') name.pop_back();
+  // Dots alone name no host, and the tests below read the name's first character.
+  if (name.empty()) return true;
   if (name == "localhost" || name.ends_with(".localhost") || name.ends_with(".local") ||
       name.ends_with(".internal"))
     return true;

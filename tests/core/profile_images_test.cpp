@@ -147,11 +147,11 @@ TEST_F(ProfileImageTest, FailuresReportFailureKeepTheGenericPortraitAndCacheNoth
 
 TEST_F(ProfileImageTest, OutsideALoopbackRunOnlyPublicHostsAreAsked) {
   TMBGlobalUtil::profileImageFetchPolicy() = {};
-  for (const char* url :
-       {"https://127.0.0.1/a.png", "https://localhost/a.png", "https://10.1.2.3/a.png",
-        "https://172.20.0.1/a.png", "https://192.168.0.9/a.png", "https://169.254.169.254/a",
-        "https://[::1]/a.png", "https://[fe80::1]/a.png", "https://[::ffff:127.0.0.1]/a",
-        "https://2130706433/a.png", "https://0x7f.1/a.png", "https://printer.local/a.png"}) {
+  for (const char* url : {"https://127.0.0.1/a.png", "https://localhost/a.png", "https://10.1.2.3/a.png",
+                          "https://172.20.0.1/a.png", "https://192.168.0.9/a.png",
+                          "https://169.254.169.254/a", "https://[::1]/a.png", "https://[fe80::1]/a.png",
+                          "https://[::ffff:127.0.0.1]/a", "https://2130706433/a.png", "https://0x7f.1/a.png",
+                          "https://printer.local/a.png", "https://./a.png", "https://.../a.png"}) {
     SCOPED_TRACE(url);
     EXPECT_FALSE(TMBGlobalUtil::IsFetchableProfileImageUrl(url));
     EXPECT_FALSE(Load(url).ok);
