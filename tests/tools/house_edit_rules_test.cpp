@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
@@ -16,6 +17,7 @@
 #include "protocol/quest.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/paths.h"
+#include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 
 namespace tmb::loopback {
@@ -221,6 +223,26 @@ TEST_F(HouseEditRulesTest, TheNextRoomOpensAtTheRoomTablesPriceAndNoOther) {
   EXPECT_EQ(Place({{Kind::Decoration, 628, 300}})->Result(), PlaceResult::RESULT_SUCCESS)
       << "room 3 is open now";
   EXPECT_EQ(wallet_->Money(), 2999) << "paid in gems only";
+}
+
+// A cat works only at an appliance of its kind standing in the house: one the player stored is no
+// longer one, one the player placed (a bought cat's, or a lucky box's the cats never heard of) is.
+TEST_F(HouseEditRulesTest, ACatsOrderFollowsWhereTheLayoutPutItsAppliance) {
+  using O = M_RpyOrderCat::Types::Result;
+  auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", wallet_);
+  wallet_->SetBellAndHearts(0, 5, 5);
+  cats->AddCat({901, 1, 3, 100});  // kind 1: order 101 at the cat tower, 102 at the piano
+  cats->AddAppliance({641, 3000001, 210});
+  rules_.AddPiece({641, 3000001, Kind::Appliance, 210});
+  rules_.AddPiece({642, 3000002, Kind::Appliance, 0});
+  rules_.SetCats(cats);
+  auto order = [&](int32_t id) {
+    return cats->Order(*M_ReqOrderCat::CreateBuilder().SetCguid(901).SetOrderid(id).Build())->Result();
+  };
+  ASSERT_EQ(Place({{Kind::Appliance, 641, 0}, {Kind::Appliance, 642, 212}})->Result(),
+            PlaceResult::RESULT_SUCCESS);
+  EXPECT_EQ(order(101), O::RESULT_FAIL_APPLIANCE) << "the cat tower is stored";
+  EXPECT_EQ(order(102), O::RESULT_SUCCESS) << "the piano stands in room 2";
 }
 
 }  // namespace

@@ -130,6 +130,16 @@ void CatRules::AddAppliance(Appliance appliance) {
   appliances_.push_back(appliance);
 }
 
+void CatRules::MoveAppliance(Appliance appliance) {
+  std::lock_guard lock(mutex_);
+  for (Appliance& a : appliances_)
+    if (a.apguid == appliance.apguid) {
+      a.map = appliance.map;
+      return;
+    }
+  appliances_.push_back(appliance);
+}
+
 CatRules::CatState* CatRules::Find(int64_t cguid) {
   for (CatState& c : cats_)
     if (c.cguid == cguid) return &c;

@@ -106,6 +106,9 @@ class CatRules {
   HeartTimes HeartsNow() const;
   void AddCat(CatState cat);
   void AddAppliance(Appliance appliance);
+  // A layout change the house took: the appliance stands where it now is (0: stored), and one the
+  // cats did not know of yet (a lucky box's) joins.
+  void MoveAppliance(Appliance appliance);
 
   MsgPtr<M_RpyInteractCat> Interact(const M_ReqInteractCat& req);
   MsgPtr<M_RpyOrderCat> Order(const M_ReqOrderCat& req);

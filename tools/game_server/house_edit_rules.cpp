@@ -219,6 +219,10 @@ MsgPtr<M_RpyUpdateFurniture> HouseEditRules::Place(const M_ReqUpdateFurniture& r
     reply.AddFarm(Farm::CreateBuilder().SetFguid(f->Guid()).SetMap(f->Map()));
   for (const auto& u : req.UtilityList())
     reply.AddUtility(Utility::CreateBuilder().SetUguid(u->Guid()).SetMap(u->Map()));
+  // The cats work only at an appliance standing in the house: they learn where each one went.
+  if (cats_)
+    for (const Piece& p : pieces_)
+      if (p.kind == Kind::Appliance && named.count(p.guid)) cats_->MoveAppliance({p.guid, p.itemId, p.map});
   // The farms' own record keeps their place for the furniture list.
   if (wallet_ && req.FarmCount() > 0) {
     auto farms = M_ReqUpdateFurniture::CreateBuilder();
