@@ -4,7 +4,11 @@
 #include "tools/game_server/house_edit_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -243,6 +247,27 @@ TEST_F(HouseEditRulesTest, ACatsOrderFollowsWhereTheLayoutPutItsAppliance) {
             PlaceResult::RESULT_SUCCESS);
   EXPECT_EQ(order(101), O::RESULT_FAIL_APPLIANCE) << "the cat tower is stored";
   EXPECT_EQ(order(102), O::RESULT_SUCCESS) << "the piano stands in room 2";
+}
+
+// Table rows of points near the 32-bit limit: the house's points are held to 32 bits rather than
+// wrapped.
+TEST(HouseEditRulesTables, LargeRowsDoNotWrapThePoints) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("house-edit-rules-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "Decoration.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Table>
+  <Element ID="5000001" size="1" room_part="0" deco_point="1500000000" />
+  <Element ID="5000002" size="2147483647" room_part="0" deco_point="1" />
+</Table>
+)";
+  HouseEditRules rules(data, nullptr);
+  rules.AddRoom({801, 1, 0, 0, 0});
+  rules.AddPiece({621, 5000001, Kind::Decoration, 100});
+  rules.AddPiece({622, 5000001, Kind::Decoration, 101});
+  rules.AddPiece({623, 5000002, Kind::Decoration, 0});
+  EXPECT_EQ(rules.DecoPoint(), std::numeric_limits<int32_t>::max());
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace

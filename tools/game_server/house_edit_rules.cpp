@@ -569,7 +569,8 @@ int32_t HouseEditRules::DecoPoint() const {
 }
 
 int32_t HouseEditRules::DecoPointLocked() const {
-  int32_t sum = 0;
+  // Summed in 64 bits and held to 32: table rows of large points must not wrap the total.
+  int64_t sum = 0;
   for (const Piece& p : pieces_)
     if (p.map != 0 && p.kind == Kind::Decoration)
       if (auto row = pieceRows_.find(p.itemId); row != pieceRows_.end()) sum += row->second.decoPoint;
@@ -578,7 +579,8 @@ int32_t HouseEditRules::DecoPointLocked() const {
       if (const std::optional<Pile> p = FindPile(g))
         if (auto t = themePoints_.find(p->itemId); t != themePoints_.end()) sum += t->second;
   if (auto t = treePoints_.find(treeTheme_); t != treePoints_.end()) sum += t->second;
-  return sum;
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::string HouseEditRules::Describe() const {
