@@ -249,9 +249,9 @@ TEST_F(HouseEditRulesTest, ACatsOrderFollowsWhereTheLayoutPutItsAppliance) {
   EXPECT_EQ(order(102), O::RESULT_SUCCESS) << "the piano stands in room 2";
 }
 
-// Table rows of points near the 32-bit limit: the house's points are held to 32 bits rather than
-// wrapped.
-TEST(HouseEditRulesTables, LargeRowsDoNotWrapThePoints) {
+// Table rows of points and sizes near the 32-bit limit: the house's points are held to 32 bits
+// rather than wrapped, and a piece wider than any room is refused rather than covering no tile.
+TEST(HouseEditRulesTables, LargeRowsNeitherWrapThePointsNorFitAnywhere) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("house-edit-rules-" + std::to_string(::getpid()));
   std::filesystem::create_directories(data);
@@ -267,6 +267,14 @@ TEST(HouseEditRulesTables, LargeRowsDoNotWrapThePoints) {
   rules.AddPiece({622, 5000001, Kind::Decoration, 101});
   rules.AddPiece({623, 5000002, Kind::Decoration, 0});
   EXPECT_EQ(rules.DecoPoint(), std::numeric_limits<int32_t>::max());
+  auto place = [&](int64_t guid, int32_t map) {
+    return rules
+        .Place(*M_ReqUpdateFurniture::CreateBuilder()
+                    .AddDecoration(UpdateFurnitureInfo::CreateBuilder().SetGuid(guid).SetMap(map))
+                    .Build())
+        ->Result();
+  };
+  EXPECT_EQ(place(623, 105), PlaceResult::RESULT_FAIL_INVALID_ARGUMENT);
   std::filesystem::remove_all(data);
 }
 

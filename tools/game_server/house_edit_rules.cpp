@@ -163,7 +163,9 @@ bool HouseEditRules::FitsLocked(const std::vector<Piece>& pieces) const {
     if (row == pieceRows_.end()) return false;
     const int32_t room = p.map / 100, first = p.map % 100;
     const int32_t width = row->second.part == kRoofPart ? 8 : 14;
-    if (room < 1 || room > unlocked || first < 0 || first + row->second.size > width) return false;
+    // Measured from the end: a row's size near the 32-bit limit would wrap a sum past the room's end.
+    if (room < 1 || room > unlocked || first < 0 || first >= width || row->second.size > width - first)
+      return false;
     std::set<int32_t>& tiles = taken[{room, row->second.part}];
     for (int32_t t = first; t < first + row->second.size; ++t)
       if (!tiles.insert(t).second) return false;
