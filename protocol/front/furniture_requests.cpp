@@ -2,6 +2,7 @@
 // placement and room-theme saves, with their replies.
 
 #include <algorithm>
+#include <optional>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -23,6 +24,9 @@ bool FilterRefuses(int32_t id) {
   TMBGlobalPacketFilter* f = b ? b->PacketFilter() : nullptr;
   return f && !f->IsAvailableToSend(id);
 }
+
+// The reply lists a placement save's pieces travel in.
+constexpr int32_t kApplianceList = 0, kDecorationList = 1, kFarmList = 2, kUtilityList = 3;
 
 // The slots an upgrade adds: the table row's increase, within the room the farm has left. A row naming
 // more would have the client make as many.
@@ -69,21 +73,26 @@ bool TMBNetwork::ReqUpgradeFurniture(int32_t furnitureType, int64_t guid, int32_
 
 bool TMBNetwork::ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& updateList) {
   auto b = M_ReqUpdateFurniture::CreateBuilder();
+  std::vector<SentPlacement> sent;
   for (const TMBFurniturePropertySnapshot& s : updateList) {
     auto info = UpdateFurnitureInfo::CreateBuilder().SetGuid(s.fguid).SetMap(s.map.Value()).Build();
     switch (s.type) {
       case FURNITURE_TYPE_APPLIANCE:
       case FURNITURE_TYPE_DESIRE:
         b.AddAppliance(info);
+        sent.push_back({kApplianceList, s.fguid, s.map.Value()});
         break;
       case FURNITURE_TYPE_FARM:
         b.AddFarm(info);
+        sent.push_back({kFarmList, s.fguid, s.map.Value()});
         break;
       case FURNITURE_TYPE_DECORATION:
         b.AddDecoration(info);
+        sent.push_back({kDecorationList, s.fguid, s.map.Value()});
         break;
       case FURNITURE_TYPE_UTILITY:
         b.AddUtility(info);
+        sent.push_back({kUtilityList, s.fguid, s.map.Value()});
         break;
       default:
         break;
@@ -92,7 +101,10 @@ bool TMBNetwork::ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapsh
   const bool out = Send(msgid::M_ReqUpdateFurniture, *b.Build()) && LastSendWentOut();
   // A save under way: a connection lost meanwhile ends the game rather than reconnecting over a
   // half-saved map.
-  if (out) SetUpdatingMap(true);
+  if (out) {
+    SetUpdatingMap(true);
+    sentPlacements_.push_back(std::move(sent));
+  }
   return out;
 }
 
@@ -206,6 +218,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
   SetUpdatingMap(false);
+  // The save this reply answers (none for one not asked).
+  std::optional<std::vector<SentPlacement>> asked;
+  if (!sentPlacements_.empty()) {
+    asked = std::move(sentPlacements_.front());
+    sentPlacements_.erase(sentPlacements_.begin());
+  }
   // The edit mode's keeper learns whether its save held; a refusal changes nothing here.
   struct Told {
     TMBGlobalEventRouter* router;
@@ -218,8 +236,17 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
   // Each stored piece leaves the house; farms and utilities only move. An entry without its guid or
   // its location, or with a location that is none, would move the wrong piece or store one that was
   // never taken out: it is skipped.
-  auto place = [this](const char* list, bool hasGuid, int64_t guid, bool hasMap, int32_t map,
-                      std::initializer_list<::tmb::FurnitureType> kinds, bool store) {
+  // A piece the player moved again since the save left (the edit mode opened anew before the reply)
+  // stands where the player now put it: the reply's older location would undo that move, and the next
+  // save would not send it.
+  auto movedSince = [&asked](int32_t listId, int64_t guid, const TMBMap& now) {
+    if (!asked) return false;
+    for (const SentPlacement& s : *asked)
+      if (s.list == listId && s.guid == guid) return s.map != now.Value();
+    return false;
+  };
+  auto place = [&, this](const char* list, int32_t listId, bool hasGuid, int64_t guid, bool hasMap,
+                         int32_t map, std::initializer_list<::tmb::FurnitureType> kinds, bool store) {
     if (!hasGuid || !hasMap || !TMBMap::InvalidMap(map)) {
       engine::Log::Warning(
           std::string("Placement reply: a ") + list + " entry" +
@@ -231,6 +258,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
     for (::tmb::FurnitureType kind : kinds) {
       TMBFurniturePropertyPtr r = state->GetFurnitureProperty(guid, kind);
       if (!r) continue;
+      if (movedSince(listId, guid, r->map)) return;
       r->map = TMBMap(map);
       if (store && r->map.IsInInven())
         if (TMBFurnitureBase* f = state->PlacedFurniture(guid, kind)) {
@@ -243,14 +271,16 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
                          " is held; skipped");
   };
   for (const auto& a : msg->ApplianceList())
-    place("appliance", a->HasApguid(), a->Apguid(), a->HasMap(), a->Map(),
+    place("appliance", kApplianceList, a->HasApguid(), a->Apguid(), a->HasMap(), a->Map(),
           {FURNITURE_TYPE_APPLIANCE, FURNITURE_TYPE_DESIRE}, true);
   for (const auto& d : msg->DecorationList())
-    place("decoration", d->HasDguid(), d->Dguid(), d->HasMap(), d->Map(), {FURNITURE_TYPE_DECORATION}, true);
+    place("decoration", kDecorationList, d->HasDguid(), d->Dguid(), d->HasMap(), d->Map(),
+          {FURNITURE_TYPE_DECORATION}, true);
   for (const auto& f : msg->FarmList())
-    place("farm", f->HasFguid(), f->Fguid(), f->HasMap(), f->Map(), {FURNITURE_TYPE_FARM}, false);
+    place("farm", kFarmList, f->HasFguid(), f->Fguid(), f->HasMap(), f->Map(), {FURNITURE_TYPE_FARM}, false);
   for (const auto& u : msg->UtilityList())
-    place("utility", u->HasUguid(), u->Uguid(), u->HasMap(), u->Map(), {FURNITURE_TYPE_UTILITY}, false);
+    place("utility", kUtilityList, u->HasUguid(), u->Uguid(), u->HasMap(), u->Map(), {FURNITURE_TYPE_UTILITY},
+          false);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) {

@@ -152,6 +152,8 @@ void TMBNetwork::OnDisconnect(NetworkService* service) {
     if (connectingIP) return OnConnectFail(service);
   }
   contentState = ContentState::STATE_NOT_CONNECTED;
+  // No reply comes on a closed connection: the placement saves awaiting one answer nothing later.
+  sentPlacements_.clear();
   NetworkServiceContentBase::OnDisconnect(service);
 }
 

@@ -576,6 +576,13 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // request's.
   int64_t startGameCat_ = 0;
   int32_t startGameId_ = 0;
+  // Each placement save awaiting its reply: what it sent of each piece (its list, guid and location).
+  struct SentPlacement {
+    int32_t list = 0;
+    int64_t guid = 0;
+    int32_t map = 0;
+  };
+  std::vector<std::vector<SentPlacement>> sentPlacements_;
 };
 
 // Converts a cat of a reply into the state's record.

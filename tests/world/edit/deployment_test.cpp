@@ -2,7 +2,8 @@
 // in one request, pieces the server never heard of stay out of it, and a save the server refuses
 // leaves the keeper with the layout the server kept, which a cancel then restores and the next save
 // sends again. Pieces that come meanwhile (a gift, a bought cat's appliance) join the layout without
-// making a move not yet saved count as saved. A piece of no width that comes into the edit mode goes
+// making a move not yet saved count as saved, and a save's reply coming after the piece moved again
+// leaves that move to be sent. A piece of no width that comes into the edit mode goes
 // where one that finds no place goes.
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
+#include "world/house_install.h"
 
 namespace tmb {
 namespace {
@@ -171,6 +173,39 @@ TEST_F(DeploymentTest, ARefusedSaveIsSentAgainWithTheNextSave) {
   Save();
   ASSERT_EQ(Saves(), 2u);
   EXPECT_EQ(LastSave(), (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, 108}}));
+}
+
+// The edit mode opened again before a save's reply came, and the piece moved once more: the reply's
+// older location leaves the new move standing, and the next save sends it.
+TEST_F(DeploymentTest, ASavesLateReplyLeavesAMoveMadeSinceToBeSent) {
+  InstallWorldStateBinding();
+  front_->state = TMBNetwork::DefaultState();  // the reply writes into the house's records
+  auto answer = [this](int32_t map) {
+    auto b = M_RpyUpdateFurniture::CreateBuilder();
+    b.SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS);
+    if (map >= 0) b.AddDecoration(Decoration::CreateBuilder().SetDguid(kDecoration).SetMap(map));
+    DispatchTo(*front_, b.Build());
+  };
+  // The house build sent its own save (a piece lying outside its room stored): it is answered first.
+  answer(-1);
+  Open();
+  MoveTo(8);
+  Save();
+  ASSERT_EQ(Saves(), 1u);
+  Open();
+  MoveTo(3);
+  answer(108);
+  EXPECT_EQ(Piece()->property->map.Value(), 103);
+  Save();
+  ASSERT_EQ(Saves(), 2u);
+  EXPECT_EQ(LastSave(), (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, 103}}));
+
+  // A reply that answers the latest save, nothing moved since, still applies.
+  answer(0);
+  TMBFurniturePropertyPtr record =
+      house::Furnitures()->GetFurnitureProperty(kDecoration, FURNITURE_TYPE_DECORATION);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->map.IsInInven());
 }
 
 // A gift opened (or a cat bought with its appliance) while a move waits to be saved: the move is
