@@ -197,7 +197,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {
   } else {
     engine::Log::Warning("Reply 1222 reports an order without the order's record");
   }
-  state->AddMyBistroOrder(msg->Kakaoid(), msg->Menuid(), order);
+  // Naming no friend, the order is no friend's: filed under an empty id it would use up one of the
+  // day's orders and leave the friend it went to orderable again.
+  if (msg->Kakaoid().empty())
+    engine::Log::Warning("Reply 1222 names no friend; the order is not filed");
+  else
+    state->AddMyBistroOrder(msg->Kakaoid(), msg->Menuid(), order);
   state->UpdateItems(KnownItemRecords(*state, msg->ItemList(), id),
                      static_cast<int32_t>(ItemEvent::OrderBistroMenu));
   if (!router) return;

@@ -233,12 +233,32 @@ TEST_F(BistroReplies, AnOrderAtAFriendsBistroIsRecordedByTheReplyAlone) {
   EXPECT_EQ(Ids(*info), (std::vector<int64_t>{31}));
   EXPECT_EQ(events_.lines, (Lines{"orders"}));
 
+  // Naming no friend, it is filed under nobody: none of the day's orders goes; its items still apply.
+  events_.lines.clear();
+  const int32_t left = bistro_->RemainOrderCnt();
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "an empty id" : "no id");
+    auto b = M_RpyOrderMenu::CreateBuilder();
+    b.SetResult(Result::RESULT_SUCCESS)
+        .SetMenuid(1)
+        .SetOrder(O(32, 1))
+        .AddItem(Item::CreateBuilder().SetIguid(9901).SetItemid(2000001).SetCnt(3));
+    if (named) b.SetKakaoid("");
+    DispatchTo(*front_, b.Build());
+    EXPECT_EQ(bistro_->MyOrderList().size(), 2u);
+    EXPECT_EQ(bistro_->RemainOrderCnt(), left);
+    EXPECT_EQ(Ids(*info), (std::vector<int64_t>{31}));
+    EXPECT_EQ(item->cnt, 3);
+  }
+  EXPECT_EQ(events_.lines, (Lines{"orders", "orders"}));
+  succeeded.lines.clear();
+
   // A refusal records nothing and tells the player why.
   events_.lines.clear();
   succeeded.lines.clear();
   order(Result::RESULT_FAIL_ALREADY_ORDERED, "f", true);
   EXPECT_EQ(bistro_->MyOrderList().size(), 2u);
-  EXPECT_EQ(item->cnt, 4);
+  EXPECT_EQ(item->cnt, 3);
   EXPECT_TRUE(succeeded.lines.empty());
   EXPECT_EQ(events_.lines, (Lines{"notice @BistroOrderFailAlreadyOrdered"}));
   router.evt_BistroOrderSucceed.UnRegister({&succeeded, &Succeeded::On});
