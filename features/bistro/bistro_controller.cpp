@@ -229,9 +229,11 @@ void TMBControllerBistro::AcceptBistroOrder(const TMBBistroOrderRecord& order) {
   if (!entry) return;
   // A reply delivered twice is one acceptance: its dish flies, and the quests count it, once.
   const bool counted = entry->state == "A";
-  entry->state = order.state;
+  // The reply's success is the acceptance: a record without its state or menu leaves the order
+  // accepted and on its own menu, not stateless, out of the stock count and past its window's effect.
+  entry->state = order.state.empty() ? "A" : order.state;
   if (counted) return;
-  const int32_t menuId = order.menuid;
+  const int32_t menuId = entry->menuid;
   const TMBBistroMenuMetaData* row =
       TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuData(entry->menuid);
   if (!_router) return;

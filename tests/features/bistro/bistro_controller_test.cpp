@@ -217,7 +217,8 @@ TEST_F(BistroController, AnOrderSuccessWithoutItsRecordStillAppliesItsItems) {
 }
 
 TEST_F(BistroController, TheServersAnswersToAcceptAndRefuseReachTheControllerThroughTheFront) {
-  container->InitOrderEntries({{5, 1, "a", "", "", "", "O"}, {6, 1, "b", "", "", "", "O"}});
+  container->InitOrderEntries(
+      {{5, 1, "a", "", "", "", "O"}, {6, 1, "b", "", "", "", "O"}, {7, 1, "c", "", "", "", "O"}});
   struct Accepted : TMBSubscriber {
     std::vector<std::string> lines;
     void On(int64_t boguid, int32_t menu, int32_t product) {
@@ -238,15 +239,22 @@ TEST_F(BistroController, TheServersAnswersToAcceptAndRefuseReachTheControllerThr
              M_RpyAcceptOrder::CreateBuilder().SetResult(A::RESULT_SUCCESS).SetOrder(order(99, "A")).Build());
   DispatchTo(*front,
              M_RpyAcceptOrder::CreateBuilder().SetResult(A::RESULT_SUCCESS).Build());  // lacks its order
+  // Its record lacking the state and the menu, the order is still accepted on its own menu.
+  DispatchTo(*front, M_RpyAcceptOrder::CreateBuilder()
+                         .SetResult(A::RESULT_SUCCESS)
+                         .SetOrder(BistroOrder::CreateBuilder().SetBoguid(7))
+                         .Build());
   EXPECT_EQ(container->OrderEntries()[0]->state, "A");
   EXPECT_EQ(container->OrderEntries()[1]->state, "O");
-  EXPECT_EQ(accepted.lines, (std::vector<std::string>{"5 1 2000001"}));
+  EXPECT_EQ(container->OrderEntries()[2]->state, "A");
+  EXPECT_EQ(container->OrderEntries()[2]->menuid, 1);
+  EXPECT_EQ(accepted.lines, (std::vector<std::string>{"5 1 2000001", "7 1 2000001"}));
   router->evt_BistroOrderAccepted.UnRegister({&accepted, &Accepted::On});
 
   using F = M_RpyRefuseOrder::Types::Result;
   DispatchTo(*front,
              M_RpyRefuseOrder::CreateBuilder().SetResult(F::RESULT_SUCCESS).SetOrder(order(6, "R")).Build());
-  ASSERT_EQ(container->OrderEntries().size(), 1u);
+  ASSERT_EQ(container->OrderEntries().size(), 2u);
   EXPECT_EQ(container->OrderEntries()[0]->boguid, 5);
 }
 
