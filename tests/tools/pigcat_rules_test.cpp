@@ -293,8 +293,12 @@ TEST_F(PigCatRulesTest, AFriendsPigCatIsFedOnlyWhereHelpIsAskedAndOnceByEachHelp
 }
 
 TEST_F(PigCatRulesTest, AFriendFeedsAHelpAskedComponentWhenItsTimeComes) {
-  rules_.SetOwn(Visiting({{11, 2000001, 2, "N", "N"}, {12, 2000003, 3, "N", "Y"}}));
+  rules_.SetOwn(
+      Visiting({{11, 2000001, 2, "N", "N"}, {12, 2000003, 3, "N", "Y"}, {13, 2000001, 1, "N", "Y"}}));
   rules_.PushFeedAt(kStart + 100, {"friend", "친구", "https://p.example/f.png"});
+  // The same friend again: a friend feeds one visit once.
+  rules_.PushFeedAt(kStart + 110, {"friend", "친구", "https://p.example/f.png"});
+  rules_.PushFeedAt(kStart + 120, {"other", "다른", ""});
   EXPECT_TRUE(rules_.DuePushes().empty());
   farms_->Advance(100);
   auto pushes = rules_.DuePushes();
@@ -303,6 +307,13 @@ TEST_F(PigCatRulesTest, AFriendFeedsAHelpAskedComponentWhenItsTimeComes) {
   EXPECT_EQ(notice->Component().Pcguid(), 12);
   EXPECT_EQ(notice->Component().FromKakaoid(), "friend");
   EXPECT_TRUE(rules_.DuePushes().empty()) << "each goes once";
+  farms_->Advance(20);
+  pushes = rules_.DuePushes();
+  ASSERT_EQ(pushes.size(), 1u);
+  notice = M_NtfFeedPigCat::ParseFrom(std::span<const uint8_t>(pushes[0].body));
+  EXPECT_EQ(notice->Component().Pcguid(), 13);
+  EXPECT_EQ(notice->Component().FromKakaoid(), "other");
+  EXPECT_EQ(rules_.Own().helpers, (std::vector<std::string>{"friend", "other"}));
 }
 
 }  // namespace pigcat_rules_test

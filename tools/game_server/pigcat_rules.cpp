@@ -490,6 +490,8 @@ std::vector<GameFrame> PigCatRules::DuePushes() {
   std::vector<GameFrame> out;
   for (const Pending& p : due) {
     if (own_.state != "S" || now >= own_.expireTime) continue;
+    // A friend feeds one visit once, as when the player feeds a friend's.
+    if (std::find(own_.helpers.begin(), own_.helpers.end(), p.by.kakaoid) != own_.helpers.end()) continue;
     auto c = std::find_if(own_.components.begin(), own_.components.end(),
                           [](const Component& x) { return x.help == "Y" && x.complete != "Y"; });
     if (c == own_.components.end()) continue;
@@ -497,6 +499,7 @@ std::vector<GameFrame> PigCatRules::DuePushes() {
     c->fromKakaoid = p.by.kakaoid;
     c->fromNickname = p.by.nickname;
     c->fromUrl = p.by.url;
+    own_.helpers.push_back(p.by.kakaoid);
     if (AllFed(own_)) own_.state = "C";
     out.push_back(GameFrame::Of(*M_NtfFeedPigCat::CreateBuilder().SetComponent(Record(*c)).Build()));
   }
