@@ -182,5 +182,39 @@ TEST_F(BistroRulesTest, TheListEndsTheDayAndThePushesGoOutOnceTheirTimeHasCome) 
   EXPECT_EQ(list->MyOrderCount(), 0);
 }
 
+TEST_F(BistroRulesTest, AFriendsOrderReachesOnlyAnOpenMenuWithRoomAndOnce) {
+  struct Case {
+    const char* what;
+    bool open;
+    int32_t menu;
+    size_t held;     // orders of the menu already in the day's list
+    int64_t boguid;  // 0: the server names it
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"a free menu with room", true, 1, 0, 0, true},
+      {"a closed bistro", false, 1, 0, 0, false},
+      {"a gem menu never bought", true, 7, 0, 0, false},
+      {"a menu the table lacks", true, 99, 0, 0, false},
+      {"one short of a full list", true, 1, BistroRules::MaxOrders - 1, 0, true},
+      {"a full list", true, 1, BistroRules::MaxOrders, 0, false},
+      {"an order already listed", true, 1, 1, 9000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto farms = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", kStart);
+    farms->SetPlayer(10, 100, 12);
+    BistroRules rules{TMB_SOURCE_DIR "/tools/sample_data", farms};
+    rules.SetPlayer("me", "나", c.open);
+    for (size_t i = 0; i < c.held; ++i)
+      rules.AddOwnOrder({9000 + static_cast<int64_t>(i), c.menu, "other", "", "", "", "O"});
+    rules.PushOrderAt(kStart + 60, {c.boguid, c.menu, "friend-dubu", "두부", "", "", "O"});
+    farms->Advance(61);
+    const auto due = rules.DuePushes();
+    EXPECT_EQ(due.size(), c.reaches ? 1u : 0u);
+    EXPECT_EQ(rules.OwnOrders().size(), c.held + (c.reaches ? 1 : 0));
+  }
+}
+
 }  // namespace
 }  // namespace tmb::loopback

@@ -306,6 +306,7 @@ MsgPtr<M_RpyRefuseOrder> BistroRules::Refuse(const M_ReqRefuseOrder& req) {
 
 std::vector<GameFrame> BistroRules::DuePushes() {
   const double now = farms_->Now();
+  const int32_t level = farms_->Level();
   std::vector<Pending> due;
   {
     std::lock_guard lock(mutex_);
@@ -319,6 +320,17 @@ std::vector<GameFrame> BistroRules::DuePushes() {
   for (Pending& p : due) {
     if (!p.acceptance) {
       std::lock_guard lock(mutex_);
+      // A friend orders as the player does at a friend's: only at an open bistro, a menu open in it
+      // whose day's list has room, and one order once.
+      own_.level = level;
+      const MenuRow* row = Row(p.order.menuId);
+      if (!own_.open || !row || !OpenIn(own_, *row, now)) continue;
+      const auto onMenu = std::count_if(own_.orders.begin(), own_.orders.end(),
+                                        [&](const Order& o) { return o.menuId == row->menuId; });
+      if (static_cast<size_t>(onMenu) >= MaxOrders) continue;
+      if (p.order.boguid && std::any_of(own_.orders.begin(), own_.orders.end(),
+                                        [&](const Order& o) { return o.boguid == p.order.boguid; }))
+        continue;
       if (!p.order.boguid) p.order.boguid = nextBoguid_++;
       own_.orders.push_back(p.order);
       out.push_back(GameFrame::Of(*M_NtfBistroOrderlist::CreateBuilder().SetOrder(Record(p.order)).Build()));
