@@ -149,6 +149,35 @@ TEST_F(PigCatRulesTest, APlansBellsAreHeldTo32BitsWhateverTheTablesRate) {
   std::filesystem::remove_all(dir, ignored);
 }
 
+TEST_F(PigCatRulesTest, AFeedsPayAndGemPriceAreHeldTo32BitsWhateverTheTablesRates) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  using R = M_RpyFeedPigCat::Types::Result;
+  std::random_device rd;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tmb-pigcat-pay-" + std::to_string(rd()));
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", dir);
+  std::ofstream(dir / "ConstTable.xml")
+      << "<Table><Element ID=\"PIGCAT_REWARD_MONEY_PER\" value=\"1e9\"/></Table>";
+  std::ofstream(dir / "PigCatTable.xml") << "<Table><Element ID=\"2000001\" cnt_min=\"1\" cnt_max=\"3\" "
+                                            "grade=\"easy\" bell=\"2.5\" cash=\"1e10\"/></Table>";
+  PigCatRules rules(dir, farms_, [] { return 5; });
+  rules.SetOwn(Visiting({{11, 2000001, 2}, {12, 2000001, 1}}));
+  const int32_t cash = farms_->Cash();
+  // A price past 32 bits is none: no gem count pays it, the one it would wrap to neither.
+  for (int32_t gems : {least, most, 0}) {
+    SCOPED_TRACE(gems);
+    EXPECT_EQ(rules.Feed(*M_ReqFeedPigCat::CreateBuilder().SetPcguid(12).SetCash(gems).Build())->Result(),
+              R::RESULT_FAIL_INVALID_CASH);
+  }
+  EXPECT_EQ(farms_->Cash(), cash);
+  auto fed = rules.Feed(*M_ReqFeedPigCat::CreateBuilder().SetPcguid(11).SetIguid(701).Build());
+  ASSERT_EQ(fed->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(fed->DeltaMoney(), most);
+  EXPECT_EQ(fed->Money(), most);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
 TEST_F(PigCatRulesTest, AWaitingPigCatStartsFreeAtItsTimeOrForTheGemsItsWaitCosts) {
   using R = M_RpyStartPigCat::Types::Result;
   ASSERT_EQ(Propose(3 * 3600 + 60, 5, {{2000001, 2}})->Result(),

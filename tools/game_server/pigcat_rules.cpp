@@ -236,8 +236,9 @@ double PigCatRules::Arrival(double startOffset, double now) const {
 int32_t PigCatRules::MoneyReward(int32_t itemId, int32_t cnt) const {
   const auto product = farms_->ProductOf(itemId);
   if (!product) return 0;
-  return static_cast<int32_t>(std::ceil(std::floor(static_cast<double>(product->sellPrice)) * moneyRate_)) *
-         cnt;
+  // The rate is the table's: the pay is reckoned in double and held to what 32 bits carry.
+  const double each = std::ceil(std::floor(static_cast<double>(product->sellPrice)) * moneyRate_);
+  return TMBWhole32(each * cnt);
 }
 
 int32_t PigCatRules::BellReward(int32_t itemId, int32_t cnt) const {
@@ -248,7 +249,10 @@ int32_t PigCatRules::BellReward(int32_t itemId, int32_t cnt) const {
 std::optional<int32_t> PigCatRules::GemPrice(int32_t itemId, int32_t cnt) const {
   const Row* row = RowOf(itemId);
   if (!row) return std::nullopt;
-  return static_cast<int32_t>(std::ceil(row->cash * static_cast<double>(cnt)));
+  // As the client prices it: past what 32 bits carry, or below nothing, there is no gem price.
+  const double price = std::ceil(row->cash * static_cast<double>(cnt));
+  if (!(price >= 0) || price > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(price);
 }
 
 bool PigCatRules::AllFed(const Visit& v) {
