@@ -8,6 +8,7 @@
 #include "core/packet_filter.h"
 #include "core/text.h"
 #include "data/state/bistro_container.h"
+#include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/state/user_names.h"
 #include "data/tables/item_meta_data.h"
@@ -592,9 +593,11 @@ void TMBUIFSWindowVisitBistroOrder::FillDetails(SceneObject* detail, const TMBBi
     const std::vector<TMBBistroOrderPtr> shown = Orders();
     const auto accepted =
         std::count_if(shown.begin(), shown.end(), [](const auto& o) { return o->state == "A"; });
+    // Worked out past 32 bits, as the own bistro's stock: a table's accept count near their bottom
+    // would overflow the subtraction.
     bod::SetText(detail, "Stock",
                  TMBLocalizedFormat("@BistroStockCountFormat",
-                                    std::max<int32_t>(0, row->acceptCnt - static_cast<int32_t>(accepted))));
+                                    std::max(0, TMBBalanceChange(row->acceptCnt, accepted))));
   }
   TMBGlobalBistroContainer* bistro = Bistro();
   const MyOrderState state =

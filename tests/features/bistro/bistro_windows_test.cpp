@@ -12,6 +12,8 @@
 #include "core/date_time.h"
 #include "core/packet_filter.h"
 #include "data/state/bistro_container.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -253,6 +255,38 @@ TEST_F(BistroWindows, OrdersAnsweredAfterTheMenuWindowClosedOpenNoWindow) {
     EXPECT_EQ(Active<TMBUIFSWindowBistroOrder>() != nullptr, asked);
     EXPECT_EQ(windows->ActiveWindow() != nullptr, asked);
     EXPECT_EQ(container->OrderEntries().size(), 1u);
+  }
+}
+
+// A friend's stock is the table's accept count less the orders accepted, at either end of 32 bits
+// too: never below nothing, never wrapped.
+TEST_F(BistroWindows, AFriendsMenuStockStaysWithinItsRange) {
+  TMBBistroMenuMetaData* row = nullptr;
+  for (const auto& r : TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuDataList())
+    if (r->menuId == 1) row = r.get();
+  ASSERT_NE(row, nullptr);
+  struct Restore {
+    TMBBistroMenuMetaData* row;
+    int32_t held;
+    ~Restore() { row->acceptCnt = held; }
+  } restore{row, row->acceptCnt};
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t acceptCnt;
+    const char* shown;
+  } cases[] = {{2, "남은 1"}, {1, "남은 0"}, {0, "남은 0"}, {least, "남은 0"}, {most, "남은 2147483646"}};
+  info->MyInfo.AddFriend(Record("f"));
+  AddFriendBistro("f", 3, {{40, 1, "x", "엑스", "", "", "A"}, {41, 1, "y", "와이", "", "", "O"}});
+  info->SceneInfo.SetKakaoId("f");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.acceptCnt);
+    row->acceptCnt = c.acceptCnt;
+    windows->CloseAll();
+    Frames(1);
+    ShowOrders("f", 1);
+    auto* w = Active<TMBUIFSWindowVisitBistroOrder>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ShownTextOf(w->Details(), "Detail/Stock"), c.shown);
   }
 }
 
