@@ -93,8 +93,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetBistrolist>& msg) {
   }
   // A list without the day's end keeps the one held, so that the day routine is not stopped.
   if (msg->HasExpireTime()) state->SetBistroExpireTime(msg->ExpireTime());
+  // A menu listed without its end keeps the one held: read as 0, a bought menu still running would
+  // count as run out, take no order and close at the day's end.
   for (const auto& m : msg->MenuList())
-    if (KnownMenu(*state, m->Menuid(), id)) state->OpenBistroMenu(m->Menuid(), m->ExpireTime(), true);
+    if (KnownMenu(*state, m->Menuid(), id))
+      state->OpenBistroMenu(m->Menuid(), m->HasExpireTime() ? std::optional(m->ExpireTime()) : std::nullopt,
+                            true);
   // An empty order list keeps the orders held.
   if (msg->OrderCount() > 0) state->InitBistroOrders(KnownOrders(*state, msg->OrderList(), id));
   std::vector<TMBBistroMyOrderRecord> mine;

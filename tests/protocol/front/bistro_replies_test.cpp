@@ -136,6 +136,17 @@ TEST_F(BistroReplies, TheListOpensMenusRebuildsOrdersAndKeepsWhatItLacks) {
   EXPECT_TRUE(bistro_->MyOrderList().empty());
   EXPECT_EQ(events_.lines, (Lines{"menus", "orders", "loaded"}));
 
+  // A menu listed without its end keeps the one held, and stays good for orders.
+  const double running = TMBClock::GetServerTime() + 5000;
+  bistro_->GetMenuEntry(4)->SetExpireTime(running);
+  DispatchTo(*front_, M_RpyGetBistrolist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddMenu(Menu::CreateBuilder().SetMenuid(4))
+                          .Build());
+  EXPECT_TRUE(bistro_->GetMenuEntry(4)->IsOpened());
+  EXPECT_EQ(bistro_->GetMenuEntry(4)->ExpireTime(), running);
+  EXPECT_TRUE(bistro_->GetMenuEntry(4)->isValid());
+
   // A failing list, RESULT_SUCCESS included, changes nothing and tells only the player.
   events_.lines.clear();
   DispatchTo(*front_, M_RpyGetBistrolist::CreateBuilder()
