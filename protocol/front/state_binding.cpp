@@ -650,7 +650,16 @@ bool TMBStateBinding::ReplaceBistroMenuOrders(const std::string& friendId, int32
 }
 
 void TMBStateBinding::PutBistroOrder(const TMBBistroOrderRecord& order) {
-  if (TMBGlobalBistroContainer* b = Bistro()) b->PutOrderEntry(order);
+  TMBGlobalBistroContainer* b = Bistro();
+  if (!b) return;
+  // A new order's notice delivered again once the order is accepted takes no acceptance back: the
+  // order would wait again, out of the stock count, for a second acceptance of its dish.
+  TMBBistroOrderRecord put = order;
+  if (TMBBistroOrderPtr held =
+          b->GetOrderEntry([&](const TMBBistroOrderEntry& e) { return e.boguid == order.boguid; });
+      held && held->state == "A")
+    put.state = "A";
+  b->PutOrderEntry(put);
 }
 
 void TMBStateBinding::AddMyBistroOrder(const std::string& friendId, int32_t menuId,

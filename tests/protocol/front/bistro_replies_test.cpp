@@ -342,6 +342,13 @@ TEST_F(BistroReplies, ANewOrderNoticeReplacesARepeatAndTheItemNoticeFilesOnlyARe
   EXPECT_EQ(Own(), (std::vector<int64_t>{5, 9}));
   EXPECT_EQ(bistro_->OrderEntries().back()->order_message, "again");
   EXPECT_EQ(events_.lines, (Lines{"orders", "orders"}));
+  // Once accepted, a repeat of the notice leaves the order accepted.
+  bistro_->OrderEntries().back()->state = "A";
+  DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().SetOrder(O(9, 1, "O", "late")).Build());
+  EXPECT_EQ(Own(), (std::vector<int64_t>{5, 9}));
+  EXPECT_EQ(bistro_->OrderEntries().back()->state, "A");
+  EXPECT_EQ(bistro_->GetAcceptCnt(1), 1);
+  events_.lines.clear();
 
   TMBGlobalMailContainer& mail = *TMBGameContextBinder::instance()->mailContainer();
   const size_t before = mail.Notices().size();
