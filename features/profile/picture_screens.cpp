@@ -101,10 +101,19 @@ void TMBUIProfilePictures::SetState(size_t slot, bool free, bool picture, bool u
   if (SceneObject* o = b.Loading.get()) o->SetActive(picture || uploading);
 }
 
+std::string TMBUIProfilePictures::SlotLoad(size_t slot) {
+  return "SlotLoad" + std::to_string(slot);
+}
+
 void TMBUIProfilePictures::UpdateProfiles() {
   if (binder.empty()) return;
   FillPictureData();
-  for (size_t i = 0; i < binder.size(); ++i) SetState(i, true, false, false);
+  // A slot's earlier download is stopped: answered late, it would put the picture the slot held
+  // before (perhaps one since deleted) over the one it holds now.
+  for (size_t i = 0; i < binder.size(); ++i) {
+    StopRoutine(SlotLoad(i));
+    SetState(i, true, false, false);
+  }
   for (size_t i = 0; i < profilePictures.size() && i < binder.size(); ++i) {
     SetState(i, false, true, false);
     TMBUIProfilePictureBinder& b = binder[i];
@@ -113,15 +122,15 @@ void TMBUIProfilePictures::UpdateProfiles() {
     if (TMBKilnUIHudGraphic* spinner = b.LoadingSprite.get()) PlayLoadingAnimation(spinner->object_ptr());
     engine::ObjectRef<TMBKilnUIHudGraphic> picture = b.Picture;
     engine::ObjectRef<TMBUIProfilePictures> self(this);
-    StartRoutine(TMBGlobalUtil::LoadProfileImage(
-        profilePictures[i].imageUrl,
-        [picture](std::shared_ptr<engine::Texture> t) {
-          if (TMBKilnUIHudGraphic* g = picture.get()) g->SetTexture(std::move(t));
-        },
-        [self](bool ok) {
-          if (TMBUIProfilePictures* s = self.get()) s->OnLoadingFinished(ok);
-        },
-        {}, true));
+    StartRoutine(SlotLoad(i), TMBGlobalUtil::LoadProfileImage(
+                                  profilePictures[i].imageUrl,
+                                  [picture](std::shared_ptr<engine::Texture> t) {
+                                    if (TMBKilnUIHudGraphic* g = picture.get()) g->SetTexture(std::move(t));
+                                  },
+                                  [self](bool ok) {
+                                    if (TMBUIProfilePictures* s = self.get()) s->OnLoadingFinished(ok);
+                                  },
+                                  {}, true));
   }
 }
 

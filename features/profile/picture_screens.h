@@ -66,6 +66,8 @@ class TMBUIProfilePictures : public engine::ComponentOf<TMBUIProfilePictures> {
   void BindProfilePictures();
   void SetState(size_t slot, bool free, bool picture, bool uploading);
   engine::Routine Spin(engine::ObjectRef<engine::SceneObject> sprite);
+  // The name of the routine loading a slot's picture.
+  static std::string SlotLoad(size_t slot);
 
   std::vector<TMBUIProfilePictureBinder> binder;
   std::vector<TMBProfilePictureProperty> profilePictures;

@@ -4,31 +4,44 @@
 // keeps the day within the month, snaps a wheel to the nearest row, sends nothing for an unchanged
 // profile and repeats the stored nickname, never its shortened display form, and closes on its own
 // save's answer only; a picture is sent only from the plugin's own folder; a deletion's answer
-// without the main picture's address keeps the main picture held.
+// without the main picture's address keeps the main picture held; the picture strip redrawn stops
+// the downloads of the pictures its slots held.
 
 #include "features/profile/profile_windows.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/global_util.h"
 #include "engine/application.h"
+#include "engine/media/image.h"
+#include "engine/resources.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "engine/web_request.h"
 #include "features/profile/picture_controller.h"
+#include "features/profile/picture_screens.h"
 #include "features/profile/profile_install.h"
 #include "platform/picture_plugin.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
+#include "tests/support/wait.h"
+#include "tools/loopback_https/https_server.h"
+#include "ui/hud/navigation.h"
 
 namespace tmb::testing {
 namespace {
@@ -314,6 +327,119 @@ TEST_F(ProfileWindowsTest, ADeletionAnsweredWithoutTheMainAddressKeepsTheMainPic
     ASSERT_EQ(held.pictures.size(), 1u);
     EXPECT_EQ(held.pictures[0].imageUrl, "https://pictures.example/b");
   }
+}
+
+// Trusts exactly the loopback server's certificate, as a loopback run trusts its own server's.
+class TrustTheServer : public engine::CertificateHandler {
+ public:
+  explicit TrustTheServer(std::vector<uint8_t> der) : der_(std::move(der)) {}
+  bool ValidateCertificate(std::span<const uint8_t> der) override {
+    return std::equal(der.begin(), der.end(), der_.begin(), der_.end());
+  }
+
+ private:
+  std::vector<uint8_t> der_;
+};
+
+// The strip redrawn while a picture it no longer holds is still downloading: the slot shows the picture
+// now in it, and the old download, answered late, puts nothing back.
+TEST_F(ProfileWindowsTest, AStripRedrawnStopsTheDownloadsOfItsEarlierPictures) {
+  // A picture's width tells which one a slot shows; the server holds "/a" until the test lets it go.
+  auto png = [](int width) {
+    engine::Image image;
+    image.width = width;
+    image.height = 2;
+    image.rgba.assign(static_cast<size_t>(width) * 2 * 4, 200);
+    return engine::EncodePng(image);
+  };
+  std::mutex mutex;
+  std::condition_variable released;
+  bool letGo = false;
+  std::atomic<int> heldAsked{0};
+  loopback::HttpsServer server([&](const loopback::HttpsRequest& req) {
+    loopback::HttpsResponse r;
+    r.content_type = "image/png";
+    const std::string path = req.Path();
+    if (path == "/a") {
+      ++heldAsked;
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return letGo; });
+      r.body = png(3);
+    } else if (path == "/main") {
+      r.body = png(2);
+    } else if (path == "/b") {
+      r.body = png(4);
+    } else {
+      r.status = 404;
+    }
+    return r;
+  });
+  auto letItGo = [&] {
+    std::lock_guard lock(mutex);
+    letGo = true;
+    released.notify_all();
+  };
+  struct Reset {
+    ~Reset() {
+      TMBGlobalUtil::ClearCachedProfileImage();
+      TMBGlobalUtil::profileImageFetchPolicy() = {};
+    }
+  } reset;
+  TMBGlobalUtil::ClearCachedProfileImage();
+  TMBGlobalUtil::profileImageFetchPolicy().trust = std::make_shared<TrustTheServer>(server.Certificate().der);
+  TMBGlobalUtil::profileImageFetchPolicy().allowLocalHosts = true;
+
+  engine::SceneObject* root = runtime_->CreateObject("ProfilePictures");
+  root->SetActive(false);
+  auto* strip = root->AddComponent<TMBUIProfilePictures>();
+  for (int i = 0; i < 3; ++i) {
+    engine::SceneObject* slot = engine::SceneObject::Create("PictureSlot" + std::to_string(i + 1));
+    slot->transform().SetParent(&root->transform(), false);
+    engine::SceneObject* get = engine::SceneObject::Create("GetPictureButton");
+    get->transform().SetParent(&slot->transform(), false);
+    engine::SceneObject* display = engine::SceneObject::Create("DisplayPicture");
+    display->transform().SetParent(&slot->transform(), false);
+    TMBKilnUIHudGraphic::AddSprite(display, "Picture", 0, 0, 54, 54, "", "", 20);
+    TMBKilnUIHudGraphic::AddSprite(display, "Frame", 0, 0, 60, 60, "", "", 21);
+    engine::SceneObject* loading = engine::SceneObject::Create("Loading");
+    loading->transform().SetParent(&slot->transform(), false);
+    TMBKilnUIHudGraphic::AddSprite(loading, "Sprite", 0, 0, 30, 30, "", "", 22);
+    strip->profilePicture.push_back(slot);
+  }
+  root->SetActive(true);
+  auto shownWidth = [&](size_t slot) {
+    TMBKilnUIHudGraphic* g = strip->Slots()[slot].Picture.get();
+    return g && g->texture ? g->texture->width() : 0;
+  };
+  auto step = [&] { runtime_->Step(); };
+
+  TMBUserProfile mine;
+  mine.kakaoId = "me";
+  mine.url = server.Origin() + "/main";
+  mine.pictures = {{server.Origin() + "/a", false}, {server.Origin() + "/b", false}};
+  info->MyInfo.userProfiles["me"] = mine;
+  strip->UpdateProfiles();
+  ASSERT_TRUE(
+      deadline::WaitUntil([&] { return shownWidth(0) == 2 && shownWidth(2) == 4 && heldAsked > 0; }, step));
+
+  // "/a" deleted while its download is held: the strip holds the main picture and "/b".
+  mine.pictures = {{server.Origin() + "/b", false}};
+  info->MyInfo.userProfiles["me"] = mine;
+  strip->UpdateProfiles();
+  EXPECT_EQ(strip->Pictures().size(), 2u);
+  EXPECT_EQ(shownWidth(1), 4);
+
+  // The old download answered: a load of the same address asked afterwards has reported by the time
+  // the old one could have landed.
+  letItGo();
+  int probeReports = 0;
+  strip->StartRoutine(
+      TMBGlobalUtil::LoadProfileImage(server.Origin() + "/a", nullptr, [&](bool) { ++probeReports; }));
+  ASSERT_TRUE(deadline::WaitUntil([&] { return probeReports > 0; }, step));
+  Frames(3);
+  EXPECT_EQ(shownWidth(1), 4) << "the deleted picture came back into its old slot";
+  EXPECT_EQ(shownWidth(0), 2);
+  server.Stop();
 }
 
 }  // namespace
