@@ -183,8 +183,19 @@ TEST_F(FriendsRulesTest, UnfollowsAndTheFollowerPushChangeTheGraph) {
 TEST_F(FriendsRulesTest, AnInvitationCountsCreditsBellsAndRewardsItsSteps) {
   using R = M_RpyInviteFriend::Types::Result;
   rules_->SetInvitations({.total = 4, .daily = 28, .monthly = 10}, {"kakao-old"});
-  EXPECT_EQ(Invite("tamblet_npc")->Result(), R::RESULT_FAIL_CANT_INVITE_NPC);
-  EXPECT_EQ(Invite("kakao-old")->Result(), R::RESULT_FAIL_ALREADY_INVITED);
+  struct Refusal {
+    const char* id;
+    R result;
+  };
+  for (const Refusal& c : std::vector<Refusal>{{"tamblet_npc", R::RESULT_FAIL_CANT_INVITE_NPC},
+                                               {"kakao-old", R::RESULT_FAIL_ALREADY_INVITED},
+                                               {"me", R::RESULT_FAIL_INVALID_KAKAOID},
+                                               {"guest-1", R::RESULT_FAIL_CANT_GUEST_USER},
+                                               {"", R::RESULT_FAIL_INVALID_KAKAOID}}) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(Invite(c.id)->Result(), c.result);
+  }
+  EXPECT_EQ(rules_->InvitationCounts().total, 4) << "a refusal counts no invitation";
   auto r = Invite("kakao-a");
   ASSERT_EQ(r->Result(), R::RESULT_SUCCESS);
   EXPECT_EQ(r->Bell(), 107) << "the sample constants give 100 bells";

@@ -272,10 +272,12 @@ GameAnswer FriendsRules::Invite(const M_ReqInviteFriend& req) {
   auto refuse = [](InviteResult r) {
     return FriendsReply(*M_RpyInviteFriend::CreateBuilder().SetResult(r).Build());
   };
-  if (id.empty()) return refuse(InviteResult::RESULT_FAIL_INVALID_KAKAOID);
+  // The player is no friend to invite, nor is a guest, who has no platform account to reach.
+  if (id.empty() || id == player_) return refuse(InviteResult::RESULT_FAIL_INVALID_KAKAOID);
   const Player* p = Find(id);
   if ((p && p->npc) || id.find("npc") != std::string::npos)
     return refuse(InviteResult::RESULT_FAIL_CANT_INVITE_NPC);
+  if (p && p->guest) return refuse(InviteResult::RESULT_FAIL_CANT_GUEST_USER);
   if (std::any_of(invited_.begin(), invited_.end(), [&](const auto& i) { return i.first == id; }))
     return refuse(InviteResult::RESULT_FAIL_ALREADY_INVITED);
   if (invitations_.daily >= dailyInvitations_)
