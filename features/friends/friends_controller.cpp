@@ -252,15 +252,18 @@ bool TMBControllerFriend::TrySend(ActionKind kind, const std::string& kakaoId) {
   }
   const bool out = network->LastSendWentOut();
   if (out && kind == ActionKind::Follow) followAwaited_ = kakaoId;
+  if (out && kind == ActionKind::Unfollow) unfollowAwaited_ = kakaoId;
   return out;
 }
 
 void TMBControllerFriend::Send(ActionKind kind, const std::string& kakaoId) {
-  // A second follow of the friend while the first is on its way or waits would be refused as made.
-  if (kind == ActionKind::Follow) {
-    const bool awaited = !followAwaited_.empty() && kakaoId == followAwaited_;
-    const bool held = std::any_of(held_.begin(), held_.end(), [&kakaoId](const HeldAction& a) {
-      return a.kind == ActionKind::Follow && a.kakaoId == kakaoId;
+  // A second follow or unfollow of the friend while the first is on its way or waits would be
+  // refused as made.
+  if (kind == ActionKind::Follow || kind == ActionKind::Unfollow) {
+    const std::string& onItsWay = kind == ActionKind::Follow ? followAwaited_ : unfollowAwaited_;
+    const bool awaited = !onItsWay.empty() && kakaoId == onItsWay;
+    const bool held = std::any_of(held_.begin(), held_.end(), [kind, &kakaoId](const HeldAction& a) {
+      return a.kind == kind && a.kakaoId == kakaoId;
     });
     if (awaited || held) return;
   }
@@ -283,6 +286,7 @@ void TMBControllerFriend::SendNextHeld(ActionKind kind) {
 void TMBControllerFriend::OnPacketReceived(int32_t id) {
   // Told after the filter has settled the reply's pair: the next of that kind may go now.
   if (id == msgid::M_RpyAddFriend) followAwaited_.clear();
+  if (id == msgid::M_RpyRemoveFriend) unfollowAwaited_.clear();
   for (ActionKind kind : {ActionKind::Follow, ActionKind::Unfollow, ActionKind::Invite})
     if (fcd::ReplyOf(kind) == id) SendNextHeld(kind);
 }
@@ -290,6 +294,7 @@ void TMBControllerFriend::OnPacketReceived(int32_t id) {
 void TMBControllerFriend::OnSessionRestored() {
   // The reconnect forgot the pairs that waited: every kind may go again.
   followAwaited_.clear();
+  unfollowAwaited_.clear();
   for (ActionKind kind : {ActionKind::Follow, ActionKind::Unfollow, ActionKind::Invite}) SendNextHeld(kind);
 }
 

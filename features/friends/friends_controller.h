@@ -120,8 +120,8 @@ class TMBControllerFriend : public engine::ComponentOf<TMBControllerFriend> {
   bool _FollowerListRequested = false;
   bool _InviteFriendsRequested = false;
   std::deque<HeldAction> held_;
-  // The friend whose follow went out and awaits its reply; empty when none.
-  std::string followAwaited_;
+  // The friend whose follow, and whose unfollow, went out and awaits its reply; empty when none.
+  std::string followAwaited_, unfollowAwaited_;
   TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBControllerFriend> instance_;
 };

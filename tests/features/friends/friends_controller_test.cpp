@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "features/friends/friend_confirm_windows.h"
 #include "features/friends/friend_list_window.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
 
 namespace tmb::testing {
@@ -255,27 +256,39 @@ TEST_F(FriendsControllerTest, HeldBackActionsGoOutInTurnAndOutliveAReconnect) {
   EXPECT_TRUE(friends->HeldActions().empty());
 }
 
-// A follow confirmed again while the first of that friend is on its way, or waits for the line, goes
-// once: the server would refuse the second as already made. Once answered, it may go again.
-TEST_F(FriendsControllerTest, AFollowConfirmedTwiceGoesOnce) {
-  friends->ConfirmAdd("a");
-  friends->ConfirmAdd("a");
-  EXPECT_TRUE(friends->HeldActions().empty());
-  front->Settle(1022);
-  EXPECT_EQ(front->SentIdsOf(1021), (Names{"a"}));
-  friends->ConfirmAdd("a");
-  EXPECT_EQ(front->SentIdsOf(1021), (Names{"a", "a"})) << "after its answer it may go again";
-  front->Settle(1022);
+// A follow or an unfollow confirmed again while the first of that friend is on its way, or waits for
+// the line, goes once: the server would refuse the second as already made. Once answered, it may go
+// again.
+TEST_F(FriendsControllerTest, AFollowOrUnfollowConfirmedTwiceGoesOnce) {
+  struct Case {
+    const char* what;
+    void (TMBControllerFriend::*confirm)(const std::string&);
+    int32_t request, reply;
+  } cases[] = {
+      {"follow", &TMBControllerFriend::ConfirmAdd, msgid::M_ReqAddFriend, msgid::M_RpyAddFriend},
+      {"unfollow", &TMBControllerFriend::ConfirmRemove, msgid::M_ReqRemoveFriend, msgid::M_RpyRemoveFriend}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    front->sent.clear();
+    (friends->*c.confirm)("a");
+    (friends->*c.confirm)("a");
+    EXPECT_TRUE(friends->HeldActions().empty());
+    front->Settle(c.reply);
+    EXPECT_EQ(front->SentIdsOf(c.request), (Names{"a"}));
+    (friends->*c.confirm)("a");
+    EXPECT_EQ(front->SentIdsOf(c.request), (Names{"a", "a"})) << "after its answer it may go again";
+    front->Settle(c.reply);
 
-  front->connected = false;
-  friends->ConfirmAdd("b");
-  friends->ConfirmAdd("b");
-  EXPECT_EQ(friends->HeldActions().size(), 1u);
-  front->connected = true;
-  router->evt_SessionRestored.Fire();
-  front->Settle(1022);
-  EXPECT_EQ(front->SentIdsOf(1021), (Names{"a", "a", "b"}));
-  EXPECT_TRUE(friends->HeldActions().empty());
+    front->connected = false;
+    (friends->*c.confirm)("b");
+    (friends->*c.confirm)("b");
+    EXPECT_EQ(friends->HeldActions().size(), 1u);
+    front->connected = true;
+    router->evt_SessionRestored.Fire();
+    front->Settle(c.reply);
+    EXPECT_EQ(front->SentIdsOf(c.request), (Names{"a", "a", "b"}));
+    EXPECT_TRUE(friends->HeldActions().empty());
+  }
 }
 
 TEST_F(FriendsControllerTest, AnInvitationAsksGoesByThePlatformAndThenTellsTheServer) {
