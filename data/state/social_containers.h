@@ -120,6 +120,8 @@ class TMBGlobalVisitorBookContainer : public engine::ComponentOf<TMBGlobalVisito
   void Clear();
   // Empties the own book or the visited friend's, whether or not it is the one on screen.
   void ClearBook(bool mine);
+  // Whether the book on screen is the own one.
+  bool ShowsMine() const { return current == &myComments; }
 
   std::vector<TMBVisitorBookComment> myComments, friendComments;
   TMBVisitorBookComment myAnnounce, friendAnnounce;

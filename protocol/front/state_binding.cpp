@@ -1,6 +1,8 @@
 #include "protocol/front/state_binding.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/global_binder.h"
 #include "data/state/bistro_container.h"
@@ -500,22 +502,39 @@ void TMBStateBinding::RemoveMyVisitorBookComment(int64_t vguid) {
 bool TMBStateBinding::ApplyVisitorBookUpdate(const TMBVisitorBookUpdate& u) {
   TMBGlobalVisitorBookContainer* v = VisitorBookContainer();
   if (!v) return true;
-  bool pinHeld = true;
-  if (u.pinnedVguid != 0) {
-    if (const TMBVisitorBookComment* c = v->Get(u.pinnedVguid))
-      v->RegisterAnnounce(c->message, u.time);
-    else
-      pinHeld = false;
-  }
   if (u.readVguid != 0 && v->MarkMineRead(u.readVguid))
     v->SetUnReadNewCommentCount(std::max(0, v->UnReadNewCommentCount() - 1));
-  if (u.unpinned) v->UnRegisterAnnounce();
-  if (u.deletedVguid != 0) {
-    v->Remove(u.deletedVguid);
-    v->Sort();
-  }
   // The book the reply names, which need not be the one on screen: the player may have gone to
-  // another house before it came.
+  // another house before it came. One that names none is of the book shown; one of a book no
+  // longer held changes nothing.
+  std::optional<bool> mine;
+  if (u.book.empty())
+    mine = v->ShowsMine();
+  else if (u.book == MyKakaoId())
+    mine = true;
+  else if (!IsMyScene() && u.book == SceneKakaoId())
+    mine = false;
+  bool pinHeld = true;
+  if (mine) {
+    std::vector<TMBVisitorBookComment>& comments = *mine ? v->myComments : v->friendComments;
+    TMBVisitorBookComment& notice = *mine ? v->myAnnounce : v->friendAnnounce;
+    if (u.pinnedVguid != 0) {
+      auto pinned = std::find_if(comments.begin(), comments.end(),
+                                 [&u](const TMBVisitorBookComment& c) { return c.guid == u.pinnedVguid; });
+      if (pinned != comments.end()) {
+        notice.message = pinned->message;
+        notice.regTime = u.time;
+      } else {
+        pinHeld = false;
+      }
+    }
+    if (u.unpinned) {
+      notice.message.clear();
+      notice.regTime = 0;
+    }
+    if (u.deletedVguid != 0)
+      std::erase_if(comments, [&u](const TMBVisitorBookComment& c) { return c.guid == u.deletedVguid; });
+  }
   if (u.deletedAll) {
     if (u.book.empty() || u.book == MyKakaoId())
       v->ClearBook(true);

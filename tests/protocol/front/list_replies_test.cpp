@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,100 @@ TEST_F(ListReplies, VisitorBookDeleteAllClearsTheBookItNames) {
     DispatchTo(*front_, b.Build());
     EXPECT_EQ(book.myComments.size(), c.mine);
     EXPECT_EQ(book.friendComments.size(), c.friends);
+  }
+}
+
+// A comment's deletion, a pin and an unpin change the book the answer names, not the one on screen: the
+// player may have gone to a friend's house before it came. One naming a book no longer held changes
+// nothing.
+TEST_F(ListReplies, AVisitorBookUpdateChangesTheBookItNames) {
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  TMBGlobalEventRouter& r = *TMBGlobalBinder::instance()->router();
+  auto V = [](int64_t id, const char* text) {
+    return VisitorBook::CreateBuilder().SetVguid(id).SetState("R").SetMessage(text).Build();
+  };
+  auto ids = [](const std::vector<TMBVisitorBookComment>& comments) {
+    std::vector<int64_t> out;
+    for (const auto& c : comments) out.push_back(c.guid);
+    return out;
+  };
+  using U = M_RpyUpdateVisitorBook::Types::Result;
+  using Builder = decltype(M_RpyUpdateVisitorBook::CreateBuilder());
+  struct Case {
+    const char* what;
+    const char* named;
+    std::function<void(Builder&)> fill;
+    std::vector<int64_t> mine, friends;
+    std::string myNotice, friendNotice;
+  };
+  const Case cases[] = {
+      {"own comment deleted",
+       "k-me",
+       [](auto& b) { b.SetDeleteVguid(2); },
+       {1},
+       {9},
+       "own notice",
+       "its notice"},
+      {"friend's comment deleted",
+       "k-friend",
+       [](auto& b) { b.SetDeleteVguid(9); },
+       {2, 1},
+       {},
+       "own notice",
+       "its notice"},
+      {"own notice taken down",
+       "k-me",
+       [](auto& b) { b.SetCancelAnnouncement(1); },
+       {2, 1},
+       {9},
+       "",
+       "its notice"},
+      {"own comment pinned",
+       "k-me",
+       [](auto& b) { b.SetAnnouncementVguid(1); },
+       {2, 1},
+       {9},
+       "first",
+       "its notice"},
+      {"a book no longer held",
+       "k-other",
+       [](auto& b) { b.SetDeleteVguid(9).SetCancelAnnouncement(1); },
+       {2, 1},
+       {9},
+       "own notice",
+       "its notice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    info_->SceneInfo.SetKakaoId("k-me");
+    r.evt_SceneLoadingEnded.Fire();
+    book.myComments.clear();
+    DispatchTo(*front_, M_RpyGetVisitorBooklist::CreateBuilder()
+                            .SetResult(GlobalResult::RESULT_GET_START)
+                            .SetAnnouncement("own notice")
+                            .AddVisitorbook(V(1, "first"))
+                            .AddVisitorbook(V(2, "second"))
+                            .Build());
+    info_->SceneInfo.SetKakaoId("k-friend");
+    r.evt_SceneLoadingEnded.Fire();
+    DispatchTo(*front_, M_RpyGetFriendVisitorBooklist::CreateBuilder()
+                            .SetResult(GlobalResult::RESULT_GET_START)
+                            .SetKakaoid("k-friend")
+                            .SetAnnouncement("its notice")
+                            .AddVisitorbook(V(9, "theirs"))
+                            .Build());
+    ASSERT_EQ(ids(book.myComments), (std::vector<int64_t>{2, 1}));
+    ASSERT_EQ(book.myAnnounce.message, "own notice");
+    ASSERT_EQ(ids(book.friendComments), (std::vector<int64_t>{9}));
+    ASSERT_EQ(book.friendAnnounce.message, "its notice");
+    auto b = M_RpyUpdateVisitorBook::CreateBuilder();
+    b.SetResult(U::RESULT_SUCCESS).SetKakaoid(c.named);
+    c.fill(b);
+    DispatchTo(*front_, b.Build());
+    EXPECT_EQ(ids(book.myComments), c.mine);
+    EXPECT_EQ(ids(book.friendComments), c.friends);
+    EXPECT_EQ(book.myAnnounce.message, c.myNotice);
+    EXPECT_EQ(book.friendAnnounce.message, c.friendNotice);
   }
 }
 
