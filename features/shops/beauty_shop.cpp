@@ -576,7 +576,6 @@ void TMBUIFSWindowBeautyShop::OnBuy() {
     return TMBUIPriceRows::AskExchange(_router, "@AskGoToExchangeBoothGemVersion", TMBUIPriceRows::kCash);
   const TMBCatProperty* preview = PreviewRecord();
   if (!preview) return;
-  if (ui::Button* b = buyBtn.get()) b->set_interactable(false);
   std::array<int32_t, 4> items{}, shopIds{};
   for (int32_t part = 0; part < 4; ++part)
     items[static_cast<size_t>(part)] = _selectedCatProperty->GetDecoItemId(part);
@@ -604,7 +603,9 @@ void TMBUIFSWindowBeautyShop::OnBuy() {
     if (item && item->pileCntMax > 0 && held >= item->pileCntMax)
       return alert(TMBLocalizedFormat("@BeautyShop_MaxCountAlert", name, item->pileCntMax));
   }
-  TMBCatKeepingRequests::Dress(_selectedCatProperty->cuid, items, shopIds);
+  // Off only while a purchase is on its way: one refused here or held back may be tried again.
+  if (TMBCatKeepingRequests::Dress(_selectedCatProperty->cuid, items, shopIds))
+    if (ui::Button* b = buyBtn.get()) b->set_interactable(false);
 }
 
 }  // namespace tmb

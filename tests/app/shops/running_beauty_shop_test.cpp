@@ -139,7 +139,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   std::array<int32_t, 4> ownBefore{}, wornAfter{};
   size_t sentBeforeAlert = 0;
   int shortcutTab = -1, tabAfterCode11 = -1, shortcutCat = 0;
-  bool shortcutRow = false, exchangeOpened = false;
+  bool shortcutRow = false, exchangeOpened = false, buyOnAfterAlert = false;
   nlohmann::json onServer;
 
   run.Add("the own house stands", [&](int) {
@@ -263,7 +263,9 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   run.Add("the alert names the hat; reset", [&](int) {
     if (!TakeAlert(&alert)) return false;
     TMBUIFSWindowBeautyShop* w = BeautyShown();
-    return w && PressShown(w->ResetControl());
+    if (!w) return false;
+    buyOnAfterAlert = w->BuyControl()->interactable();
+    return PressShown(w->ResetControl());
   });
   run.Add("the cat's own look is back; the shortcuts", [&](int) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();
@@ -332,6 +334,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   EXPECT_EQ(booth.pages, (std::vector<int32_t>{2})) << "the gem page";
   EXPECT_TRUE(exchangeOpened);
   EXPECT_EQ(alert, TMBLocalizedFormat("@BeautyShop_NotSaleAlert", "밀짚모자는"));
+  EXPECT_TRUE(buyOnAfterAlert) << "nothing went out: the basket may still be bought";
   EXPECT_TRUE(resetRestored);
   EXPECT_TRUE(resetOffAfter);
   EXPECT_EQ(shortcutTab, 3);
