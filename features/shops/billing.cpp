@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -228,6 +229,17 @@ void TMBBillingAndroid::PurchaseCallback(const std::string& param) {
   failed.packageName = PackageName;
   failed.productId = currentProductId;
   Report(failed);
+  if (CashShop().IsU2UCashShopData(currentProductId)) {
+    // The recipient bound for this purchase goes with it: left behind, the next receipt of the product
+    // would be sent to that friend instead of the one it was bought for.
+    std::vector<PendingGift> pending = LoadPendingGifts();
+    auto g = std::find_if(pending.rbegin(), pending.rend(),
+                          [&](const PendingGift& p) { return p.productId == currentProductId; });
+    if (g != pending.rend()) {
+      pending.erase(std::next(g).base());
+      SavePendingGifts(pending);
+    }
+  }
 }
 
 void TMBBillingAndroid::QueryInventoryCallback(const std::string& param) {

@@ -1,6 +1,6 @@
 // The store bridge's record of gift purchases bound to their recipients, as it reads it back from the
 // device folder: an entry whose values are not texts is no purchase of a gift, and reading the file
-// never stops the game.
+// never stops the game; a purchase the store does not complete takes its recipient off the record.
 
 #include "features/shops/billing.h"
 
@@ -8,14 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/global_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mail_container.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/application.h"
+#include "engine/runtime.h"
 #include "platform/store_billing.h"
 #include "tests/support/tables.h"
 
@@ -74,6 +80,45 @@ TEST_F(PendingGiftFile, AnEntryOfOtherValuesIsSkippedAndTheRestKept) {
   EXPECT_EQ(kept[0].value("productId", ""), kGiftOf10);
   EXPECT_EQ(kept[0].value("kakaoId", ""), "friend-b");
   EXPECT_EQ(kept[0].value("nickname", "-"), "") << "a value that is no text reads as none";
+}
+
+// A gift purchase the store refuses (cancelled, or the product still held from before) leaves no
+// recipient behind: the next receipt of that product goes to the friend it was bought for.
+TEST_F(PendingGiftFile, APurchaseTheStoreRefusesTakesItsRecipientOff) {
+  TMBGlobalBinder::ResetSingletonForTesting();
+  TMBGameContextBinder::ResetSingletonForTesting();
+  auto runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{});
+  TMBGlobalU2UGiftContainer* gift = TMBGameContextBinder::instance()->u2uContainer();
+  ASSERT_NE(gift, nullptr);
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, after;
+  };
+  const std::vector<Case> cases = {
+      {"none held", {}, {}},
+      {"one held at the store for another friend", {"friend-a"}, {"friend-a"}},
+  };
+  platform::StoreBillingPlugin& store = platform::StoreBillingPlugin::Class();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json doc = nlohmann::json::array();
+    for (const std::string& id : c.before) doc.push_back({{"productId", kGiftOf10}, {"kakaoId", id}});
+    std::ofstream(File()) << doc.dump();
+    TMBBillingAndroid billing;
+    billing.SetupCallback(store.StaticField("RESULT_SUCCESS"));
+    ASSERT_TRUE(billing.IsAvailable());
+    gift->RecipientKakaoId = "friend-b";
+    billing.Purchase(kGiftOf10);
+    billing.PurchaseCallback(store.StaticField("RESULT_FAILURE") + store.StaticField("PARA_DELIMITER") +
+                             "user cancelled");
+    std::vector<std::string> after;
+    for (const auto& e : Read()) after.push_back(e.value("kakaoId", ""));
+    EXPECT_EQ(after, c.after);
+  }
+  // The world goes first: the binders it held are made afresh by the next test that asks.
+  runtime.reset();
+  TMBGlobalBinder::ResetSingletonForTesting();
+  TMBGameContextBinder::ResetSingletonForTesting();
 }
 
 }  // namespace
