@@ -204,17 +204,20 @@ void TMBUIWindowSellItem::SetQuantity(int value) {
 
 void TMBUIWindowSellItem::Confirm() {
   if (!sale || sellCnt <= 0) return;
+  bool sent = false;
   if (TMBNetwork* network = TMBGlobalBinder::instance()->Network()) {
     if (UsesSingleGuid()) {
-      if (!sale->guids.empty()) network->ReqSellItem({sale->guids.front()}, sale->itemId, sellCnt);
+      if (!sale->guids.empty()) sent = network->ReqSellItem({sale->guids.front()}, sale->itemId, sellCnt);
     } else {
       const size_t n = std::min(sale->guids.size(), static_cast<size_t>(sellCnt));
-      network->ReqSellItem(
+      sent = network->ReqSellItem(
           std::vector<int64_t>(sale->guids.begin(), sale->guids.begin() + static_cast<std::ptrdiff_t>(n)),
           sale->itemId, 1);
     }
   }
-  OnClickClose();
+  // A sale held back behind one still unanswered, or without a connection, did not go: the window
+  // stays for another try rather than closing as if it were sold.
+  if (sent) OnClickClose();
 }
 
 }  // namespace tmb

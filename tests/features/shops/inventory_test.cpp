@@ -1,5 +1,5 @@
 // The inventory's rows as its tabs gather them, and the sell window's offer for a row: how many it
-// lets go, what they bring, and its buttons at the ends of the slider.
+// lets go, what they bring, and its buttons at the ends of the slider; it closes once the sale went.
 
 #include "data/state/inventory.h"
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/global_binder.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -27,6 +28,9 @@
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_controllers.h"
 #include "protocol/house.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/shop.tmb.h"
+#include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/window_components.h"
@@ -180,6 +184,50 @@ class SellWindow : public InventoryRows {
   }
   TMBControllerModalWindow* windows_ = nullptr;
 };
+
+// A sale that did not go (held back behind one still unanswered, or without a connection) keeps the
+// window open for another try; one that went closes it.
+TEST_F(SellWindow, ItClosesOnlyOnceTheSaleWentOut) {
+  testing::RecordingFront* front = nullptr;
+  decltype(TMBGlobalBinder::network)::Override network(
+      TMBGlobalBinder::network, [&front](TMBGlobalBinder&) -> std::shared_ptr<TMBNetwork> {
+        auto f = std::make_shared<testing::RecordingFront>();
+        front = f.get();
+        return f;
+      });
+  TMBGlobalBinder::ResetSingletonForTesting();
+  ASSERT_NE(TMBGlobalBinder::instance()->Network(), nullptr);
+  ASSERT_NE(front, nullptr);
+  struct Case {
+    const char* what;
+    bool connected, heldBack, closes;
+  };
+  const std::vector<Case> cases{
+      {"held back", true, true, false},
+      {"no connection", false, false, false},
+      {"went out", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    front->sent.clear();
+    front->connected = c.connected;
+    front->heldBack = c.heldBack;
+    TMBUIWindowSellItem* w = Open(2000002, {708}, 12);
+    ASSERT_NE(w, nullptr);
+    w->ConfirmControl()->Press();
+    Step(20);
+    ASSERT_EQ(front->Count(msgid::M_ReqSellItem), 1u);
+    ASSERT_EQ(front->Last<M_ReqSellItem>()->ItemList().size(), 1u);
+    EXPECT_EQ(front->Last<M_ReqSellItem>()->ItemList()[0]->Cnt(), 12);
+    const bool open = w->object().active_in_hierarchy();
+    EXPECT_EQ(!open, c.closes);
+    if (open) {
+      w->OnClickClose();
+      Step(20);
+    }
+  }
+  TMBGlobalBinder::ResetSingletonForTesting();
+}
 
 TEST_F(SellWindow, ItOpensOfferingWhatCanGoAndPricesTheQuantity) {
   struct Case {
