@@ -147,7 +147,9 @@ void TMBUIWindowConfirmPurchase::Confirm() {
         TMBUIPriceRows::AskExchange(b ? b->router() : nullptr, "@AskGoToCashExchangeBooth",
                                     static_cast<int32_t>(CfMoney::cash));
       } else if (TMBNetwork* front = b ? b->Network() : nullptr) {
-        front->ReqBuyWithGem(data->cash_shop_id);
+        // Held back behind a purchase still unanswered, or without a connection, nothing was bought:
+        // the window stays for another try.
+        if (!front->ReqBuyWithGem(data->cash_shop_id)) return;
       }
       break;
     }

@@ -259,5 +259,28 @@ TEST_F(ExchangeTest, AnOfferAtExactlyThePlayersGemsIsBoughtAndOneGemAboveAsksFor
   }
 }
 
+// A purchase that did not go (held back behind one still unanswered, or without a connection) keeps
+// the window open for another try; one that went closes it.
+TEST_F(ExchangeTest, AGemPurchaseThatDidNotGoOutLeavesItsWindowOpen) {
+  struct Case {
+    const char* what;
+    bool connected, heldBack, closes;
+  } cases[] = {{"held back", true, true, false},
+               {"no connection", false, false, false},
+               {"went out", true, false, true}};
+  Me().SetCash(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    front_->sent.clear();
+    front_->connected = c.connected;
+    front_->heldBack = c.heldBack;
+    TMBUIWindowConfirmPurchase* w = Open(Row(12001));
+    w->Confirm();
+    rt.StepFor(1.0 / 30);
+    EXPECT_EQ(front_->Count(msgid::M_ReqBuyWithGem), 1u);
+    EXPECT_EQ(!w->object().active_in_hierarchy(), c.closes);
+  }
+}
+
 }  // namespace
 }  // namespace tmb::windows_test
