@@ -118,8 +118,10 @@ void TMBUIWindowSpecialItemPurchaseConfirm::Set(const TMBWindowData& datas, Scen
 void TMBUIWindowSpecialItemPurchaseConfirm::Confirm() {
   if (!canBuy || !buyingItem) return;
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBNetwork* front = b ? b->Network() : nullptr) front->ReqBuyItem(buyingItem->shop_id);
-  OnClickClose();
+  TMBNetwork* front = b ? b->Network() : nullptr;
+  // Held back behind a purchase still unanswered, or without a connection, nothing was bought: the
+  // window stays for another try.
+  if (front && front->ReqBuyItem(buyingItem->shop_id)) OnClickClose();
 }
 
 // ---- target selection ----

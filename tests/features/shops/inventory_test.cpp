@@ -1,5 +1,6 @@
 // The inventory's rows as its tabs gather them, and the sell window's offer for a row: how many it
-// lets go, what they bring, and its buttons at the ends of the slider; it closes once the sale went.
+// lets go, what they bring, and its buttons at the ends of the slider; it closes once the sale went,
+// as the special item's purchase window does once its purchase went.
 
 #include "data/state/inventory.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <any>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "data/state/house_containers.h"
 #include "data/state/house_records.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "engine/component_registry.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -27,6 +30,7 @@
 #include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_controllers.h"
+#include "features/shops/special_item_windows.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
@@ -185,9 +189,9 @@ class SellWindow : public InventoryRows {
   TMBControllerModalWindow* windows_ = nullptr;
 };
 
-// A sale that did not go (held back behind one still unanswered, or without a connection) keeps the
-// window open for another try; one that went closes it.
-TEST_F(SellWindow, ItClosesOnlyOnceTheSaleWentOut) {
+// A sale or a special item's purchase that did not go (held back behind one still unanswered, or
+// without a connection) keeps its window open for another try; one that went closes it.
+TEST_F(SellWindow, ASaleOrPurchaseClosesItsWindowOnlyOnceItWentOut) {
   testing::RecordingFront* front = nullptr;
   decltype(TMBGlobalBinder::network)::Override network(
       TMBGlobalBinder::network, [&front](TMBGlobalBinder&) -> std::shared_ptr<TMBNetwork> {
@@ -198,6 +202,31 @@ TEST_F(SellWindow, ItClosesOnlyOnceTheSaleWentOut) {
   TMBGlobalBinder::ResetSingletonForTesting();
   ASSERT_NE(TMBGlobalBinder::instance()->Network(), nullptr);
   ASSERT_NE(front, nullptr);
+  TMBShopData special;
+  special.shop_id = 11001;
+  special.itemid = 11000001;
+  special.buy_type = 1;
+  special.buy_price = 100;
+  // Each window as the player confirms it; the request it sends.
+  struct Window {
+    const char* what;
+    std::function<TMBKilnUIMessageWindow*()> open;
+    int32_t request;
+  };
+  const std::vector<Window> windows{
+      {"the sale of a stack", [&]() -> TMBKilnUIMessageWindow* { return Open(2000002, {708}, 12); },
+       msgid::M_ReqSellItem},
+      {"a special item's purchase",
+       [&]() -> TMBKilnUIMessageWindow* {
+         engine::SceneObject* o = rt.CreateObject("SpecialItemPurchaseConfirm");
+         o->SetActive(false);
+         auto* w = o->AddComponent<TMBUIWindowSpecialItemPurchaseConfirm>();
+         o->SetActive(true);
+         w->Set({&special}, nullptr);
+         return w;
+       },
+       msgid::M_ReqBuyItem},
+  };
   struct Case {
     const char* what;
     bool connected, heldBack, closes;
@@ -207,25 +236,24 @@ TEST_F(SellWindow, ItClosesOnlyOnceTheSaleWentOut) {
       {"no connection", false, false, false},
       {"went out", true, false, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    front->sent.clear();
-    front->connected = c.connected;
-    front->heldBack = c.heldBack;
-    TMBUIWindowSellItem* w = Open(2000002, {708}, 12);
-    ASSERT_NE(w, nullptr);
-    w->ConfirmControl()->Press();
-    Step(20);
-    ASSERT_EQ(front->Count(msgid::M_ReqSellItem), 1u);
-    ASSERT_EQ(front->Last<M_ReqSellItem>()->ItemList().size(), 1u);
-    EXPECT_EQ(front->Last<M_ReqSellItem>()->ItemList()[0]->Cnt(), 12);
-    const bool open = w->object().active_in_hierarchy();
-    EXPECT_EQ(!open, c.closes);
-    if (open) {
-      w->OnClickClose();
+  for (const Window& window : windows)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(window.what) + ", " + c.what);
+      front->sent.clear();
+      front->connected = c.connected;
+      front->heldBack = c.heldBack;
+      TMBKilnUIMessageWindow* w = window.open();
+      ASSERT_NE(w, nullptr);
+      w->Confirm();
       Step(20);
+      EXPECT_EQ(front->Ids(), std::vector<int32_t>{window.request});
+      const bool open = w->object().active_in_hierarchy();
+      EXPECT_EQ(!open, c.closes);
+      if (open) {
+        w->OnClickClose();
+        Step(20);
+      }
     }
-  }
   TMBGlobalBinder::ResetSingletonForTesting();
 }
 
