@@ -20,6 +20,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/mail/lucky_box_windows.h"
+#include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
@@ -104,7 +105,17 @@ void TMBUIWindowLuckyBox::Awake() {
   LoadArt(backLight.get(), lrd::kLuckyCatAtlas, "LuckyCat_Light2");
   LoadArt(frontLight.get(), lrd::kLuckyCatAtlas, "LuckyCat_Light");
   router = GlobalRouter();
-  if (router) subscriptions_.On(router->evt_LuckyBoxRetryEffectRequested, this, &TMBUIWindowLuckyBox::Show);
+  if (router)
+    subscriptions_.On(router->evt_LuckyBoxRetryEffectRequested, this, &TMBUIWindowLuckyBox::Show)
+        .On(router->evt_LuckyBoxTransactionEnded, this, &TMBUIWindowLuckyBox::OnTransactionEnded);
+}
+
+void TMBUIWindowLuckyBox::OnTransactionEnded(const M_RpyGiveLuckyBox* reply) {
+  // A retry the server refused brings no next result: Retry may be pressed again.
+  if (!retryRequested || (reply && reply->Result() == M_RpyGiveLuckyBox::Types::Result::RESULT_SUCCESS))
+    return;
+  retryRequested = false;
+  if (ui::Button* b = CancelControl()) SetClickable(b, true);
 }
 
 void TMBUIWindowLuckyBox::OnDestroy() {

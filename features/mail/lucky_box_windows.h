@@ -179,6 +179,7 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
   engine::Routine Reveal(std::shared_ptr<TMBLuckyBoxEffectParam> record, bool fortune, int gen);
   void ShowRewardNumber(int32_t count);
   void ShowRetryPrice(const TMBLuckyBoxEffectParam& record);
+  void OnTransactionEnded(const M_RpyGiveLuckyBox* reply);
   void LoadArt(engine::ui::Image* image, const std::string& atlas, const std::string& name);
 
   TMBGlobalEventRouter* router = nullptr;

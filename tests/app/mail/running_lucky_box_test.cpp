@@ -6,7 +6,7 @@
 // is the purse's all the same, once. A cat won while the house is full goes to storage as its reveal
 // closes. What the player sold and won stays so across a reconnect. In a house without the lucky cat
 // the menu offers no lucky-cat button and the server sells no box; a second tap while a purchase is on
-// its way changes nothing of it.
+// its way changes nothing of it, and a retry the server refuses may be tried again.
 
 #include <gtest/gtest.h>
 
@@ -586,6 +586,67 @@ TEST_F(RunningClient, ASecondLuckyBoxTapWhileOneIsOnItsWayChangesNothingOfIt) {
     EXPECT_EQ(p->bellCount, 3);
     EXPECT_EQ(p->cashCount, 0);
   }
+}
+
+// A retry the server refuses (the box's sale closed since the reveal) brings no next reveal: Retry
+// works again once the refusal is told, to be pressed or left.
+TEST_F(RunningClient, ALuckyBoxRetryTheServerRefusesMayBeTriedAgain) {
+  RunningDriver run;
+  TestClock clock;
+  bool drawsSet = false, retryOffWhileOut = false;
+  std::string refusal;
+  // The refusal's notice, OK pressed; false while none shows.
+  auto takeNotice = [] {
+    for (auto* n : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowNotify>(false))
+      if (n->object().active_in_hierarchy()) return PressShown(n->ConfirmControl());
+    return false;
+  };
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      if (!peers_->SetGameLuckyDraws({2})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the winter box with bells", [&](int) { return BoxRow(3) && PressShown(BoxRow(3), "OpenBell"); });
+  run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the reveal ends; its sale closes; retry", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    clock.Advance(*peers_, 3600);
+    if (!PressShown(w->RetryButton())) return false;
+    retryOffWhileOut = !w->RetryButton()->interactable();
+    return true;
+  });
+  run.Add("the refusal shows the reply's code", [&](int) {
+    refusal = RefusalShown();
+    return !refusal.empty();
+  });
+  run.Add("its notice read, retry again", [&](int) {
+    if (takeNotice()) return false;
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    return w && RefusalShown().empty() && PressShown(w->RetryButton());
+  });
+  run.Add("the second retry goes to the server too", [&](int frame) {
+    if (Purchases(*peers_).size() < 3) {
+      if (run.Since(frame) > 60) run.Stop("the second retry stayed home");
+      return false;
+    }
+    if (takeNotice()) return false;
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    return w && RefusalShown().empty() && PressShown(w->ConfirmControl());
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {3, 0}, {3, 0}}))
+      << "the refused retry may be tried again";
+  EXPECT_TRUE(retryOffWhileOut) << "off while the retry was on its way";
+  EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
 }
 
 }  // namespace lucky_box_run
