@@ -4,15 +4,20 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/asset_sources.h"
+#include "core/seam_registry.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
+#include "data/state/user_info.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/runtime.h"
+#include "protocol/furniture.tmb.h"
 #include "tests/world/house_replies.h"
 #include "tests/world/world_fixture.h"
 #include "world/base/tables.h"
@@ -22,6 +27,7 @@
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
 #include "world/house/tree_builder.h"
+#include "world/scene/room_unlock.h"
 #include "world/scene/tree_load.h"
 
 namespace tmb {
@@ -33,6 +39,16 @@ struct BuildCounter : TMBSubscriber {
 };
 
 using namespace tmb::testing;
+
+// What an unlock's yes sets going: its queued popup events, their closes and the show's sounds.
+struct UnlockShowRecord : TMBSubscriber {
+  int queued = 0, closed = 0, sounds = 0;
+  void Queued(TMBPopupEvent_Type t, const std::vector<std::any>&, float) {
+    queued += t == TMBPopupEvent_Type::UnlockRoom;
+  }
+  void Closed(TMBPopupEvent_Type t) { closed += t == TMBPopupEvent_Type::UnlockRoom; }
+  void Sound(const std::string&) { ++sounds; }
+};
 
 size_t FurnitureRecordCount() {
   size_t n = 0;
@@ -472,6 +488,84 @@ TEST_F(HouseBuildTest, AVisitsKeptDecorationsPointsAreHeldTo32Bits) {
   treeLoad_->DeferVisitDecorations = false;
   EXPECT_EQ(room->PendingDecorationPoints, 2 * static_cast<int64_t>(kMax));
   EXPECT_EQ(room->GetDecoPoint(), kMax);
+}
+
+// An unlock's yes whose show would run while a friend's house shows, answered there or queued at home
+// and started there: the own house's held rooms gain the new room, to stand when the player goes home;
+// the shown house's lock plays no show and its locked room stays locked, and the popup event ends.
+// The house builder with the player's own state, as the start-up gives it: the scene has an owner.
+class HouseVisitTest : public HouseBuildTest {
+ protected:
+  void SetUp() override {
+    savedSeams_.emplace("TMBGlobalBinder.");
+    InstallPlayerStateSeams();
+    HouseBuildTest::SetUp();
+  }
+  void TearDown() override {
+    HouseBuildTest::TearDown();
+    savedSeams_.reset();
+  }
+  std::optional<TMBSeamSnapshot> savedSeams_;
+};
+
+TEST_F(HouseVisitTest, AnUnlockLandingOnAVisitOpensOnlyTheOwnHousesRoom) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverThreeRooms();
+  rt_->StepFor(1.0 / 30);
+  TMBTree* tree = house::CurrentTree();
+  TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
+  ASSERT_NE(locked, nullptr);
+  engine::SceneObject* lockObject = locked->object().FindChild("Lock");
+  TMBControllerUnLock* lock = lockObject ? lockObject->GetComponent<TMBControllerUnLock>() : nullptr;
+  ASSERT_NE(lock, nullptr);
+  TMBGlobalTreeContainer& trees = *house::Trees();
+  ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
+  UnlockShowRecord record;
+  router_->evt_PopupEventRequested.Register({&record, &UnlockShowRecord::Queued});
+  router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
+  router_->evt_SoundPlayRequested.Register({&record, &UnlockShowRecord::Sound});
+  // The player is on a visit: the house on screen is a friend's.
+  ASSERT_NE(binder_->UserInfo(), nullptr);
+  binder_->UserInfo()->MyInfo.SetKakaoId("me");
+  binder_->UserInfo()->SceneInfo.SetKakaoId("friend");
+  constexpr auto kYes = static_cast<int32_t>(M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS);
+  struct Case {
+    const char* name;
+    int64_t rguid;
+    bool queuedAtHome;
+    int32_t rooms;
+    int closed;
+  };
+  // Every lock of a scene hears a start: a second one files nothing more.
+  const Case cases[] = {{"answered during the visit", 40, false, 4, 0},
+                        {"queued at home, started on the visit", 50, true, 5, 1},
+                        {"the same start heard again", 50, true, 5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.queuedAtHome)
+      router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {c.rguid, 0, 0, 0});
+    else
+      router_->evt_UnlockTransactionEnded.Fire(kYes, 4, c.rguid, 1, 0, 0, 0, -2500, 0);
+    for (int frame = 0; frame < 30 * 20; ++frame) rt_->StepFor(1.0 / 30);
+    EXPECT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
+    if (const auto& own = trees.RoomProperties().back(); trees.GetTreeRoomPropertyCount() == c.rooms) {
+      EXPECT_EQ(own->rguid, c.rguid);
+      EXPECT_EQ(own->floorNum, c.rooms);
+      EXPECT_FALSE(own->isLock);
+    }
+    EXPECT_EQ(record.queued, 0) << "no show is queued for the shown house";
+    EXPECT_EQ(record.closed, c.closed) << "a show started on the visit ends at once";
+    EXPECT_EQ(record.sounds, 0);
+    ASSERT_EQ(house::CurrentTree(), tree);
+    EXPECT_EQ(tree->roomCount(), 4);
+    EXPECT_TRUE(locked->property->isLock);
+    EXPECT_EQ(locked->property->rguid, 0);
+    EXPECT_EQ(locked->object().FindChild("Lock"), lockObject);
+    EXPECT_FALSE(lock->ShowRunning());
+  }
+  router_->evt_PopupEventRequested.UnRegister({&record, &UnlockShowRecord::Queued});
+  router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
+  router_->evt_SoundPlayRequested.UnRegister({&record, &UnlockShowRecord::Sound});
 }
 
 }  // namespace
