@@ -47,6 +47,7 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_windows.h"
+#include "tests/app/support/served_data.h"
 #include "tools/game_server/cat_play_rules.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/global_panel.h"
@@ -319,16 +320,7 @@ TEST_F(RunningCatActivities,
 class RunningCatActivitiesWithOrderSkills : public RunningCatActivities {
  protected:
   std::filesystem::path ServedData() override {
-    const std::filesystem::path samples = TMB_SOURCE_DIR "/tools/sample_data", served = dir_ / "served";
-    std::filesystem::create_directories(served);
-    std::ifstream listFile(samples / "CheckData.json");
-    nlohmann::json list = nlohmann::json::parse(listFile);
-    for (const auto& entry : list) {
-      const std::string name = entry.at("filename").get<std::string>();
-      std::filesystem::copy_file(samples / name, served / name);
-    }
-    std::ifstream in(samples / "Cat.xml", std::ios::binary);
-    std::string cats{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string cats = SampleDataText("Cat.xml");
     struct Skills {
       int kind;
       const char *own, *ownValue, *top, *topValue;
@@ -347,19 +339,12 @@ class RunningCatActivitiesWithOrderSkills : public RunningCatActivities {
         const size_t close = at == std::string::npos ? at : cats.find('"', at + key.size());
         if (close == std::string::npos || close > end) {
           ADD_FAILURE() << "kind " << k.kind << "'s row in Cat.xml is not as this test knows it";
-          return served;
+          return ServeSampleDataWith(dir_ / "served", {});
         }
         cats.replace(at + key.size(), close - at - key.size(), value);
       }
     }
-    // The client syncs a file whose checksum differs from its own.
-    for (auto& entry : list)
-      if (entry.at("filename").get<std::string>() == "Cat.xml") {
-        std::ofstream(served / "Cat.xml", std::ios::binary) << cats;
-        entry["value"] = engine::Crc32(cats);
-      }
-    std::ofstream(served / "CheckData.json") << list.dump(1);
-    return served;
+    return ServeSampleDataWith(dir_ / "served", {{"Cat.xml", cats}});
   }
 };
 

@@ -33,6 +33,7 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_windows.h"
+#include "tests/app/support/served_data.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "world/house/camera_controller.h"
 
@@ -292,16 +293,7 @@ class RunningConcertsWithMoneySkill : public RunningConcerts {
  protected:
   static constexpr int32_t kMoneyRow = 2, kMoneyCount = 500;
   std::filesystem::path ServedData() override {
-    const std::filesystem::path samples = TMB_SOURCE_DIR "/tools/sample_data", served = dir_ / "served";
-    std::filesystem::create_directories(served);
-    std::ifstream listFile(samples / "CheckData.json");
-    nlohmann::json list = nlohmann::json::parse(listFile);
-    for (const auto& entry : list) {
-      const std::string name = entry.at("filename").get<std::string>();
-      std::filesystem::copy_file(samples / name, served / name);
-    }
-    std::map<std::string, std::string> changed;
-    std::string cats = ReadText(samples / "Cat.xml");
+    std::string cats = SampleDataText("Cat.xml");
     const std::string momo = "<Element ID=\"3\" ";
     const std::string skill =
         R"(passive_type="PASSIVE_FARM_COMPLETE_PROB_PER" passive_value="10" )"
@@ -309,29 +301,17 @@ class RunningConcertsWithMoneySkill : public RunningConcerts {
     const size_t row = cats.find(momo), at = cats.find(skill, row);
     if (row == std::string::npos || at == std::string::npos || at > cats.find('\n', row)) {
       ADD_FAILURE() << "모모's row in Cat.xml is not as this test knows it";
-      return served;
+      return ServeSampleDataWith(dir_ / "served", {});
     }
     cats.replace(at, skill.size(),
                  R"(passive_type="PASSIVE_CONCERT_CAT_MONEY_PER" passive_value="10" )"
                  R"(passive_type_maxlevel="PASSIVE_CONCERT_CAT_MONEY_PER" passive_value_maxlevel="50")");
-    changed["Cat.xml"] = cats;
-    changed["ConcertRewardTable.xml"] = "<Table>\n  <Element concert_reward_id=\"" +
-                                        std::to_string(kMoneyRow) + "\" reward_type=\"money\" cnt=\"" +
-                                        std::to_string(kMoneyCount) +
-                                        "\" prob=\"1\" last_prob=\"1\" />\n</Table>\n";
-    // The client syncs a file whose checksum differs from its own.
-    for (auto& entry : list) {
-      auto file = changed.find(entry.at("filename").get<std::string>());
-      if (file == changed.end()) continue;
-      std::ofstream(served / file->first, std::ios::binary) << file->second;
-      entry["value"] = engine::Crc32(file->second);
-    }
-    std::ofstream(served / "CheckData.json") << list.dump(1);
-    return served;
-  }
-  static std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ServeSampleDataWith(
+        dir_ / "served",
+        {{"Cat.xml", cats},
+         {"ConcertRewardTable.xml", "<Table>\n  <Element concert_reward_id=\"" + std::to_string(kMoneyRow) +
+                                        "\" reward_type=\"money\" cnt=\"" + std::to_string(kMoneyCount) +
+                                        "\" prob=\"1\" last_prob=\"1\" />\n</Table>\n"}});
   }
 };
 
