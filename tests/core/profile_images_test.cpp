@@ -14,12 +14,14 @@
 #include "engine/scene_object.h"
 #include "engine/web_request.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/same_certificate.h"
 #include "tests/support/wait.h"
 
 namespace tmb {
 namespace {
 
 using tmb::testing::HttpTestServer;
+using tmb::testing::SameCertificate;
 
 struct Host : engine::ComponentOf<Host> {};
 
@@ -45,25 +47,13 @@ HttpTestServer::Response Answer(const HttpTestServer::Request& req) {
   return HttpTestServer::Text(404, "");
 }
 
-// Trusts exactly the test server's certificate, as a loopback run trusts its game server's.
-class TrustTheServer : public engine::CertificateHandler {
- public:
-  explicit TrustTheServer(std::vector<uint8_t> der) : der_(std::move(der)) {}
-  bool ValidateCertificate(std::span<const uint8_t> der) override {
-    return std::equal(der.begin(), der.end(), der_.begin(), der_.end());
-  }
-
- private:
-  std::vector<uint8_t> der_;
-};
-
 class ProfileImageTest : public ::testing::Test {
  protected:
   ProfileImageTest() : server_(Answer, true) {
     TMBGlobalUtil::ClearCachedProfileImage();
     host_ = rt_.CreateObject("Window")->AddComponent<Host>();
     auto& policy = TMBGlobalUtil::profileImageFetchPolicy();
-    policy.trust = std::make_shared<TrustTheServer>(server_.Certificate().der);
+    policy.trust = std::make_shared<SameCertificate>(server_.Certificate().der);
     policy.allowLocalHosts = true;
   }
   ~ProfileImageTest() override {

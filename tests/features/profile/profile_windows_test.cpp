@@ -39,6 +39,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
+#include "tests/support/same_certificate.h"
 #include "tests/support/wait.h"
 #include "tools/loopback_https/https_server.h"
 #include "ui/hud/navigation.h"
@@ -329,18 +330,6 @@ TEST_F(ProfileWindowsTest, ADeletionAnsweredWithoutTheMainAddressKeepsTheMainPic
   }
 }
 
-// Trusts exactly the loopback server's certificate, as a loopback run trusts its own server's.
-class TrustTheServer : public engine::CertificateHandler {
- public:
-  explicit TrustTheServer(std::vector<uint8_t> der) : der_(std::move(der)) {}
-  bool ValidateCertificate(std::span<const uint8_t> der) override {
-    return std::equal(der.begin(), der.end(), der_.begin(), der_.end());
-  }
-
- private:
-  std::vector<uint8_t> der_;
-};
-
 // The strip redrawn while a picture it no longer holds is still downloading: the slot shows the picture
 // now in it, and the old download, answered late, puts nothing back.
 TEST_F(ProfileWindowsTest, AStripRedrawnStopsTheDownloadsOfItsEarlierPictures) {
@@ -386,7 +375,8 @@ TEST_F(ProfileWindowsTest, AStripRedrawnStopsTheDownloadsOfItsEarlierPictures) {
     }
   } reset;
   TMBGlobalUtil::ClearCachedProfileImage();
-  TMBGlobalUtil::profileImageFetchPolicy().trust = std::make_shared<TrustTheServer>(server.Certificate().der);
+  TMBGlobalUtil::profileImageFetchPolicy().trust =
+      std::make_shared<SameCertificate>(server.Certificate().der);
   TMBGlobalUtil::profileImageFetchPolicy().allowLocalHosts = true;
 
   engine::SceneObject* root = runtime_->CreateObject("ProfilePictures");

@@ -25,6 +25,7 @@
 #include "engine/runtime.h"
 #include "engine/web_request.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/same_certificate.h"
 #include "tests/support/wait.h"
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/key_value_repository.h"
@@ -36,17 +37,7 @@ namespace {
 
 namespace http = boost::beast::http;
 using tmb::testing::HttpTestServer;
-
-class SameCertificate : public engine::CertificateHandler {
- public:
-  explicit SameCertificate(std::vector<uint8_t> der) : der_(std::move(der)) {}
-  bool ValidateCertificate(std::span<const uint8_t> der) override {
-    return std::equal(der.begin(), der.end(), der_.begin(), der_.end());
-  }
-
- private:
-  std::vector<uint8_t> der_;
-};
+using tmb::testing::SameCertificate;
 
 std::string Bundle(const std::string& name) {
   return engine::BundleArchive::Write({{"catalogue.json", R"({"format":1,"name":")" + name + R"("})"}});
