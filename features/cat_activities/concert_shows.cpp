@@ -125,12 +125,16 @@ void TMBConcertShow::OnDestroy() {
 }
 
 int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row, int32_t cats) {
+  TMBGameContextBinder* c = TMBGameContextBinder::Existing();
+  return RewardAmount(row, cats, c ? c->catSkillContainer() : nullptr);
+}
+
+int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row, int32_t cats,
+                                     const TMBGlobalCatSkillContainer* skills) {
   double each = row.cnt;
   if (row.reward_type == TMBConcertRewardTable::money) {
     float money = static_cast<float>(row.cnt);
-    TMBGameContextBinder* c = TMBGameContextBinder::Existing();
-    if (TMBGlobalCatSkillContainer* skills = c ? c->catSkillContainer() : nullptr)
-      skills->ApplySkillValue(PASSIVE_CONCERT_CAT_MONEY_PER, money);
+    if (skills) skills->ApplySkillValue(PASSIVE_CONCERT_CAT_MONEY_PER, money);
     each = std::trunc(static_cast<double>(money));
   }
   return TMBWhole32(each * cats);

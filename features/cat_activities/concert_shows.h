@@ -23,6 +23,7 @@ namespace tmb {
 class M_RpyConcertCat;
 class M_RpyConcertCatAll;
 class TMBConcertRewardTable;
+class TMBGlobalCatSkillContainer;
 class TMBGlobalEventRouter;
 
 // What one show plays: its reply's rewards, the multiplier of the amounts and the performers.
@@ -63,6 +64,9 @@ class TMBConcertShow : public engine::Component {
   // The amount a reward row shows for `cats` cats: money gets the concert money bonus, truncated. The
   // rows and the bonus are the synced tables': the amount is held to what 32 bits carry.
   static int32_t RewardAmount(const TMBConcertRewardTable& row, int32_t cats = 1);
+  // The same by the skills given (none: no bonus): a reckoning outside the game's context.
+  static int32_t RewardAmount(const TMBConcertRewardTable& row, int32_t cats,
+                              const TMBGlobalCatSkillContainer* skills);
 
  protected:
   virtual TMBPopupEvent_Type PopupType() const = 0;

@@ -16,6 +16,8 @@
 #include "data/state/records.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_rows.h"
+#include "data/tables/small_tables.h"
+#include "features/cat_activities/concert_shows.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -349,12 +351,15 @@ int32_t HouseEditRules::PriceAfterSkill(int32_t price, const char* skill) const 
   return AfterSkillLocked(price, skill);
 }
 
-int32_t HouseEditRules::GainAfterSkill(int32_t gain, const char* skill) const {
+int32_t HouseEditRules::ConcertMoney(int32_t count) const {
   std::lock_guard lock(mutex_);
-  if (!skill || !cats_) return gain;
-  // As the client counts it: the gain and the skills' whole share of it.
-  const float full = static_cast<float>(gain);
-  return TMBWhole32(std::trunc(full + std::floor(ShareLocked(skill) * full)));
+  if (!cats_) return count;
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats_->CatsNow(), skills);
+  TMBConcertRewardTable row;
+  row.reward_type = TMBConcertRewardTable::money;
+  row.cnt = count;
+  return TMBConcertShow::RewardAmount(row, 1, &skills);
 }
 
 int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) const {

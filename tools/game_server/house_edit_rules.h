@@ -114,8 +114,9 @@ class HouseEditRules {
   // A money price after the discount skill `skill` (a passive type's name) of the cats held.
  public:
   int32_t PriceAfterSkill(int32_t price, const char* skill) const;
-  // A gain after the raising skill `skill` (a passive type's name, a per-cent share) of the cats held.
-  int32_t GainAfterSkill(int32_t gain, const char* skill) const;
+  // A concert reward row's money for one cat after the held cats' skills, by the client's reckoning of
+  // its concert reward window.
+  int32_t ConcertMoney(int32_t count) const;
   // A skill's points over the player's cats, as the client counts them: each holder's value times its
   // level, and a top-level skill's value once.
   float SkillPoints(const char* skill) const;

@@ -108,10 +108,9 @@ std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
 std::shared_ptr<CatPlayRules> SampleWorld::CatPlay() const {
   if (play_) return play_;
   play_ = std::make_shared<CatPlayRules>(dataFolder, Farms(), Cats());
-  // A concert's money is raised by the same cats' skills the client counts.
+  // A concert's money is reckoned as the client's reward window does, over the same cats' skills.
   const std::shared_ptr<HouseEditRules> house = HouseEdits();
-  play_->SetConcertMoney(
-      [house](int32_t count) { return house->GainAfterSkill(count, "PASSIVE_CONCERT_CAT_MONEY_PER"); });
+  play_->SetConcertMoney([house](int32_t count) { return house->ConcertMoney(count); });
   return play_;
 }
 
