@@ -31,6 +31,7 @@
 #include "features/cat_screens/cat_rotators.h"
 #include "features/cats/cat_keeping.h"
 #include "features/shops/shop_tabs.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/price_rows.h"
@@ -213,6 +214,7 @@ void TMBUIFSWindowBeautyShop::Build() {
   if (_router) {
     using W = TMBUIFSWindowBeautyShop;
     subscriptions_.On(_router->evt_CatDecoChanged, this, &W::OnCatDecoChanged)
+        .On(_router->evt_NetworkPacketReceived, this, &W::OnPacketReceived)
         .On(_router->evt_UIBeautyShopEquipPreviewItem, this, &W::Equip)
         .On(_router->evt_UIBeautyShopUnequipPreviewItem, this, &W::Unequip);
   }
@@ -563,6 +565,12 @@ void TMBUIFSWindowBeautyShop::OnCatDecoChanged(int64_t) {
   if (!is_active_and_enabled()) return;
   _wishList.clear();
   Refresh();
+}
+
+void TMBUIFSWindowBeautyShop::OnPacketReceived(int32_t id) {
+  // Heard after the reply's handler: a refused dress bought nothing and brings no change of the cat,
+  // so Buy is on again for the basket still held, to be tried again.
+  if (id == msgid::M_RpyEquipCatDecoItem && is_active_and_enabled()) Refresh();
 }
 
 void TMBUIFSWindowBeautyShop::OnBuy() {

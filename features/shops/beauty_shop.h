@@ -113,6 +113,7 @@ class TMBUIFSWindowBeautyShop
   void Equip(int32_t itemId);
   void Unequip(int32_t itemId);
   void OnCatDecoChanged(int64_t cuid);
+  void OnPacketReceived(int32_t id);
   void TurnPreview(bool back);
   bool PreviewDiffers() const;
   engine::SceneObject* PreviewObject() const;

@@ -5,7 +5,7 @@
 // face with shop id 0; the server's reply dresses the cat and sets the balances. A crown dearer than the
 // gems left asks to go to the gem page; a hat whose sale ends while it waits in the basket is named in
 // the alert and nothing is sent; Reset gives the cat its own look back; the quest shortcuts select a
-// tab, a cat and an item's row.
+// tab, a cat and an item's row. A purchase the server refuses leaves Buy on for the basket held.
 
 #include <algorithm>
 #include <limits>
@@ -451,6 +451,92 @@ TEST_F(RunningClient, PilesOfADecorationPast32BitsInAllAreAtItsPileLimit) {
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   EXPECT_EQ(alert, TMBLocalizedFormat("@BeautyShop_MaxCountAlert", "리본 머리띠는", 5));
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).size(), sentBefore) << "nothing was bought";
+}
+
+// A purchase that went out and that the server refuses bought nothing: once the refusal is told, Buy
+// is on for the basket still held and a second press sends it again. Each case is one way the
+// server's view differs from the client's.
+TEST_F(RunningClient, APurchaseTheServerRefusesMayBeTriedAgain) {
+  struct Case {
+    const char* what;
+    int32_t itemId;
+    int32_t refusal;  // the reply's result code the failure notice names
+  };
+  const std::vector<Case> cases{
+      {"the server's purse was emptied", kRibbon,
+       static_cast<int32_t>(M_RpyEquipCatDecoItem::Types::Result::RESULT_FAIL_NOT_ENOUGH_MONEY)},
+      {"the server's clock is past the hat's sale", kStraw,
+       static_cast<int32_t>(M_RpyEquipCatDecoItem::Types::Result::RESULT_FAIL_NOT_AVAILABLE_TIME)},
+  };
+  RunningDriver run(60 * kFramesASecond);
+  ASSERT_EQ(peers_->SetGameFlags("TSRB"), "TSRB");
+  int downAt = -1;
+  struct Seen {
+    bool offWhileOut = false, onAfterRefusal = false;
+    size_t sent = 0;
+    std::vector<std::string> notices;
+  };
+  std::vector<Seen> seen(cases.size());
+  run.Add("the own house stands",
+          [&](int) { return house::CurrentTree() && house::IsMyScene() && BeautyBuilding() != nullptr; });
+  run.Add("a tap on the beauty shop's building opens it",
+          [&](int frame) { return TapBeauty(run, frame, downAt); });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    run.Add("the case's item tried on and bought", [&, i](int) {
+      const Case& c = cases[i];
+      Seen& s = seen[i];
+      TMBUIFSWindowBeautyShop* w = BeautyShown();
+      if (!w || !w->SelectedCat() || w->Rows().empty() || !w->PreviewRecord()) return false;
+      if (w->PreviewRecord()->GetDecoItemId(0) != c.itemId) return PressRow(w, c.itemId) && false;
+      if (i == 0 && peers_->SetGamePurse(0, 0) != 0) run.Stop("the server kept its purse");
+      if (i == 1) peers_->AdvanceGameClock(2 * 3600);
+      if (!PressShown(w->BuyControl())) return false;
+      s.offWhileOut = !w->BuyControl()->interactable();
+      return true;
+    });
+    for (int press = 0; press < 2; ++press)
+      run.Add("the refusal told", [&, i, press](int frame) {
+        Seen& s = seen[i];
+        std::string notice;
+        if (!TakeAlert(&notice)) {
+          if (run.Since(frame) > 10 * kFramesASecond) run.Stop("no refusal was told");
+          return false;
+        }
+        s.notices.push_back(notice);
+        TMBUIFSWindowBeautyShop* w = BeautyShown();
+        if (!w) return false;
+        if (press == 1) return PressShown(w->ResetControl());
+        s.onAfterRefusal = w->BuyControl()->interactable();
+        if (!s.onAfterRefusal) run.Stop("Buy stayed off after the refusal");
+        return PressShown(w->BuyControl());
+      });
+    run.Add("the cat's own look is back; the requests counted", [&, i](int) {
+      TMBUIFSWindowBeautyShop* w = BeautyShown();
+      if (!w || Shown<TMBUIWindowNotify>() || !w->PreviewRecord()->IsEqualDecoProperty(*w->SelectedCat()))
+        return false;
+      seen[i].sent = peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).size();
+      return true;
+    });
+  }
+  run.Add("the shop closes", [&](int) {
+    TMBUIFSWindowBeautyShop* w = BeautyShown();
+    if (w) w->CloseControl()->Press();
+    return !w;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_TRUE(run.Done()) << report.error;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(seen[i].offWhileOut) << "off while the purchase was on its way";
+    EXPECT_TRUE(seen[i].onAfterRefusal) << "nothing was bought: the basket may be bought again";
+    EXPECT_EQ(seen[i].sent, 2 * (i + 1)) << "the second press went out too";
+    std::string told = Plain(
+        TMBFormat(TMBLocalization::Get("@CommonFail2"), msgid::M_RpyEquipCatDecoItem, cases[i].refusal));
+    std::replace(told.begin(), told.end(), '\n', ' ');
+    EXPECT_EQ(seen[i].notices, (std::vector<std::string>{told, told})) << "each refusal told once";
+  }
 }
 
 }  // namespace beauty_run
