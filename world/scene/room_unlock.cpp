@@ -108,6 +108,12 @@ void TMBControllerUnLock::Start() {
 
 void TMBControllerUnLock::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
+  // A show cut short by its house going: the room the yes bought is still the own house's, and the
+  // popup event ends, or every later popup would wait for good.
+  if (showRunning_ && !popupClosed_) {
+    if (!roomOpened_) FileOwnRoom(showRguid_);
+    EndShow();
+  }
   subscriptions_.Clear();
   router = nullptr;
 }
@@ -186,6 +192,8 @@ void TMBControllerUnLock::OnPopupEventStarted(TMBPopupEvent_Type type, const std
   const int32_t n = LockedRoomNumber();
   showRunning_ = true;
   popupClosed_ = false;
+  roomOpened_ = false;
+  showRguid_ = *rguid;
   if (n == TMBControllerTreeLoad::treeLevel01 || n == TMBControllerTreeLoad::treeLevel02)
     StartRoutine("startExpandTreeEffect", startExpandTreeEffect(*rguid, n, *roof, *wall, *floor));
   else
@@ -216,6 +224,7 @@ void TMBControllerUnLock::Effect(const std::string& path, const std::string& nam
 
 void TMBControllerUnLock::OpenRoom(int64_t rguid, int32_t roomNumber, int32_t roof, int32_t wall,
                                    int32_t floor) {
+  roomOpened_ = true;
   if (TMBControllerTreeLoad* loader = UnlockTreeLoader())
     loader->UnLock(rguid, roomNumber, roof, wall, floor);
   else

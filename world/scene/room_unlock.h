@@ -104,6 +104,9 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   bool showRunning_ = false;
   // Each show closes its popup event once, whichever step ends it.
   bool popupClosed_ = false;
+  // The running show's room, and whether the show has opened it yet.
+  int64_t showRguid_ = 0;
+  bool roomOpened_ = false;
   TMBSubscriptions subscriptions_;
 };
 

@@ -568,5 +568,46 @@ TEST_F(HouseVisitTest, AnUnlockLandingOnAVisitOpensOnlyTheOwnHousesRoom) {
   router_->evt_SoundPlayRequested.UnRegister({&record, &UnlockShowRecord::Sound});
 }
 
+// An unlock show at home cut short by a scene switch, before or after it opened the room: the popup
+// event ends, so later popups go on, and the own house's held rooms have the new room once.
+TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheRoom) {
+  struct Case {
+    const char* name;
+    int frames;  // frames of the show before the switch
+  };
+  const Case cases[] = {{"before the room opened", 15}, {"after the room opened", 30 * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from the three rooms the server lists.
+    house::Trees()->Clear();
+    testing::DeliverTreeList(6000001);
+    testing::DeliverThreeRooms();
+    for (int frame = 0; frame < 30; ++frame) rt_->StepFor(1.0 / 30);
+    TMBTree* tree = house::CurrentTree();
+    TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
+    ASSERT_NE(locked, nullptr);
+    engine::SceneObject* lockObject = locked->object().FindChild("Lock");
+    TMBControllerUnLock* lock = lockObject ? lockObject->GetComponent<TMBControllerUnLock>() : nullptr;
+    ASSERT_NE(lock, nullptr);
+    TMBGlobalTreeContainer& trees = *house::Trees();
+    ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
+    UnlockShowRecord record;
+    router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
+    router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {int64_t{40}, 0, 0, 0});
+    ASSERT_TRUE(lock->ShowRunning());
+    for (int frame = 0; frame < c.frames; ++frame) rt_->StepFor(1.0 / 30);
+    EXPECT_EQ(record.closed, 0) << "the show still runs";
+    router_->evt_SceneLoadingStarted.Fire();
+    for (int frame = 0; frame < 30 * 20; ++frame) rt_->StepFor(1.0 / 30);
+    EXPECT_EQ(house::CurrentTree(), nullptr);
+    EXPECT_EQ(record.closed, 1);
+    int filed = 0;
+    for (const auto& r : trees.RoomProperties()) filed += r && r->rguid == 40;
+    EXPECT_EQ(filed, 1);
+    EXPECT_EQ(trees.GetTreeRoomPropertyCount(), 4);
+    router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
+  }
+}
+
 }  // namespace
 }  // namespace tmb
