@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
-#include "data/state/house_containers.h"
 #include "data/tables/small_tables.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -31,7 +30,6 @@
 #include "world/base/world_services.h"
 #include "world/cats/cat_unlock.h"
 #include "world/house/factory.h"
-#include "world/house/house_checks.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
 #include "world/house/tree_builder.h"
@@ -58,22 +56,6 @@ void SetGradientStrength(SceneObject* plane, float strength) {
   if (!plane) return;
   if (auto* r = plane->GetComponent<engine::Renderer>())
     if (const auto& m = r->material()) m->SetFloat("_Strength", strength);
-}
-
-// The own house's room a yes opened while another house shows: filed as the own house's next room, to
-// stand when the player goes home. The show is not played, since it would open the shown house's lock.
-void FileOwnRoom(int64_t rguid) {
-  TMBGlobalTreeContainer* trees = house::Trees();
-  if (!trees) return;
-  // Every lock of the scene hears the yes; the room is filed once.
-  for (const auto& r : trees->RoomProperties())
-    if (r && r->rguid == rguid) return;
-  const int32_t n = trees->GetTreeRoomPropertyCount() + 1;
-  const TMBRoomTable* row = world::RoomTables().GetRoomTable(n);
-  auto rec = TMBGlobalFactory::CreateRoomProperty(rguid, n, 0, 0, 0, row ? row->roofId : 0,
-                                                  row ? row->wallId : 0, row ? row->floorId : 0);
-  if (house::Inventory()) house::ReassignRoomThemePartGuid(*rec);
-  trees->AddTreeRoomProperty(rec);
 }
 
 }  // namespace
@@ -111,7 +93,7 @@ void TMBControllerUnLock::OnDestroy() {
   // A show cut short by its house going: the room the yes bought is still the own house's, and the
   // popup event ends, or every later popup would wait for good.
   if (showRunning_ && !popupClosed_) {
-    if (!roomOpened_) FileOwnRoom(showRguid_);
+    if (!roomOpened_) TMBControllerTreeLoad::FileOwnRoom(showRguid_);
     EndShow();
   }
   subscriptions_.Clear();
@@ -153,10 +135,8 @@ void TMBControllerUnLock::Evt_UnlockTransactionEnded_Handler(int32_t result, int
   TMBNetwork* front = b ? b->Network() : nullptr;
   switch (static_cast<Result>(result)) {
     case Result::RESULT_SUCCESS:
-      if (!house::IsMyScene()) {
-        FileOwnRoom(rguid);
-        break;
-      }
+      // Away from home the house builder files the room: this lock is the shown house's.
+      if (!house::IsMyScene()) break;
       TMBWorldPopups::AddEvent(TMBPopupEvent_Type::UnlockRoom, 0, {rguid, roof, wall, floor});
       break;
     case Result::RESULT_FAIL_NOT_ENOUGH_LEVEL:
@@ -183,12 +163,8 @@ void TMBControllerUnLock::OnPopupEventStarted(TMBPopupEvent_Type type, const std
   const int32_t* floor = std::any_cast<int32_t>(&datas[3]);
   // An event this lock cannot read belongs to someone else; its owner closes it.
   if (!rguid || !roof || !wall || !floor) return;
-  if (!house::IsMyScene()) {
-    // Queued at home, started in a friend's house: the room is the own house's, and the event ends.
-    FileOwnRoom(*rguid);
-    if (router) router->evt_PopupEventClose.Fire(TMBPopupEvent_Type::UnlockRoom);
-    return;
-  }
+  // Queued at home, started in a friend's house: the house builder files the room and ends the event.
+  if (!house::IsMyScene()) return;
   const int32_t n = LockedRoomNumber();
   showRunning_ = true;
   popupClosed_ = false;

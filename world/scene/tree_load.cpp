@@ -20,6 +20,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "protocol/furniture.tmb.h"
 #include "world/base/tables.h"
 #include "world/base/touch.h"
 #include "world/house/camera_controller.h"
@@ -63,6 +64,9 @@ void TMBControllerTreeLoad::Awake() {
   subscriptions_.On(router_->evt_DeploymentDone, this, &TMBControllerTreeLoad::OnDeploymentDone);
   subscriptions_.On(router_->evt_TreeEditStarted, this, &TMBControllerTreeLoad::OnTreeEditStarted);
   subscriptions_.On(router_->evt_TreeEditEnded, this, &TMBControllerTreeLoad::OnTreeEditEnded);
+  subscriptions_.On(router_->evt_UnlockTransactionEnded, this,
+                    &TMBControllerTreeLoad::OnUnlockTransactionEnded);
+  subscriptions_.On(router_->evt_PopupEventStarted, this, &TMBControllerTreeLoad::OnPopupEventStarted);
 }
 
 void TMBControllerTreeLoad::OnDestroy() {
@@ -592,6 +596,36 @@ void TMBControllerTreeLoad::UnLock(int64_t rguid, int32_t roomNumber, int64_t ro
   if (TMBGlobalTreeContainer* trees = house::Trees()) trees->AddTreeRoomProperty(room->property);
   LoadRoomMapFurnitureMap(false);
   if (roomNumber < maxRoomCount()) ExpandTree();
+}
+
+void TMBControllerTreeLoad::FileOwnRoom(int64_t rguid) {
+  TMBGlobalTreeContainer* trees = house::Trees();
+  if (!trees) return;
+  for (const auto& r : trees->RoomProperties())
+    if (r && r->rguid == rguid) return;
+  const int32_t n = trees->GetTreeRoomPropertyCount() + 1;
+  const TMBRoomTable* row = world::RoomTables().GetRoomTable(n);
+  auto rec = TMBGlobalFactory::CreateRoomProperty(rguid, n, 0, 0, 0, row ? row->roofId : 0,
+                                                  row ? row->wallId : 0, row ? row->floorId : 0);
+  if (house::Inventory()) house::ReassignRoomThemePartGuid(*rec);
+  trees->AddTreeRoomProperty(rec);
+}
+
+void TMBControllerTreeLoad::OnUnlockTransactionEnded(int32_t result, int32_t, int64_t rguid, int32_t, int32_t,
+                                                     int32_t, int32_t, int32_t, int32_t) {
+  if (result == static_cast<int32_t>(M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS) && !house::IsMyScene())
+    FileOwnRoom(rguid);
+}
+
+void TMBControllerTreeLoad::OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& datas) {
+  if (type != TMBPopupEvent_Type::UnlockRoom || house::IsMyScene() || datas.size() < 4) return;
+  const int64_t* rguid = std::any_cast<int64_t>(&datas[0]);
+  // An event of another shape belongs to someone else; its owner closes it.
+  if (!rguid || !std::any_cast<int32_t>(&datas[1]) || !std::any_cast<int32_t>(&datas[2]) ||
+      !std::any_cast<int32_t>(&datas[3]))
+    return;
+  FileOwnRoom(*rguid);
+  if (router_) router_->evt_PopupEventClose.Fire(TMBPopupEvent_Type::UnlockRoom);
 }
 
 void TMBControllerTreeLoad::ExpandTree() {

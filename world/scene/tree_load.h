@@ -5,6 +5,8 @@
 // with mailbox and visitor book, clouds, and the furniture in its places; then fires
 // evt_TreeLoadingEnded. Also grows the tree when a room is unlocked.
 
+#include <any>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/asset_sources.h"
 #include "core/buffs.h"
 #include "core/forward.h"
+#include "core/popup_event_type.h"
 #include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
@@ -66,6 +69,14 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   void CreatingTree(int roomCount, const std::vector<TMBTreeRoomPropertyPtr>& rooms, bool assignNewGuid);
   void PrepareRoomTemplates(const std::vector<TMBTreeRoomPropertyPtr>& rooms);
   void UnLock(int64_t rguid, int32_t roomNumber, int64_t roofId, int64_t wallId, int64_t floorId);
+  // The own house's room a yes opened away from its show: filed as the own house's next room, once.
+  static void FileOwnRoom(int64_t rguid);
+  // An unlock's yes or its popup event met while another house shows, lock or none: the own room is
+  // filed and the event ends, since the shown house's lock must not play the show.
+  void OnUnlockTransactionEnded(int32_t result, int32_t unlockfloor, int64_t rguid, int32_t tguid,
+                                int32_t roof, int32_t wall, int32_t floor, int32_t deltaMoney,
+                                int32_t deltaCash);
+  void OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& datas);
   void ExpandTree();
 
   void StartCreatingTree(int roomCount, std::function<void()> onBottom);

@@ -568,6 +568,50 @@ TEST_F(HouseVisitTest, AnUnlockLandingOnAVisitOpensOnlyTheOwnHousesRoom) {
   router_->evt_SoundPlayRequested.UnRegister({&record, &UnlockShowRecord::Sound});
 }
 
+TEST_F(HouseVisitTest, AnUnlockLandingOnAFriendsHouseWithoutLockFilesTheRoomAndEndsItsEvent) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverThreeRooms();
+  rt_->StepFor(1.0 / 30);
+  TMBTree* tree = house::CurrentTree();
+  TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
+  ASSERT_NE(locked, nullptr);
+  // The friend's house has every room open: no lock hears the unlock.
+  engine::SceneObject* lockObject = locked->object().FindChild("Lock");
+  ASSERT_NE(lockObject, nullptr);
+  lockObject->Destroy();
+  rt_->StepFor(1.0 / 30);
+  ASSERT_EQ(locked->object().FindChild("Lock"), nullptr);
+  TMBGlobalTreeContainer& trees = *house::Trees();
+  ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
+  UnlockShowRecord record;
+  router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
+  ASSERT_NE(binder_->UserInfo(), nullptr);
+  binder_->UserInfo()->MyInfo.SetKakaoId("me");
+  binder_->UserInfo()->SceneInfo.SetKakaoId("friend");
+  constexpr auto kYes = static_cast<int32_t>(M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS);
+  struct Case {
+    const char* name;
+    int64_t rguid;
+    bool queuedAtHome;
+    int32_t rooms;
+    int closed;
+  };
+  const Case cases[] = {{"answered during the visit", 40, false, 4, 0},
+                        {"queued at home, started on the visit", 50, true, 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.queuedAtHome)
+      router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {c.rguid, 0, 0, 0});
+    else
+      router_->evt_UnlockTransactionEnded.Fire(kYes, 4, c.rguid, 1, 0, 0, 0, -2500, 0);
+    rt_->StepFor(1.0 / 30);
+    ASSERT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
+    EXPECT_EQ(trees.RoomProperties().back()->rguid, c.rguid);
+    EXPECT_EQ(record.closed, c.closed) << "the popup event ends";
+  }
+  router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
+}
+
 // An unlock show at home cut short by a scene switch, before or after it opened the room: the popup
 // event ends, so later popups go on, and the own house's held rooms have the new room once.
 TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheRoom) {
