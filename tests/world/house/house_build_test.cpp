@@ -505,6 +505,28 @@ class HouseVisitTest : public HouseBuildTest {
     HouseBuildTest::TearDown();
     savedSeams_.reset();
   }
+  // The player is on a visit: the house on screen is a friend's.
+  void GoVisiting() {
+    ASSERT_NE(binder_->UserInfo(), nullptr);
+    binder_->UserInfo()->MyInfo.SetKakaoId("me");
+    binder_->UserInfo()->SceneInfo.SetKakaoId("friend");
+  }
+  // An unlock's yes for the own room `rguid`: its reply during the visit, or its popup event queued at
+  // home and started here.
+  void LandUnlock(int64_t rguid, bool queuedAtHome) {
+    constexpr auto kYes = static_cast<int32_t>(M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS);
+    if (queuedAtHome)
+      router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {rguid, 0, 0, 0});
+    else
+      router_->evt_UnlockTransactionEnded.Fire(kYes, 4, rguid, 1, 0, 0, 0, -2500, 0);
+  }
+  struct LandingCase {
+    const char* name;
+    int64_t rguid;
+    bool queuedAtHome;
+    int32_t rooms;  // the own house's held rooms after it
+    int closed;     // the unlock events ended so far
+  };
   std::optional<TMBSeamSnapshot> savedSeams_;
 };
 
@@ -524,28 +546,14 @@ TEST_F(HouseVisitTest, AnUnlockLandingOnAVisitOpensOnlyTheOwnHousesRoom) {
   router_->evt_PopupEventRequested.Register({&record, &UnlockShowRecord::Queued});
   router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
   router_->evt_SoundPlayRequested.Register({&record, &UnlockShowRecord::Sound});
-  // The player is on a visit: the house on screen is a friend's.
-  ASSERT_NE(binder_->UserInfo(), nullptr);
-  binder_->UserInfo()->MyInfo.SetKakaoId("me");
-  binder_->UserInfo()->SceneInfo.SetKakaoId("friend");
-  constexpr auto kYes = static_cast<int32_t>(M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS);
-  struct Case {
-    const char* name;
-    int64_t rguid;
-    bool queuedAtHome;
-    int32_t rooms;
-    int closed;
-  };
+  GoVisiting();
   // Every lock of a scene hears a start: a second one files nothing more.
-  const Case cases[] = {{"answered during the visit", 40, false, 4, 0},
-                        {"queued at home, started on the visit", 50, true, 5, 1},
-                        {"the same start heard again", 50, true, 5, 2}};
-  for (const Case& c : cases) {
+  const LandingCase cases[] = {{"answered during the visit", 40, false, 4, 0},
+                               {"queued at home, started on the visit", 50, true, 5, 1},
+                               {"the same start heard again", 50, true, 5, 2}};
+  for (const LandingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.queuedAtHome)
-      router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {c.rguid, 0, 0, 0});
-    else
-      router_->evt_UnlockTransactionEnded.Fire(kYes, 4, c.rguid, 1, 0, 0, 0, -2500, 0);
+    LandUnlock(c.rguid, c.queuedAtHome);
     for (int frame = 0; frame < 30 * 20; ++frame) rt_->StepFor(1.0 / 30);
     EXPECT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
     if (const auto& own = trees.RoomProperties().back(); trees.GetTreeRoomPropertyCount() == c.rooms) {
@@ -585,25 +593,12 @@ TEST_F(HouseVisitTest, AnUnlockLandingOnAFriendsHouseWithoutLockFilesTheRoomAndE
   ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
   UnlockShowRecord record;
   router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
-  ASSERT_NE(binder_->UserInfo(), nullptr);
-  binder_->UserInfo()->MyInfo.SetKakaoId("me");
-  binder_->UserInfo()->SceneInfo.SetKakaoId("friend");
-  constexpr auto kYes = static_cast<int32_t>(M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS);
-  struct Case {
-    const char* name;
-    int64_t rguid;
-    bool queuedAtHome;
-    int32_t rooms;
-    int closed;
-  };
-  const Case cases[] = {{"answered during the visit", 40, false, 4, 0},
-                        {"queued at home, started on the visit", 50, true, 5, 1}};
-  for (const Case& c : cases) {
+  GoVisiting();
+  const LandingCase cases[] = {{"answered during the visit", 40, false, 4, 0},
+                               {"queued at home, started on the visit", 50, true, 5, 1}};
+  for (const LandingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.queuedAtHome)
-      router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {c.rguid, 0, 0, 0});
-    else
-      router_->evt_UnlockTransactionEnded.Fire(kYes, 4, c.rguid, 1, 0, 0, 0, -2500, 0);
+    LandUnlock(c.rguid, c.queuedAtHome);
     rt_->StepFor(1.0 / 30);
     ASSERT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
     EXPECT_EQ(trees.RoomProperties().back()->rguid, c.rguid);
