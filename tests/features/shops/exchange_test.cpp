@@ -274,11 +274,13 @@ TEST_F(ExchangeTest, AGemPurchaseThatDidNotGoOutLeavesItsWindowOpen) {
     front_->sent.clear();
     front_->connected = c.connected;
     front_->heldBack = c.heldBack;
-    TMBUIWindowConfirmPurchase* w = Open(Row(12001));
+    // A window that closes may be destroyed with it: held by a reference that tells.
+    engine::ObjectRef<TMBUIWindowConfirmPurchase> w = Open(Row(12001));
+    ASSERT_TRUE(w);
     w->Confirm();
     rt.StepFor(1.0 / 30);
     EXPECT_EQ(front_->Count(msgid::M_ReqBuyWithGem), 1u);
-    EXPECT_EQ(!w->object().active_in_hierarchy(), c.closes);
+    EXPECT_EQ(!(w && w->object().active_in_hierarchy()), c.closes);
   }
 }
 

@@ -242,12 +242,13 @@ TEST_F(SellWindow, ASaleOrPurchaseClosesItsWindowOnlyOnceItWentOut) {
       front->sent.clear();
       front->connected = c.connected;
       front->heldBack = c.heldBack;
-      TMBKilnUIMessageWindow* w = window.open();
-      ASSERT_NE(w, nullptr);
+      // A window that closes may be destroyed with it: held by a reference that tells.
+      engine::ObjectRef<TMBKilnUIMessageWindow> w = window.open();
+      ASSERT_TRUE(w);
       w->Confirm();
       Step(20);
       EXPECT_EQ(front->Ids(), std::vector<int32_t>{window.request});
-      const bool open = w->object().active_in_hierarchy();
+      const bool open = w && w->object().active_in_hierarchy();
       EXPECT_EQ(!open, c.closes);
       if (open) {
         w->OnClickClose();
