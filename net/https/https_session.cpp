@@ -749,8 +749,17 @@ void ZuroveHttpsSession::DispatchPending() {
     DispatchReply(reply);
   }
   if (auto channel = realtime_) {
+    const bool stopped = channel->Stopped();
     channel->Dispatch([this](int32_t tag, const std::vector<uint8_t>& body) { Message.Raise(tag, body); },
                       [this](const std::string& text) { Error.Raise(text); });
+    // A channel stopped for good hears nothing more: kept, it would leave the game deaf to every
+    // later event. Once its queue is handed on, the session ends, and the log-in of the
+    // reconnection reads the world afresh and opens a new channel.
+    if (stopped && realtime_ == channel && channel->PendingCount() == 0) {
+      Error.Raise("Go WSS stopped: " + channel->StopReason());
+      Disconnect();
+      return;
+    }
   }
   StartNextRequest();
   // A request that went out before it was asked for may have its reply decoded already: the next frame

@@ -79,6 +79,11 @@ void ZuroveRealtimeClient::Renew(const std::string& credential) {
   credential_ = credential;
 }
 
+std::string ZuroveRealtimeClient::StopReason() const {
+  std::lock_guard lock(issue_mutex_);
+  return stopReason_;
+}
+
 size_t ZuroveRealtimeClient::PendingCount() const {
   std::lock_guard lock(mutex_);
   return pending_.size();
@@ -223,7 +228,11 @@ void ZuroveRealtimeClient::Receive() {
       delay = std::min(delay * 2, 5000);
     }
   } catch (const std::exception& e) {
-    // The channel stops for good; the session keeps it until it resets.
+    // The channel stops for good; the session ends once it has handed on what was queued.
+    {
+      std::lock_guard lock(issue_mutex_);
+      stopReason_ = KindName(e) + ": " + e.what();
+    }
     stopped_ = true;
     engine::Log::Warning(std::string("realtime channel stopped: ") + e.what());
   }

@@ -57,6 +57,8 @@ class ZuroveRealtimeClient {
   const std::string& Endpoint() const { return endpoint_; }
   // Whether the loop ended for good on data it could not take (tests, diagnostics).
   bool Stopped() const { return stopped_; }
+  // Why the loop stopped for good (empty while it runs): the kind and text of the failure.
+  std::string StopReason() const;
   size_t PendingCount() const;
 
   // The realtime address made from the request endpoint: same host and port, scheme wss.
@@ -85,8 +87,9 @@ class ZuroveRealtimeClient {
   mutable std::mutex mutex_;
   std::condition_variable space_;
   std::deque<Frame> pending_;
-  std::mutex issue_mutex_;
+  mutable std::mutex issue_mutex_;
   std::optional<std::string> issue_;
+  std::string stopReason_;  // written before stopped_ is set
   bool disposed_ = false;
   std::atomic<bool> stopped_{false};
   int64_t after_;

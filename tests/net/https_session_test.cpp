@@ -433,6 +433,42 @@ TEST(HttpsSession, AnEventHandlerThatDisconnectsEndsTheChannelSafely) {
             1);
 }
 
+// A channel that stops for good on data it cannot take would leave the game deaf to every later
+// event: the events it queued are handed on, then the stop is told and the session ends, so that the
+// reconnection's log-in reads the world afresh.
+TEST(HttpsSession, AChannelStoppedForGoodEndsTheSession) {
+  testing::WssTestServer wss([](const testing::WssTestServer::Connection&, testing::WssTestServer::Peer& p) {
+    for (int seq : {5, 7})  // 6 is missing
+      p.SendText(R"({"version":1,"sequence":")" + std::to_string(seq) +
+                 R"(","message":{"type":"M_RpyGetTreelist","payload":{"result":2}}})");
+    p.Receive();
+  });
+  Fixture f;
+  ZuroveHttpsSession::Options o;
+  o.url = "https://127.0.0.1:8443/api/v1/game/request";
+  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
+  o.send = f.server.Sender();
+  o.makeRealtime = [&](const std::string&, std::shared_ptr<const ZuroveRpcCodec> codec,
+                       const std::string& token, const std::string&, int64_t after) {
+    return std::make_unique<ZuroveRealtimeClient>(
+        "https://127.0.0.1:" + std::to_string(wss.Port()) + "/api/v1/game/request", codec, token,
+        base::Sha256Hex(wss.Certificate().der), after);
+  };
+  f.session = std::make_unique<ZuroveHttpsSession>(o);
+  f.Subscribe();
+  f.server.calls.clear();
+  f.Open();
+  f.SignIn();
+  f.EndLoading("4");
+  ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
+  EXPECT_FALSE(f.session->HasRealtime());
+  EXPECT_EQ(std::count_if(f.messages.begin(), f.messages.end(), [](const auto& m) { return m.first == 512; }),
+            1);
+  EXPECT_TRUE(std::any_of(f.errors.begin(), f.errors.end(), [](const std::string& e) {
+    return e.find("Inconsistent realtime sequence") != std::string::npos;
+  }));
+}
+
 TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
   Fixture f;
   f.Open();
