@@ -18,7 +18,12 @@ float Image::pixels_per_unit() const {
   if (const auto& s = active_sprite()) sprite_ppu = s->pixels_per_unit();
   float reference = 100.0f;
   if (Canvas* c = canvas()) reference = c->reference_pixels_per_unit();
-  return sprite_ppu / (reference > 0 ? reference : 100.0f);
+  const float scale = sprite_ppu / (reference > 0 ? reference : 100.0f);
+  // Sizes divide by the scale: near zero it would make them endless, and an endless border times the
+  // share it keeps is no number at all.
+  constexpr float kMinScale = 1e-6f, kMaxScale = 1e6f;
+  if (!(scale >= kMinScale)) return kMinScale;
+  return std::min(scale, kMaxScale);
 }
 
 bool Image::has_border() const {
@@ -78,18 +83,20 @@ Rect Image::DrawingRect() const {
 
 Vector4 Image::AdjustedBorders(Rect r) const {
   const auto& s = active_sprite();
-  Vector4 b = s ? s->border() / (pixels_per_unit() * ppu_multiplier_) : Vector4();
+  if (!s) return {};
+  const float scale = pixels_per_unit() * ppu_multiplier_;
+  const Vector4 sb = s->border();
+  Vector4 b = sb / scale;
   // Borders wider than the rectangle shrink in proportion, so the corners meet instead of overlapping.
-  const float bw = b.x + b.z, bh = b.y + b.w;
-  if (bw > r.width && bw > 0) {
-    const float k = r.width / bw;
-    b.x *= k;
-    b.z *= k;
+  // The shares come from the sprite's own pixels, which stay finite however far the scale grows them.
+  const float bw = sb.x + sb.z, bh = sb.y + sb.w;
+  if (bw > 0 && bw > r.width * scale) {
+    b.x = r.width * (sb.x / bw);
+    b.z = r.width * (sb.z / bw);
   }
-  if (bh > r.height && bh > 0) {
-    const float k = r.height / bh;
-    b.y *= k;
-    b.w *= k;
+  if (bh > 0 && bh > r.height * scale) {
+    b.y = r.height * (sb.y / bh);
+    b.w = r.height * (sb.w / bh);
   }
   return b;
 }

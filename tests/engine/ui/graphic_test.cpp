@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+#include <string>
+
 #include "engine/ui/text.h"
 #include "engine/ui/tween.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -43,6 +47,43 @@ TEST_F(UiImageTest, SlicedImageKeepsBordersAndStretchesTheCentre) {
   EXPECT_FLOAT_EQ(img->mesh().TriangleArea(), 100);
   // Preferred size is the border sum.
   EXPECT_FLOAT_EQ(img->preferred_width(), 20);
+}
+
+// However small its pixel scale, a sliced or tiled image is laid out of numbers: its borders grow past
+// the rectangle and shrink back to their share of it.
+TEST_F(UiImageTest, NearZeroPixelScaleKeepsSlicedGeometryFinite) {
+  const struct {
+    const char* name;
+    float sprite_ppu, reference_ppu, multiplier;
+  } cases[] = {
+      {"tiny sprite scale", 1e-38f, 100, 0.01f},
+      {"huge canvas reference", 100, 1e38f, 0.01f},
+      {"endless canvas reference", 100, kInfinity, 1},
+  };
+  for (const auto& c : cases) {
+    for (ImageType type : {ImageType::kSliced, ImageType::kTiled}) {
+      SCOPED_TRACE(std::string(c.name) + (type == ImageType::kSliced ? " sliced" : " tiled"));
+      CanvasSetup setup = Overlay("Root");
+      setup.scaler->set_reference_pixels_per_unit(c.reference_ppu);
+      setup.scaler->Handle();
+      Image* img = ImageBox(&setup.rect->object(), "Img", {}, {100, 60});
+      auto tex = std::make_shared<Texture>(30, 30);
+      img->set_sprite(Sprite::Create(tex, {0, 0, 30, 30}, {0.5f, 0.5f}, c.sprite_ppu, {10, 0, 10, 0}));
+      img->set_pixels_per_unit_multiplier(c.multiplier);
+      img->set_type(type);
+      const VertexHelper& m = img->mesh();
+      ASSERT_GT(m.current_vert_count(), 0);
+      std::set<float> xs;
+      for (const UIVertex& v : m.vertices()) {
+        ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y)) << v.position.x;
+        ASSERT_TRUE(std::isfinite(v.uv0.x) && std::isfinite(v.uv0.y)) << v.uv0.x;
+        xs.insert(v.position.x);
+      }
+      EXPECT_EQ(xs, (std::set<float>{-50, 0, 50}));  // the two borders meet in the middle
+      EXPECT_TRUE(std::isfinite(img->preferred_width()) && std::isfinite(img->preferred_height()));
+      setup.rect->object().Destroy();
+    }
+  }
 }
 
 TEST_F(UiImageTest, FilledImagesCoverTheirFillAmount) {
