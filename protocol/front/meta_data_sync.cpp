@@ -48,10 +48,14 @@ TMBControllerMetaData::~TMBControllerMetaData() {
 void TMBControllerMetaData::onConnectHandler(NetworkServiceContentBase*) {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   const bool loaded = binder && binder->State() && binder->State()->IsMetaDataLoaded;
-  if (loaded)
+  if (loaded) {
+    awaiting_ = Awaiting::kNothing;
     network_->ReqLogin();
-  else
-    network_->ReqCheckData();
+    return;
+  }
+  // A fetch cut short by the lost connection is over: its reply would find the files partly come.
+  awaiting_ = Awaiting::kCheck;
+  network_->ReqCheckData();
 }
 
 std::filesystem::path TMBControllerMetaData::PartOf(const std::filesystem::path& target) const {
@@ -66,6 +70,7 @@ void TMBControllerMetaData::Fail(const std::string& why) {
   }
   metas_.clear();
   expected_.clear();
+  awaiting_ = Awaiting::kNothing;
   if (router_) {
     router_->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK, TMBLocalization::Get("@NetworkError_UpdateFailed"),
                             true);
@@ -73,6 +78,11 @@ void TMBControllerMetaData::Fail(const std::string& why) {
 }
 
 void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData* msg) {
+  if (awaiting_ != Awaiting::kCheck) {
+    engine::Log::Warning("Data check reply not asked for");
+    return;
+  }
+  awaiting_ = Awaiting::kNothing;
   // A refused check lists nothing, which would read as every file being current.
   if (msg->Result() != GlobalResult::RESULT_SUCCESS) return Fail("the server refused the check");
   metas_.clear();
@@ -104,6 +114,7 @@ void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData
     expected_[entry->Filename()] = server;
   }
   if (!metas_.empty()) {
+    awaiting_ = Awaiting::kFiles;
     network_->ReqGetData(metas_);
     return;
   }
@@ -138,6 +149,11 @@ void TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler(const M_NtfUpdateDa
 void TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler(const M_NtfUpdateDataEnd*) {}
 
 void TMBControllerMetaData::Evt_NetworkRpyGetData_Handler(const M_RpyGetData*) {
+  if (awaiting_ != Awaiting::kFiles) {
+    engine::Log::Warning("Data files reply not asked for");
+    return;
+  }
+  awaiting_ = Awaiting::kNothing;
   // Every file must have arrived whole before any replaces its target.
   for (const TMBMetaData& m : metas_) {
     std::optional<std::filesystem::path> target = TMBExternalData::PathInFolder(folder_, m.FileName());

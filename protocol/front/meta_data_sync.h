@@ -52,6 +52,9 @@ class TMBControllerMetaData : public TMBSubscriber {
   std::filesystem::path folder_;
   std::vector<TMBMetaData> metas_;
   std::map<std::string, uint32_t> expected_;  // file name -> the server's CRC-32
+  // The reply the sync waits for; any other reply of its two requests came unasked and is dropped.
+  enum class Awaiting { kNothing, kCheck, kFiles };
+  Awaiting awaiting_ = Awaiting::kNothing;
   int connectId_ = 0;
   TMBSubscriptions subscriptions_;
 };

@@ -284,6 +284,43 @@ TEST_P(FrontE2E, AnEmptyFileArrivesWhole) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "Empty.xml.part"));
 }
 
+// Replies the sync is not waiting for change nothing: a check reply while the files come (listing
+// nothing, it would read as every file current) and a second get-data reply after the first. The
+// tables load once, from the file that came, and the log-in goes once.
+TEST_P(FrontE2E, DataRepliesNotWaitedForAreDropped) {
+  world_.dataFolder = dir_ / "served";
+  std::filesystem::create_directories(world_.dataFolder);
+  std::ofstream(world_.dataFolder / "Table.xml") << "<table/>";
+  const uint32_t table = TMBExternalData::GetHash(world_.dataFolder / "Table.xml");
+  std::ofstream(world_.dataFolder / "CheckData.json")
+      << R"([{"filename":"Table.xml","value":)" << table << "}]";
+  world_.Install(*server_);
+  server_->On(504, [](const loopback::GameRequest&) {
+    using loopback::GameFrame;
+    const auto ok = GlobalResult::RESULT_SUCCESS;
+    const GameFrame got = GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(ok).Build());
+    return loopback::GameAnswer{{
+        GameFrame::Of(*M_RpyCheckData::CreateBuilder().SetResult(ok).Build()),
+        GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename("Table.xml").Build()),
+        GameFrame::Of(*M_NtfUpdateData::CreateBuilder().SetFilename("Table.xml").SetData("<table/>").Build()),
+        GameFrame::Of(*M_NtfUpdateDataEnd::CreateBuilder().SetFilename("Table.xml").Build()),
+        got,
+        got,
+    }};
+  });
+  FatalErrors errors;
+  binder_->router()->evt_Error.Register({&errors, &FatalErrors::On});
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return Has("echo") || errors.fatal > 0; }))
+      << ::testing::PrintToString(steps_.events);
+  binder_->router()->evt_Error.UnRegister({&errors, &FatalErrors::On});
+  EXPECT_EQ(errors.fatal, 0);
+  EXPECT_EQ(std::count(steps_.events.begin(), steps_.events.end(), "meta data loaded"), 1);
+  EXPECT_EQ(std::count(steps_.events.begin(), steps_.events.end(), "login 1"), 1);
+  EXPECT_EQ(server_->ReceivedCount(500), 1u);
+  EXPECT_EQ(TMBExternalData::GetHash(dir_ / "data" / "Table.xml"), table);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, FrontE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace
