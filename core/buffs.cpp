@@ -38,8 +38,18 @@ std::vector<TMBSpecialItemBuffInfo>& TMBSpecialItemBuffContainer::GetBuffs() {
 }
 
 void TMBSpecialItemBuffContainer::ApplyBuffValue(int32_t type, float& value) const {
+  Apply(type, value, false);
+}
+
+void TMBSpecialItemBuffContainer::ApplyLiveBuffValue(int32_t type, float& value) const {
+  Apply(type, value, true);
+}
+
+void TMBSpecialItemBuffContainer::Apply(int32_t type, float& value, bool liveOnly) const {
+  const double now = liveOnly ? BuffServerNow() : 0;
   for (const auto& buff : _buffs) {
     if (buff.type != type) continue;
+    if (liveOnly && buff.expireTime <= now) continue;
     const std::optional<float> percent = specialItemValue(buff.itemId);
     if (!percent) continue;
     if (buff.type == SPECIAL_FARM_COOLTIME_PER)

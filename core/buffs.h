@@ -50,10 +50,15 @@ class TMBSpecialItemBuffContainer {
   std::vector<TMBSpecialItemBuffInfo>& GetBuffs();
   // Applies the buffs of `type` to `value` in list order (expired ones too), then floors it.
   void ApplyBuffValue(int32_t type, float& value) const;
+  // The same with only the buffs that still run by the server's clock: for a figure shown as what
+  // something will bring, which an ended buff no longer grows.
+  void ApplyLiveBuffValue(int32_t type, float& value) const;
 
   size_t Count() const { return _buffs.size(); }
 
  private:
+  void Apply(int32_t type, float& value, bool liveOnly) const;
+
   std::vector<TMBSpecialItemBuffInfo> _buffs;
 };
 

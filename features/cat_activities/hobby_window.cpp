@@ -202,7 +202,8 @@ void TMBUIFSWindowCatHobby::AddOrderRow(const TMBCatOrderMetaData& order, int in
     return;
   }
   TMBCatOrderValues v = TMBCatOrderValues::Of(order, cat);
-  cat.buffContainer.ApplyBuffValue(TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER, v.catExp);
+  // What the order will bring: a boost that has ended grows it no more.
+  cat.buffContainer.ApplyLiveBuffValue(TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER, v.catExp);
   using U = TMBGlobalUtil;
   LabelOf(row, "Rewards/Time")->set_text(U::MakeTimeString(state::CountdownSeconds(v.coolTime)));
   // Grown by table rates, a figure may pass any whole type: held to 32 bits, as converting it would be

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/buffs.h"
+#include "core/date_time.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -65,6 +68,33 @@ TEST_F(HobbyWindow, AnOrdersRewardGrownPastWhat32BitsCarryShowsTheMostTheyDo) {
     EXPECT_EQ(w->RowText("Hobby101", "Experience"), "5");
     w->object().Destroy();
   }
+}
+
+// The cat's experience boost counts only while it lasts by the server's clock; one that has run out
+// neither grows the figure nor stays behind to grow a later one.
+TEST_F(HobbyWindow, ACatExperienceBoostCountsOnlyUntilItEnds) {
+  constexpr int32_t kBoost = 1000001;
+  auto values = TMBSpecialItemBuffContainer::specialItemValue.Replace(
+      [](int32_t id) -> std::optional<float> { return id == kBoost ? std::optional(50.0f) : std::nullopt; });
+  constexpr double kNow = 1.7e9;
+  TMBClock::SetSystemTimeSource([] { return kNow; });
+  TMBClock::SetDeltaToServerTime(3600);  // the server an hour ahead of the device
+  const struct {
+    const char* name;
+    double expire;
+    const char* shown;
+  } cases[] = {{"lasting", kNow + 3600 + 60, "15"},
+               {"ended this second", kNow + 3600, "10"},
+               {"ended by the server, not by the device", kNow + 60, "10"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cat_->buffContainer.RemoveBuffs([](const TMBSpecialItemBuffInfo&) { return true; });
+    cat_->buffContainer.AddBuff({kBoost, TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER, c.expire});
+    TMBUIFSWindowCatHobby* w = Open();
+    EXPECT_EQ(w->RowText("Hobby101", "CatExperience"), c.shown);
+    w->object().Destroy();
+  }
+  TMBClock::Reset();
 }
 
 TEST_F(HobbyWindow, ThePresentNamesTheCatFoundAsItShows) {
