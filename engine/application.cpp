@@ -1,5 +1,6 @@
 #include "engine/application.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -70,11 +71,20 @@ fs::path Ensure(const fs::path& path) {
   return path;
 }
 
-// Handlers may call back into Application, so they run on a copy without the lock held.
+// Handlers may call back into Application, so they run on a copy without the lock held. One that an
+// earlier handler removed is skipped: its owner may be gone with it.
 template <typename F, typename... Args>
-void Notify(const HandlerList<F>& list, Args... args) {
-  auto copy = list.items;
-  for (auto& [id, f] : copy) f(args...);
+void Notify(const HandlerList<F>& copy, HandlerList<F> AppState::*live, Args... args) {
+  for (auto& [id, f] : copy.items) {
+    bool registered = false;
+    {
+      std::lock_guard lock(Mutex());
+      const auto& items = (TheAppState().*live).items;
+      registered =
+          std::any_of(items.begin(), items.end(), [id = id](const auto& p) { return p.first == id; });
+    }
+    if (registered) f(args...);
+  }
 }
 
 }  // namespace
@@ -111,7 +121,7 @@ void Application::Quit(int exit_code) {
     s.exit_code = exit_code;
     handlers = s.quit_handlers;
   }
-  Notify(handlers);
+  Notify(handlers, &AppState::quit_handlers);
   // The game's settings reach the disk at quit, as the platform would do.
   if (Settings::HasGame()) Settings::Game().Save();
 }
@@ -145,7 +155,7 @@ void Application::SetPaused(bool paused) {
     s.paused = paused;
     handlers = s.pause_handlers;
   }
-  Notify(handlers, paused);
+  Notify(handlers, &AppState::pause_handlers, paused);
   // A paused app may be killed without a quit.
   if (paused && Settings::HasGame()) Settings::Game().Save();
 }
@@ -164,7 +174,7 @@ void Application::SetFocused(bool focused) {
     s.focused = focused;
     handlers = s.focus_handlers;
   }
-  Notify(handlers, focused);
+  Notify(handlers, &AppState::focus_handlers, focused);
 }
 
 bool Application::IsFocused() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/runtime.h"
@@ -37,6 +38,24 @@ TEST_F(ApplicationTest, NoticesReachComponentsOnceAndQuitIsRecorded) {
   EXPECT_EQ(log, (std::vector<std::string>{"pause", "resume", "blur", "quit"}));
   EXPECT_TRUE(Application::QuitRequested());
   EXPECT_EQ(Application::ExitCode(), 3);
+}
+
+// A notice handler that removes a later one (its owner going with it) spares it that notice too; one
+// it adds hears from the next notice on.
+TEST_F(ApplicationTest, HandlersRemovedDuringANoticeAreNotCalled) {
+  std::vector<std::string> log;
+  int later = 0;
+  const int first = Application::AddPauseHandler([&](bool paused) {
+    log.push_back("first");
+    if (!paused) return;
+    Application::RemovePauseHandler(later);
+    Application::AddPauseHandler([&](bool) { log.push_back("added"); });
+  });
+  later = Application::AddPauseHandler([&](bool) { log.push_back("later"); });
+  Application::SetPaused(true);
+  Application::SetPaused(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "first", "added"}));
+  Application::RemovePauseHandler(first);
 }
 
 TEST_F(ApplicationTest, StandInIdentityAndRecordedAddresses) {
