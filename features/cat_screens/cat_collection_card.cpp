@@ -487,11 +487,16 @@ void TMBUICatCollectionItem::OnClickReward() {
   quests->ReqCompleteQuest(qguid_);
 }
 
-// The reply to a store or a return came: refused, the button takes touches again; taken, the book
-// redraws the card.
+// The reply to a store, a return or a claim came: refused, the button takes touches again; taken, the
+// book redraws the card.
 void TMBUICatCollectionItem::OnPacketReceived(int32_t replyId) {
   if (replyId == kStoreReply) Clickable(storeButton_, true);
   if (replyId == kDeployReply) Clickable(returnButton_, true);
+  if (replyId == M_RpyCompleteQuest::MsgFieldNumber && rewardShown_) {
+    TMBQuestContext* quests = cs::Quests();
+    Clickable(rewardButton_, quests && qguid_ >= 1 && !quests->IsCompleted(rewardQuest_) &&
+                                 quests->IsAllComponentsCompleted(qguid_));
+  }
 }
 
 void TMBUICatCollectionItem::OnCatStored(int64_t cuid) {

@@ -2,7 +2,8 @@
 // player opens it: the bottom menu's collection button (its badge lit by the reward waiting and the
 // new kinds), the population, the tabs' looks, the first level tab's seven cats over two pages with
 // the reward card after the last, the reward claimed (792) and shown claimed; a cat stored from its
-// card (727) and the stored one brought back (729), each asked first and kept by the server.
+// card (727) and the stored one brought back (729), each asked first and kept by the server. A claim
+// the server refuses leaves the reward card to claim again.
 
 #include <algorithm>
 #include <regex>
@@ -11,11 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/subscriptions.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/item_rows.h"
 #include "engine/input.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/font.h"
 #include "engine/ui/rect_transform.h"
@@ -25,6 +29,7 @@
 #include "features/cat_screens/cat_collection_window.h"
 #include "features/quests/quest_context.h"
 #include "protocol/front/network.h"
+#include "protocol/quest.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_windows.h"
@@ -339,6 +344,88 @@ TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBr
   EXPECT_EQ(peers_->GameRequests(kDeploy).size(), 1u);
   EXPECT_EQ(backCat.value("inven", ""), "N") << backCat.dump();
   EXPECT_TRUE(duriBack.store && !duriBack.ret && !duriBack.storeIcon);
+}
+
+// The notice on screen, none while no notice shows.
+TMBUIWindowNotify* ShownNotice() {
+  for (auto* n : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowNotify>(false))
+    if (n->object().active_in_hierarchy()) return n;
+  return nullptr;
+}
+
+// A claim the server refuses leaves the tab's reward card to claim again.
+TEST_F(RunningClient, ARefusedRewardClaimLeavesTheRewardCardToClaimAgain) {
+  RunningDriver run(60 * kFramesASecond);
+  Finger finger;
+  struct Listener : TMBSubscriber {
+    int refusals = 0;
+    void Packet(int32_t id) { refusals += id == M_RpyCompleteQuest::MsgFieldNumber; }
+  } heard;
+  bool clickableAfterRefusal = false;
+  std::string told;
+  auto rewardCard = [] {
+    TMBUIFSWindowCatCollection* book = Book();
+    return book && book->SelectedTabIndex() == 1 && book->PageIndex() == 1 ? book->Card(1) : nullptr;
+  };
+  run.onTimeout = [&] {
+    TMBUICatCollectionItem* reward = rewardCard();
+    return "refusals " + std::to_string(heard.refusals) + ", notice " + (ShownNotice() ? "yes" : "no") +
+           ", card " + (reward ? "yes" : "no") + ", requests " +
+           std::to_string(peers_->GameRequests(kCompleteQuest).size());
+  };
+  run.Add("the book opens on the Lv.1 tab's second page", [&](int) {
+    TMBUIFSWindowCatCollection* book = Book();
+    if (!book) {
+      PressBottomMenuButton(TMBUIGlobalMenuButton_Types::Collection);
+      return false;
+    }
+    if (book->SelectedTabIndex() != 1) {
+      finger.Tap(book->Tab(1));
+      return false;
+    }
+    if (book->PageIndex() != 1) {
+      finger.Tap(book->NextPage());
+      return false;
+    }
+    TMBUICatCollectionItem* reward = rewardCard();
+    if (!reward || !reward->IsRewardCard() || !reward->RewardButton()->interactable()) return false;
+    TMBGlobalBinder::instance()->router()->evt_NetworkPacketReceived.Register({&heard, &Listener::Packet});
+    peers_->SetGameReplyFault(M_RpyCompleteQuest::MsgFieldNumber, M_RpyCompleteQuest::ResultFieldNumber,
+                              static_cast<int64_t>(M_RpyCompleteQuest::Types::Result::RESULT_FAIL_UPDATE));
+    return true;
+  });
+  run.Add("the player claims the reward", [&](int) {
+    TMBUICatCollectionItem* reward = rewardCard();
+    return reward && finger.Tap(reward->RewardButton());
+  });
+  run.Add("the claim on its way takes no second press", [&](int) {
+    TMBUICatCollectionItem* reward = rewardCard();
+    return reward && !reward->RewardButton()->interactable();
+  });
+  run.Add("the server's refusal is told and read", [&](int) {
+    TMBUIWindowNotify* notice = ShownNotice();
+    TMBUICatCollectionItem* reward = rewardCard();
+    if (heard.refusals < 1 || !notice || !reward || !notice->ConfirmControl() ||
+        !notice->ConfirmControl()->interactable())
+      return false;
+    told = notice->Body() ? Plain(notice->Body()->text()) : "?";
+    clickableAfterRefusal = reward->RewardButton()->interactable();
+    return finger.Tap(&notice->ConfirmControl()->object());
+  });
+  run.Add("the player claims again and the claim goes out", [&](int) {
+    if (peers_->GameRequests(kCompleteQuest).size() >= 2) return true;
+    TMBUICatCollectionItem* reward = rewardCard();
+    if (reward && !ShownNotice()) finger.Tap(reward->RewardButton());
+    return false;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_NE(told.find("793"), std::string::npos) << told;
+  EXPECT_TRUE(clickableAfterRefusal) << "nothing was claimed: the card may claim again";
+  EXPECT_EQ(peers_->GameRequests(kCompleteQuest).size(), 2u);
 }
 
 }  // namespace collection_run
