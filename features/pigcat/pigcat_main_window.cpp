@@ -428,9 +428,11 @@ engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> 
     LandShowMoney();
     co_return;
   }
-  // From here the coin carries the money.
-  showMoney_.reset();
-  reward->CreateMoney(pig, deltaMoney, money).TopMost();
+  // From here the coin carries the money. An own feeding's total waits for it, and a reply that names
+  // no change has no coin to fly: its total is written all the same.
+  const bool carriesMoney = std::exchange(showMoney_, std::nullopt).has_value();
+  TMBControllerReward::Option& coin = reward->CreateMoney(pig, deltaMoney, money).TopMost();
+  if (carriesMoney) coin.LandsWithoutIcon();
   reward->CreateBell(pig, deltaBell, bell).TopMost();
   for (const auto& [id, change] : changes)
     if (id == pw::kScissors) reward->CreateScissor(pig, change).TopMost();

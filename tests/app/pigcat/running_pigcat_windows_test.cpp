@@ -3,7 +3,7 @@
 // request is asked, a friend's pushed feed redraws its row without a show, a row is fed from stock and
 // another with gems through the confirmation, the last feed finishes the visit and the collect action
 // brings the next one. A feeding's money is written once, by the show's coin or at once when the list
-// goes first. Between visits a tap on the sign opens the waiting window, whose early start
+// goes first or no coin flies. Between visits a tap on the sign opens the waiting window, whose early start
 // costs the price it shows. At a friend's house the friend's list is asked for and a help-asked row is
 // fed, the player's own visit left as it was, the scissors a feed reply gives show what they add,
 // never a wrapped gain, and its bells' skill bonuses never more than its bells. A reconnect during a
@@ -255,7 +255,8 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
 }
 
 // A feeding's money is written once: by the show's coin while the list stays open, at once when the
-// list goes during the show or before the reply, the show never landing it after.
+// list goes during the show or before the reply, the show never landing it after, and by the show's
+// end when the reply names no change for a coin to carry.
 TEST_F(RunningClient, AFeedingsMoneyIsWrittenOnceWhetherItsShowLandsOrTheListGoesFirst) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("started-fresh"));
   RunningDriver run(60 * kFramesASecond);
@@ -297,15 +298,16 @@ TEST_F(RunningClient, AFeedingsMoneyIsWrittenOnceWhetherItsShowLandsOrTheListGoe
       return true;
     });
   };
-  // A reply of the server's shape for the fed row 1911, carrying `total`.
-  auto reply = [&](int32_t total) {
+  // A reply of the server's shape for the fed row 1911, carrying `total` and, unless told none, the
+  // change to it.
+  auto reply = [&](int32_t total, bool withChange = true) {
     using R = M_RpyFeedPigCat::Types::Result;
     const TMBPigCatComponentEntry* e = OwnEntry(1911);
     if (!e) return false;
     TMBGlobalBinder::instance()->Network()->OnDispatch(M_RpyFeedPigCat::CreateBuilder()
                                                            .SetResult(R::RESULT_SUCCESS)
                                                            .SetMoney(total)
-                                                           .SetDeltaMoney(total - money())
+                                                           .SetDeltaMoney(withChange ? total - money() : 0)
                                                            .SetComponent(PigCatComponent::CreateBuilder()
                                                                              .SetPcguid(e->pcguid)
                                                                              .SetItemid(e->itemid)
@@ -316,7 +318,7 @@ TEST_F(RunningClient, AFeedingsMoneyIsWrittenOnceWhetherItsShowLandsOrTheListGoe
                                                            .Build());
     return true;
   };
-  Outcome gone, shown, closedDuring;
+  Outcome gone, shown, closedDuring, noChange;
 
   run.Add("the visit's products have come", [&](int) {
     TMBGlobalPigCatContainer* pig = PigCats();
@@ -361,6 +363,16 @@ TEST_F(RunningClient, AFeedingsMoneyIsWrittenOnceWhetherItsShowLandsOrTheListGoe
     return w->ShowRunning() && PressShown(w->CloseButton());
   });
   settle(closedDuring);
+  openList("the list opened once more");
+  run.Add("a feed reply that names no change to the money it carries", [&](int) {
+    TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
+    if (!w || w->ShowRunning()) return false;
+    noChange.total = money() + 1000;
+    if (!reply(noChange.total, false)) return false;
+    noChange.heldAtReply = money() == noChange.total;
+    return w->ShowRunning();
+  });
+  settle(noChange);
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
@@ -373,7 +385,8 @@ TEST_F(RunningClient, AFeedingsMoneyIsWrittenOnceWhetherItsShowLandsOrTheListGoe
   };
   for (const Case& c :
        {Case{"the list gone before the reply", gone, true}, Case{"the show lands its coin", shown, false},
-        Case{"the list closed during the show", closedDuring, false}}) {
+        Case{"the list closed during the show", closedDuring, false},
+        Case{"the reply names no change, so no coin flies", noChange, false}}) {
     EXPECT_TRUE(c.o.held) << c.what;
     EXPECT_EQ(c.o.writes, 1) << c.what;
     EXPECT_EQ(c.o.heldAtReply, c.heldAtReply) << c.what;
