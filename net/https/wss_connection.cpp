@@ -19,8 +19,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/base/hash.h"
 #include "engine/base/host.h"
@@ -155,6 +159,11 @@ bool TlsStream::Wait(short events, Deadline until) {
   }
 }
 
+TlsStream::Resolver& TlsStream::HostResolver() {
+  static Resolver resolver;
+  return resolver;
+}
+
 void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSeconds,
                         const engine::CancellationToken& cancel) {
   // TLS writes go through write(2): a peer that has gone must be an error, not a fatal signal.
@@ -168,11 +177,46 @@ void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSecon
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res)
-    throw IoError("No such host is known: " + host);
-  std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(res, freeaddrinfo);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  // The resolver can block for long (no network, a DNS server gone) and nothing interrupts it, so it
+  // runs on a thread of its own: the deadline and the cancellation end the wait, and a late answer is
+  // released by that thread.
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int rc = EAI_FAIL;
+    addrinfo* result = nullptr;
+    ~Lookup() {
+      if (result) freeaddrinfo(result);
+    }
+  };
+  auto lookup = std::make_shared<Lookup>();
+  const auto run = [lookup, resolve = HostResolver(), host, service = std::to_string(port), hints] {
+    addrinfo* out = nullptr;
+    const int rc = resolve ? resolve(host, service, hints, &out)
+                           : getaddrinfo(host.c_str(), service.c_str(), &hints, &out);
+    std::lock_guard lock(lookup->mutex);
+    lookup->rc = rc;
+    lookup->result = out;
+    lookup->finished = true;
+    lookup->done.notify_all();
+  };
+  try {
+    std::thread(run).detach();
+  } catch (const std::system_error&) {
+    run();  // no thread to be had: looked up here, as before
+  }
+  {
+    std::unique_lock lock(lookup->mutex);
+    while (!lookup->finished) {
+      if (cancel.IsCancellationRequested() || canceled_ || std::chrono::steady_clock::now() >= deadline)
+        throw engine::OperationCanceledError();
+      lookup->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+  }
+  addrinfo* res = lookup->result;  // the lookup keeps it until this opening lets go of it
+  if (lookup->rc != 0 || !res) throw IoError("No such host is known: " + host);
   std::string lastError = "connection failed";
   for (addrinfo* a = res; a; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);

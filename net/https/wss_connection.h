@@ -21,6 +21,7 @@
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct x509_st X509;
+struct addrinfo;
 
 namespace tmb {
 
@@ -64,6 +65,11 @@ class TlsStream : public ByteStream {
 
   void Connect(const std::string& host, int port, double timeoutSeconds,
                const engine::CancellationToken& cancel);
+  // How Connect looks a host name up: getaddrinfo(3) when empty (tests put a resolver of their own).
+  // Its result is released with freeaddrinfo.
+  using Resolver = std::function<int(const std::string& host, const std::string& port, const addrinfo& hints,
+                                     addrinfo** out)>;
+  static Resolver& HostResolver();
   // Handshake with SNI for `host`; returns the leaf certificate's DER and the validation findings. Without
   // `roots` the system's roots are not read, and the chain is always found in error (for a pinned peer,
   // whose own certificate is the check).

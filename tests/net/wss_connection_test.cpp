@@ -1,12 +1,15 @@
 #include "net/https/wss_connection.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "engine/base/hash.h"
@@ -449,6 +452,66 @@ TEST(WssConnection, ASilentPeerEndsTheOpeningOnItsOwn) {
   ::close(listener);
   ASSERT_TRUE(ended);
   EXPECT_EQ(opening.get(), "cancelled");
+}
+
+// The host name is looked up off the opening's thread: a resolver that does not answer (no network,
+// a DNS server gone) must not hold the opening past its deadline or its cancellation, nor a session
+// that disposes its channel and waits for the loop.
+TEST(WssConnection, AHostLookupThatHangsEndsWithTheOpening) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    bool WaitEntered() {
+      std::unique_lock lock(mutex);
+      return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
+    }
+    void Open() {
+      std::lock_guard lock(mutex);
+      open = true;
+      changed.notify_all();
+    }
+  };
+  struct Case {
+    const char* name;
+    bool cancel;
+    double timeout;
+  };
+  const Case cases[] = {{"cancelled", true, 30}, {"timed out", false, 0.3}};
+  const TlsStream::Resolver saved = TlsStream::HostResolver();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gate = std::make_shared<Gate>();
+    TlsStream::HostResolver() = [gate](const std::string&, const std::string& port, const addrinfo& hints,
+                                       addrinfo** out) {
+      std::unique_lock lock(gate->mutex);
+      gate->entered = true;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return gate->open; });
+      return ::getaddrinfo("127.0.0.1", port.c_str(), &hints, out);
+    };
+    engine::CancellationTokenSource cancel;
+    auto opening = std::async(std::launch::async, [&] {
+      try {
+        ZuroveWssConnection::Open("wss://realtime.example:9/api/v1/realtime", "t", "", 0, cancel.Token(),
+                                  c.timeout);
+      } catch (const engine::OperationCanceledError&) {
+        return std::string("cancelled");
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+      return std::string("opened");
+    });
+    const bool looking = gate->WaitEntered();
+    if (c.cancel) cancel.Cancel();
+    const bool ended = opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    gate->Open();  // frees a lookup still waiting so that the test can end either way
+    EXPECT_TRUE(looking);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(opening.get(), "cancelled");
+  }
+  TlsStream::HostResolver() = saved;
 }
 
 }  // namespace
