@@ -128,6 +128,8 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   bool IsAllComponentsCompleted(int64_t qguid) const;
   int32_t NumCompletedComponents(int64_t qguid) const;
   bool IsTimeQuestCompleted(int32_t questId) const;
+  // The quest's completion was asked for and is still awaited.
+  bool CompletionRequested(int32_t questId) const { return _requestedCompleteQuests.count(questId) != 0; }
   int32_t WorkshopLevel() const { return _workshopLevel; }
   void _fill(int32_t level) { _workshopLevel = level; }
   std::vector<int32_t> Completed() const;

@@ -237,6 +237,7 @@ void TMBControllerTutorial::Awake() {
   subscriptions_.On(r.evt_QuestListLoadingEnded, this, &T::OnQuestListLoadingEnded);
   subscriptions_.On(r.evt_ReconnectStarted, this, &T::OnReconnectStarted);
   subscriptions_.On(r.evt_SessionRestored, this, &T::OnSessionRestored);
+  subscriptions_.On(r.evt_NetworkPacketReceived, this, &T::OnPacketReceived);
   subscriptions_.On(r.evt_GameObjectTouched, this, &T::OnGameObjectTouched);
   subscriptions_.On(r.evt_TutorialUIButtonClicked, this, &T::OnUIButtonClick);
   subscriptions_.On(r.evt_RewardWorkDone, this, &T::OnRewardWorkDone);
@@ -561,7 +562,58 @@ void TMBControllerTutorial::_settleStartsBeforeCut() {
   StartNowDoingTutorial();
 }
 
+void TMBControllerTutorial::OnPacketReceived(int32_t replyId) {
+  if (replyId != msgid::M_RpyCompleteQuest || _finished || !_current.IsAvailable() || !_current.Completed())
+    return;
+  TMBQuestContext* quests = TutorialQuests();
+  // Still awaited (the reply was another quest's), or done: nothing to settle.
+  if (!quests || quests->CompletionRequested(_current.QuestId) || quests->IsCompleted(_current.QuestId))
+    return;
+  // Refused: the quest may be held out of date (done elsewhere), so the server's list settles it. A
+  // second refusal in a row leaves a played step to ask again at its next key, and asks nothing by
+  // itself, so that a completion the server keeps refusing is not asked in a loop.
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  TMBNetwork* network = b ? b->Network() : nullptr;
+  if (!_relistedAfterCompletionRefusal && network) {
+    _relistedAfterCompletionRefusal = true;
+    network->ReqGetQuestList();
+  } else if (_begunQuest == _current.QuestId) {
+    _current.Reopen();
+  }
+}
+
+void TMBControllerTutorial::_settleUnansweredCompletion() {
+  TMBQuestContext* quests = TutorialQuests();
+  if (_finished || !quests || !_current.IsAvailable() || !_current.Completed() ||
+      quests->CompletionRequested(_current.QuestId))
+    return;
+  const int32_t id = _current.QuestId;
+  if (quests->IsCompleted(id)) {
+    const auto done = Quest::CreateBuilder().SetQguid(_current.Qguid).SetQuestid(id).SetComplete("Y").Build();
+    OnQuestComplete(done.get());
+    return;
+  }
+  if (quests->IsNowDoing(id)) {
+    _current.Qguid = quests->FindQGuid(id);
+    if (_begunQuest == id) {
+      _current.Reopen();
+      return;
+    }
+    _current.Reset();
+    StartNowDoingTutorial();
+    return;
+  }
+  // The server holds it neither running nor done: the tutorial goes on from what it holds.
+  _endTutorial();
+  if (_checkAllComplete(false)) return;
+  _checkTriggers();
+  StartNowDoingTutorial();
+}
+
 void TMBControllerTutorial::OnQuestListLoadingEnded() {
+  // The list tells what became of a completion no longer awaited (refused, or lost with a dropped
+  // connection, whose marks the list's request cleared).
+  _settleUnansweredCompletion();
   if (_awaitingCutRelist && !_finished) {
     _awaitingCutRelist = false;
     _awaitingRelist = false;
@@ -960,6 +1012,7 @@ void TMBControllerTutorial::OnQuestComplete(const Quest* quest) {
   if (!quest) return;
   const int32_t id = quest->Questid();
   if (id == _current.QuestId && id != 0) {
+    _relistedAfterCompletionRefusal = false;
     _endTutorial();
     const TMBQuestCollection* collection = TMBQuestCollection::instance();
     const TMBQuestItem* def = collection ? collection->Get(id) : nullptr;

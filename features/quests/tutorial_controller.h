@@ -95,6 +95,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
     bool AllDone();
     // The quest is to be completed without its steps being played.
     void MarkCompleted() { _completed = true; }
+    // The completion asked for was refused: the step asks again at its next key.
+    void Reopen() { _completed = false; }
     void Reset();
     bool IsAvailable() const { return QuestId != 0; }
     bool Completed() const { return _completed; }
@@ -146,6 +148,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void OnQuestListLoadingEnded();
   void OnReconnectStarted();
   void OnSessionRestored();
+  // A reply was handled: a refused completion of the current quest is settled by the server's list.
+  void OnPacketReceived(int32_t replyId);
   void _settleStartsBeforeCut();
   // Asks for every tutorial quest that is free and whose trigger holds; true when it asked for any.
   bool _checkTriggers();
@@ -276,6 +280,9 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void _achiveDelay4();
   void _achiveDragAndDelay();
   void _reqStartQuest(int32_t questId, int32_t components);
+  // The current quest's completion is no longer awaited: done on the server, it ends as its reply would
+  // have it; still running, it asks again (a step played, at its next key; one passed over, at once).
+  void _settleUnansweredCompletion();
   void _walkForwardTo(const std::string& key);
   void OnRewardWorkDone(TMBFurnitureBase* furniture);
   void OnCatWorkingCompleted(TMBCatAI* cat, TMBFurnitureBase* furniture);
@@ -340,6 +347,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   bool _awaitingCutRelist = false;
   // A refused start asks the server's quest list once until a start goes through.
   bool _relistedAfterRefusal = false, _awaitingRelist = false;
+  // Likewise for a refused completion, until a completion goes through.
+  bool _relistedAfterCompletionRefusal = false;
   std::vector<std::shared_ptr<engine::ResourceRequest>> preloads_;
 };
 
