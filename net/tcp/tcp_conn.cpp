@@ -2,9 +2,11 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <utility>  // before Asio: its headers miss it on this compiler
@@ -52,11 +54,16 @@ TCPConn::~TCPConn() {
   if (impl_->worker.joinable()) impl_->worker.join();
 }
 
+namespace {
+// How long a write waits for the peer to take more bytes before the connection counts as lost.
+constexpr int kSendTimeoutMs = 10;
+}  // namespace
+
 static void ApplySocketSettings(tcp::socket& s) {
   boost::system::error_code ec;
   s.set_option(tcp::no_delay(true), ec);
   s.set_option(asio::socket_base::send_buffer_size(0), ec);
-  timeval tv{0, 10 * 1000};
+  timeval tv{0, kSendTimeoutMs * 1000};
   ::setsockopt(s.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
@@ -221,9 +228,33 @@ void TCPConn::Write(uint8_t* data, int offset, int len) {
   std::lock_guard lock(mutex_);
   auto sock = impl_->client;
   if (!sock || !impl_->socketConnected || !sock->is_open() || len <= 0) return;
-  boost::system::error_code ec;
-  asio::write(*sock, asio::buffer(data + offset, static_cast<size_t>(len)), ec);
-  if (ec) {
+  // Not asio::write: once a read is under way the socket is non-blocking inside asio, and its
+  // synchronous write then waits without end for a peer that takes nothing (a dead link fills the
+  // buffers), holding the frame and this lock. The send time-out bounds each wait for progress.
+  const int fd = sock->native_handle();
+  const uint8_t* p = data + offset;
+  size_t left = static_cast<size_t>(len);
+  bool failed = false;
+  while (left > 0) {
+    const ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd w{fd, POLLOUT, 0};
+      int ready;
+      do {
+        ready = ::poll(&w, 1, kSendTimeoutMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0) continue;  // room again, or an error the next send reports
+    }
+    failed = true;
+    break;
+  }
+  if (failed) {
     // No read may be outstanding (a handler inside Update() writing): report the end from here.
     CloseClientLocked();
     if (!triggerDisconnect_) lostUnreported_ = true;

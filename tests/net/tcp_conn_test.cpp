@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <future>
 #include <numeric>
 #include <thread>
 #include <utility>  // before Asio: its headers miss it on this compiler
@@ -457,6 +458,25 @@ TEST(TcpConn, AWriteFailingInsideAHandlerIsReported) {
   EXPECT_FALSE(s.conn.Connected());
   for (int i = 0; i < 5; ++i) s.conn.Update();
   EXPECT_EQ(s.disconnects, 1);
+}
+
+// A server that stops taking bytes fills the send buffers: a write must then give up after the send
+// time-out and end the connection, not hold the frame (and the connection's lock) until the peer
+// reads again, which on a dead mobile link is when TCP itself gives up, minutes later.
+TEST(TcpConn, AWriteThePeerDoesNotTakeGivesUpAndEndsTheConnection) {
+  Session s(true);
+  s.Open(500, {});
+  const std::vector<uint8_t> big(1 << 20, 0x5A);
+  auto writing = std::async(std::launch::async, [&] {
+    // 64 MiB in all, more than the buffers of both ends hold; the writes stop once one has failed.
+    for (int i = 0; i < 64 && s.disconnects == 0; ++i) s.conn.SendMsg(502, big);
+  });
+  const bool returned = writing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  s.server.Close();  // frees a write still blocked so that the test can end either way
+  writing.get();
+  ASSERT_TRUE(returned) << "the write waited for a peer that took nothing";
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.disconnects == 1; }));
+  EXPECT_FALSE(s.conn.Connected());
 }
 
 // A Disconnect() before the connect was reported (under way, connected and not yet told, or up and still
