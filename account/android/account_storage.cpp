@@ -107,7 +107,11 @@ std::optional<std::string> AccountStorage::read() {
   auto blob = ReadFile(data_path_);
   if (!blob) return std::nullopt;
   auto key = LoadKey(false);
-  if (key.empty() || blob->size() < 4 + kNonceSize + kTagSize || blob->compare(0, 4, kMagic) != 0)
+  // Keys stay on the device they were made on, while the files can come back from a backup on
+  // another: a record without its key can never be read, so nothing is stored. Failing instead would
+  // fail every start; the next write stores the record afresh under a new key.
+  if (key.empty()) return std::nullopt;
+  if (blob->size() < 4 + kNonceSize + kTagSize || blob->compare(0, 4, kMagic) != 0)
     throw AndroidException("javax.crypto.AEADBadTagException: unreadable record");
   const auto* nonce = reinterpret_cast<const unsigned char*>(blob->data() + 4);
   const auto* cipher = nonce + kNonceSize;

@@ -331,5 +331,25 @@ TEST(Vault, SlotRules) {
   std::filesystem::remove_all(dir);
 }
 
+// Keys never travel with a backup: files brought back on another device hold a record no key here
+// opens. It is nothing stored rather than a slot that fails every start (the game could never be
+// entered again); the next write stores afresh under a new key.
+TEST(Vault, ARecordWhoseKeyIsGoneReadsAsNothingStored) {
+  auto dir = test::MakeTempDir();
+  android::AndroidContext::SetCurrent(android::AndroidContext{dir / "files", dir / "keys"});
+  MobileAccountVault vault(dir / "persist");
+  const std::string scope = secret::Sha256Hex("scope");
+  const std::string record = std::string("{\"refresh\":\"") + secret::NewProof() + "\"}";
+  vault.Open(scope)->Write(record);
+  std::filesystem::remove(dir / "keys" / "vyx_account.key");
+  auto slot = vault.Open(scope);
+  EXPECT_EQ(slot->Read(), std::nullopt);
+  slot->Write(record);
+  EXPECT_EQ(slot->Read(), record);
+  slot->Dispose();
+  android::AndroidContext::SetCurrent(std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tmb::vyx
