@@ -79,13 +79,14 @@ int32_t HeldCount(int32_t itemId) {
   return item ? item->cnt : 0;
 }
 
-// The product's work time on this farm: a boost working on it shortens it. The boost's rate is the
-// item table's: a time it stretches past 32 bits is held to them, as converting it would be undefined.
+// The product's work time on this farm: a boost still working on it shortens it. The boost's rate is
+// the item table's: a time it stretches past 32 bits is held to them, as converting it would be
+// undefined.
 int32_t WorkTime(const TMBFurnitureFarm& farm, const TMBProductMetaData& product) {
   float time = static_cast<float>(product.coolTime);
   if (farm.derivedProperty)
-    farm.derivedProperty->buffContainer.ApplyBuffValue(TMBSpecialItemBuffContainer::SPECIAL_FARM_COOLTIME_PER,
-                                                       time);
+    farm.derivedProperty->buffContainer.ApplyLiveBuffValue(
+        TMBSpecialItemBuffContainer::SPECIAL_FARM_COOLTIME_PER, time);
   return TMBWhole32(time);
 }
 

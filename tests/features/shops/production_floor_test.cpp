@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/buffs.h"
+#include "core/date_time.h"
 #include "core/text.h"
 #include "data/state/house_records.h"
 #include "data/tables/item_rows.h"
@@ -131,6 +134,39 @@ TEST_F(ProductionFloorTest, ACardsWorkTimeWithTheFarmsBoostIsHeldTo32Bits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
     rate = c.rate;
+    ASSERT_TRUE(floor_->ShowProduction(page_, nullptr, farm_, 1, nullptr));
+    const TMBKilnUIShopFloor::Card* card = CardOfRow(0);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->time.get(), nullptr);
+    EXPECT_EQ(card->time->text(), c.shown);
+  }
+}
+
+// A farm's boost shortens the time a card shows only while it lasts by the server's clock.
+TEST_F(ProductionFloorTest, ACardsWorkTimeIsShortenedOnlyByARunningBoost) {
+  constexpr int32_t kBoost = 11000101;
+  auto values = TMBSpecialItemBuffContainer::specialItemValue.Replace(
+      [](int32_t id) -> std::optional<float> { return id == kBoost ? std::optional(50.0f) : std::nullopt; });
+  constexpr double kNow = 1.7e9;
+  struct ClockReset {
+    ~ClockReset() { TMBClock::Reset(); }
+  } clockReset;
+  TMBClock::SetSystemTimeSource([] { return kNow; });
+  TMBClock::SetDeltaToServerTime(3600);  // the server an hour ahead of the device
+  products_[0].coolTime = 600;
+  TMBLocalization::SetTable({{"RemainTimeOverMin", "{0}m"}});
+  const struct {
+    const char* name;
+    double expire;
+    const char* shown;
+  } cases[] = {{"running", kNow + 3600 + 60, "5m"},
+               {"ended this second", kNow + 3600, "10m"},
+               {"ended by the server, not by the device", kNow + 60, "10m"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    farm_->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+    farm_->derivedProperty->buffContainer.AddBuff(
+        {kBoost, TMBSpecialItemBuffContainer::SPECIAL_FARM_COOLTIME_PER, c.expire});
     ASSERT_TRUE(floor_->ShowProduction(page_, nullptr, farm_, 1, nullptr));
     const TMBKilnUIShopFloor::Card* card = CardOfRow(0);
     ASSERT_NE(card, nullptr);
