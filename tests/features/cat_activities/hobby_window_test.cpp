@@ -77,6 +77,9 @@ TEST_F(HobbyWindow, ACatExperienceBoostCountsOnlyUntilItEnds) {
   auto values = TMBSpecialItemBuffContainer::specialItemValue.Replace(
       [](int32_t id) -> std::optional<float> { return id == kBoost ? std::optional(50.0f) : std::nullopt; });
   constexpr double kNow = 1.7e9;
+  struct ClockReset {
+    ~ClockReset() { TMBClock::Reset(); }
+  } clockReset;
   TMBClock::SetSystemTimeSource([] { return kNow; });
   TMBClock::SetDeltaToServerTime(3600);  // the server an hour ahead of the device
   const struct {
@@ -94,7 +97,6 @@ TEST_F(HobbyWindow, ACatExperienceBoostCountsOnlyUntilItEnds) {
     EXPECT_EQ(w->RowText("Hobby101", "CatExperience"), c.shown);
     w->object().Destroy();
   }
-  TMBClock::Reset();
 }
 
 TEST_F(HobbyWindow, ThePresentNamesTheCatFoundAsItShows) {
