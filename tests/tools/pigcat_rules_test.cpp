@@ -110,8 +110,25 @@ TEST_F(PigCatRulesTest, APlanIsCheckedAgainstTheTableAndItsSplitAndPricedByTheSe
   EXPECT_EQ(ok->PigcatBell(), 24);
   ASSERT_EQ(ok->ComponentCount(), 4);
   EXPECT_NE(ok->ComponentList()[0]->Pcguid(), ok->ComponentList()[1]->Pcguid());
-  // And to less than a visit behind.
+  // And to less than a visit behind, for a player with no visit planned yet.
+  rules_.SetOwn({});
   EXPECT_NEAR(Propose(-1e9, 5, {{2000001, 2}})->PigcatExpireTime(), kStart + 1 - kVisit, kClockSlack);
+}
+
+// A planned visit comes at its time or for gems: it is planned anew only once its whole visit went by
+// unseen.
+TEST_F(PigCatRulesTest, APlannedVisitIsPlannedAnewOnlyOnceItsWholeVisitWentByUnseen) {
+  using R = M_RpySettingPigCat::Types::Result;
+  ASSERT_EQ(Propose(kCool, 5, {{2000001, 2}})->Result(), R::RESULT_SUCCESS);
+  const double arrival = rules_.Own().expireTime;
+  EXPECT_EQ(Propose(1 - kVisit, 5, {{2000001, 2}})->Result(), R::RESULT_FAIL_NOT_ENOUGH_CONDITION)
+      << "while it waits";
+  farms_->Advance(kCool + kClockSlack);
+  EXPECT_EQ(Propose(1 - kVisit, 5, {{2000001, 2}})->Result(), R::RESULT_FAIL_NOT_ENOUGH_CONDITION)
+      << "while it is due";
+  EXPECT_EQ(rules_.Own().expireTime, arrival);
+  farms_->Advance(kVisit);
+  EXPECT_EQ(Propose(-100, 5, {{2000001, 2}})->Result(), R::RESULT_SUCCESS) << "once its visit went by";
 }
 
 // The table's bell rate may be any number: a plan's bells, a part's and their sum, are held to what 32

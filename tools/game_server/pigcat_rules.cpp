@@ -281,7 +281,11 @@ MsgPtr<M_RpySettingPigCat> PigCatRules::Plan(const M_ReqSettingPigCat& req) {
   std::lock_guard lock(mutex_);
   auto b = M_RpySettingPigCat::CreateBuilder();
   const bool running = (own_.state == "S" && now < own_.expireTime) || own_.state == "C";
-  if (running || rooms < EntranceRoomCount) return b.SetResult(R::RESULT_FAIL_NOT_ENOUGH_CONDITION).Build();
+  // A planned visit is waited for, or started for gems, until its whole visit has gone by unseen: a plan
+  // anew before that would bring it early for nothing.
+  const bool planned = own_.state == "W" && own_.expireTime > 0 && now < own_.expireTime + visit_;
+  if (running || planned || rooms < EntranceRoomCount)
+    return b.SetResult(R::RESULT_FAIL_NOT_ENOUGH_CONDITION).Build();
   auto plan = CheckPlan(PlanItems(req));
   if (!plan) return b.SetResult(R::RESULT_FAIL_INVALID_ARGUMENT).Build();
   if (plan->second != req.Bell()) return b.SetResult(R::RESULT_FAIL_INVALID_BELL).Build();
