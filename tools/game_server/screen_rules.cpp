@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/state/records.h"
 #include "net/dataupdate.tmb.h"
 #include "net/server.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -36,7 +37,8 @@ void ScreenRules::GainExperience(int32_t points) {
   if (points <= 0 || !cats_ || !farms_) return;
   std::lock_guard lock(mutex_);
   CatRules::Player player = cats_->PlayerNow();
-  player.exp += points;
+  // Held at what 32 bits carry: the client takes the total as its own.
+  player.exp = TMBBalanceSum(player.exp, points);
   cats_->SetPlayer(player);
   // The level follows the experience; what the farms allow follows the level.
   farms_->SetPlayer(std::max(farms_->Level(), LevelFor(player.exp)), farms_->Money(), farms_->Cash());
