@@ -128,5 +128,27 @@ TEST(GardenRulesTest, HeartsComeBackOnePerHeartTimeUpToTheMaximum) {
   EXPECT_EQ(none.HeartsNow().heart, 1) << "a heart time of 0 brings no hearts";
 }
 
+// Full, no heart is coming; a heart spent long after starts its own time.
+TEST(GardenRulesTest, AHeartSpentLongAfterTheHeartsFilledComesBackAfterAHeartTime) {
+  double now = 1000;
+  int32_t heart = 4;
+  GardenRules::Purse purse;
+  purse.heart = [&heart] { return heart; };
+  purse.maxHeart = [] { return 5; };
+  purse.addHeart = [&heart](int32_t d) { heart += d; };
+  GardenRules g([&now] { return now; }, std::move(purse));
+  g.SetHearts({4, 5, 600, 0});
+  EXPECT_EQ(g.HeartsNow().coolTime, 1600);
+  now = 1600;
+  const GardenRules::Hearts full = g.HeartsNow();
+  EXPECT_EQ(full.heart, 5);
+  EXPECT_EQ(full.coolTime, 0) << "no heart is coming";
+  now = 10000;
+  heart = 4;
+  const GardenRules::Hearts spent = g.HeartsNow();
+  EXPECT_EQ(spent.heart, 4);
+  EXPECT_EQ(spent.coolTime, 10600);
+}
+
 }  // namespace
 }  // namespace tmb::loopback

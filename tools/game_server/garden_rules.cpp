@@ -113,6 +113,8 @@ void GardenRules::RefillLocked(double now) {
     if (purse_.addHeart) purse_.addHeart(1);
     h.coolTime += h.heartTime;
   }
+  // Full, no heart is coming: one spent later starts its own time rather than one long run out.
+  if (h.heart >= h.maxHeart) h.coolTime = 0;
 }
 
 GardenRules::Hearts GardenRules::HeartsNow() {
