@@ -462,7 +462,9 @@ void TMBControllerTutorial::_reqStartQuest(int32_t questId, int32_t components) 
   TMBNetwork* network = b ? b->Network() : nullptr;
   if (!network) return;
   network->ReqStartQuest(questId, components);
-  _requestedStarts.insert(questId);
+  // A start that did not go out (no connection) is answered by nobody: unmarked, the next trigger
+  // check asks again rather than wait for the run's end.
+  if (network->LastSendWentOut()) _requestedStarts.insert(questId);
 }
 
 bool TMBControllerTutorial::_checkTriggers() {

@@ -1,6 +1,7 @@
-// A tutorial quest whose completion the server refuses: the tutorial is not left on a step that asks no
-// more. The server's list is asked for; a quest it holds done ends as its completion would, and one it
-// holds running keeps its last step on screen, whose next key asks for the completion again.
+// The tutorial's requests that come to nothing are asked again rather than left waiting for a reply. A
+// completion the server refuses is settled by the server's list: a quest it holds done ends as its
+// completion would, and one it holds running keeps its last step on screen, whose next key asks again.
+// A start sent while the connection is down is asked again at the next trigger check.
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,20 @@
 namespace tmb {
 // Declared beside the containers.
 void InstallPlayerStateSeams();
-namespace tutorial_completion_test {
+namespace tutorial_requests_test {
 namespace {
 
 constexpr const char* kQuests = R"(<Quests>
   <quest id="3008160" title="one step"><components>
     <component><completes><condition><true arg1="@TutoTouch"/></condition></completes></component>
   </components></quest>
+  <quest id="3008161" title="triggered">
+    <triggers auto="false"><condition><ge arg1="False" arg2="-1"/></condition></triggers><components>
+    <component><completes><condition><true arg1="@TutoTouch"/></condition></completes></component>
+  </components></quest>
 </Quests>)";
 
-constexpr int32_t kQuest = 3008160;
+constexpr int32_t kQuest = 3008160, kTriggered = 3008161;
 constexpr int64_t kQguid = 8160;
 
 struct Ended : TMBSubscriber {
@@ -44,11 +49,11 @@ struct Ended : TMBSubscriber {
   void On() { ++n; }
 };
 
-class TutorialCompletion : public ::testing::Test {
+class TutorialRequests : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Application::Reset();
-    dir_ = testing::UseQuestTableFolder("tutorial-completion", kQuests);
+    dir_ = testing::UseQuestTableFolder("tutorial-requests", kQuests);
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
@@ -93,7 +98,7 @@ class TutorialCompletion : public ::testing::Test {
   Ended ended_;
 };
 
-TEST_F(TutorialCompletion, ARefusedCompletionIsSettledByTheServersList) {
+TEST_F(TutorialRequests, ARefusedCompletionIsSettledByTheServersList) {
   const struct {
     const char* server;  // the quest as the server's list holds it
     bool done;
@@ -132,6 +137,23 @@ TEST_F(TutorialCompletion, ARefusedCompletionIsSettledByTheServersList) {
   }
 }
 
+TEST_F(TutorialRequests, AStartSentWithoutAConnectionIsAskedAgainAtTheNextTriggerCheck) {
+  TMBGlobalBinder::instance()->QuestVariables()->SetAvailable(true);
+  // The first quest is done: only the triggered one is free.
+  context_->_addCompleted(Record("Y"));
+  front_.connected = false;
+  tutorial_->_checkTriggers();
+  ASSERT_EQ(front_.Count(msgid::M_ReqStartQuest), 1u);
+  EXPECT_FALSE(tutorial_->StartRequested(kTriggered))
+      << "no reply is awaited for a start that did not go out";
+  front_.connected = true;
+  tutorial_->_checkTriggers();
+  EXPECT_EQ(front_.Count(msgid::M_ReqStartQuest), 2u);
+  EXPECT_TRUE(tutorial_->StartRequested(kTriggered));
+  tutorial_->_checkTriggers();
+  EXPECT_EQ(front_.Count(msgid::M_ReqStartQuest), 2u) << "one that went out is asked once";
+}
+
 }  // namespace
-}  // namespace tutorial_completion_test
+}  // namespace tutorial_requests_test
 }  // namespace tmb
