@@ -117,6 +117,21 @@ TEST_F(CatRulesTest, AFurTuftIsPaidOnceAndADayHasOnlySoMany) {
   EXPECT_EQ(farms_->Money(), 1000 + (CatRules::kMaxFurTufts + 2) * CatRules::kFurMoney);
 }
 
+TEST_F(CatRulesTest, AClientSignedInAnewNumbersItsTuftsAfreshWithinTheDaysPay) {
+  for (int64_t n = 0; n < 3; ++n) ASSERT_EQ(Interact(n, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
+  // The player starts the game again the same day: its tufts are numbered from 0 once more.
+  cats_.ClientSignedIn();
+  EXPECT_EQ(Interact(0, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
+  EXPECT_EQ(Interact(0, 7)->Result(), CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT)
+      << "within one run a number is paid once";
+  for (int64_t n = 1; n < CatRules::kMaxFurTufts - 3; ++n)
+    ASSERT_EQ(Interact(n, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
+  // The day's pay counts the tufts of every run.
+  cats_.ClientSignedIn();
+  EXPECT_EQ(Interact(0, 7)->Result(), CatInteractResult::RESULT_FAIL_COOL_TIME);
+  EXPECT_EQ(farms_->Money(), 1000 + CatRules::kMaxFurTufts * CatRules::kFurMoney);
+}
+
 TEST_F(CatRulesTest, AnOrderNeedsItsKindItsLevelItsHeartsAndAPlacedAppliance) {
   struct Case {
     int64_t cguid;

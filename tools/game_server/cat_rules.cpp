@@ -160,6 +160,11 @@ int32_t CatRules::LevelFor(int32_t catId, int32_t exp) const {
   return level;
 }
 
+void CatRules::ClientSignedIn() {
+  std::lock_guard lock(mutex_);
+  cleanedTufts_.clear();
+}
+
 MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
   const double now = farms_->Now();
   std::lock_guard lock(mutex_);
@@ -169,18 +174,19 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
   const int32_t type = req.InteractType();
   int32_t deltaExp = 0, deltaMoney = 0, deltaHeart = 0;
   if (type == kFurTuft) {
-    // The tufts are numbered by the client: each number is paid once, and a day has only so many. A
-    // new day starts both afresh, as the client numbers its tufts anew each time it starts.
+    // The tufts are numbered by the client, from 0 each time it starts: a number is paid once in a
+    // run, and a day, whatever its runs, pays only so many.
     const int64_t day = static_cast<int64_t>(std::floor(now / 86400));
     if (day != tuftDay_) {
       tuftDay_ = day;
+      tuftsPaid_ = 0;
       cleanedTufts_.clear();
     }
     if (req.Cguid() < 0 || req.Itemid() != 0 || cleanedTufts_.count(req.Cguid()))
       return fail(CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
-    if (static_cast<int32_t>(cleanedTufts_.size()) >= kMaxFurTufts)
-      return fail(CatInteractResult::RESULT_FAIL_COOL_TIME);
+    if (tuftsPaid_ >= kMaxFurTufts) return fail(CatInteractResult::RESULT_FAIL_COOL_TIME);
     cleanedTufts_.insert(req.Cguid());
+    ++tuftsPaid_;
     deltaExp = kFurExp;
     deltaMoney = kFurMoney;
   } else {

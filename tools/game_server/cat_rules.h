@@ -2,10 +2,10 @@
 // The loopback game server's cats, on the farms' clock and with the farms' purse (money, gems and
 // item piles are one account): a wish is rewarded only for a cat the player owns, once its cool time
 // has passed, and a hungry cat only for a feed the player holds, which it eats; a fur tuft is cleaned
-// once a day, and a day pays only so many; an order starts only for an order the cat's kind takes, at its
-// level, with the hearts it costs and an appliance of its kind standing in the house; an order's reward is
-// paid only once it has ended. An order's time and pay are the row's after the player's skills, as the
-// client shows them.
+// once a run of the client, and a day pays only so many; an order starts only for an order the cat's kind
+// takes, at its level, with the hearts it costs and an appliance of its kind standing in the house; an
+// order's reward is paid only once it has ended. An order's time and pay are the row's after the player's
+// skills, as the client shows them.
 
 #include <array>
 #include <cstdint>
@@ -110,6 +110,8 @@ class CatRules {
   // cats did not know of yet (a lucky box's) joins.
   void MoveAppliance(Appliance appliance);
 
+  // The client signed in (it started anew): it numbers its fur tufts from 0 again.
+  void ClientSignedIn();
   MsgPtr<M_RpyInteractCat> Interact(const M_ReqInteractCat& req);
   MsgPtr<M_RpyOrderCat> Order(const M_ReqOrderCat& req);
   MsgPtr<M_RpyRewardCat> Reward(const M_ReqRewardCat& req);
@@ -148,7 +150,8 @@ class CatRules {
   int32_t wishExp_ = 5;
   std::vector<CatState> cats_;
   std::vector<Appliance> appliances_;
-  std::set<int64_t> cleanedTufts_;  // of the day `tuftDay_` (server days since the epoch)
+  std::set<int64_t> cleanedTufts_;  // the client's numbers paid since it signed in, this day
+  int32_t tuftsPaid_ = 0;           // of the day `tuftDay_` (server days since the epoch)
   int64_t tuftDay_ = -1;
   Player player_;
   std::function<HeartTimes()> heartClock_;

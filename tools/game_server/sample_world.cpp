@@ -511,8 +511,8 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<ProfileRules> profiles = Profiles();
   const std::shared_ptr<HelpRules> helps = Helps();
   InstallProfileRules(server, profiles);
-  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro, mail, profiles, pigCats,
-                                helps](const GameRequest& r) {
+  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro, mail, profiles, pigCats, helps,
+                                cats](const GameRequest& r) {
     // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
     // letters the player writes are signed with it, and the player's place in the friend graph goes
     // with it. The profile the identity has, or gets now, is the one the reply carries.
@@ -525,6 +525,8 @@ void SampleWorld::Install(GameServer& server) const {
       helps->SetPlayerId(r.identity);
     }
     const ProfileRules::Profile profile = profiles->SignIn(r.identity);
+    // A client signing in has started anew, and numbers its fur tufts from 0 again.
+    cats->ClientSignedIn();
     return Reply(
         *LoginReply(*w, profile, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
   });
