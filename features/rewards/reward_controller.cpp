@@ -376,13 +376,12 @@ struct SkillRun {
   TMBGlobalCatSkillContainer& skills;
   std::function<void(Kind, int32_t, int64_t)> icon;
 
-  std::optional<float> Run(PassiveType type, bool flat, int32_t& delta, float origin, Kind kind,
-                           std::optional<float> leastShare) const {
-    if (!skills.IsContainPassiveSkill(type)) return std::nullopt;
-    const float total = skills.GetSkillValue(type, origin);
+  void Run(PassiveType type, bool flat, int32_t& delta, float origin, Kind kind, std::optional<float> total,
+           std::optional<float> leastShare) const {
+    if (!total) return;
     // Held to 32 bits: the total grows with the server's cat levels.
-    delta = TMBWhole32(std::trunc(static_cast<float>(delta) - total));
-    float remaining = total;
+    delta = TMBWhole32(std::trunc(static_cast<float>(delta) - *total));
+    float remaining = *total;
     if (const auto* list = skills.GetPassiveSkill(type)) {
       for (const TMBCatSkillInfo& e : *list) {
         float share = flat ? e.value * static_cast<float>(e.level)
@@ -392,18 +391,30 @@ struct SkillRun {
         remaining = std::max(remaining - share, 0.0f);
       }
     }
-    return total;
   }
   // The flat type, then the percent type on the origin raised by the flat total.
   void Section(PassiveType flatType, PassiveType percentType, int32_t& delta, float origin, Kind kind,
                std::optional<float> leastPercentShare) const {
     if (delta < 1) return;
-    const std::optional<float> flatTotal = Run(flatType, true, delta, origin, kind, std::nullopt);
-    Run(percentType, false, delta, flatTotal ? origin + *flatTotal : origin, kind, leastPercentShare);
+    const TMBControllerReward::SkillTotals t =
+        TMBControllerReward::SectionTotals(skills, flatType, percentType, origin);
+    Run(flatType, true, delta, origin, kind, t.flat, std::nullopt);
+    Run(percentType, false, delta, t.percentOrigin, kind, t.percent, leastPercentShare);
   }
 };
 
 }  // namespace
+
+TMBControllerReward::SkillTotals TMBControllerReward::SectionTotals(const TMBGlobalCatSkillContainer& skills,
+                                                                    PassiveType flatType,
+                                                                    PassiveType percentType, float origin) {
+  SkillTotals t;
+  if (skills.IsContainPassiveSkill(flatType)) t.flat = skills.GetSkillValue(flatType, origin);
+  t.percentOrigin = t.flat ? origin + *t.flat : origin;
+  if (skills.IsContainPassiveSkill(percentType))
+    t.percent = skills.GetSkillValue(percentType, t.percentOrigin);
+  return t;
+}
 
 void TMBControllerReward::OnCheckCatPassiveSkillForHobby(engine::SceneObject* cat, TMBCatRewardInfo& info) {
   bonuses_.clear();

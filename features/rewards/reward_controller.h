@@ -22,6 +22,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/routine.h"
+#include "enums/common.tmb.h"
 #include "world/house/factory.h"
 
 namespace engine {
@@ -35,6 +36,7 @@ class TMBCatProperty;
 class TMBCatRewardInfo;
 class TMBSoldRewardInfo;
 class TMBGlobalEventRouter;
+class TMBGlobalCatSkillContainer;
 class TMBFurnitureBase;
 class TMBFurnitureFarm;
 class ITMBIconProvider;
@@ -162,6 +164,15 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   // A farm helped in a friend's house: the help skills' bonus flies to the help counter and is taken
   // off `moneyDelta`, which keeps the help's own money.
   void OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta);
+  // What a flat skill type and then a percent one add to a reward of `origin`, as the checks above take
+  // them apart: the percent type reckons on the origin raised by the flat total. A total is empty when
+  // its type is not held. The server adds the same.
+  struct SkillTotals {
+    std::optional<float> flat, percent;
+    float percentOrigin = 0;
+  };
+  static SkillTotals SectionTotals(const TMBGlobalCatSkillContainer& skills, PassiveType flatType,
+                                   PassiveType percentType, float origin);
   // Makes one bonus icon; the default flies a score icon of the owning cat.
   static void CreateCatPassiveSkillReward(engine::Vector3 from, engine::Vector3 to, bool toUI,
                                           const std::string& catIcon, TMBPassiveSkillBonusRewardType kind,

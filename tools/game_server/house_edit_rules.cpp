@@ -16,8 +16,10 @@
 #include "data/state/records.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_rows.h"
+#include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
 #include "features/cat_activities/concert_shows.h"
+#include "features/rewards/reward_controller.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -28,6 +30,8 @@
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "ui/hud/cat_menu.h"
+#include "ui/windows/upgrade_window.h"
+#include "world/house/house_checks.h"
 
 namespace tmb::loopback {
 
@@ -338,17 +342,16 @@ MsgPtr<M_RpyUnlockRoom> HouseEditRules::Unlock(const M_ReqUnlockRoom& req) {
       .Build();
 }
 
-int32_t HouseEditRules::PriceLocked(const ShopRow& row, int32_t type) const {
-  const char* skill = type == kItemTypeCatDeco ? "PASSIVE_BUY_CATDECO_MONEY_PER"
-                      : type == kItemTypeDecoration || type == kItemTypeRoom
-                          ? "PASSIVE_BUY_DECORATION_MONEY_PER"
-                          : nullptr;
-  return skill ? AfterSkillLocked(row.price, skill) : row.price;
-}
-
-int32_t HouseEditRules::PriceAfterSkill(int32_t price, const char* skill) const {
-  std::lock_guard lock(mutex_);
-  return AfterSkillLocked(price, skill);
+int32_t HouseEditRules::PriceLocked(const ShopRow& row) const {
+  TMBShopData shown;
+  shown.itemid = row.itemId;
+  shown.buy_type = row.buyType;
+  shown.buy_price = row.price;
+  if (!cats_) return std::max(0, house::ShopRowPrice(shown, nullptr));
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats_->CatsNow(), skills);
+  // Skills past the whole price take it to nothing, not below.
+  return std::max(0, house::ShopRowPrice(shown, &skills));
 }
 
 int32_t HouseEditRules::ConcertMoney(int32_t count) const {
@@ -362,49 +365,22 @@ int32_t HouseEditRules::ConcertMoney(int32_t count) const {
   return TMBConcertShow::RewardAmount(row, 1, &skills);
 }
 
-int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) const {
-  if (!skill || !cats_) return fullPrice;
-  const float share = ShareLocked(skill);
-  const float price = static_cast<float>(fullPrice);
-  return std::max(0, static_cast<int32_t>(std::trunc(price - std::floor(share * price))));
-}
-
-float HouseEditRules::ShareLocked(const char* skill) const {
-  // As the client counts it: each held cat's share is its value per cent times its level (the top
-  // level's own skill once), doubled for a ranger while a cat lifts the rangers.
-  const std::vector<CatRules::CatState> held = cats_->CatsNow();
-  auto kind = [&](int32_t catId) {
-    auto k = catKinds_.find(catId);
-    return k == catKinds_.end() ? nullptr : &k->second;
-  };
-  bool rangersLifted = false;
-  for (const CatRules::CatState& c : held)
-    if (const CatKind* k = kind(c.catId))
-      rangersLifted = rangersLifted || k->skill == "PASSIVE_BUFF_RANGER_CAT" ||
-                      (c.lev >= 10 && k->maxLevelSkill == "PASSIVE_BUFF_RANGER_CAT");
-  float share = 0;
-  for (const CatRules::CatState& c : held) {
-    const CatKind* k = kind(c.catId);
-    if (!k) continue;
-    const bool ranger = c.catId == 10003 || c.catId == 10013 || c.catId == 10014;
-    const float weight = rangersLifted && ranger ? 2.0f : 1.0f;
-    if (k->skill == skill) share += k->value / 100.0f * static_cast<float>(c.lev) * weight;
-    if (c.lev >= 10 && k->maxLevelSkill == skill) share += k->maxLevelValue / 100.0f * weight;
-  }
-  return share;
-}
-
-float HouseEditRules::SkillPoints(const char* skill) const {
+int32_t HouseEditRules::UpgradeMoney(int32_t fullPrice) const {
   std::lock_guard lock(mutex_);
-  if (!skill || !cats_) return 0;
-  float points = 0;
-  for (const CatRules::CatState& c : cats_->CatsNow()) {
-    auto k = catKinds_.find(c.catId);
-    if (k == catKinds_.end()) continue;
-    if (k->second.skill == skill) points += k->second.value * static_cast<float>(c.lev);
-    if (c.lev >= 10 && k->second.maxLevelSkill == skill) points += k->second.maxLevelValue;
-  }
-  return points;
+  if (!cats_) return fullPrice;
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats_->CatsNow(), skills);
+  return std::max(0, TMBUIWindowUpgrade::MoneyPrice(fullPrice, &skills));
+}
+
+int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {
+  std::lock_guard lock(mutex_);
+  if (!cats_) return base;
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats_->CatsNow(), skills);
+  const TMBControllerReward::SkillTotals added = TMBControllerReward::SectionTotals(
+      skills, PASSIVE_HELP_MONEY, PASSIVE_HELP_MONEY_PER, static_cast<float>(base));
+  return TMBWhole32(std::trunc(added.percentOrigin + added.percent.value_or(0.0f)));
 }
 
 void HouseEditRules::HeldSkills(const std::vector<CatRules::CatState>& cats,
@@ -484,7 +460,7 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
              max != pileMax_.end() && max->second > 0 && HeldLocked(shop.itemId) >= max->second) {
     return refuse(BuyResult::RESULT_FAIL_MAX_PILE_COUNT);
   }
-  const int32_t price = PriceLocked(shop, type);
+  const int32_t price = PriceLocked(shop);
   const bool gems = shop.buyType == 2;
   if (!wallet_->Charge(gems ? 0 : price, gems ? price : 0))
     return refuse(gems ? BuyResult::RESULT_FAIL_NOT_ENOUGH_CASH : BuyResult::RESULT_FAIL_NOT_ENOUGH_MONEY);

@@ -111,15 +111,16 @@ class HouseEditRules {
     std::string skill, maxLevelSkill;
     float value = 0, maxLevelValue = 0;
   };
-  // A money price after the discount skill `skill` (a passive type's name) of the cats held.
+
  public:
-  int32_t PriceAfterSkill(int32_t price, const char* skill) const;
   // A concert reward row's money for one cat after the held cats' skills, by the client's reckoning of
   // its concert reward window.
   int32_t ConcertMoney(int32_t count) const;
-  // A skill's points over the player's cats, as the client counts them: each holder's value times its
-  // level, and a top-level skill's value once.
-  float SkillPoints(const char* skill) const;
+  // A farm upgrade's money price after the held cats' skills, as the client's upgrade window shows it.
+  int32_t UpgradeMoney(int32_t fullPrice) const;
+  // A farm help's money with the held cats' help skills added, as the client's help reward takes them
+  // out again to show them apart.
+  int32_t HelpFarmMoney(int32_t base) const;
   // The skills of `cats` as the client holds the player's: each cat's own at its level, and at the top
   // level its top-level skill once. Takes no lock (the cat kinds are read once, when made), so the cat
   // rules may ask it under theirs.
@@ -139,11 +140,8 @@ class HouseEditRules {
   // Whether every placed piece stands on free tiles of an unlocked room.
   bool FitsLocked(const std::vector<Piece>& pieces) const;
   int64_t NextGuid();
-  // The price the player pays: the row's, after the skills of the cats held, truncated.
-  int32_t PriceLocked(const ShopRow& row, int32_t type) const;
-  int32_t AfterSkillLocked(int32_t price, const char* skill) const;
-  // The held cats' share of a per-cent skill, as the client sums it.
-  float ShareLocked(const char* skill) const;
+  // The price the player pays: the row's after the held cats' skills, by the client's reckoning of it.
+  int32_t PriceLocked(const ShopRow& row) const;
   // How many of an item the player holds: its pieces (placed or not), else its piles.
   int32_t HeldLocked(int32_t itemId) const;
   MsgPtr<M_RpyBuyItem> SellCatLocked(const ShopRow& shop, int32_t price);

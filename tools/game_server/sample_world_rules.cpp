@@ -1,7 +1,6 @@
 // The rules each family of messages goes to, made the first time they are asked for from the
 // world's rows, and tied to each other where one family's answers depend on another's.
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -71,7 +70,7 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   std::weak_ptr<HouseEditRules> prices = houseEdits_;
   Farms()->SetUpgradeMoney([prices](int32_t full) {
     const std::shared_ptr<HouseEditRules> p = prices.lock();
-    return p ? p->PriceAfterSkill(full, "PASSIVE_UPGRADE_FARM_MONEY_PER") : full;
+    return p ? p->UpgradeMoney(full) : full;
   });
   using Kind = HouseEditRules::Kind;
   for (const auto& f : furniture) {
@@ -286,14 +285,9 @@ std::shared_ptr<HelpRules> SampleWorld::Helps() const {
   helps_->SetPlayer(kakaoid, player.nickname, "");
   const std::shared_ptr<FriendsRules> graph = Friends();
   helps_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
-  // The flat help skill first, then the per-cent one on the pay it raised, each bonus whole.
+  // A farm's help money carries the help skills' bonus, which the client shows apart.
   const std::shared_ptr<HouseEditRules> house = HouseEdits();
-  helps_->SetFarmMoney([house](int32_t base) {
-    const float flat = house->SkillPoints("PASSIVE_HELP_MONEY");
-    const float raised = static_cast<float>(base) + flat;
-    const float percent = std::floor(raised * house->SkillPoints("PASSIVE_HELP_MONEY_PER") / 100.0f);
-    return static_cast<int32_t>(std::trunc(raised + percent));
-  });
+  helps_->SetFarmMoney([house](int32_t base) { return house->HelpFarmMoney(base); });
   helps_->SetExpireTime(serverTime + helpsExpireInSeconds);
   for (const HelpRow& h : helps)
     helps_->AddReceived(kakaoid, {h.hguid, h.itemId, h.fromKakaoid, h.fromNickname, h.fromUrl});

@@ -18,12 +18,16 @@ namespace tmb {
 
 class TMBFurnitureBase;
 class TMBGlobalEventRouter;
+class TMBGlobalCatSkillContainer;
 
 class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKilnUIMessageWindow> {
  public:
   static constexpr const char* TemplatePath = "UI/Windows/Upgrade";
   // The skill that lowers an upgrade's money price.
   static constexpr PassiveType kUpgradeSkill = PASSIVE_UPGRADE_FARM_MONEY_PER;
+  // An upgrade's money price after the upgrade skill of `skills`, truncated and held to 32 bits: what
+  // the window asks and the server charges.
+  static int32_t MoneyPrice(int32_t fullPrice, const TMBGlobalCatSkillContainer* skills);
 
   struct Seams {
     // Shows the cats' passive skill indicator on `slot` with one line for each skill, or hides it when

@@ -151,9 +151,9 @@ bool BuyProductConditionCheck(const TMBProductMetaData& product) {
   return HasEnoughMoney(product.cost);
 }
 
-bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row) {
+int32_t ShopRowPrice(const TMBShopData& row, const TMBGlobalCatSkillContainer* skills) {
   float price = static_cast<float>(row.buy_price);
-  if (TMBGlobalCatSkillContainer* skills = Skills()) {
+  if (skills) {
     switch (TMBGlobalItemMetaData::GetItemType(row.itemid)) {
       case ITEM_TYPE_CAT_DECO:
         skills->ApplySkillValue(PASSIVE_BUY_CATDECO_MONEY_PER, price);
@@ -167,7 +167,11 @@ bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row) {
     }
   }
   // A table price near the 32-bit top passes it as a float; held there, it is more than any purse.
-  if (CanBuyIt(row.buy_type, TMBWhole32(price))) return false;
+  return TMBWhole32(price);
+}
+
+bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row) {
+  if (CanBuyIt(row.buy_type, ShopRowPrice(row, Skills()))) return false;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalEventRouter* router = b ? b->router() : nullptr;
   if (!router) return true;

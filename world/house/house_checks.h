@@ -25,6 +25,7 @@ class ITMBWorkClient;
 class TMBFurnitureBase;
 class TMBUIDelayProgress;
 class TMBShopData;
+class TMBGlobalCatSkillContainer;
 class TMBGlobalShopItemContainer;
 class TMBGlobalLuckyBoxTableMetaData;
 }  // namespace tmb
@@ -61,6 +62,9 @@ int32_t GetScissorCount();
 bool HasEnoughMoney(int32_t cost);
 bool CanBuyIt(int32_t buyType, int32_t price);
 bool BuyProductConditionCheck(const TMBProductMetaData& product);
+// What a shop row costs in its own money: its price less the buying skill of `skills` for its item's
+// type (cat decorations; decorations and room themes), held to 32 bits. The server charges the same.
+int32_t ShopRowPrice(const TMBShopData& row, const TMBGlobalCatSkillContainer* skills);
 // True (and the popup asking to go to the exchange booth is shown) when the row is not affordable.
 bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row);
 
