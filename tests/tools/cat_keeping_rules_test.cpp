@@ -17,6 +17,7 @@
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "tests/paths.h"
+#include "tools/game_server/house_edit_rules.h"
 
 namespace tmb::loopback {
 namespace {
@@ -241,6 +242,11 @@ TEST_F(CatKeepingRulesTest, ABoughtPartIsOnSaleAndItsMoneyPriceIsLessTheCatsSkil
       cats->AddCat(duri);
     }
     CatKeepingRules rules{TMB_SOURCE_DIR "/tools/sample_data", purse, cats};
+    // As the sample world ties them: the part is priced as the shop's rows, after the cats' skills.
+    const HouseEditRules prices{TMB_SOURCE_DIR "/tools/sample_data", purse};
+    rules.SetMoneyPrice([&prices](int32_t itemId, int32_t price, const std::vector<CatRules::CatState>& all) {
+      return prices.RowPrice(itemId, BUY_TYPE_GAMEMONEY, price, all);
+    });
     const auto reply = rules.Equip(*M_ReqEquipCatDecoItem::CreateBuilder()
                                         .SetCguid(902)
                                         .SetHeadShopid(c.shops[0])

@@ -43,8 +43,6 @@ void EachKeepingRow(const std::filesystem::path& file, F&& f) {
   for (const pugi::xml_node& e : doc.document_element().children("Element")) f(e);
 }
 
-constexpr const char* kKeepCatDecoSkill = "PASSIVE_BUY_CATDECO_MONEY_PER";
-
 // A table's "yyyy-MM-dd HH:mm:ss" in server time, on the machine's zone as the client reads it; 0 for none.
 double KeepingSaleMoment(const char* text) {
   std::tm tm{};
@@ -54,11 +52,6 @@ double KeepingSaleMoment(const char* text) {
   tm.tm_isdst = -1;
   const std::time_t t = std::mktime(&tm);
   return t == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(t);
-}
-
-// The cats whose skills count twice while a cat lifts the rangers.
-bool IsKeepingRanger(int32_t catId) {
-  return catId == 10003 || catId == 10013 || catId == 10014;
 }
 
 bool IsDailyGiftPassive(const std::string& type) {
@@ -109,32 +102,6 @@ size_t CatKeepingRules::PlacedCount() const {
 int32_t CatKeepingRules::FinishPrice(const CatState& cat, double now) {
   const double left = cat.coolTime - now;
   return left > 0 ? static_cast<int32_t>(std::ceil(left * kKeepFinishPricePerSecond)) : 0;
-}
-
-int32_t CatKeepingRules::MoneyPrice(int32_t price, const std::vector<CatState>& all) const {
-  // Each cat's share is its value per cent times its level (the top level's own skill once), doubled
-  // for a ranger while a cat lifts the rangers; stored cats count as the client counts them.
-  auto kind = [&](int32_t catId) {
-    auto k = kinds_.find(catId);
-    return k == kinds_.end() ? nullptr : &k->second;
-  };
-  bool rangersLifted = false;
-  for (const CatState& c : all)
-    if (const Kind* k = kind(c.catId))
-      rangersLifted = rangersLifted || k->passiveType == "PASSIVE_BUFF_RANGER_CAT" ||
-                      (c.lev >= kMaxLevel && k->passiveTypeMaxLevel == "PASSIVE_BUFF_RANGER_CAT");
-  float share = 0;
-  for (const CatState& c : all) {
-    const Kind* k = kind(c.catId);
-    if (!k) continue;
-    const float weight = rangersLifted && IsKeepingRanger(c.catId) ? 2.0f : 1.0f;
-    if (k->passiveType == kKeepCatDecoSkill)
-      share += static_cast<float>(k->passiveValue) / 100.0f * static_cast<float>(c.lev) * weight;
-    if (c.lev >= kMaxLevel && k->passiveTypeMaxLevel == kKeepCatDecoSkill)
-      share += static_cast<float>(k->passiveValueMaxLevel) / 100.0f * weight;
-  }
-  const float full = static_cast<float>(price);
-  return std::max(0, static_cast<int32_t>(std::trunc(full - std::floor(share * full))));
 }
 
 MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::Equip(const M_ReqEquipCatDecoItem& req) {
@@ -194,7 +161,7 @@ MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoI
     if (e.pileMax > 0 && held && held->cnt >= e.pileMax)
       return fail(KeepEquipResult::RESULT_FAIL_MAX_PILE_COUNT);
     if (e.buyType == kKeepBuyWithMoney)
-      money += MoneyPrice(e.buyPrice, all);
+      money += moneyPrice_ ? moneyPrice_(item, e.buyPrice, all) : e.buyPrice;
     else
       cash += e.buyPrice;
     buys[part] = true;

@@ -54,6 +54,12 @@ class CatKeepingRules {
   // Without one a reply leaves the next heart's time out.
   void SetHeartClock(std::function<CatRules::HeartTimes()> clock) { heartClock_ = std::move(clock); }
 
+  // What a part bought with money costs the keeper of `cats` (all of them, as they stood before the
+  // request); asked under the cats' lock, so it must not take it. Without one a part costs its row's price.
+  using MoneyPriceRule =
+      std::function<int32_t(int32_t itemId, int32_t price, const std::vector<CatState>& cats)>;
+  void SetMoneyPrice(MoneyPriceRule rule) { moneyPrice_ = std::move(rule); }
+
   MsgPtr<M_RpyEquipCatDecoItem> Equip(const M_ReqEquipCatDecoItem& req);
   MsgPtr<M_RpyUpdateCatName> Rename(const M_ReqUpdateCatName& req);
   MsgPtr<M_RpyUpdateCat> Update(const M_ReqUpdateCat& req);
@@ -73,8 +79,6 @@ class CatKeepingRules {
     int32_t itemId = 0, buyType = 0, buyLevel = 0, buyPrice = 0, pileMax = 0;
     double start = 0, end = 0;  // the sale's bounds in server time; 0 is none
   };
-  // A money price after the cats' skill for cheaper decorations, as the client counts it.
-  int32_t MoneyPrice(int32_t price, const std::vector<CatState>& all) const;
   size_t PlacedCount() const;
   // `all`: every cat as it stood before the request, for the copies the other cats wear.
   MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat,
@@ -89,6 +93,7 @@ class CatKeepingRules {
   std::vector<std::string> nicks_;
   size_t maxPlaced_ = 5;
   std::function<CatRules::HeartTimes()> heartClock_;
+  MoneyPriceRule moneyPrice_;
 };
 
 }  // namespace tmb::loopback

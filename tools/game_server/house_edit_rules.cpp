@@ -342,16 +342,16 @@ MsgPtr<M_RpyUnlockRoom> HouseEditRules::Unlock(const M_ReqUnlockRoom& req) {
       .Build();
 }
 
-int32_t HouseEditRules::PriceLocked(const ShopRow& row) const {
-  TMBShopData shown;
-  shown.itemid = row.itemId;
-  shown.buy_type = row.buyType;
-  shown.buy_price = row.price;
-  if (!cats_) return std::max(0, house::ShopRowPrice(shown, nullptr));
+int32_t HouseEditRules::RowPrice(int32_t itemId, int32_t buyType, int32_t price,
+                                 const std::vector<CatRules::CatState>& cats) const {
+  TMBShopData row;
+  row.itemid = itemId;
+  row.buy_type = buyType;
+  row.buy_price = price;
   TMBGlobalCatSkillContainer skills;
-  HeldSkills(cats_->CatsNow(), skills);
+  HeldSkills(cats, skills);
   // Skills past the whole price take it to nothing, not below.
-  return std::max(0, house::ShopRowPrice(shown, &skills));
+  return std::max(0, house::ShopRowPrice(row, &skills));
 }
 
 int32_t HouseEditRules::ConcertMoney(int32_t count) const {
@@ -460,7 +460,8 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
              max != pileMax_.end() && max->second > 0 && HeldLocked(shop.itemId) >= max->second) {
     return refuse(BuyResult::RESULT_FAIL_MAX_PILE_COUNT);
   }
-  const int32_t price = PriceLocked(shop);
+  const int32_t price = RowPrice(shop.itemId, shop.buyType, shop.price,
+                                 cats_ ? cats_->CatsNow() : std::vector<CatRules::CatState>{});
   const bool gems = shop.buyType == 2;
   if (!wallet_->Charge(gems ? 0 : price, gems ? price : 0))
     return refuse(gems ? BuyResult::RESULT_FAIL_NOT_ENOUGH_CASH : BuyResult::RESULT_FAIL_NOT_ENOUGH_MONEY);

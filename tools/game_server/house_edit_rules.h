@@ -121,6 +121,10 @@ class HouseEditRules {
   // A farm help's money with the held cats' help skills added, as the client's help reward takes them
   // out again to show them apart.
   int32_t HelpFarmMoney(int32_t base) const;
+  // A shop row's price to the keeper of `cats`: after their skills by the client's reckoning of it, and
+  // never below nothing. Takes no lock, as HeldSkills below, so the cat rules may ask it under theirs.
+  int32_t RowPrice(int32_t itemId, int32_t buyType, int32_t price,
+                   const std::vector<CatRules::CatState>& cats) const;
   // The skills of `cats` as the client holds the player's: each cat's own at its level, and at the top
   // level its top-level skill once. Takes no lock (the cat kinds are read once, when made), so the cat
   // rules may ask it under theirs.
@@ -140,8 +144,6 @@ class HouseEditRules {
   // Whether every placed piece stands on free tiles of an unlocked room.
   bool FitsLocked(const std::vector<Piece>& pieces) const;
   int64_t NextGuid();
-  // The price the player pays: the row's after the held cats' skills, by the client's reckoning of it.
-  int32_t PriceLocked(const ShopRow& row) const;
   // How many of an item the player holds: its pieces (placed or not), else its piles.
   int32_t HeldLocked(int32_t itemId) const;
   MsgPtr<M_RpyBuyItem> SellCatLocked(const ShopRow& shop, int32_t price);

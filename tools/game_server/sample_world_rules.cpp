@@ -101,6 +101,12 @@ std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
   if (keeping_) return keeping_;
   keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
   keeping_->SetHeartClock(SampleHeartClock(Garden()));
+  // A part bought while dressing a cat costs what the shop asks, after the same cats' skills.
+  const std::shared_ptr<HouseEditRules> prices = HouseEdits();
+  keeping_->SetMoneyPrice(
+      [prices](int32_t itemId, int32_t price, const std::vector<CatRules::CatState>& cats) {
+        return prices->RowPrice(itemId, BUY_TYPE_GAMEMONEY, price, cats);
+      });
   return keeping_;
 }
 
