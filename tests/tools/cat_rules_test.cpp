@@ -243,5 +243,44 @@ TEST(CatOrderPay, TheTimeCutCountsRangersTwiceWhileACatLiftsThem) {
   std::filesystem::remove_all(data);
 }
 
+// An order's money carries the skills held when it is collected: the client takes the bonus icons out
+// of the money paid with the skills of that moment, as the cat's panel shows a running order's money
+// with those of its own moment. A holder that levels up while the order runs is paid at its new level.
+TEST(CatOrderPay, TheMoneyCarriesTheSkillsHeldWhenItIsCollected) {
+  // A copy of the sample data where 치즈 (kind 2) adds 10 per cent a level to an order's money.
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-order-collected-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", data, std::filesystem::copy_options::recursive);
+  std::stringstream read;
+  read << std::ifstream(data / "Cat.xml").rdbuf();
+  std::string table = read.str();
+  const std::string from = "passive_type=\"PASSIVE_GEM_DAILY\" passive_value=\"2\"";
+  table.replace(table.find(from), from.size(),
+                "passive_type=\"PASSIVE_ORDER_CAT_MONEY_PER\" passive_value=\"10\"");
+  std::ofstream(data / "Cat.xml") << table;
+  {
+    const auto farms = std::make_shared<FarmRules>(data, 1.7e9);
+    farms->SetBellAndHearts(0, 3, 5);
+    const HouseEditRules house(data, farms);
+    CatRules cats(data, farms);
+    cats.SetOrderPay(
+        [&house](const CatRules::OrderRow& row, int32_t level, const std::vector<CatRules::CatState>& all) {
+          return house.OrderPay(row, level, all);
+        });
+    cats.AddCat({901, 1, 3, 100});
+    cats.AddCat({902, 2, 1});
+    cats.AddAppliance({601, 3000001, 201});
+    ASSERT_EQ(cats.Order(*M_ReqOrderCat::CreateBuilder().SetCguid(901).SetOrderid(101).Build())->Result(),
+              CatOrderResult::RESULT_SUCCESS);
+    ASSERT_TRUE(cats.Edit(902, [](CatRules::CatState& c) { c.lev = 3; }));
+    farms->Advance(301);
+    const auto paid = cats.Reward(*M_ReqRewardCat::CreateBuilder().SetCguid(901).Build());
+    ASSERT_EQ(paid->Result(), CatRewardResult::RESULT_SUCCESS);
+    EXPECT_EQ(paid->DeltaMoney(), 50 + 15) << "order 101's 50 and 치즈's 30 per cent at level 3";
+  }
+  std::filesystem::remove_all(data);
+}
+
 }  // namespace
 }  // namespace tmb::loopback
