@@ -40,6 +40,7 @@
 #include "world/base/render_texture_cat.h"
 #include "world/base/tables.h"
 #include "world/house/cats.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 
@@ -81,13 +82,11 @@ std::vector<TMBCatAI*> BeautyCats() {
   return out;
 }
 
-// A money row's price after the cats' skill for cheaper decorations, as the server charges it.
+// A money row's price after the cats' skill for cheaper decorations, by the shop rows' one reckoning,
+// which the server charges too.
 int32_t BeautyMoneyPrice(const TMBShopData& row) {
-  float price = static_cast<float>(row.buy_price);
   TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
-  if (TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr)
-    skills->ApplySkillValue(PASSIVE_BUY_CATDECO_MONEY_PER, price);
-  return TMBWhole32(price);
+  return house::ShopRowPrice(row, ctx ? ctx->catSkillContainer() : nullptr);
 }
 
 // The first row of the shop table that sells the item, whatever its sale time.
