@@ -95,7 +95,8 @@ void TMBControllerVisitFriend::OnDestroy() {
 }
 
 void TMBControllerVisitFriend::RequestVisitFriend(const std::string& kakaoid) {
-  if (friendContainer) friendContainer->ResetAllFriendProperties();
+  // The records shown stay until the server opens the next door: a refused visit leaves the player
+  // in the house on screen, which still reads them.
   if (network) network->ReqVisitFriend(kakaoid);
 }
 
@@ -106,6 +107,8 @@ void TMBControllerVisitFriend::OnGoBackHome() {
 }
 
 void TMBControllerVisitFriend::StoreFriendProperties(const M_RpyVisitFriend& msg) {
+  // The previous visit's records go now that the pushes of this one follow.
+  if (friendContainer) friendContainer->ResetAllFriendProperties();
   StoreFriendPigCat(msg);
   StoreFriendBistro(msg);
 }

@@ -27,11 +27,13 @@
 #include "engine/ui/selectable.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_mail_box.h"
 #include "tools/game_server/sample_world.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/standard_dialogs.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_state.h"
@@ -207,6 +209,92 @@ TEST_F(RunningClient, AVisitWhoseStepTimedOutIsMadeWholeAfterTheReconnect) {
   EXPECT_EQ(seen.rooms, 5);
   EXPECT_EQ(seen.trees, 1) << "the part built before the cut went with the new start";
   EXPECT_EQ(seen.cats, (std::set<int64_t>{3101, 3102}));
+}
+
+// What the player's client holds of the visited friend's house: the records the house on screen reads.
+struct HeldFriendHouse {
+  std::set<int64_t> rooms, furniture, cats;
+  int64_t tree = 0;
+  bool operator==(const HeldFriendHouse&) const = default;
+};
+
+HeldFriendHouse SeeHeldFriendHouse() {
+  HeldFriendHouse h;
+  TMBGlobalFriendGamePropertyContainer* f = house::FriendHouse();
+  if (!f) return h;
+  for (const auto& r : f->TreeRoomProperties()) h.rooms.insert(r->rguid);
+  for (int type = 0; type < FURNITURE_TYPE_MAX; ++type)
+    for (const auto& p : f->GetFurnitureProperties(static_cast<FurnitureType>(type)))
+      h.furniture.insert(p->fguid);
+  for (const auto& c : f->CatProperties()) h.cats.insert(c->cuid);
+  if (auto t = f->GetTreeProperty()) h.tree = t->guid;
+  return h;
+}
+
+// From a friend's house the player asks for another whose door stays shut (the account is gone): the
+// player stays in the house on screen, which keeps what it is made of, reads the refusal and goes home
+// from there as ever.
+TEST_F(RunningClient, ARefusedSecondVisitLeavesTheShownFriendsHouseWhole) {
+  RunningDriver run(60 * kFramesASecond);
+  HeldFriendHouse shown, afterRefusal;
+  std::string ownerAfter;
+  bool stayed = false;
+  struct Refusals : TMBSubscriber {
+    std::vector<std::string> texts;
+    void On(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+      texts.push_back(text);
+    }
+  } refusals;
+  TMBGlobalEventRouter* router = nullptr;
+
+  run.Add("the own house stands", [&](int) {
+    router = TMBGlobalBinder::instance()->router();
+    return house::CurrentTree() != nullptr && PopupsDone();
+  });
+  run.Add("the friends window starts a visit", [&](int) {
+    router->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
+    return true;
+  });
+  run.Add("the friend's house shows", [&](int) {
+    if (VisitSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
+    shown = SeeHeldFriendHouse();
+    return true;
+  });
+  run.Add("a second visit, to an account that is gone", [&](int) {
+    router->evt_NotifyPopupShow.Register({&refusals, &Refusals::On});
+    router->evt_VisitFriendStarted.Fire(2999, "friend-gone");
+    return true;
+  });
+  run.Add("the refusal is told", [&](int) {
+    if (refusals.texts.empty()) return false;
+    afterRefusal = SeeHeldFriendHouse();
+    ownerAfter = TMBGlobalBinder::instance()->UserInfo()->SceneInfo.KakaoId();
+    stayed = !house::IsMyScene() && house::CurrentTree() != nullptr;
+    router->evt_NotifyPopupShow.UnRegister({&refusals, &Refusals::On});
+    return true;
+  });
+  run.Add("its notice read, the visit panel's home button", [&](int) {
+    if (TMBUIWindowNotify* notice = NoticeOnScreen()) {
+      PressShown(notice->ConfirmControl());
+      return false;
+    }
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return !VisitSwitching() && ui && PressButton(ui->friendBottomGoHomeButton.get());
+  });
+  run.Add("the own house shows again",
+          [&](int) { return !VisitSwitching() && house::IsMyScene() && house::CurrentTree() != nullptr; });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size());
+  ASSERT_EQ(refusals.texts.size(), 1u);
+  EXPECT_NE(refusals.texts.front().find("1010"), std::string::npos) << refusals.texts.front();
+  EXPECT_EQ(shown.rooms.size(), 5u);
+  EXPECT_EQ(shown.cats, (std::set<int64_t>{3101, 3102}));
+  EXPECT_TRUE(afterRefusal == shown) << "the house on screen keeps its records";
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(ownerAfter, "friend-chorong");
 }
 
 // The visitor book of the friend's house: the visit panel's button pages it in, a comment
