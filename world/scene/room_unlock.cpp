@@ -90,14 +90,19 @@ void TMBControllerUnLock::Start() {
 
 void TMBControllerUnLock::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
-  // A show cut short by its house going: the room the yes bought is still the own house's, and the
-  // popup event ends, or every later popup would wait for good.
-  if (showRunning_ && !popupClosed_) {
-    if (!roomOpened_) TMBControllerTreeLoad::FileOwnRoom(showRguid_);
-    EndShow();
-  }
+  CutShort();
   subscriptions_.Clear();
   router = nullptr;
+}
+
+void TMBControllerUnLock::CutShort() {
+  // The room the yes bought is still the own house's, and the popup event ends, or every later popup
+  // would wait for good.
+  if (!showRunning_ || popupClosed_) return;
+  if (!roomOpened_) TMBControllerTreeLoad::FileOwnRoom(showRguid_);
+  EndShow();
+  // Nothing more of the show may reach the house that comes next.
+  StopAllRoutines();
 }
 
 int32_t TMBControllerUnLock::LockedRoomNumber() {

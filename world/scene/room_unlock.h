@@ -77,6 +77,8 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   void DestroyUnlockPlane();
   // The locked room's number: the current tree's room count, the locked room included.
   static int32_t LockedRoomNumber();
+  // The show's house goes: the room is filed for the own house and the popup event ends. Once.
+  void CutShort();
   // True while one of the two shows runs on this lock.
   bool ShowRunning() const { return showRunning_; }
 

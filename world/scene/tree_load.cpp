@@ -32,6 +32,7 @@
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
 #include "world/house/tree_builder.h"
+#include "world/scene/room_unlock.h"
 
 namespace tmb {
 
@@ -815,7 +816,13 @@ void TMBControllerTreeLoad::ClearShownHouse() {
   if (TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr) cats->ClearAllCats();
   DestroyLockedFurniture();
   furnituresOnMap.clear();
-  if (engine::SceneObject* root = treeRoot.get()) runtime().Destroy(root);
+  if (engine::SceneObject* root = treeRoot.get()) {
+    // An unlock show cut short files its room now, not when its lock goes at the frame's end: the own
+    // house may be built again before then, and must show the room open.
+    for (TMBControllerUnLock* lock : root->GetComponentsInChildren<TMBControllerUnLock>(true))
+      lock->CutShort();
+    runtime().Destroy(root);
+  }
   treeRoot = nullptr;
   treeBottom = nullptr;
   ground = nullptr;

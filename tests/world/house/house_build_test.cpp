@@ -608,13 +608,18 @@ TEST_F(HouseVisitTest, AnUnlockLandingOnAFriendsHouseWithoutLockFilesTheRoomAndE
 }
 
 // An unlock show at home cut short by a scene switch, before or after it opened the room: the popup
-// event ends, so later popups go on, and the own house's held rooms have the new room once.
+// event ends, so later popups go on, and the own house's held rooms have the new room once; an own
+// house built again at once, as the way home builds it, shows the room open.
 TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheRoom) {
   struct Case {
     const char* name;
-    int frames;  // frames of the show before the switch
+    int frames;    // frames of the show before the switch
+    bool rebuilt;  // the own house built again in the frame of the switch
   };
-  const Case cases[] = {{"before the room opened", 15}, {"after the room opened", 30 * 4}};
+  const Case cases[] = {{"before the room opened", 15, false},
+                        {"after the room opened", 30 * 4, false},
+                        {"before the room opened, the house built again", 15, true},
+                        {"after the room opened, the house built again", 30 * 4, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Each case starts from the three rooms the server lists.
@@ -637,14 +642,34 @@ TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheR
     for (int frame = 0; frame < c.frames; ++frame) rt_->StepFor(1.0 / 30);
     EXPECT_EQ(record.closed, 0) << "the show still runs";
     router_->evt_SceneLoadingStarted.Fire();
+    if (c.rebuilt) {
+      std::vector<TMBTreeRoomPropertyPtr> open;
+      for (const auto& r : trees.RoomProperties())
+        if (r && !r->isLock) open.push_back(r);
+      treeLoad_->CreatingTree(static_cast<int>(open.size()), open, false);
+    }
     for (int frame = 0; frame < 30 * 20; ++frame) rt_->StepFor(1.0 / 30);
-    EXPECT_EQ(house::CurrentTree(), nullptr);
+    if (c.rebuilt) {
+      TMBTree* again = house::CurrentTree();
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again->roomCount(), 5) << "the new room open, the next one locked above it";
+      TMBTreeRoom* opened = again->GetRoom(4);
+      ASSERT_NE(opened, nullptr);
+      EXPECT_FALSE(opened->property->isLock);
+      EXPECT_EQ(opened->property->rguid, 40);
+      EXPECT_EQ(opened->object().FindChild("Lock"), nullptr);
+    } else {
+      EXPECT_EQ(house::CurrentTree(), nullptr);
+    }
     EXPECT_EQ(record.closed, 1);
     int filed = 0;
     for (const auto& r : trees.RoomProperties()) filed += r && r->rguid == 40;
     EXPECT_EQ(filed, 1);
     EXPECT_EQ(trees.GetTreeRoomPropertyCount(), 4);
     router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
+    // The next case starts without a house on screen.
+    router_->evt_SceneLoadingStarted.Fire();
+    rt_->StepFor(1.0 / 30);
   }
 }
 
