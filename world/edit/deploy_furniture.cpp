@@ -590,8 +590,18 @@ void TMBControllerDeployFurniture::RepurchaseProc(const M_RpyBuyItem* reply) {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   if (!record || !fc) return;
   fc->AddFurnitureProperty(record);
-  TMBGlobalFactory::CreateFurniture2(record, [this](TMBFurnitureBase* g) {
+  // The copy is for the house it was bought in: one that comes after that house went finds no
+  // place, though the next house may have one.
+  engine::ObjectRef<TMBTree> boughtIn(house::CurrentTree());
+  TMBGlobalFactory::CreateFurniture2(record, [this, boughtIn](TMBFurnitureBase* g) {
     if (!DeployLive(g)) return;
+    const bool houseStands = boughtIn && boughtIn.get() == house::CurrentTree();
+    if (!houseStands) {
+      TMBFurniturePropertyPtr r = g->property;
+      Discard(g, false);
+      if (TMBGlobalInventory* inv = house::Inventory(); inv && r) inv->AddFurniture(*r);
+      return;
+    }
     g->deployment.isMovable = true;
     g->isDonTouchMe = true;
     RefreshRooms(g);

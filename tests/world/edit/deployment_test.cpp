@@ -11,14 +11,20 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "data/state/inventory.h"
+#include "data/state/user_info.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tests/support/dispatch.h"
 #include "tests/support/recording_front.h"
 #include "tests/world/house_replies.h"
@@ -35,6 +41,9 @@
 #include "world/house_install.h"
 
 namespace tmb {
+
+void InstallPlayerStateSeams();
+
 namespace {
 
 using namespace tmb::testing;
@@ -451,6 +460,88 @@ TEST_F(DeploymentTest, ADraggedThemeIsWornByOneRoomAtATime) {
     for (size_t i = 0; i < 3; ++i)
       if (rooms[i]->GetThemeGuid(kWall) != own[i]) rooms[i]->SwapTheme(kWall, own[i], wallItems[i]);
     for (TMBTreeRoom* r : rooms) r->MakeTouchable(kWall);
+  }
+}
+
+// A copy bought again through deploy-more, with a full purse and the shop's rows.
+class RepurchaseTest : public DeploymentTest {
+ protected:
+  void SetUp() override {
+    savedSeams_.emplace("TMBGlobalBinder.");
+    InstallPlayerStateSeams();
+    DeploymentTest::SetUp();
+    LoadSampleTables({&TMBMetaDataBinder::instance().shopItemContainer()});
+    binder_->UserInfo()->MyInfo.SetMoney(100000);
+    binder_->UserInfo()->MyInfo.SetCash(100000);
+  }
+  void TearDown() override {
+    DeploymentTest::TearDown();
+    savedSeams_.reset();
+  }
+  std::optional<TMBSeamSnapshot> savedSeams_;
+};
+
+// The copy's model comes from a bundle still on its way. Its house standing, the copy takes a place
+// there; its house gone and the next one built meanwhile, it stands in neither and waits in the
+// inventory, bought all the same.
+TEST_F(RepurchaseTest, ACopyBoughtAgainComingAfterItsHouseWentWaitsInTheInventory) {
+  constexpr int32_t kItem = 5000001;
+  struct Case {
+    const char* name;
+    int64_t guid;
+    bool left;
+  };
+  const Case cases[] = {{"the house stays", 71, false}, {"the house went, the next one stands", 72, true}};
+  Open();
+  TMBControllerDeployFurniture& deploy = TMBControllerDeployFurniture::instance();
+  TMBGlobalInventory& inv = *house::Inventory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    deploy.HandleDeployMore(Piece());
+    deploy.EnterRepurchase(kItem);
+    ASSERT_EQ(deploy.state(), TMBDeployment_State::Repurchase);
+    const TMBInventoryFurniture* pile = inv.GetFurnitrue(kItem);
+    const int32_t waitingBefore = pile ? pile->Cnt() : 0;
+    const auto bought = M_RpyBuyItem::CreateBuilder()
+                            .SetResult(M_RpyBuyItem::Types::Result::RESULT_SUCCESS)
+                            .SetItemid(kItem)
+                            .SetDecoration(Decoration::CreateBuilder().SetDguid(c.guid))
+                            .Build();
+    HeldBundleLoads held;
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    deploy.HandlePurchaseResult(bought.get());
+    TMBAssetSources::isUseAssetBundleForEditor = false;
+    ASSERT_EQ(held.waiting.size(), 1u);
+    if (c.left) {
+      router_->evt_SceneLoadingStarted.Fire();
+      rt_->StepFor(0.02);
+      std::vector<TMBTreeRoomPropertyPtr> open;
+      for (const auto& r : house::Trees()->RoomProperties())
+        if (r && !r->isLock) open.push_back(r);
+      treeLoad_->CreatingTree(static_cast<int>(open.size()), open, false);
+      rt_->StepFor(0.02);
+      ASSERT_NE(house::CurrentTree(), nullptr);
+    }
+    held.Arrive();
+    rt_->StepFor(0.02);
+    std::vector<TMBFurnitureBase*> copies;
+    for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
+      if (f->property && f->property->fguid == c.guid && !f->object().destroy_pending()) copies.push_back(f);
+    TMBFurniturePropertyPtr record =
+        house::Furnitures()->GetFurnitureProperty(c.guid, FURNITURE_TYPE_DECORATION);
+    ASSERT_NE(record, nullptr) << "bought all the same";
+    pile = inv.GetFurnitrue(kItem);
+    const int32_t waiting = pile ? pile->Cnt() : 0;
+    if (c.left) {
+      EXPECT_TRUE(copies.empty()) << "nothing of it in the next house";
+      EXPECT_EQ(house::Furnitures()->GetFurniture(c.guid, FURNITURE_TYPE_DECORATION), nullptr);
+      EXPECT_TRUE(record->map.IsInInven());
+      EXPECT_EQ(waiting, waitingBefore + 1);
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_NE(copies.front()->deployment.attachedRoom.get(), nullptr);
+      EXPECT_EQ(waiting, waitingBefore);
+    }
   }
 }
 
