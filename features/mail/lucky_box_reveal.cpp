@@ -107,7 +107,15 @@ void TMBUIWindowLuckyBox::Awake() {
   router = GlobalRouter();
   if (router)
     subscriptions_.On(router->evt_LuckyBoxRetryEffectRequested, this, &TMBUIWindowLuckyBox::Show)
-        .On(router->evt_LuckyBoxTransactionEnded, this, &TMBUIWindowLuckyBox::OnTransactionEnded);
+        .On(router->evt_LuckyBoxTransactionEnded, this, &TMBUIWindowLuckyBox::OnTransactionEnded)
+        .On(router->evt_ReconnectStarted, this, &TMBUIWindowLuckyBox::OnReconnectStarted);
+}
+
+void TMBUIWindowLuckyBox::OnReconnectStarted() {
+  // A retry lost with the connection gets no answer: Retry may be pressed again once it is back.
+  if (!retryRequested) return;
+  retryRequested = false;
+  if (ui::Button* b = CancelControl()) SetClickable(b, true);
 }
 
 void TMBUIWindowLuckyBox::OnTransactionEnded(const M_RpyGiveLuckyBox* reply) {

@@ -180,6 +180,7 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
   void ShowRewardNumber(int32_t count);
   void ShowRetryPrice(const TMBLuckyBoxEffectParam& record);
   void OnTransactionEnded(const M_RpyGiveLuckyBox* reply);
+  void OnReconnectStarted();
   void LoadArt(engine::ui::Image* image, const std::string& atlas, const std::string& name);
 
   TMBGlobalEventRouter* router = nullptr;

@@ -49,6 +49,7 @@
 #include "tests/app/support/running_shops.h"
 #include "tests/app/support/running_windows.h"
 #include "ui/hud/global_menu.h"
+#include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/modal_window_controller.h"
@@ -648,6 +649,103 @@ TEST_F(RunningClient, ALuckyBoxRetryTheServerRefusesMayBeTriedAgain) {
   EXPECT_TRUE(retryOffWhileOut) << "off while the retry was on its way";
   EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
 }
+
+// The connection drops on a retry, which the server has handled (its reply lost) or not; the session
+// comes back with the reveal still up. No answer will come to the lost retry: Retry works again, and
+// one press buys one box, whose prize the reveal shows, the purse at the server's total. Over TCP, as
+// over HTTPS a dropped stream resumes by itself.
+class ALuckyBoxRetryCutByTheConnection : public RunningClient, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ALuckyBoxRetryCutByTheConnection, MayBeRetriedOnceTheSessionIsBack) {
+  const bool handled = GetParam();
+  struct Reveals : TMBSubscriber {
+    int n = 0;
+    void On(const std::shared_ptr<TMBLuckyBoxEffectParam>&) { ++n; }
+  } retryReveals;
+  EventCount restored;
+  TMBGlobalEventRouter* router = nullptr;
+  RunningDriver run(60 * kFramesASecond);
+  bool drawsSet = false;
+  size_t sentAtRestore = 0;
+  int revealsAtRestore = -1, retryWaitFrom = -1;
+  int32_t bells = -1, serverBells = -2;
+  run.onTimeout = [&] {
+    TMBControllerLoading* l = TMBControllerLoading::instance();
+    return "restored " + std::to_string(restored.n) + ", reconnecting " +
+           std::to_string(l && l->Reconnecting()) + ", restoring " +
+           std::to_string(l && l->SessionRestoring()) + ", sent " +
+           std::to_string(Purchases(*peers_).size()) + ", reveal " +
+           std::to_string(ActiveModal<TMBUIWindowLuckyBox>() != nullptr);
+  };
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true)) {
+      router = TMBGlobalBinder::instance()->router();
+      router->evt_SessionRestored.Register({&restored, &EventCount::On});
+      router->evt_LuckyBoxRetryEffectRequested.Register({&retryReveals, &Reveals::On});
+      // Each box gives bells enough for the next.
+      if (!peers_->SetGameLuckyDraws({3, 3, 3})) run.Stop("the server took no draws");
+    }
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box", [&](int) {
+    return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the reveal ends; retry, and the connection drops on it", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    peers_->DropGameConnectionOn(msgid::M_ReqGiveLuckyBox, handled);
+    return PressShown(w->RetryButton());
+  });
+  run.Add("the session comes back, the reveal still up", [&](int) {
+    if (restored.n < 1) return false;
+    if (!ActiveModal<TMBUIWindowLuckyBox>()) run.Stop("the reveal went with the reconnect");
+    sentAtRestore = Purchases(*peers_).size();
+    revealsAtRestore = retryReveals.n;
+    return true;
+  });
+  run.Add("retry again", [&](int frame) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (retryWaitFrom < 0) retryWaitFrom = frame;
+    if (w && PressShown(w->RetryButton())) return true;
+    if (run.Since(retryWaitFrom) > 5 * kFramesASecond) run.Stop("Retry stayed off after the reconnect");
+    return false;
+  });
+  run.Add("its prize shows, and the player closes the reveal", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || retryReveals.n == revealsAtRestore || !w->Revealed()) return false;
+    return PressShown(w->ConfirmControl());
+  });
+  run.Add("the purse settles", [&](int) {
+    if (ActiveModal<TMBUIWindowLuckyBox>()) return false;
+    auto quests = nlohmann::json::parse(peers_->GameQuests(), nullptr, false);
+    serverBells = quests.is_object() ? quests.value("bell", -1) : -1;
+    bells = Bells();
+    return true;
+  });
+  RoadOptions o = Options(false);
+  o.playerReadsPopups = true;
+  o.afterHouse = [&run](int frame) { return run.Frame(frame); };
+  // The router goes with the run; the subscribers' own ends stop their calls.
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_GE(report.reconnects, 1);
+  EXPECT_EQ(Purchases(*peers_).size(), sentAtRestore + 1) << "one press, one box";
+  EXPECT_EQ(retryReveals.n, revealsAtRestore + 1) << "one reveal of it";
+  EXPECT_EQ(bells, serverBells);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandledOrNot, ALuckyBoxRetryCutByTheConnection, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Handled" : "NotHandled");
+                         });
 
 }  // namespace lucky_box_run
 }  // namespace tmb::app::testing
