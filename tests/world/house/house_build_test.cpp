@@ -492,7 +492,8 @@ TEST_F(HouseBuildTest, AVisitsKeptDecorationsPointsAreHeldTo32Bits) {
 
 // An unlock's yes whose show would run while a friend's house shows, answered there or queued at home
 // and started there: the own house's held rooms gain the new room, to stand when the player goes home;
-// the shown house's lock plays no show and its locked room stays locked, and the popup event ends.
+// the shown house's lock, where it has one, plays no show, its locked room stays locked, and the popup
+// event ends.
 // The house builder with the player's own state, as the start-up gives it: the scene has an owner.
 class HouseVisitTest : public HouseBuildTest {
  protected:
@@ -531,80 +532,67 @@ class HouseVisitTest : public HouseBuildTest {
 };
 
 TEST_F(HouseVisitTest, AnUnlockLandingOnAVisitOpensOnlyTheOwnHousesRoom) {
-  testing::DeliverTreeList(6000001);
-  testing::DeliverThreeRooms();
-  rt_->StepFor(1.0 / 30);
-  TMBTree* tree = house::CurrentTree();
-  TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
-  ASSERT_NE(locked, nullptr);
-  engine::SceneObject* lockObject = locked->object().FindChild("Lock");
-  TMBControllerUnLock* lock = lockObject ? lockObject->GetComponent<TMBControllerUnLock>() : nullptr;
-  ASSERT_NE(lock, nullptr);
-  TMBGlobalTreeContainer& trees = *house::Trees();
-  ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
-  UnlockShowRecord record;
-  router_->evt_PopupEventRequested.Register({&record, &UnlockShowRecord::Queued});
-  router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
-  router_->evt_SoundPlayRequested.Register({&record, &UnlockShowRecord::Sound});
-  GoVisiting();
+  struct Visit {
+    const char* name;
+    bool lock;  // the friend's house has a locked room whose lock hears the unlock
+  };
   // Every lock of a scene hears a start: a second one files nothing more.
-  const LandingCase cases[] = {{"answered during the visit", 40, false, 4, 0},
-                               {"queued at home, started on the visit", 50, true, 5, 1},
-                               {"the same start heard again", 50, true, 5, 2}};
-  for (const LandingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    LandUnlock(c.rguid, c.queuedAtHome);
-    for (int frame = 0; frame < 30 * 20; ++frame) rt_->StepFor(1.0 / 30);
-    EXPECT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
-    if (const auto& own = trees.RoomProperties().back(); trees.GetTreeRoomPropertyCount() == c.rooms) {
+  const LandingCase landings[] = {{"answered during the visit", 40, false, 4, 0},
+                                  {"queued at home, started on the visit", 50, true, 5, 1},
+                                  {"the same start heard again", 50, true, 5, 2}};
+  for (const Visit& v : {Visit{"a friend's house with a lock", true}, Visit{"every room open", false}}) {
+    SCOPED_TRACE(v.name);
+    // Each visit starts at home, from the three rooms the server lists.
+    binder_->UserInfo()->SceneInfo.SetKakaoId(binder_->UserInfo()->MyInfo.KakaoId());
+    router_->evt_SceneLoadingStarted.Fire();
+    house::Trees()->Clear();
+    testing::DeliverTreeList(6000001);
+    testing::DeliverThreeRooms();
+    rt_->StepFor(1.0 / 30);
+    TMBTree* tree = house::CurrentTree();
+    TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
+    ASSERT_NE(locked, nullptr);
+    engine::SceneObject* lockObject = locked->object().FindChild("Lock");
+    ASSERT_NE(lockObject, nullptr);
+    engine::ObjectRef<TMBControllerUnLock> lock(lockObject->GetComponent<TMBControllerUnLock>());
+    ASSERT_TRUE(lock);
+    if (!v.lock) {
+      lockObject->Destroy();
+      rt_->StepFor(1.0 / 30);
+      ASSERT_EQ(locked->object().FindChild("Lock"), nullptr);
+    }
+    TMBGlobalTreeContainer& trees = *house::Trees();
+    ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
+    UnlockShowRecord record;
+    router_->evt_PopupEventRequested.Register({&record, &UnlockShowRecord::Queued});
+    router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
+    router_->evt_SoundPlayRequested.Register({&record, &UnlockShowRecord::Sound});
+    GoVisiting();
+    for (const LandingCase& c : landings) {
+      SCOPED_TRACE(c.name);
+      LandUnlock(c.rguid, c.queuedAtHome);
+      for (int frame = 0; frame < 30 * 20; ++frame) rt_->StepFor(1.0 / 30);
+      ASSERT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
+      const auto& own = trees.RoomProperties().back();
       EXPECT_EQ(own->rguid, c.rguid);
       EXPECT_EQ(own->floorNum, c.rooms);
       EXPECT_FALSE(own->isLock);
+      EXPECT_EQ(record.queued, 0) << "no show is queued for the shown house";
+      EXPECT_EQ(record.closed, c.closed) << "a show started on the visit ends at once";
+      EXPECT_EQ(record.sounds, 0);
+      ASSERT_EQ(house::CurrentTree(), tree);
+      EXPECT_EQ(tree->roomCount(), 4);
+      EXPECT_TRUE(locked->property->isLock);
+      EXPECT_EQ(locked->property->rguid, 0);
+      if (v.lock) {
+        EXPECT_EQ(locked->object().FindChild("Lock"), lockObject);
+        EXPECT_FALSE(lock->ShowRunning());
+      }
     }
-    EXPECT_EQ(record.queued, 0) << "no show is queued for the shown house";
-    EXPECT_EQ(record.closed, c.closed) << "a show started on the visit ends at once";
-    EXPECT_EQ(record.sounds, 0);
-    ASSERT_EQ(house::CurrentTree(), tree);
-    EXPECT_EQ(tree->roomCount(), 4);
-    EXPECT_TRUE(locked->property->isLock);
-    EXPECT_EQ(locked->property->rguid, 0);
-    EXPECT_EQ(locked->object().FindChild("Lock"), lockObject);
-    EXPECT_FALSE(lock->ShowRunning());
+    router_->evt_PopupEventRequested.UnRegister({&record, &UnlockShowRecord::Queued});
+    router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
+    router_->evt_SoundPlayRequested.UnRegister({&record, &UnlockShowRecord::Sound});
   }
-  router_->evt_PopupEventRequested.UnRegister({&record, &UnlockShowRecord::Queued});
-  router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
-  router_->evt_SoundPlayRequested.UnRegister({&record, &UnlockShowRecord::Sound});
-}
-
-TEST_F(HouseVisitTest, AnUnlockLandingOnAFriendsHouseWithoutLockFilesTheRoomAndEndsItsEvent) {
-  testing::DeliverTreeList(6000001);
-  testing::DeliverThreeRooms();
-  rt_->StepFor(1.0 / 30);
-  TMBTree* tree = house::CurrentTree();
-  TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
-  ASSERT_NE(locked, nullptr);
-  // The friend's house has every room open: no lock hears the unlock.
-  engine::SceneObject* lockObject = locked->object().FindChild("Lock");
-  ASSERT_NE(lockObject, nullptr);
-  lockObject->Destroy();
-  rt_->StepFor(1.0 / 30);
-  ASSERT_EQ(locked->object().FindChild("Lock"), nullptr);
-  TMBGlobalTreeContainer& trees = *house::Trees();
-  ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
-  UnlockShowRecord record;
-  router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
-  GoVisiting();
-  const LandingCase cases[] = {{"answered during the visit", 40, false, 4, 0},
-                               {"queued at home, started on the visit", 50, true, 5, 1}};
-  for (const LandingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    LandUnlock(c.rguid, c.queuedAtHome);
-    rt_->StepFor(1.0 / 30);
-    ASSERT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
-    EXPECT_EQ(trees.RoomProperties().back()->rguid, c.rguid);
-    EXPECT_EQ(record.closed, c.closed) << "the popup event ends";
-  }
-  router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
 }
 
 // An unlock show at home cut short by a scene switch, before or after it opened the room: the popup
