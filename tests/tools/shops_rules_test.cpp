@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "features/mail/friend_gift_window.h"
 #include "platform/store_billing.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -75,7 +76,8 @@ class ShopsRulesTest : public ::testing::Test {
   }
 
   // A paid gift of the 55-gem package to `kakaoId`, with a receipt the store signed.
-  MsgPtr<M_RpySendGift> SendGift(const std::string& kakaoId, const std::string& order) {
+  MsgPtr<M_RpySendGift> SendGift(const std::string& kakaoId, const std::string& order,
+                                 const std::string& message = "hi") {
     const int64_t time = 1767225600000;
     const char* product = "com.keld.tambletkr.product22";
     return rules_.SendGift(
@@ -84,7 +86,7 @@ class ShopsRulesTest : public ::testing::Test {
              .SetSuccess(1)
              .SetKakaoid(kakaoId)
              .SetNickname("whoever")
-             .SetMessage("hi")
+             .SetMessage(message)
              .SetPinfo(PurchaseInfo::CreateBuilder()
                            .SetOrderId(order)
                            .SetPackageName(Store::PackageName)
@@ -314,6 +316,29 @@ TEST_F(ShopsRulesTest, APaidGiftGoesOnlyToAFriendWithinTheDaysCountOnceADayAndNo
   EXPECT_EQ(check("f-a"), Check::RESULT_FAIL_NOT_ENOUGH_COUNT);
   ASSERT_EQ(rules_.GiftsSent().size(), 1u);
   EXPECT_EQ(rules_.GiftsSent()[0].kakaoId, "f-a");
+}
+
+// The gift window counts letters, not bytes: 32 Korean letters go, a 33rd is refused and the receipt
+// stays the store's to hand over again.
+TEST_F(ShopsRulesTest, AGiftMessageHoldsNoMoreLettersThanTheGiftWindowTakes) {
+  using Result = M_RpySendGift::Types::Result;
+  ShopsRules::GiftRoad road;
+  road.friends = {{"f-a", "A"}, {"f-b", "B"}};
+  road.dailyLimit = 10;
+  rules_.SetGiftRoad(road);
+  auto letters = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\xEA\xB0\x80";  // one Hangul syllable, three bytes
+    return s;
+  };
+  const int limit = TMBUIWindowU2UGift::Limit;
+  EXPECT_EQ(SendGift("f-a", "o-long", letters(limit + 1))->Result(), Result::RESULT_FAIL_INVALID_ARGUMENT);
+  EXPECT_TRUE(rules_.GiftsSent().empty());
+  EXPECT_EQ(SendGift("f-a", "o-long", letters(limit))->Result(), Result::RESULT_SUCCESS)
+      << "the refused receipt was not taken";
+  EXPECT_EQ(SendGift("f-b", "o-empty", "")->Result(), Result::RESULT_SUCCESS) << "an empty message may go";
+  ASSERT_EQ(rules_.GiftsSent().size(), 2u);
+  EXPECT_EQ(rules_.GiftsSent()[0].message, letters(limit));
 }
 
 TEST_F(ShopsRulesTest, AGiftSentWhileAGiftEventRunsBringsTheSenderItsScissors) {

@@ -10,6 +10,8 @@
 #include <pugixml.hpp>
 
 #include "data/state/records.h"
+#include "engine/ui/font.h"
+#include "features/mail/friend_gift_window.h"
 #include "platform/store_billing.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -356,6 +358,10 @@ MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
                p.Signature()))
     return answer(GiftResult::RESULT_FAIL_INVALID_ARGUMENT);
   if (orders_.count(p.OrderId())) return answer(GiftResult::RESULT_FAIL_DUPLICATE);
+  // The gift window takes no more letters than this; a longer message is no client's, and its receipt
+  // stays unsettled.
+  if (engine::ui::Utf8ToUtf32(req.Message()).size() > static_cast<size_t>(TMBUIWindowU2UGift::Limit))
+    return answer(GiftResult::RESULT_FAIL_INVALID_ARGUMENT);
   // The checks of 614 hold at the send too: a friend dropped or a day's count used up since then
   // takes no gift. The receipt stays unsettled for the store to hand over again.
   if (GiftRefusal(req.Kakaoid()) != static_cast<int32_t>(CheckResult::RESULT_SUCCESS))
