@@ -4,6 +4,7 @@
 // pieces with their farm part. The containers hold them and the world places them; both work on
 // these very objects.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -158,6 +159,12 @@ class TMBFurnitureFarmProperty : public TMBFurnitureDerivedProperty {
   // The most production slots a farm holds, far past what any farm's levels give (the menu shows ten):
   // a table row or reply naming more would have the client make as many.
   static constexpr size_t kMaxSlots = 64;
+  // The slots an upgrade adds to a farm holding `held`: the table row's increase, within the room the
+  // farm has left.
+  static size_t SlotsGained(int32_t increase, size_t held) {
+    const size_t room = kMaxSlots - std::min(held, kMaxSlots);
+    return increase > 0 ? std::min(static_cast<size_t>(increase), room) : 0;
+  }
 
   std::vector<std::shared_ptr<TMBFurnitureFarmSlotProperty>> slots;
   int32_t level = 0;

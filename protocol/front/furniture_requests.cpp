@@ -28,14 +28,6 @@ bool FilterRefuses(int32_t id) {
 // The reply lists a placement save's pieces travel in.
 constexpr int32_t kApplianceList = 0, kDecorationList = 1, kFarmList = 2, kUtilityList = 3;
 
-// The slots an upgrade adds: the table row's increase, within the room the farm has left. A row naming
-// more would have the client make as many.
-size_t SlotsGained(int32_t increase, size_t held) {
-  const size_t room =
-      TMBFurnitureFarmProperty::kMaxSlots - std::min(held, TMBFurnitureFarmProperty::kMaxSlots);
-  return increase > 0 ? std::min(static_cast<size_t>(increase), room) : 0;
-}
-
 }  // namespace
 
 bool TMBNetwork::ReqWorkFarm(int64_t fguid, const std::vector<WorkFarmSlotRecord>& waitingSlots) {
@@ -169,7 +161,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
       // record takes the level and the slots, and the farm is set up with them on coming home.
       if (msg->HasLev()) {
         farm->level = msg->Lev();
-        for (size_t i = SlotsGained(state->FarmUpgradeIncrease(held->id), farm->slots.size()); i > 0; --i)
+        for (size_t i = TMBFurnitureFarmProperty::SlotsGained(state->FarmUpgradeIncrease(held->id),
+                                                              farm->slots.size());
+             i > 0; --i)
           farm->slots.push_back(TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }
     } else if (!f) {
@@ -187,7 +181,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
         TMBFurnitureFarmProperty* farm = r->Farm();
         if (farm) farm->level = msg->Lev();
         const size_t held = farm ? farm->slots.size() : 0;
-        for (size_t i = SlotsGained(state->FarmUpgradeIncrease(r->id), held); i > 0; --i)
+        for (size_t i = TMBFurnitureFarmProperty::SlotsGained(state->FarmUpgradeIncrease(r->id), held); i > 0;
+             --i)
           state->AddFarmSlot(f, TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }
       if (router)

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/state/house_records.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
@@ -152,6 +153,28 @@ TEST_F(FarmRulesTest, AnUpgradeAsksLevelAndPaymentAndAddsTheRowsSlots) {
   EXPECT_EQ(paid->Cash(), 3);
   EXPECT_EQ(paid->Money(), 100);
   EXPECT_EQ(rules_.FarmNow(611)->slots.size(), 3u);
+}
+
+// An upgrade adds its row's slots only within the most a farm holds on the client, and the reply's
+// count is the farm's own.
+TEST_F(FarmRulesTest, AnUpgradeAddsNoSlotPastTheMostAFarmHolds) {
+  constexpr size_t kMost = TMBFurnitureFarmProperty::kMaxSlots;
+  struct Case {
+    int64_t fguid;
+    size_t held, after;
+  };
+  const Case cases[] = {{621, kMost - 1, kMost}, {622, kMost, kMost}, {623, kMost + 3, kMost + 3}};
+  rules_.SetPlayer(10, 10000, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    rules_.AddFarm({c.fguid, 4000001, 1, 100, std::vector<FarmRules::Slot>(c.held)});
+    const auto reply = rules_.Upgrade(
+        *M_ReqUpgradeFurniture::CreateBuilder().SetFurnitureType(1).SetGuid(c.fguid).SetCash(0).Build());
+    ASSERT_EQ(reply->Result(), UpgradeResult::RESULT_SUCCESS);
+    EXPECT_EQ(reply->Lev(), 2);
+    EXPECT_EQ(rules_.FarmNow(c.fguid)->slots.size(), c.after);
+    EXPECT_EQ(reply->SlotCnt(), static_cast<int32_t>(c.after));
+  }
 }
 
 // The money price of an upgrade is the one after the cats' skill: a player between the lowered and the

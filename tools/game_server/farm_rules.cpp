@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/state/house_records.h"
 #include "data/state/records.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
@@ -296,7 +297,9 @@ MsgPtr<M_RpyUpgradeFurniture> FarmRules::Upgrade(const M_ReqUpgradeFurniture& re
     money_ -= price;
   }
   ++farm->lev;
-  for (int32_t i = 0; i < row->second.upgradeIncrease; ++i) farm->slots.push_back(Slot{});
+  // As many as the client makes: no farm holds more slots than it keeps.
+  farm->slots.resize(farm->slots.size() +
+                     TMBFurnitureFarmProperty::SlotsGained(row->second.upgradeIncrease, farm->slots.size()));
   return reply.SetResult(UpgradeResult::RESULT_SUCCESS)
       .SetLev(farm->lev)
       .SetMoney(money_)
