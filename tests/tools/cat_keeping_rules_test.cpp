@@ -334,6 +334,62 @@ TEST_F(CatKeepingRulesTest, ACatMovesToTheStorageAndBackOnlyFromWhereItIs) {
   EXPECT_EQ(inven, "NY") << "the server keeps where each cat is";
 }
 
+// The house takes the table's base of cats and what the cats' skill for a larger house adds, as the
+// client counts it: every cat owned, stored ones too, its value times its level, the top level's own
+// skill once more.
+TEST(CatKeepingRulesHouse, ACatComesBackOnlyWhileTheHouseWithItsSkillHasRoom) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-keeping-house-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "Cat.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Table>
+  <Element ID="1" />
+  <Element ID="20" passive_type="PASSIVE_CAT_MAX_COUNT_TREE" passive_value="1"
+           passive_type_maxlevel="PASSIVE_CAT_MAX_COUNT_TREE" passive_value_maxlevel="2" />
+</Table>
+)";
+  std::ofstream(data / "ConstTable.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Table>
+  <Element ID="CAT_MAX_COUNT_TREE" value="5" />
+</Table>
+)";
+  const struct {
+    const char* what;
+    int32_t skillLevel;  // 0: no such cat
+    bool skillStored;
+    int64_t placed;  // other cats in the house
+    KeptDeployResult result;
+  } cases[] = {
+      {"five without the skill", 0, false, 5, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"a stored cat's skill at level 1 makes room for a sixth", 1, true, 5,
+       KeptDeployResult::RESULT_SUCCESS},
+      {"at level 2, seven: six in it", 2, false, 5, KeptDeployResult::RESULT_SUCCESS},
+      {"at level 2, seven: seven in it", 2, false, 6, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"at the top level, ten and two more: sixteen in it", 10, false, 15, KeptDeployResult::RESULT_SUCCESS},
+      {"at the top level, seventeen in it", 10, false, 16, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto purse = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+    auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", purse);
+    auto add = [&](int64_t cguid, int32_t catId, int32_t lev, bool stored) {
+      CatRules::CatState cat;
+      cat.cguid = cguid;
+      cat.catId = catId;
+      cat.lev = lev;
+      cat.stored = stored;
+      cats->AddCat(cat);
+    };
+    if (c.skillLevel > 0) add(800, 20, c.skillLevel, c.skillStored);
+    for (int64_t i = 0; i < c.placed; ++i) add(810 + i, 1, 1, false);
+    add(900, 1, 1, true);
+    CatKeepingRules rules(data, purse, cats);
+    EXPECT_EQ(rules.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(900).Build())->Result(), c.result);
+    EXPECT_EQ(cats->CatNow(900)->stored, c.result != KeptDeployResult::RESULT_SUCCESS);
+  }
+  std::filesystem::remove_all(data);
+}
+
 TEST_F(CatKeepingRulesTest, TheLastCatOfTheHouseStays) {
   ASSERT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(902).Build())->Result(),
             KeptStoreResult::RESULT_SUCCESS);

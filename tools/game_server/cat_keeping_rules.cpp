@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "core/global_util.h"
+#include "data/state/state_common.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/house.tmb.h"
@@ -43,6 +44,8 @@ void EachKeepingRow(const std::filesystem::path& file, F&& f) {
   for (const pugi::xml_node& e : doc.document_element().children("Element")) f(e);
 }
 
+constexpr const char* kKeepHouseSizeSkill = "PASSIVE_CAT_MAX_COUNT_TREE";
+
 // A table's "yyyy-MM-dd HH:mm:ss" in server time, on the machine's zone as the client reads it; 0 for none.
 double KeepingSaleMoment(const char* text) {
   std::tm tm{};
@@ -52,6 +55,10 @@ double KeepingSaleMoment(const char* text) {
   tm.tm_isdst = -1;
   const std::time_t t = std::mktime(&tm);
   return t == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(t);
+}
+
+bool IsKeepingRanger(int32_t catId) {
+  return catId == 10003 || catId == 10013 || catId == 10014;
 }
 
 bool IsDailyGiftPassive(const std::string& type) {
@@ -89,7 +96,7 @@ CatKeepingRules::CatKeepingRules(const std::filesystem::path& dataFolder, std::s
                  [this](const pugi::xml_node& e) { nicks_.push_back(e.attribute("Nick").as_string()); });
   EachKeepingRow(dataFolder / "ConstTable.xml", [this](const pugi::xml_node& e) {
     if (std::string(e.attribute("ID").as_string()) == "CAT_MAX_COUNT_TREE")
-      maxPlaced_ = static_cast<size_t>(std::max(0, KeepingInt(e, "value")));
+      houseBase_ = e.attribute("value").as_float(-1);
   });
 }
 
@@ -97,6 +104,39 @@ size_t CatKeepingRules::PlacedCount() const {
   size_t n = 0;
   for (const CatState& c : cats_->CatsNow()) n += c.stored ? 0 : 1;
   return n;
+}
+
+bool CatKeepingRules::RangersLifted(const std::vector<CatState>& all) const {
+  for (const CatState& c : all)
+    if (auto k = kinds_.find(c.catId); k != kinds_.end())
+      if (k->second.passiveType == "PASSIVE_BUFF_RANGER_CAT" ||
+          (c.lev >= kMaxLevel && k->second.passiveTypeMaxLevel == "PASSIVE_BUFF_RANGER_CAT"))
+        return true;
+  return false;
+}
+
+size_t CatKeepingRules::MostPlaced(const std::vector<CatState>& all) const {
+  // The table's base and the cats' skill for a larger house, as the client adds them: every cat
+  // owned, stored ones too, its value times its level (the top level's own skill once).
+  const bool lifted = RangersLifted(all);
+  float bonus = 0;
+  for (const CatState& c : all) {
+    auto k = kinds_.find(c.catId);
+    if (k == kinds_.end()) continue;
+    const float weight = lifted && IsKeepingRanger(c.catId) ? 2.0f : 1.0f;
+    if (k->second.passiveType == kKeepHouseSizeSkill)
+      bonus += static_cast<float>(k->second.passiveValue) * static_cast<float>(c.lev) * weight;
+    if (c.lev >= kMaxLevel && k->second.passiveTypeMaxLevel == kKeepHouseSizeSkill)
+      bonus += static_cast<float>(k->second.passiveValueMaxLevel) * weight;
+  }
+  return static_cast<size_t>(state::LimitOf(houseBase_, bonus));
+}
+
+bool CatKeepingRules::HouseFull() const {
+  const std::vector<CatState> all = cats_->CatsNow();
+  const size_t placed =
+      static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const CatState& c) { return !c.stored; }));
+  return placed >= MostPlaced(all);
 }
 
 int32_t CatKeepingRules::FinishPrice(const CatState& cat, double now) {
@@ -319,7 +359,7 @@ MsgPtr<M_RpyInvenCat> CatKeepingRules::Store(const M_ReqInvenCat& req) {
 MsgPtr<M_RpyDeployCat> CatKeepingRules::Deploy(const M_ReqDeployCat& req) {
   auto reply = M_RpyDeployCat::CreateBuilder();
   reply.SetCguid(req.Cguid());
-  const bool full = PlacedCount() >= maxPlaced_;
+  const bool full = HouseFull();
   KeepDeployResult result = KeepDeployResult::RESULT_SUCCESS;
   if (!cats_->Edit(req.Cguid(), [&](CatState& cat) {
         if (!cat.stored)

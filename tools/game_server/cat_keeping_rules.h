@@ -66,6 +66,10 @@ class CatKeepingRules {
   MsgPtr<M_RpyInvenCat> Store(const M_ReqInvenCat& req);
   MsgPtr<M_RpyDeployCat> Deploy(const M_ReqDeployCat& req);
 
+  // Whether the house holds as many cats as it takes: the table's base and the cats' skill for a
+  // larger house, as the client counts them. Takes the cats' lock.
+  bool HouseFull() const;
+
   // Gems to finish the cat's order at `now`: its seconds left times 0.00167, rounded up.
   static int32_t FinishPrice(const CatState& cat, double now);
 
@@ -80,6 +84,9 @@ class CatKeepingRules {
     double start = 0, end = 0;  // the sale's bounds in server time; 0 is none
   };
   size_t PlacedCount() const;
+  // Whether a cat of `all` lifts the rangers' skills (they count twice then).
+  bool RangersLifted(const std::vector<CatState>& all) const;
+  size_t MostPlaced(const std::vector<CatState>& all) const;
   // `all`: every cat as it stood before the request, for the copies the other cats wear.
   MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat,
                                          const std::vector<CatState>& all);
@@ -91,7 +98,7 @@ class CatKeepingRules {
   std::map<int32_t, int32_t> decoParts_;  // decoration item id -> part
   std::map<int32_t, ShopEntry> shop_;     // by shop id
   std::vector<std::string> nicks_;
-  size_t maxPlaced_ = 5;
+  float houseBase_ = 5;  // the table's base of the house's cat limit
   std::function<CatRules::HeartTimes()> heartClock_;
   MoneyPriceRule moneyPrice_;
 };
