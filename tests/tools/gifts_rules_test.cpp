@@ -89,6 +89,27 @@ TEST_F(GiftRulesTest, OpeningGrantsTotalsPilesAndCatsOnce) {
   EXPECT_TRUE(menusOpened_.empty());
 }
 
+// A cat's gift opened alone waits while the house is full, as the client holds it back; opened with
+// the others it comes all the same (the client stores what the house cannot take).
+TEST_F(GiftRulesTest, ACatsGiftOpenedAloneWaitsWhileTheHouseIsFull) {
+  bool full = true;
+  rules_->SetHouseFull([&full] { return full; });
+  const size_t catsBefore = cats_->CatsNow().size();
+  EXPECT_EQ(Open(6)->Result(), Result::RESULT_FAIL_ALREADY_FULL_CAT);
+  EXPECT_EQ(cats_->CatsNow().size(), catsBefore);
+  EXPECT_EQ(Open(1)->Result(), Result::RESULT_SUCCESS) << "a gift without a cat opens";
+  full = false;
+  const auto cat = Open(6);
+  ASSERT_EQ(cat->Result(), Result::RESULT_SUCCESS);
+  EXPECT_EQ(cat->CatCount(), 1);
+  full = true;
+  GiftRules::Held another;
+  another.itemId = 3;
+  another.cnt = 1;
+  rules_->Add(another);
+  EXPECT_EQ(Open(0)->CatCount(), 1) << "opening all";
+}
+
 TEST_F(GiftRulesTest, TheStarterPacksGiftOpensItsMenuInTheBistroOnce) {
   // The pack's delivery: gems, its cat and its bistro menu.
   GiftRules::Held pack;

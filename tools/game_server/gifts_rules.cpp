@@ -76,6 +76,11 @@ GameFrame GiftRules::Deliver(Held gift) {
   return GameFrame::Of(*M_NtfRecvGift::CreateBuilder().SetGift(RecordOf(gifts_.at(gguid))).Build());
 }
 
+void GiftRules::SetHouseFull(std::function<bool()> full) {
+  std::lock_guard lock(mutex_);
+  houseFull_ = std::move(full);
+}
+
 void GiftRules::SetMenuOpener(std::function<void(int32_t)> open) {
   std::lock_guard lock(mutex_);
   openMenu_ = std::move(open);
@@ -168,6 +173,11 @@ MsgPtr<M_RpyOpenGift> GiftRules::Open(const M_ReqOpenGift& req) {
         refused = Result::RESULT_FAIL_INVALID_ITEMID;
         break;
     }
+    // Opened together, the cats past the house's room go to storage on the client's request; one cat
+    // opened alone is held back by the client while the house is full, and so here.
+    if (refused == Result::RESULT_SUCCESS && it->second.itemId != 0 && KindOf(it->second.itemId) == 0 &&
+        houseFull_ && houseFull_())
+      refused = Result::RESULT_FAIL_ALREADY_FULL_CAT;
     if (refused != Result::RESULT_SUCCESS)
       return M_RpyOpenGift::CreateBuilder().SetResult(refused).SetGguid(req.Gguid()).Build();
     opening.push_back(&it->second);

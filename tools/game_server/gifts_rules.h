@@ -56,6 +56,9 @@ class GiftRules {
   GameFrame Deliver(Held gift);
   // Where an opened gift's bistro menu goes: the own bistro opens it with no end.
   void SetMenuOpener(std::function<void(int32_t menuId)> open);
+  // Whether the house has no room for another cat: a cat's gift opened alone waits then, as the client
+  // holds it back. Asked under these rules' lock; none: always room.
+  void SetHouseFull(std::function<bool()> full);
 
   MsgPtr<M_RpyGetGiftlist> GiftPage(const M_ReqGetGiftlist& req) const;
   MsgPtr<M_RpyOpenGift> Open(const M_ReqOpenGift& req);
@@ -70,6 +73,7 @@ class GiftRules {
 
   mutable std::mutex mutex_;
   std::function<void(int32_t)> openMenu_;
+  std::function<bool()> houseFull_;
   std::shared_ptr<FarmRules> farms_;
   std::shared_ptr<CatRules> cats_;
   std::map<int32_t, int32_t> pileMax_;  // item id to its pile limit

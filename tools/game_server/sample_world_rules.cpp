@@ -432,6 +432,8 @@ std::shared_ptr<GiftRules> SampleWorld::GiftBox() const {
   // A gift's menu (the starter pack's) opens in the own bistro for good.
   std::shared_ptr<BistroRules> bistro = Bistro();
   giftBox_->SetMenuOpener([bistro](int32_t menuId) { bistro->OpenOwnMenu(menuId, 0); });
+  std::shared_ptr<CatKeepingRules> keeping = CatKeeping();
+  giftBox_->SetHouseFull([keeping] { return keeping->HouseFull(); });
   return giftBox_;
 }
 
