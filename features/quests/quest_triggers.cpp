@@ -17,6 +17,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/random.h"
+#include "features/quests/daily_quest_asks.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_variables.h"
@@ -29,8 +30,6 @@
 namespace tmb {
 
 namespace {
-
-constexpr int32_t kDailyFarmA = 4000003, kDailyFarmB = 4000004;
 
 // A draw below n from the game's shared generator (0 for an empty range).
 int32_t QuestDrawBelow(int32_t n) {
@@ -119,11 +118,12 @@ void TMBQuestContext::CheckTriggers() {
         auto owns = [&farms](int32_t farm) {
           return std::find(farms.begin(), farms.end(), farm) != farms.end();
         };
+        const TMBDailyQuestAsks asks = TMBDailyQuestAsks::At(level);
         std::vector<std::pair<int32_t, int32_t>> items;
-        if (owns(kDailyFarmA) && level >= 8)
-          QuestPickFarmItems(items, QuestFarmProducts(kDailyFarmA, level), level <= 19 ? 3 : 2);
-        if (owns(kDailyFarmB) && level >= 15)
-          QuestPickFarmItems(items, QuestFarmProducts(kDailyFarmB, level), 2);
+        if (owns(TMBDailyQuestAsks::FarmA) && asks.farmA > 0)
+          QuestPickFarmItems(items, QuestFarmProducts(TMBDailyQuestAsks::FarmA, level), asks.farmA);
+        if (owns(TMBDailyQuestAsks::FarmB) && asks.farmB > 0)
+          QuestPickFarmItems(items, QuestFarmProducts(TMBDailyQuestAsks::FarmB, level), asks.farmB);
         std::vector<const TMBProductMetaData*> menus;
         for (const auto& menu : TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuDataList()) {
           if (!menu || !menu->isDailyQuest1 || !menu->IsInSaleTime() || menu->limitLevel > level ||
@@ -132,7 +132,7 @@ void TMBQuestContext::CheckTriggers() {
           const TMBProductMetaData* p = world::Items().GetProductData(menu->productId);
           if (p && p->limitLevel <= level) menus.push_back(p);
         }
-        for (int32_t k = 0; k < (level >= 30 ? 2 : level >= 15 ? 1 : 0) && !menus.empty(); ++k) {
+        for (int32_t k = 0; k < asks.menus && !menus.empty(); ++k) {
           const int32_t i = QuestDrawBelow(static_cast<int32_t>(menus.size()));
           const int32_t item = menus[static_cast<size_t>(i)]->itemId;
           bool replaced = false;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/quests/daily_quest_asks.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -153,9 +154,10 @@ TEST_F(QuestRulesTest, AQuestThatOpensABuildingAnswersThePlayersFlagsWithItsFlag
 // too: a quest that brings its kind is refused whole, and the cat may ask for a daily quest.
 TEST_F(QuestRulesTest, ACatBroughtByAnotherRuleIsHeldForTheQuests) {
   cats_->Adopt(9);
+  farms_->AddFarm({611, TMBDailyQuestAsks::FarmA, 1, 100, {}});
   auto daily = M_ReqStartTimeQuest::CreateBuilder();
   daily.SetQuestid(4000001).SetCatid(9).AddItem(
-      TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(1).Build());
+      TimeQuestItem::CreateBuilder().SetItemid(2000005).SetCnt(1).Build());
   EXPECT_EQ(rules_->StartTime(*daily.Build())->Result(), M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS);
   const auto started = Start(109);  // brings a cat of kind 9
   ASSERT_EQ(started->Result(), M_RpyStartQuest::Types::Result::RESULT_SUCCESS);
@@ -174,38 +176,82 @@ TEST_F(QuestRulesTest, ADailyQuestIsForACatOfTheHouseAndProductsOnly) {
     if (item) b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(item).SetCnt(count).Build());
     return rules_->StartTime(*b.Build());
   };
+  farms_->AddFarm({611, TMBDailyQuestAsks::FarmA, 1, 100, {}});
   EXPECT_EQ(start(9, 0, 0)->Result(), R::RESULT_FAIL_INVALID_CGUID);
   EXPECT_EQ(start(1, 5000001, 1)->Result(), R::RESULT_FAIL_INVALID_ITEMID);
-  EXPECT_EQ(start(1, 2000001, 4)->Result(), R::RESULT_FAIL_INVALID_ITEMID);
-  EXPECT_EQ(start(2, 2000001, 2)->Result(), R::RESULT_SUCCESS);
-  EXPECT_EQ(start(2, 2000001, 2)->Result(), R::RESULT_FAIL_ALREADY_STARTED);
+  EXPECT_EQ(start(1, 2000005, 4)->Result(), R::RESULT_FAIL_INVALID_ITEMID);
+  EXPECT_EQ(start(2, 2000005, 2)->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(start(2, 2000005, 2)->Result(), R::RESULT_FAIL_ALREADY_STARTED);
+}
+
+// A card asks for what the client draws at the player's level: products of the daily farms the player
+// has (one to three of each, three farm picks to level 19 and two after), and from level 15 the
+// bistro's daily menus (once each, one menu, two from level 30).
+TEST_F(QuestRulesTest, ADailyQuestAsksOnlyWhatTheClientDrawsAtThePlayersLevel) {
+  using R = M_RpyStartTimeQuest::Types::Result;
+  constexpr int32_t kMilk = 2000005, kCake = 2000006;     // farm A, levels 5 and 8
+  constexpr int32_t kApple = 2000001, kCarrot = 2000003;  // daily menus, levels 1 and 2; other farms
+  const struct {
+    const char* what;
+    int32_t level;
+    bool holdsFarm;
+    std::vector<std::pair<int32_t, int32_t>> items;
+    R result;
+  } cases[] = {
+      {"nothing below level 8", 7, true, {}, R::RESULT_SUCCESS},
+      {"no farm pick below level 8", 7, true, {{kMilk, 1}}, R::RESULT_FAIL_INVALID_ITEMID},
+      {"a farm's product three times", 8, true, {{kMilk, 3}, {kCake, 1}}, R::RESULT_SUCCESS},
+      {"not of a farm the player has", 8, false, {{kMilk, 1}}, R::RESULT_FAIL_INVALID_ITEMID},
+      {"no menu below level 15", 14, true, {{kApple, 1}}, R::RESULT_FAIL_INVALID_ITEMID},
+      {"one menu at 15", 15, true, {{kMilk, 2}, {kApple, 1}}, R::RESULT_SUCCESS},
+      {"a menu once only", 15, true, {{kApple, 2}}, R::RESULT_FAIL_INVALID_ITEMID},
+      {"two menus at 15", 15, true, {{kApple, 1}, {kCarrot, 1}}, R::RESULT_FAIL_INVALID_ITEMID},
+      {"two menus at 30", 30, false, {{kApple, 1}, {kCarrot, 1}}, R::RESULT_SUCCESS},
+      {"not a daily menu's", 30, true, {{2000002, 1}}, R::RESULT_FAIL_INVALID_ITEMID},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto farms = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+    farms->SetPlayer(c.level, 0, 0);
+    if (c.holdsFarm) farms->AddFarm({611, TMBDailyQuestAsks::FarmA, 1, 0, {}});
+    auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    QuestRules::Player p;
+    p.catKinds = {1};
+    QuestRules rules(TMB_SOURCE_DIR "/tools/sample_data", farms, cats, p);
+    auto b = M_ReqStartTimeQuest::CreateBuilder();
+    b.SetQuestid(4000001).SetCatid(1);
+    for (auto [item, cnt] : c.items)
+      b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(item).SetCnt(cnt).Build());
+    EXPECT_EQ(rules.StartTime(*b.Build())->Result(), c.result);
+  }
 }
 
 TEST_F(QuestRulesTest, AFedDailyQuestTakesTheItemsAndThanksAsTheCatsCardShows) {
   using R = M_RpyCompleteTimeQuest::Types::Result;
-  // Two apples (level 1, sold for 15) and a milk (level 5, sold for 75).
+  // Two milks (level 5, sold for 75) and a cheesecake (level 8, sold for 120).
+  farms_->AddFarm({611, TMBDailyQuestAsks::FarmA, 1, 100, {}});
   auto b = M_ReqStartTimeQuest::CreateBuilder();
   b.SetQuestid(4000001).SetCatid(2);
-  b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(2).Build());
-  b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000005).SetCnt(1).Build());
+  b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000005).SetCnt(2).Build());
+  b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000006).SetCnt(1).Build());
   const auto started = rules_->StartTime(*b.Build());
   ASSERT_EQ(started->Result(), M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS);
   auto complete = [&] {
     return rules_->CompleteTime(
         *M_ReqCompleteTimeQuest::CreateBuilder().SetTqguid(started->TimeQuest().Tqguid()).Build());
   };
-  farms_->AddPile(2000001, {703, 2});
-  EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_NOT_ENOUGH_ITEM) << "no milk yet";
-  farms_->AddPile(2000005, {704, 4});
+  farms_->AddPile(2000005, {703, 2});
+  EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_NOT_ENOUGH_ITEM) << "no cheesecake yet";
+  farms_->AddPile(2000006, {704, 4});
   const int32_t expBefore = cats_->PlayerNow().exp;
   const auto done = complete();
   ASSERT_EQ(done->Result(), R::RESULT_SUCCESS);
   EXPECT_EQ(done->Bell(), 7 + 2) << "a bell for each of the two products";
-  EXPECT_EQ(done->Money(), 3100 + (2 * 15 + 75) * 3 / 2);
-  EXPECT_EQ(done->Exp(), expBefore + 10 + (1 * 2 + 5 * 1) * 10);
+  EXPECT_EQ(done->Money(), 3100 + (2 * 75 + 120) * 3 / 2);
+  EXPECT_EQ(done->Exp(), expBefore + 10 + (5 * 2 + 8 * 1) * 10);
   std::vector<std::pair<int32_t, int32_t>> left;
   for (const auto& i : done->ItemList()) left.emplace_back(i->Itemid(), i->Cnt());
-  EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{2000001, 0}, {2000005, 3}}));
+  EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{2000005, 0}, {2000006, 3}}));
   EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_ALREADY_COMPLETED);
 }
 
@@ -220,7 +266,7 @@ TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyAndExpNotAWrappedS
   {
     std::ifstream in(data / "Product.xml");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* id : {"ID=\"2000001\"", "ID=\"2000002\""}) {
+    for (const char* id : {"ID=\"2000005\"", "ID=\"2000006\""}) {
       const size_t row = text.find(id);
       ASSERT_NE(row, std::string::npos) << id;
       for (const std::string field : {"sell_price", "limit_level"}) {
@@ -236,14 +282,16 @@ TEST(QuestRulesDear, ADailyQuestOfDearProductsPaysTheMostMoneyAndExpNotAWrappedS
     const char* name;
     std::vector<std::pair<int32_t, int32_t>> items;
   } cases[] = {
-      {"one dear product", {{2000001, 1}}},
-      {"three of one", {{2000001, 3}}},
-      {"three each of two", {{2000001, 3}, {2000002, 3}}},
+      {"one dear product", {{2000005, 1}}},
+      {"three of one", {{2000005, 3}}},
+      {"three each of two", {{2000005, 3}, {2000006, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto farms = std::make_shared<FarmRules>(data, 1.7e9);
-    farms->SetPlayer(10, 0, 0);
+    // A player of the top level: the cards may ask for products that open that late.
+    farms->SetPlayer(most, 0, 0);
+    farms->AddFarm({611, TMBDailyQuestAsks::FarmA, 1, 0, {}});
     auto cats = std::make_shared<CatRules>(data, farms);
     QuestRules::Player p;
     p.catKinds = {1};

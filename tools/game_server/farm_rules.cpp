@@ -360,6 +360,12 @@ int32_t FarmRules::Level() const {
   return level_;
 }
 
+bool FarmRules::HoldsFarm(int32_t furnitureId) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(farms_.begin(), farms_.end(),
+                     [&](const FarmState& f) { return f.furnitureId == furnitureId; });
+}
+
 void FarmRules::SetBellAndHearts(int32_t bell, int32_t heart, int32_t maxHeart) {
   std::lock_guard lock(mutex_);
   bell_ = bell;

@@ -100,6 +100,8 @@ class FarmRules {
 
   // The player's level, purse and piles as the server's other rules (the cats') use them.
   int32_t Level() const;
+  // Whether the player has a farm of the kind, placed or stored.
+  bool HoldsFarm(int32_t furnitureId) const;
   void SetBellAndHearts(int32_t bell, int32_t heart, int32_t maxHeart);
   int32_t Bell() const;
   int32_t Heart() const;

@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "data/state/records.h"
+#include "features/quests/daily_quest_asks.h"
 #include "features/quests/quest_collection.h"
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
@@ -119,6 +121,11 @@ QuestRules::QuestRules(const std::filesystem::path& dataFolder, std::shared_ptr<
   std::ifstream in(dataFolder / "Quest.xml", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!text.empty()) definitions_->Parse(std::move(text));
+  pugi::xml_document menus;
+  if (menus.load_file((dataFolder / "BistroMenuTable.xml").c_str()))
+    for (const pugi::xml_node& e : menus.document_element().children("Element"))
+      if (e.attribute("daily_quest_1").as_int() == 1 && e.attribute("cash").as_int() == 0)
+        dailyMenus_[e.attribute("product_id").as_int()] = e.attribute("limit_level").as_int();
 }
 
 QuestRules::~QuestRules() = default;
@@ -473,16 +480,43 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
   const std::vector<int32_t> kinds = HeldCatKinds();
   if (std::find(kinds.begin(), kinds.end(), req.Catid()) == kinds.end())
     return refuse(R::RESULT_FAIL_INVALID_CGUID);
+  // The card holds what the client draws at the player's level: products of the daily farms the player
+  // has, each one to three times, and the bistro's daily menus, each once, no more of each than drawn.
+  // A product of a daily farm that a menu also serves, asked for once, may be either; the farms take
+  // what they have room for and the menus the rest.
+  const int32_t level = farms_->Level();
+  const TMBDailyQuestAsks asks = TMBDailyQuestAsks::At(level);
+  std::map<int32_t, int32_t> fixed, either;  // by farm (0: the menus)
   TimeQuestState q;
   std::vector<int32_t> seen;
   for (const auto& item : req.ItemList()) {
     const bool repeated = std::find(seen.begin(), seen.end(), item->Itemid()) != seen.end();
-    if (!farms_->IsProduct(item->Itemid()) || repeated || item->Cnt() < 1 || item->Cnt() > 3)
+    const std::optional<FarmRules::Product> p = farms_->ProductOf(item->Itemid());
+    if (!p || p->limitLevel > level || repeated || item->Cnt() < 1 ||
+        item->Cnt() > TMBDailyQuestAsks::MostOfAProduct)
       return refuse(R::RESULT_FAIL_INVALID_ITEMID);
+    const int32_t farmRoom = p->farm == TMBDailyQuestAsks::FarmA   ? asks.farmA
+                             : p->farm == TMBDailyQuestAsks::FarmB ? asks.farmB
+                                                                   : 0;
+    const bool ofFarm = farmRoom > 0 && farms_->HoldsFarm(p->farm);
+    const auto menu = dailyMenus_.find(item->Itemid());
+    const bool ofMenu =
+        asks.menus > 0 && item->Cnt() == 1 && menu != dailyMenus_.end() && menu->second <= level;
+    if (!ofFarm && !ofMenu) return refuse(R::RESULT_FAIL_INVALID_ITEMID);
+    if (ofFarm && ofMenu)
+      ++either[p->farm];
+    else
+      ++fixed[ofFarm ? p->farm : 0];
     seen.push_back(item->Itemid());
     q.items.emplace_back(item->Itemid(), item->Cnt());
   }
-  if (q.items.size() > 6) return refuse(R::RESULT_FAIL_INVALID_ITEMID);
+  int32_t toMenus = fixed[0];
+  for (const auto& [farm, room] :
+       {std::pair{TMBDailyQuestAsks::FarmA, asks.farmA}, std::pair{TMBDailyQuestAsks::FarmB, asks.farmB}}) {
+    if (fixed[farm] > room) return refuse(R::RESULT_FAIL_INVALID_ITEMID);
+    toMenus += std::max(0, fixed[farm] + either[farm] - room);
+  }
+  if (toMenus > asks.menus) return refuse(R::RESULT_FAIL_INVALID_ITEMID);
   q.tqguid = nextTqguid_++;
   q.questId = req.Questid();
   q.catId = req.Catid();

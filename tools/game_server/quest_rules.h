@@ -130,6 +130,7 @@ class QuestRules {
   int64_t nextQguid_ = 30001, nextQcguid_ = 40001, nextTqguid_ = 50001;
   HouseValues houseValues_;
   std::map<int32_t, char> flagOf_;
+  std::map<int32_t, int32_t> dailyMenus_;  // a daily menu's product -> the menu's level; gem menus left out
   std::function<std::string(char)> setFlag_;
 };
 
