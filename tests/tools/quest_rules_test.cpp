@@ -226,6 +226,41 @@ TEST_F(QuestRulesTest, ADailyQuestAsksOnlyWhatTheClientDrawsAtThePlayersLevel) {
   }
 }
 
+// A menu off sale is no menu the client draws for a card.
+TEST(QuestRulesMenus, ADailyQuestAsksForNoMenuOffSale) {
+  using R = M_RpyStartTimeQuest::Types::Result;
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("quest-menus-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", data, std::filesystem::copy_options::recursive);
+  {
+    std::ifstream in(data / "BistroMenuTable.xml");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The carrot's menu ended before the sample clock's day; the apple's starts after it.
+    for (const auto& [menu, window] : {std::pair{"menu_id=\"3\"", " end_time=\"2023-11-01 00:00:00\""},
+                                       std::pair{"menu_id=\"1\"", " start_time=\"2023-12-01 00:00:00\""}}) {
+      const size_t row = text.find(menu);
+      ASSERT_NE(row, std::string::npos) << menu;
+      text.insert(text.find(" />", row), window);
+    }
+    std::ofstream(data / "BistroMenuTable.xml") << text;
+  }
+  for (const int32_t item : {2000001, 2000003}) {
+    SCOPED_TRACE(item);
+    auto farms = std::make_shared<FarmRules>(data, 1.7e9);
+    farms->SetPlayer(30, 0, 0);
+    auto cats = std::make_shared<CatRules>(data, farms);
+    QuestRules::Player p;
+    p.catKinds = {1};
+    QuestRules rules(data, farms, cats, p);
+    auto b = M_ReqStartTimeQuest::CreateBuilder();
+    b.SetQuestid(4000001).SetCatid(1).AddItem(
+        TimeQuestItem::CreateBuilder().SetItemid(item).SetCnt(1).Build());
+    EXPECT_EQ(rules.StartTime(*b.Build())->Result(), R::RESULT_FAIL_INVALID_ITEMID);
+  }
+  std::filesystem::remove_all(data);
+}
+
 TEST_F(QuestRulesTest, AFedDailyQuestTakesTheItemsAndThanksAsTheCatsCardShows) {
   using R = M_RpyCompleteTimeQuest::Types::Result;
   // Two milks (level 5, sold for 75) and a cheesecake (level 8, sold for 120).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +30,14 @@ namespace {
 constexpr double kQuestZone = 32400;  // the game's days and weeks run in UTC+9
 constexpr double kDailyQuestSeconds = 86400;
 constexpr int32_t kBistroFarm = 10000001;  // its products thank with two bells
+
+// A menu table's "2026-12-01 00:00:00" as seconds since the epoch (UTC), as the bistro's rules read it;
+// 0 for an empty or unreadable text.
+double MenuSaleMoment(const char* text) {
+  std::tm tm{};
+  if (!text || !*text || !strptime(text, "%Y-%m-%d %H:%M:%S", &tm)) return 0;
+  return static_cast<double>(timegm(&tm));
+}
 
 bool RulesWeeklyId(int64_t id) {
   return id >= 6000000 && id < 7000000;
@@ -125,7 +134,9 @@ QuestRules::QuestRules(const std::filesystem::path& dataFolder, std::shared_ptr<
   if (menus.load_file((dataFolder / "BistroMenuTable.xml").c_str()))
     for (const pugi::xml_node& e : menus.document_element().children("Element"))
       if (e.attribute("daily_quest_1").as_int() == 1 && e.attribute("cash").as_int() == 0)
-        dailyMenus_[e.attribute("product_id").as_int()] = e.attribute("limit_level").as_int();
+        dailyMenus_[e.attribute("product_id").as_int()] = {
+            e.attribute("limit_level").as_int(), MenuSaleMoment(e.attribute("start_time").as_string()),
+            MenuSaleMoment(e.attribute("end_time").as_string())};
 }
 
 QuestRules::~QuestRules() = default;
@@ -500,8 +511,10 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
                                                                    : 0;
     const bool ofFarm = farmRoom > 0 && farms_->HoldsFarm(p->farm);
     const auto menu = dailyMenus_.find(item->Itemid());
-    const bool ofMenu =
-        asks.menus > 0 && item->Cnt() == 1 && menu != dailyMenus_.end() && menu->second <= level;
+    const bool ofMenu = asks.menus > 0 && item->Cnt() == 1 && menu != dailyMenus_.end() &&
+                        menu->second.level <= level &&
+                        (menu->second.saleStart <= 0 || now >= menu->second.saleStart) &&
+                        (menu->second.saleEnd <= 0 || now <= menu->second.saleEnd);
     if (!ofFarm && !ofMenu) return refuse(R::RESULT_FAIL_INVALID_ITEMID);
     if (ofFarm && ofMenu)
       ++either[p->farm];

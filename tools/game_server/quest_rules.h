@@ -130,7 +130,11 @@ class QuestRules {
   int64_t nextQguid_ = 30001, nextQcguid_ = 40001, nextTqguid_ = 50001;
   HouseValues houseValues_;
   std::map<int32_t, char> flagOf_;
-  std::map<int32_t, int32_t> dailyMenus_;  // a daily menu's product -> the menu's level; gem menus left out
+  struct DailyMenu {
+    int32_t level = 0;
+    double saleStart = 0, saleEnd = 0;  // server time; 0 unbounded
+  };
+  std::map<int32_t, DailyMenu> dailyMenus_;  // by the menu's product; menus sold for gems left out
   std::function<std::string(char)> setFlag_;
 };
 
