@@ -102,6 +102,27 @@ TEST_F(LuckyBoxRulesTest, RefusesWhatARealServerWouldAndTakesNothingThen) {
   EXPECT_EQ(Give(3, 15)->Result(), BoxResult::RESULT_FAIL_NOT_AVAILABLE_TIME);
 }
 
+// A sale ends with its end time, but the fortune box's runs to the end of that second, as the client
+// reads it.
+TEST_F(LuckyBoxRulesTest, TheFortuneBoxIsSoldToTheEndOfItsLastSecond) {
+  const struct {
+    const char* what;
+    int32_t box, cash;
+    double end;  // the box's end time (UTC)
+    double past;
+    BoxResult result;
+  } cases[] = {
+      {"another box just past its end", 3, 15, 1700002800, 0.05, BoxResult::RESULT_FAIL_NOT_AVAILABLE_TIME},
+      {"the fortune box just past its end", 12, 0, 1701345600, 0.05, BoxResult::RESULT_SUCCESS},
+      {"the fortune box a second on", 12, 0, 1701345600, 1.05, BoxResult::RESULT_FAIL_NOT_AVAILABLE_TIME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    farms_->Advance(c.end + c.past - farms_->Now());
+    EXPECT_EQ(Give(c.box, c.cash)->Result(), c.result);
+  }
+}
+
 TEST_F(LuckyBoxRulesTest, APurchaseTakesThePriceAndGivesTheDrawnPrize) {
   rules_->DrawNext({PrizeIndex(1, "bell"), PrizeIndex(2, "item", 5000001), PrizeIndex(12, "item", 1000008)});
   const auto bells = Give(1, 0);

@@ -1,10 +1,12 @@
 #include "tools/game_server/luckybox_rules.h"
 
+#include <cmath>
 #include <ctime>
 #include <utility>
 
 #include <pugixml.hpp>
 
+#include "data/tables/shop_tables.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
@@ -110,7 +112,11 @@ MsgPtr<M_RpyGiveLuckyBox> LuckyBoxRules::Give(const M_ReqGiveLuckyBox& req) {
   if (!house_->HoldsPieceOf(LuckyCatId)) return refuse(Result::RESULT_FAIL_INVALID_BOXID);
   const Box& b = box->second;
   const double now = farms_->Now();
-  if (b.shopOrder == 0 || (b.saleStart > 0 && now < b.saleStart) || (b.saleEnd > 0 && now > b.saleEnd))
+  // The fortune box stays on sale to the end of its last second, as the client reads its period.
+  TMBLuckyBoxTableData row;
+  row.box_id = b.id;
+  const double endTest = row.IsFortuneBox() ? std::floor(now) : now;
+  if (b.shopOrder == 0 || (b.saleStart > 0 && now < b.saleStart) || (b.saleEnd > 0 && endTest > b.saleEnd))
     return refuse(Result::RESULT_FAIL_NOT_AVAILABLE_TIME);
   if (prizes == prizes_.end() || prizes->second.empty()) return refuse(Result::RESULT_FAIL_INVALID_BOXID);
 
