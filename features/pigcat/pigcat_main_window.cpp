@@ -77,12 +77,10 @@ void TMBUIPigCatUI::Build() {
   built_ = true;
   SceneObject* root = &object();
   pw::Frame(root, {640, 900});
-  TimeLabel = pw::Label(root, "RemainTime/TimeLabel", {0, 0}, {300, 40});
-  if (!TimeLabel) {
-    ui::RectTransform* block = pw::Part(root, "RemainTime", {0, 380}, {320, 44});
-    TimeLabel = pw::Label(&block->object(), "TimeLabel", {0, 0}, {300, 40});
-  }
-  remainTimeObj = root->FindChild("RemainTime");
+  // The remaining time stands in its own block, which shows only while the visit runs.
+  SceneObject* block = &pw::Part(root, "RemainTime", {0, 380}, {320, 44})->object();
+  TimeLabel = pw::Label(block, "TimeLabel", {0, 0}, {300, 40});
+  remainTimeObj = block;
   RewardLabel = pw::Label(root, "RewardLabel", {0, 320}, {400, 40}, 28);
   RewardBellMinLabel = pw::Label(root, "RewardBellMinLabel", {-230, 270}, {120, 30}, 20);
   RewardBellMaxLabel = pw::Label(root, "RewardBellMaxLabel", {230, 270}, {120, 30}, 20);

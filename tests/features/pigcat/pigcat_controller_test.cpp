@@ -23,6 +23,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "features/pigcat/pigcat_install.h"
+#include "features/pigcat/pigcat_windows.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/pigcat.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
@@ -317,6 +318,26 @@ TEST_F(PigCatController, ACompletionLeavesTheFedVisitUntilTheServersReply) {
     }
     EXPECT_EQ(pig->State(), TMBPigCatState::Finished);
   }
+}
+
+// The list's remaining time stands in its own block above the rows, shown only while the visit runs.
+TEST_F(PigCatController, TheListsRemainingTimeShowsOnlyWhileTheVisitRuns) {
+  Clock(kNow);
+  pig->SetPigCatState("S", kNow + 600, 10);
+  engine::SceneObject* opened = controller->ShowPigCatUI();
+  ASSERT_NE(opened, nullptr);
+  Frames(1);
+  auto* list = opened->GetComponent<TMBUIPigCatUI>();
+  ASSERT_NE(list, nullptr);
+  engine::SceneObject* block = list->remainTimeObj.get();
+  ASSERT_NE(block, nullptr) << "the remaining time has its block";
+  ASSERT_NE(list->TimeLabel.get(), nullptr);
+  EXPECT_EQ(list->TimeLabel->object().parent(), block);
+  EXPECT_TRUE(block->active_self());
+  pig->SetPigCatState("C", kNow + 600, 10);
+  EXPECT_FALSE(block->active_self()) << "a visit fed whole waits for no time";
+  pig->SetPigCatState("S", kNow + 600, 10);
+  EXPECT_TRUE(block->active_self());
 }
 
 TEST_F(PigCatController, TheRemindersAskForTheWaitHeldTo32Bits) {
