@@ -276,7 +276,12 @@ void TMBControllerCatInteraction::StartInteraction(TMBCatInteractionInfo& slot) 
     if (kinds.size() == 1) break;
     std::erase(kinds, target->interactionType);
   }
-  if (kinds.empty()) return;
+  // Nothing to wish for now (a house with nothing to hunt, hide or drink at, and no hunger drawn):
+  // the slot tries again after its period rather than stay without a timer until the scene reloads.
+  if (kinds.empty()) {
+    ResetInteraction(slot.index);
+    return;
+  }
   const CatInteractType kind =
       kinds[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(kinds.size())))];
   TMBCatAI* cat = SelectTargetCat();

@@ -25,6 +25,7 @@
 #include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/random.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -390,6 +391,23 @@ TEST_F(CatInteractionTest, AHouseWithNothingToHuntHideOrDrinkAtOnlyEverGetsHungr
     controller_->ResetInteraction(0);
   }
   EXPECT_GT(hungry, 0);
+}
+
+TEST_F(CatInteractionTest, ASlotThatFindsNoWishToGiveTriesAgainAfterItsPeriod) {
+  engine::Random::InitState(7);
+  Free();
+  My().SetLevel(1);
+  My().SyncDisplayLevel();
+  binder_->router()->evt_SceneLoadingEnded.Fire();  // the own house has loaded: the slot's timer runs
+  // Nothing to hunt, hide or drink at: a start finds a wish only when it draws hunger, about one in
+  // ten; the others leave the slot to try again after its period.
+  int seconds = 0;
+  for (; seconds < 100 * 15 && cat_->interactionType != CAT_INTERACT_TYPE_HUNGRY; ++seconds) {
+    clock_->Advance(1);
+    rt_->Step();
+  }
+  EXPECT_EQ(cat_->interactionType, CAT_INTERACT_TYPE_HUNGRY);
+  EXPECT_GT(seconds, 16) << "the draw is to begin with a start that finds nothing";
 }
 
 TEST_F(CatInteractionTest, AReadyCatLeftAloneFailsAndARunningWishIsDroppedAfterItsLimit) {
