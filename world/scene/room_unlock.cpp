@@ -1,6 +1,7 @@
 #include "world/scene/room_unlock.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/asset_sources.h"
 #include "core/event_router.h"
@@ -98,11 +99,24 @@ void TMBControllerUnLock::OnDestroy() {
 void TMBControllerUnLock::CutShort() {
   // The room the yes bought is still the own house's, and the popup event ends, or every later popup
   // would wait for good.
-  if (!showRunning_ || popupClosed_) return;
-  if (!roomOpened_) TMBControllerTreeLoad::FileOwnRoom(showRguid_);
+  if (!showRunning_) return;
+  showRunning_ = false;
+  if (!popupClosed_ && !roomOpened_) TMBControllerTreeLoad::FileOwnRoom(showRguid_);
   EndShow();
-  // Nothing more of the show may reach the house that comes next.
+  // Nothing more of the show may reach the house that comes next, and what it took is given back:
+  // its planes over the interface, the camera, the music and the views its start turned.
   StopAllRoutines();
+  for (auto* ref : {&UnLockGradientTop, &UnLockGradientBot})
+    if (SceneObject* p = ref->get()) p->Destroy();
+  UnLockGradientTop = UnLockGradientBot = nullptr;
+  DestroyUnlockPlane();
+  for (auto& cat : cats)
+    if (TMBCatUnLock* c = cat.get()) c->object().Destroy();
+  cats.clear();
+  if (std::exchange(cameraHeld_, false)) TMBGlobalUtil::EnableCameraControl();
+  if (std::exchange(musicMuted_, false)) TMBWorldSound::MuteBGM(false);
+  if (std::exchange(celebrating_, false) && router) router->evt_UnlockTreeEffectFinished.Fire();
+  if (std::exchange(expanding_, false) && router) router->evt_TreeExpandingEnded.Fire();
 }
 
 int32_t TMBControllerUnLock::LockedRoomNumber() {
@@ -223,9 +237,11 @@ engine::Routine TMBControllerUnLock::startCatDanceEffect(int64_t rguid, int32_t 
                                                          int32_t wall, int32_t floor) {
   co_await engine::WaitSeconds{0.5f};
   SceneObject* room = object().parent();
+  celebrating_ = true;
   if (router) router->evt_UnlockTree.Fire(room ? room->FindChild("FloorRoot") : nullptr);
   StartRoutine("CreateGradientPlane", CreateGradientPlane());
   co_await engine::WaitSeconds{0.5f};
+  musicMuted_ = true;
   TMBWorldSound::MuteBGM(true);
   TMBWorldSound::Play(AudioUnlock);
   StartRoutine("UnlockRoomEffect", UnlockRoomEffect());
@@ -234,6 +250,7 @@ engine::Routine TMBControllerUnLock::startCatDanceEffect(int64_t rguid, int32_t 
 }
 
 engine::Routine TMBControllerUnLock::CreateGradientPlane() {
+  cameraHeld_ = true;
   TMBGlobalUtil::DisableCameraControl();
   engine::ObjectRef<TMBControllerUnLock> self(this);
   auto place = [self](SceneObject* o, const char* name, Vector3 local, Vector3 scale, bool flip) {
@@ -287,6 +304,7 @@ engine::Routine TMBControllerUnLock::DestroyGradientPlane() {
   if (SceneObject* p = UnLockGradientTop.get()) p->Destroy();
   if (SceneObject* p = UnLockGradientBot.get()) p->Destroy();
   UnLockGradientTop = UnLockGradientBot = nullptr;
+  cameraHeld_ = false;
   TMBGlobalUtil::EnableCameraControl();
 }
 
@@ -419,9 +437,11 @@ engine::Routine TMBControllerUnLock::CatDance(int32_t roomNumber) {
 
 engine::Routine TMBControllerUnLock::DelayStartBGM() {
   co_await engine::WaitSeconds{0.5f};
+  celebrating_ = false;
   if (router) router->evt_UnlockTreeEffectFinished.Fire();
   EndShow();
   co_await engine::WaitSeconds{1};
+  musicMuted_ = false;
   TMBWorldSound::MuteBGM(false);
   DestroyUnlockPlane();
   object().Destroy();
@@ -442,6 +462,7 @@ engine::Routine TMBControllerUnLock::startExpandTreeEffect(int64_t rguid, int32_
                                                            int32_t wall, int32_t floor) {
   TMBWorldSound::Play(AudioTreeGrows);
   if (TMBControllerTreeLoad* loader = UnlockTreeLoader()) loader->ApplyDeployModeSky();
+  expanding_ = true;
   if (router) router->evt_TreeExpandingStarted.Fire();
   co_await engine::WaitSeconds{0.5f};
   co_await engine::WaitSeconds{0.5f};
@@ -463,6 +484,7 @@ engine::Routine TMBControllerUnLock::startExpandTreeEffect(int64_t rguid, int32_
   TMBTreeBuilder::ChangeMiddle();
   co_await engine::WaitSeconds{3.7f};
   if (TMBControllerTreeLoad* loader = UnlockTreeLoader()) loader->RollbackDeployModeSky();
+  expanding_ = false;
   if (router) router->evt_TreeExpandingEnded.Fire();
   co_await engine::WaitSeconds{1};
   EndShow();

@@ -77,7 +77,8 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   void DestroyUnlockPlane();
   // The locked room's number: the current tree's room count, the locked room included.
   static int32_t LockedRoomNumber();
-  // The show's house goes: the room is filed for the own house and the popup event ends. Once.
+  // The show's house goes: the room is filed for the own house, the popup event ends and what the
+  // show took is given back. Once.
   void CutShort();
   // True while one of the two shows runs on this lock.
   bool ShowRunning() const { return showRunning_; }
@@ -109,6 +110,8 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   // The running show's room, and whether the show has opened it yet.
   int64_t showRguid_ = 0;
   bool roomOpened_ = false;
+  // What the running show has taken and not yet given back.
+  bool cameraHeld_ = false, musicMuted_ = false, celebrating_ = false, expanding_ = false;
   TMBSubscriptions subscriptions_;
 };
 

@@ -595,40 +595,63 @@ TEST_F(HouseVisitTest, AnUnlockLandingOnAVisitOpensOnlyTheOwnHousesRoom) {
   }
 }
 
-// An unlock show at home cut short by a scene switch, before or after it opened the room: the popup
-// event ends, so later popups go on, and the own house's held rooms have the new room once; an own
-// house built again at once, as the way home builds it, shows the room open.
+// What an unlock show starts and ends of the views and the music around it.
+struct UnlockShowViews : TMBSubscriber {
+  int expandStarted = 0, expandEnded = 0, celebrated = 0, celebrationEnded = 0;
+  std::vector<bool> mutes;
+  void ExpandStarted() { ++expandStarted; }
+  void ExpandEnded() { ++expandEnded; }
+  void Celebrated(engine::SceneObject*) { ++celebrated; }
+  void CelebrationEnded() { ++celebrationEnded; }
+  void Mute(bool on) { mutes.push_back(on); }
+};
+
+// An unlock show at home cut short by a scene switch, before or after it opened the room, with the tree
+// growing (the fourth room) or the cats dancing (the third): the popup event ends, so later popups go
+// on, the own house's held rooms have the new room once, and what the show turned (the views, the
+// music) is given back. An own house built again at once, as the way
+// home builds it, shows the room open.
 TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheRoom) {
   struct Case {
     const char* name;
-    int frames;    // frames of the show before the switch
-    bool rebuilt;  // the own house built again in the frame of the switch
+    int32_t rooms;  // open rooms before the unlock
+    int frames;     // frames of the show before the switch
+    bool rebuilt;   // the own house built again in the frame of the switch
   };
-  const Case cases[] = {{"before the room opened", 15, false},
-                        {"after the room opened", 30 * 4, false},
-                        {"before the room opened, the house built again", 15, true},
-                        {"after the room opened, the house built again", 30 * 4, true}};
+  const Case cases[] = {{"the tree grows, before the room opened", 3, 15, false},
+                        {"the tree grows, after the room opened", 3, 30 * 4, false},
+                        {"the tree grows, before the room opened, the house built again", 3, 15, true},
+                        {"the tree grows, after the room opened, the house built again", 3, 30 * 4, true},
+                        {"the cats dance, before the room opened", 2, 45, false},
+                        {"the cats dance, after the room opened", 2, 30 * 4, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Each case starts from the three rooms the server lists.
+    // Each case starts from the rooms the server lists.
     house::Trees()->Clear();
     testing::DeliverTreeList(6000001);
-    testing::DeliverThreeRooms();
+    testing::DeliverRooms(c.rooms);
     for (int frame = 0; frame < 30; ++frame) rt_->StepFor(1.0 / 30);
     TMBTree* tree = house::CurrentTree();
-    TMBTreeRoom* locked = tree ? tree->GetRoom(4) : nullptr;
+    TMBTreeRoom* locked = tree ? tree->GetRoom(c.rooms + 1) : nullptr;
     ASSERT_NE(locked, nullptr);
     engine::SceneObject* lockObject = locked->object().FindChild("Lock");
     TMBControllerUnLock* lock = lockObject ? lockObject->GetComponent<TMBControllerUnLock>() : nullptr;
     ASSERT_NE(lock, nullptr);
     TMBGlobalTreeContainer& trees = *house::Trees();
-    ASSERT_EQ(trees.GetTreeRoomPropertyCount(), 3);
+    ASSERT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms);
     UnlockShowRecord record;
+    UnlockShowViews views;
     router_->evt_PopupEventClose.Register({&record, &UnlockShowRecord::Closed});
+    router_->evt_TreeExpandingStarted.Register({&views, &UnlockShowViews::ExpandStarted});
+    router_->evt_TreeExpandingEnded.Register({&views, &UnlockShowViews::ExpandEnded});
+    router_->evt_UnlockTree.Register({&views, &UnlockShowViews::Celebrated});
+    router_->evt_UnlockTreeEffectFinished.Register({&views, &UnlockShowViews::CelebrationEnded});
+    router_->evt_BGMMuteRequested.Register({&views, &UnlockShowViews::Mute});
     router_->evt_PopupEventStarted.Fire(TMBPopupEvent_Type::UnlockRoom, {int64_t{40}, 0, 0, 0});
     ASSERT_TRUE(lock->ShowRunning());
     for (int frame = 0; frame < c.frames; ++frame) rt_->StepFor(1.0 / 30);
     EXPECT_EQ(record.closed, 0) << "the show still runs";
+    EXPECT_EQ(views.expandStarted + views.celebrated, 1) << "the show has turned the views";
     router_->evt_SceneLoadingStarted.Fire();
     if (c.rebuilt) {
       std::vector<TMBTreeRoomPropertyPtr> open;
@@ -640,8 +663,8 @@ TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheR
     if (c.rebuilt) {
       TMBTree* again = house::CurrentTree();
       ASSERT_NE(again, nullptr);
-      EXPECT_EQ(again->roomCount(), 5) << "the new room open, the next one locked above it";
-      TMBTreeRoom* opened = again->GetRoom(4);
+      EXPECT_EQ(again->roomCount(), c.rooms + 2) << "the new room open, the next one locked above it";
+      TMBTreeRoom* opened = again->GetRoom(c.rooms + 1);
       ASSERT_NE(opened, nullptr);
       EXPECT_FALSE(opened->property->isLock);
       EXPECT_EQ(opened->property->rguid, 40);
@@ -653,8 +676,18 @@ TEST_F(HouseBuildTest, AnUnlockShowCutShortBySceneSwitchEndsItsEventAndFilesTheR
     int filed = 0;
     for (const auto& r : trees.RoomProperties()) filed += r && r->rguid == 40;
     EXPECT_EQ(filed, 1);
-    EXPECT_EQ(trees.GetTreeRoomPropertyCount(), 4);
+    EXPECT_EQ(trees.GetTreeRoomPropertyCount(), c.rooms + 1);
+    EXPECT_EQ(views.expandEnded, views.expandStarted);
+    EXPECT_EQ(views.celebrationEnded, views.celebrated);
+    if (!views.mutes.empty()) {
+      EXPECT_FALSE(views.mutes.back()) << "the music plays again";
+    }
     router_->evt_PopupEventClose.UnRegister({&record, &UnlockShowRecord::Closed});
+    router_->evt_TreeExpandingStarted.UnRegister({&views, &UnlockShowViews::ExpandStarted});
+    router_->evt_TreeExpandingEnded.UnRegister({&views, &UnlockShowViews::ExpandEnded});
+    router_->evt_UnlockTree.UnRegister({&views, &UnlockShowViews::Celebrated});
+    router_->evt_UnlockTreeEffectFinished.UnRegister({&views, &UnlockShowViews::CelebrationEnded});
+    router_->evt_BGMMuteRequested.UnRegister({&views, &UnlockShowViews::Mute});
     // The next case starts without a house on screen.
     router_->evt_SceneLoadingStarted.Fire();
     rt_->StepFor(1.0 / 30);
