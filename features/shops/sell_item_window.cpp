@@ -54,6 +54,13 @@ const std::vector<PassiveType>& TMBUIWindowSellItem::PriceSkills() {
   return skills;
 }
 
+int32_t TMBUIWindowSellItem::ProductPrice(int32_t sellPrice, const TMBGlobalCatSkillContainer* skills) {
+  float p = static_cast<float>(sellPrice);
+  if (skills)
+    for (PassiveType skill : PriceSkills()) skills->ApplySkillValue(skill, p);
+  return TMBWhole32(p);
+}
+
 void TMBUIWindowSellItem::Awake() {
   TMBKilnUIMessageWindow::Awake();
   Build();
@@ -127,10 +134,7 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
   std::shared_ptr<engine::Sprite> bonusSprite;
   if (product) {
-    float p = static_cast<float>(product->sellPrice);
-    if (skills)
-      for (PassiveType skill : PriceSkills()) skills->ApplySkillValue(skill, p);
-    unitPrice = TMBWhole32(p);
+    unitPrice = ProductPrice(product->sellPrice, skills);
     const char* sprite = product->sellBonusType == SELL_BONUS_TYPE_BELL   ? "Bell_small"
                          : product->sellBonusType == SELL_BONUS_TYPE_CASH ? "Gem_small"
                          : product->sellBonusType == SELL_BONUS_TYPE_EXP  ? "Exp_small"

@@ -21,6 +21,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/shops/inventory_window.h"
+#include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
@@ -283,13 +284,10 @@ void TMBKilnUIShopFloor::BindInventoryProduct(Card& card, const TMBInventoryView
     SetIcon(card, "", "");
     return;
   }
-  float price = static_cast<float>(product->sellPrice);
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
-  if (TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr) {
-    skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY, price);
-    skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY_PER, price);
-  }
-  SetInventoryText(card.details.get(), TMBLocalizedFormat("@ExchangeMoneyCountFormat", TMBWhole32(price)));
+  const int32_t price =
+      TMBUIWindowSellItem::ProductPrice(product->sellPrice, ctx ? ctx->catSkillContainer() : nullptr);
+  SetInventoryText(card.details.get(), TMBLocalizedFormat("@ExchangeMoneyCountFormat", price));
   SetIcon(card, "TMB_ProductIcon", product->icon);
 }
 

@@ -20,6 +20,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/paths.h"
+#include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 
@@ -121,6 +122,39 @@ TEST_F(ShopsRulesTest, AStackSellsOnlyWhatIsHeldAtTheTablesPrice) {
       << "gone with the sale";
   EXPECT_EQ(SellStack(5, 3000004, 1)->Result(), SellResult::RESULT_FAIL_INVALID_ITEMTYPE);
   EXPECT_EQ(wallet_->Money(), 1060);
+}
+
+// A product sells at its price raised by the held cats' sale skills, as the sell window shows it; other
+// goods at the table's price.
+TEST_F(ShopsRulesTest, AProductSellsAtThePriceTheHeldCatsSkillsRaise) {
+  struct Case {
+    const char* what;
+    int32_t catLevel;  // 나비's, 5 per cent a level more for products; 0 for no cat
+    int64_t iguid;
+    int32_t itemId, delta;
+  } const cases[] = {
+      {"two apples, no cat", 0, 901, kApple, 30},
+      {"two apples with 나비 at level 3: 17 each", 3, 901, kApple, 34},
+      {"a room theme takes no sale skill", 3, 717, 7000002, 30},
+  };
+  for (const Case& c : cases) {
+    auto wallet = std::make_shared<FarmRules>(kData, 1.7e9);
+    wallet->SetPlayer(10, 1000, 20);
+    wallet->AddPile(kApple, {901, 12});
+    wallet->AddPile(7000002, {717, 1});
+    auto cats = std::make_shared<CatRules>(kData, wallet);
+    if (c.catLevel > 0) cats->AddCat({905, 1, c.catLevel});
+    auto house = std::make_shared<HouseEditRules>(kData, wallet);
+    house->SetCats(cats);
+    ShopsRules rules{kData, wallet, house, Store::DefaultSigningKey};
+    const auto r =
+        rules.Sell(*M_ReqSellItem::CreateBuilder()
+                        .AddItem(Item::CreateBuilder().SetIguid(c.iguid).SetItemid(c.itemId).SetCnt(
+                            c.itemId == kApple ? 2 : 1))
+                        .Build());
+    ASSERT_EQ(r->Result(), SellResult::RESULT_SUCCESS) << c.what;
+    EXPECT_EQ(r->DeltaMoney(), c.delta) << c.what;
+  }
 }
 
 TEST_F(ShopsRulesTest, DecorationsSellOnlyFromStorageAndAllOrNothing) {

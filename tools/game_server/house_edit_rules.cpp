@@ -20,6 +20,7 @@
 #include "data/tables/small_tables.h"
 #include "features/cat_activities/concert_shows.h"
 #include "features/rewards/reward_controller.h"
+#include "features/shops/sell_item_window.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -371,6 +372,14 @@ int32_t HouseEditRules::UpgradeMoney(int32_t fullPrice) const {
   TMBGlobalCatSkillContainer skills;
   HeldSkills(cats_->CatsNow(), skills);
   return std::max(0, TMBUIWindowUpgrade::MoneyPrice(fullPrice, &skills));
+}
+
+int32_t HouseEditRules::ProductSalePrice(int32_t sellPrice) const {
+  std::lock_guard lock(mutex_);
+  if (!cats_) return sellPrice;
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats_->CatsNow(), skills);
+  return std::max(0, TMBUIWindowSellItem::ProductPrice(sellPrice, &skills));
 }
 
 int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {

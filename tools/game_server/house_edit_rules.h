@@ -118,6 +118,8 @@ class HouseEditRules {
   int32_t ConcertMoney(int32_t count) const;
   // A farm upgrade's money price after the held cats' skills, as the client's upgrade window shows it.
   int32_t UpgradeMoney(int32_t fullPrice) const;
+  // A product's sale price raised by the held cats' sale skills, as the client's sell window offers it.
+  int32_t ProductSalePrice(int32_t sellPrice) const;
   // A farm help's money with the held cats' help skills added, as the client's help reward takes them
   // out again to show them apart.
   int32_t HelpFarmMoney(int32_t base) const;

@@ -142,7 +142,10 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
     int32_t& sum = taken[i->Iguid()];
     if (static_cast<int64_t>(sum) + i->Cnt() > held) return refuse(SellResult::RESULT_FAIL_NOT_ENOUGH_CNT);
     sum += i->Cnt();
-    gain += static_cast<int64_t>(price(i->Itemid())) * i->Cnt();
+    // A product sells for what the sell window offers, after the held cats' sale skills.
+    const int32_t each =
+        type == kSoldProduct ? house_->ProductSalePrice(price(i->Itemid())) : price(i->Itemid());
+    gain += static_cast<int64_t>(each) * i->Cnt();
     // A product's bonus comes with each piece: bells or gems (experience is the cats' rules').
     if (auto b = sellBonuses_.find(i->Itemid()); b != sellBonuses_.end() && b->second.second > 0) {
       if (b->second.first == kBonusBell) bells += static_cast<int64_t>(b->second.second) * i->Cnt();
