@@ -23,6 +23,7 @@
 #include "features/pigcat/pigcat_window_parts.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 
@@ -40,14 +41,10 @@ std::string CountText(bool fed, int32_t have, int32_t count) {
 std::optional<int32_t> PredictedMoney(int32_t itemId, int32_t count) {
   const TMBProductMetaData* product = pw::Product(itemId);
   if (!product) return std::nullopt;
-  float price = static_cast<float>(product->sellPrice);
-  if (TMBGlobalCatSkillContainer* skills = pw::Skills()) {
-    skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY, price);
-    skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY_PER, price);
-  }
+  const int32_t price = house::ProductSalePrice(product->sellPrice, pw::Skills());
   const double rate =
       TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat("PIGCAT_REWARD_MONEY_PER");
-  const double each = std::ceil(std::floor(price) * rate);
+  const double each = std::ceil(static_cast<double>(price) * rate);
   const double total = each * count;
   if (!(total >= 0) || total > std::numeric_limits<int32_t>::max()) return std::nullopt;
   return static_cast<int32_t>(total);

@@ -20,6 +20,7 @@
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "world/base/tables.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 
@@ -52,13 +53,6 @@ ui::Button* SellStepButton(SceneObject* parent, const std::string& name, engine:
 const std::vector<PassiveType>& TMBUIWindowSellItem::PriceSkills() {
   static const std::vector<PassiveType> skills{PASSIVE_SELL_PRODUCT_MONEY, PASSIVE_SELL_PRODUCT_MONEY_PER};
   return skills;
-}
-
-int32_t TMBUIWindowSellItem::ProductPrice(int32_t sellPrice, const TMBGlobalCatSkillContainer* skills) {
-  float p = static_cast<float>(sellPrice);
-  if (skills)
-    for (PassiveType skill : PriceSkills()) skills->ApplySkillValue(skill, p);
-  return TMBWhole32(p);
 }
 
 void TMBUIWindowSellItem::Awake() {
@@ -134,7 +128,7 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
   std::shared_ptr<engine::Sprite> bonusSprite;
   if (product) {
-    unitPrice = ProductPrice(product->sellPrice, skills);
+    unitPrice = house::ProductSalePrice(product->sellPrice, skills);
     const char* sprite = product->sellBonusType == SELL_BONUS_TYPE_BELL   ? "Bell_small"
                          : product->sellBonusType == SELL_BONUS_TYPE_CASH ? "Gem_small"
                          : product->sellBonusType == SELL_BONUS_TYPE_EXP  ? "Exp_small"

@@ -24,14 +24,10 @@ class SceneObject;
 namespace tmb {
 
 class TMBUICatPassiveSkillIndicator;
-class TMBGlobalCatSkillContainer;
 
 class TMBUIWindowSellItem : public engine::ComponentOf<TMBUIWindowSellItem, TMBKilnUIMessageWindow> {
  public:
   static const std::vector<PassiveType>& PriceSkills();
-  // A product's sale price after `skills`' sale skills, in order, truncated and held to 32 bits: what
-  // the window offers and the server pays.
-  static int32_t ProductPrice(int32_t sellPrice, const TMBGlobalCatSkillContainer* skills);
   // The template's measures: the dialog, and the lower one with the content lifted for products.
   static constexpr engine::Vector2 kDimension{520, 470};
   static constexpr float kProductHeight = 430;

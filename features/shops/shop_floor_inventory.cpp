@@ -21,13 +21,13 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/shops/inventory_window.h"
-#include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/framework/tutorial_arrow.h"
 #include "world/base/tables.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 
@@ -285,8 +285,7 @@ void TMBKilnUIShopFloor::BindInventoryProduct(Card& card, const TMBInventoryView
     return;
   }
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
-  const int32_t price =
-      TMBUIWindowSellItem::ProductPrice(product->sellPrice, ctx ? ctx->catSkillContainer() : nullptr);
+  const int32_t price = house::ProductSalePrice(product->sellPrice, ctx ? ctx->catSkillContainer() : nullptr);
   SetInventoryText(card.details.get(), TMBLocalizedFormat("@ExchangeMoneyCountFormat", price));
   SetIcon(card, "TMB_ProductIcon", product->icon);
 }

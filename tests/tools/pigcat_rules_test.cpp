@@ -19,7 +19,9 @@
 #include "protocol/house.tmb.h"
 #include "protocol/pigcat.tmb.h"
 #include "tests/paths.h"
+#include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
+#include "tools/game_server/house_edit_rules.h"
 
 namespace tmb::loopback {
 namespace pigcat_rules_test {
@@ -222,6 +224,36 @@ TEST_F(PigCatRulesTest, AWaitingPigCatStartsFreeAtItsTimeOrForTheGemsItsWaitCost
   auto free = Start(0);
   ASSERT_EQ(free->Result(), R::RESULT_SUCCESS);
   EXPECT_NEAR(free->PigcatExpireTime(), kStart + kVisit - 100 + kVisit, kClockSlack);
+}
+
+// A fed component pays its product's sale price after the player's cats' sale skills, as the pig cat's
+// window shows it, times the table's 1.5 and rounded up, for each piece.
+TEST_F(PigCatRulesTest, AFeedPaysTheSalePriceTheCatsSkillsRaise) {
+  struct Case {
+    const char* what;
+    int32_t nabiLevel;  // 5 per cent a level more for products; 0 for no cat
+    int32_t money;
+  } const cases[] = {
+      {"no cat: two apples at ceil(15 x 1.5)", 0, 2 * 23},
+      {"나비 at level 3: two apples at ceil(17 x 1.5)", 3, 2 * 26},
+  };
+  for (const Case& c : cases) {
+    auto farms = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", kStart);
+    farms->SetPlayer(10, 100, 20);
+    farms->AddPile(2000001, {701, 3});
+    auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    if (c.nabiLevel > 0) cats->AddCat({901, 1, c.nabiLevel});
+    HouseEditRules house(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    house.SetCats(cats);
+    PigCatRules rules{TMB_SOURCE_DIR "/tools/sample_data", farms, [] { return 3; }};
+    // As the sample world ties them.
+    rules.SetSalePrice([&house](int32_t sellPrice) { return house.ProductSalePrice(sellPrice); });
+    rules.SetOwn(Visiting({{11, 2000001, 2}, {12, 2000003, 3}}));
+    const auto fed =
+        rules.Feed(*M_ReqFeedPigCat::CreateBuilder().SetPcguid(11).SetIguid(701).SetCash(0).Build());
+    ASSERT_EQ(fed->Result(), M_RpyFeedPigCat::Types::Result::RESULT_SUCCESS) << c.what;
+    EXPECT_EQ(fed->DeltaMoney(), c.money) << c.what;
+  }
 }
 
 TEST_F(PigCatRulesTest, AFeedTakesTheStackOrTheTablesGemsAndTheLastFeedFinishesTheVisit) {

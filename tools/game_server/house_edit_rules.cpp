@@ -20,7 +20,6 @@
 #include "data/tables/small_tables.h"
 #include "features/cat_activities/concert_shows.h"
 #include "features/rewards/reward_controller.h"
-#include "features/shops/sell_item_window.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -379,7 +378,7 @@ int32_t HouseEditRules::ProductSalePrice(int32_t sellPrice) const {
   if (!cats_) return sellPrice;
   TMBGlobalCatSkillContainer skills;
   HeldSkills(cats_->CatsNow(), skills);
-  return std::max(0, TMBUIWindowSellItem::ProductPrice(sellPrice, &skills));
+  return std::max(0, house::ProductSalePrice(sellPrice, &skills));
 }
 
 int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {

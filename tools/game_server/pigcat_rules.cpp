@@ -233,11 +233,18 @@ double PigCatRules::Arrival(double startOffset, double now) const {
   return now + std::clamp(startOffset, 1 - visit_, cool_);
 }
 
+void PigCatRules::SetSalePrice(std::function<int32_t(int32_t)> afterSkills) {
+  std::lock_guard lock(mutex_);
+  salePrice_ = std::move(afterSkills);
+}
+
 int32_t PigCatRules::MoneyReward(int32_t itemId, int32_t cnt) const {
   const auto product = farms_->ProductOf(itemId);
   if (!product) return 0;
-  // The rate is the table's: the pay is reckoned in double and held to what 32 bits carry.
-  const double each = std::ceil(std::floor(static_cast<double>(product->sellPrice)) * moneyRate_);
+  // The sale price after the cats' skills, as the client reckons it; the rate is the table's: the pay
+  // is reckoned in double and held to what 32 bits carry.
+  const int32_t price = salePrice_ ? salePrice_(product->sellPrice) : product->sellPrice;
+  const double each = std::ceil(static_cast<double>(price) * moneyRate_);
   return TMBWhole32(each * cnt);
 }
 

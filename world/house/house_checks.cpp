@@ -170,6 +170,15 @@ int32_t ShopRowPrice(const TMBShopData& row, const TMBGlobalCatSkillContainer* s
   return TMBWhole32(price);
 }
 
+int32_t ProductSalePrice(int32_t sellPrice, const TMBGlobalCatSkillContainer* skills) {
+  float price = static_cast<float>(sellPrice);
+  if (skills) {
+    skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY, price);
+    skills->ApplySkillValue(PASSIVE_SELL_PRODUCT_MONEY_PER, price);
+  }
+  return TMBWhole32(price);
+}
+
 bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row) {
   if (CanBuyIt(row.buy_type, ShopRowPrice(row, Skills()))) return false;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();

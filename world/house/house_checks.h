@@ -65,6 +65,10 @@ bool BuyProductConditionCheck(const TMBProductMetaData& product);
 // What a shop row costs in its own money: its price less the buying skill of `skills` for its item's
 // type (cat decorations; decorations and room themes), held to 32 bits. The server charges the same.
 int32_t ShopRowPrice(const TMBShopData& row, const TMBGlobalCatSkillContainer* skills);
+// A product's sale price: its table price raised by the sale skills of `skills`, the flat one first,
+// held to 32 bits. The sell window offers it, the pig cat's pay is reckoned from it, and the server
+// pays the same.
+int32_t ProductSalePrice(int32_t sellPrice, const TMBGlobalCatSkillContainer* skills);
 // True (and the popup asking to go to the exchange booth is shown) when the row is not affordable.
 bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row);
 
