@@ -663,21 +663,26 @@ void ZuroveHttpsSession::PersistResume() {
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(errno);
   ::fchmod(fd, 0600);
+  // A signal landing mid-write is no failure to save, and neither is a write taken in part.
+  int err = 0;
   const char* p = text.data();
   size_t left = text.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
+  while (left > 0 && err == 0) {
+    const ssize_t w = ::write(fd, p, left);
     if (w < 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(err);
+      if (errno != EINTR) err = errno;
+      continue;
     }
+    if (w == 0) err = EIO;  // a file taking nothing would hold the loop for good
     p += w;
     left -= static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
+  while (err == 0 && ::fsync(fd) != 0)
+    if (errno != EINTR) err = errno;
+  // Closed whatever came before: a descriptor kept on each failed save would run the process out.
+  // An interrupted close has still released it.
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) {
     ::unlink(temp.c_str());
     return fail(err);
   }

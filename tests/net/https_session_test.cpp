@@ -1,7 +1,9 @@
 #include "net/https/https_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -517,6 +519,40 @@ TEST(HttpsSession, ResumeSaveDoesNotFollowALinkAtItsTemporary) {
   EXPECT_FALSE(std::filesystem::exists(resume));
   EXPECT_NE(std::find(f.errors.begin(), f.errors.end(), "Could not save the Go session credential"),
             f.errors.end());
+  std::filesystem::remove_all(dir);
+}
+
+// A save that fails after its temporary is open leaves no descriptor behind. A pipe at the
+// temporary's name takes the write but cannot be synced, as a full or failing disk would refuse.
+TEST(HttpsSession, FailedResumeSaveKeepsNoDescriptor) {
+  auto dir = std::filesystem::temp_directory_path() / ("tmb_resume_sync_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto resume = (dir / "guest.json").string();
+  const auto temp = resume + ".new";
+  ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+  const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct stat fifo {};
+  ASSERT_EQ(::fstat(reader, &fifo), 0);
+  auto openOnPipe = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) == 0 && st.st_dev == fifo.st_dev && st.st_ino == fifo.st_ino) ++n;
+    }
+    return n;
+  };
+  ASSERT_EQ(openOnPipe(), 1);
+  Fixture f(resume);
+  f.Open();
+  f.SignIn();
+  ASSERT_TRUE(f.Until([&] { return !f.errors.empty(); }));
+  EXPECT_NE(std::find(f.errors.begin(), f.errors.end(), "Could not save the Go session credential"),
+            f.errors.end());
+  EXPECT_EQ(openOnPipe(), 1);
+  EXPECT_FALSE(std::filesystem::exists(resume));
+  ::close(reader);
   std::filesystem::remove_all(dir);
 }
 
