@@ -173,29 +173,38 @@ void AccountClient::RaiseChanged(ProfilePtr profile) {
   for (auto& h : handlers) h(profile);
 }
 
+void AccountClient::ReleaseBusy() {
+  std::lock_guard lock(busy_mutex_);
+  busy_ = false;
+  idle_.notify_all();
+}
+
 template <class T>
 Task<T> AccountClient::Single(std::function<T(const CancelToken&)> operation, CancelToken caller) {
   if (disposed_) return FailedTask<T>(std::make_exception_ptr(ObjectDisposedError("AccountClient")));
   bool expected = false;
   if (!busy_.compare_exchange_strong(expected, true))
     return FailedTask<T>(std::make_exception_ptr(AccountException("busy")));
-  return std::async(std::launch::async, [this, operation = std::move(operation), caller]() -> T {
-    struct Release {
-      AccountClient* self;
-      ~Release() {
-        std::lock_guard lock(self->busy_mutex_);
-        self->busy_ = false;
-        self->idle_.notify_all();
+  try {
+    return std::async(std::launch::async, [this, operation = std::move(operation), caller]() -> T {
+      struct Release {
+        AccountClient* self;
+        ~Release() { self->ReleaseBusy(); }
+      } release{this};
+      CancelSource linked({lifetime_.Token(), caller});
+      try {
+        return operation(linked.Token());
+      } catch (const AccountException& e) {
+        engine::Log::Info("Account operation failed: " + e.Code());
+        throw;
       }
-    } release{this};
-    CancelSource linked({lifetime_.Token(), caller});
-    try {
-      return operation(linked.Token());
-    } catch (const AccountException& e) {
-      engine::Log::Info("Account operation failed: " + e.Code());
-      throw;
-    }
-  });
+    });
+  } catch (...) {
+    // No thread to run it: the operation never started, so nothing else will give the flag back,
+    // and every later operation would answer busy and disposal would wait for good.
+    ReleaseBusy();
+    return FailedTask<T>(std::current_exception());
+  }
 }
 
 // ---- Requests -------------------------------------------------------------------------------

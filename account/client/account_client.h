@@ -143,6 +143,7 @@ class AccountClient {
 
   template <class T>
   Task<T> Single(std::function<T(const CancelToken&)> operation, CancelToken caller);
+  void ReleaseBusy();
 
   AccountReply Api(const std::string& path, const std::optional<OrderedJson>& body, const CancelToken& token,
                    bool is_signed);
