@@ -352,7 +352,13 @@ void TlsStream::WriteAll(const uint8_t* data, size_t n) {
     if (w <= 0) {
       const int err = SSL_get_error(ssl_, w);
       if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-        Wait(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+        // A peer that takes nothing would hold the writer, and with it the reading that detects a
+        // lost peer, for good. The stream is spent then: a TLS write cannot be left half done.
+        if (!Wait(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT,
+                  std::chrono::steady_clock::now() + kWriteWait)) {
+          Cancel();
+          throw IoError("The realtime server stopped taking what is written");
+        }
         continue;
       }
       if (canceled_) throw engine::OperationCanceledError();

@@ -82,6 +82,8 @@ class TlsStream : public ByteStream {
   PeerCheck Handshake(const std::string& host, bool roots = true);
   size_t Read(uint8_t* buf, size_t n) override;
   bool WaitReadable(double seconds) override;
+  // A write the peer takes nothing of for kWriteWait fails with IoError and ends the stream.
+  static constexpr std::chrono::seconds kWriteWait{5};
   void WriteAll(const uint8_t* data, size_t n) override;
   void Cancel() override;
   void Close();

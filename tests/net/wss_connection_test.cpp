@@ -424,6 +424,33 @@ TEST(WssClosing, DisposeWakesTheReaderWhichThenCloses) {
   EXPECT_EQ(got.get(), 1000);
 }
 
+// A peer that stops reading: once the socket's buffers are full, the write fails in bounded time and
+// ends the stream, rather than hold the reading thread (and the keep-alive that would notice) for good.
+TEST(WssConnection, AWriteThePeerNeverTakesFails) {
+  auto release = std::make_shared<std::promise<void>>();
+  WssTestServer server([gate = release->get_future().share()](const WssTestServer::Connection&,
+                                                              WssTestServer::Peer&) { gate.wait(); });
+  auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
+                                        base::Sha256Hex(server.Certificate().der), 0, {});
+  auto writer = std::async(std::launch::async, [&] {
+    const std::string chunk(1 << 20, 'w');
+    try {
+      for (int i = 0; i < 256; ++i) conn->Socket().SendText(chunk);
+    } catch (const IoError& e) {
+      return std::string(e.what());
+    } catch (const std::exception& e) {
+      return std::string("other: ") + e.what();
+    }
+    return std::string("all taken");
+  });
+  const auto bound = TlsStream::kWriteWait + std::chrono::seconds(20);
+  const bool ended = writer.wait_for(bound) == std::future_status::ready;
+  if (!ended) conn->Socket().Abort();  // frees a hung writer so that the test can end either way
+  release->set_value();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(writer.get(), "The realtime server stopped taking what is written");
+}
+
 // A peer that accepts the TCP connection and never speaks TLS: the opening ends on its own deadline,
 // with no timer of another thread and no cancellation from the caller.
 TEST(WssConnection, ASilentPeerEndsTheOpeningOnItsOwn) {
