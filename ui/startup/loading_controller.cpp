@@ -331,6 +331,9 @@ void TMBControllerLoading::OnRpyGetVisitorBook(const M_RpyGetVisitorBooklist*) {
   Evt_StepCompleted_Handler();
 }
 void TMBControllerLoading::OnRpyGetGiftList() {
+  // The gift list also changes on a gift pushed, opened or deleted: only in its own step is it the
+  // step's list arriving.
+  if (runningAction_ != "ReqGetGiftList") return;
   Evt_StepCompleted_Handler();
 }
 void TMBControllerLoading::OnRpyGetFruitList(const M_RpyGetFruitlist*) {

@@ -111,6 +111,18 @@ TEST_F(LoadingFixture, StartUpListRunsInOrderWithItsProgressValues) {
   EXPECT_EQ(actions.size(), 12u);
 }
 
+// The gift step ends on the gift list changing, which a friend's gift pushed during the loading does
+// too: out of its turn it ends no step, or the steps after it would run before their lists are in.
+TEST_F(LoadingFixture, AGiftPushedBeforeTheGiftStepEndsNoStep) {
+  loading->StartGameLoading();
+  ASSERT_EQ(actions, std::vector<std::string>{"ReqGetTreeList"});
+  router.evt_GiftListChanged.Fire();
+  EXPECT_EQ(actions, std::vector<std::string>{"ReqGetTreeList"});
+  EXPECT_EQ(progress.size(), 1u);
+  router.evt_TreeListLoadingEnded.Fire();
+  EXPECT_EQ(actions.back(), "ReqGetFurnitureList");
+}
+
 TEST(LoadingPercent, RoundsHalvesToEven) {
   const std::vector<std::tuple<float, float, int32_t>> cases = {{1, 12, 8},   {2, 12, 17}, {5, 12, 42},
                                                                 {11, 12, 92}, {1, 8, 12},  {3, 8, 38},
