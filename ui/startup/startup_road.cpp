@@ -15,11 +15,12 @@
 namespace tmb {
 
 void InstallStartupAnswers() {
-  // The live loading controller reloads the lists; with none alive the restore is dropped.
+  // The live loading controller reloads the lists. With none alive nothing does: said so, the log-in
+  // ends the reconnect at once, where a restore taken and dropped would never call it back.
   TMBNetwork::sessionRestore.Fill([](const MsgPtr<M_RpyLogin>& msg) {
     TMBControllerLoading* loading = TMBControllerLoading::instance();
-    if (loading && msg)
-      loading->SessionRestore(static_cast<int32_t>(msg->Result()), msg->Aguid(), msg->Kakaoid());
+    if (!loading || !msg) return false;
+    loading->SessionRestore(static_cast<int32_t>(msg->Result()), msg->Aguid(), msg->Kakaoid());
     return true;
   });
   TMBNetwork::isSessionRestoring.Fill([] {

@@ -7,6 +7,7 @@
 #include "core/seam_registry.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
+#include "net/login.tmb.h"
 #include "protocol/front/network.h"
 #include "tests/ui/startup/loading_step_names.h"
 #include "ui/startup/asset_bundle_manager.h"
@@ -43,6 +44,10 @@ TEST(StartupHooks, FollowTheLiveController) {
   TMBSeamSnapshot answers("TMBNetwork.");
   InstallStartupAnswers();
   EXPECT_FALSE(TMBNetwork::isSessionRestoring()) << "no controller: nothing restores";
+  // Nor is a log-in's restore taken: the log-in then ends the reconnect itself.
+  const MsgPtr<M_RpyLogin> login =
+      M_RpyLogin::CreateBuilder().SetResult(M_RpyLogin::Types::Result::RESULT_CACHED).Build();
+  EXPECT_FALSE(TMBNetwork::sessionRestore(login));
   router.evt_GameSceneRequested.Fire();  // no controller: nothing happens, nothing crashes
   auto intro = std::make_unique<TMBControllerLoading>(&router);
   LoadingStepNames introActions(router, intro.get()), mainActions(router);
