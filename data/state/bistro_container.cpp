@@ -32,12 +32,12 @@ bool TMBBistroMenuEntry::isValid() const {
 
 void TMBBistroOrderEntry::Set(const TMBBistroOrderRecord& r) {
   boguid = r.boguid;
-  menuid = r.menuid;
-  order_kakaoid = r.order_kakaoid;
-  order_nickname = r.order_nickname;
-  order_url = r.order_url;
-  order_message = r.message;
-  state = r.state;
+  if (r.menuid) menuid = *r.menuid;
+  if (r.order_kakaoid) order_kakaoid = *r.order_kakaoid;
+  if (r.order_nickname) order_nickname = *r.order_nickname;
+  if (r.order_url) order_url = *r.order_url;
+  if (r.message) order_message = *r.message;
+  if (r.state) state = *r.state;
 }
 
 void TMBBistroOrderList::SortOrders() {
@@ -47,16 +47,24 @@ void TMBBistroOrderList::SortOrders() {
 }
 
 void TMBBistroOrderList::InitOrderEntries(const std::vector<TMBBistroOrderRecord>& orders) {
-  _orderEntries.clear();
-  // An order the list names twice is held once, as its last record says: a second entry would count
-  // its acceptance twice against the menu's stock.
+  std::vector<TMBBistroOrderPtr> before;
+  before.swap(_orderEntries);
+  // An order the list names twice is held once, as its records say in turn: a second entry would count
+  // its acceptance twice against the menu's stock. One held before keeps what the list leaves out.
   std::unordered_map<int64_t, TMBBistroOrderEntry*> held;
   for (const auto& o : orders) {
     if (auto it = held.find(o.boguid); it != held.end()) {
       it->second->Set(o);
       continue;
     }
-    _orderEntries.push_back(std::make_shared<TMBBistroOrderEntry>(o));
+    auto was = std::find_if(before.begin(), before.end(),
+                            [&](const TMBBistroOrderPtr& e) { return e->boguid == o.boguid; });
+    if (was != before.end()) {
+      _orderEntries.push_back(std::make_shared<TMBBistroOrderEntry>(**was));
+      _orderEntries.back()->Set(o);
+    } else {
+      _orderEntries.push_back(std::make_shared<TMBBistroOrderEntry>(o));
+    }
     held.emplace(o.boguid, _orderEntries.back().get());
   }
   SortOrders();
@@ -76,7 +84,12 @@ void TMBBistroOrderList::PutOrderEntry(const TMBBistroOrderRecord& order) {
 }
 
 void TMBBistroOrderList::ReplaceMenuOrders(int32_t menuId, const std::vector<TMBBistroOrderRecord>& orders) {
-  RemoveOrderEntry([menuId](const TMBBistroOrderEntry& e) { return e.menuid == menuId; });
+  // An order of the menu listed again stays, to keep what its record leaves out.
+  RemoveOrderEntry([&](const TMBBistroOrderEntry& e) {
+    return e.menuid == menuId &&
+           std::none_of(orders.begin(), orders.end(),
+                        [&](const TMBBistroOrderRecord& o) { return o.boguid == e.boguid; });
+  });
   for (const auto& o : orders) PutOrderEntry(o);
 }
 

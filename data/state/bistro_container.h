@@ -42,6 +42,7 @@ class TMBBistroMenuEntry {
 class TMBBistroOrderEntry {
  public:
   explicit TMBBistroOrderEntry(const TMBBistroOrderRecord& r) { Set(r); }
+  // The record's fields over the held ones: a field it leaves out keeps its value.
   void Set(const TMBBistroOrderRecord& r);
   int32_t DisplayOrder() const { return state == "A" ? 1 : 0; }
   int64_t boguid = 0;
@@ -66,8 +67,8 @@ class TMBBistroOrderList {
   void AddOrderEntry(const TMBBistroOrderRecord& order);
   // The order takes the values of the entry held under its boguid, or joins the list when none is.
   void PutOrderEntry(const TMBBistroOrderRecord& order);
-  // The orders of one menu as a list reply delivers them: those held for the menu go, then each
-  // order refills the first entry under its boguid (of any menu) or joins the list.
+  // The orders of one menu as a list reply delivers them: those held for the menu and not listed go,
+  // then each order refills the first entry under its boguid (of any menu) or joins the list.
   void ReplaceMenuOrders(int32_t menuId, const std::vector<TMBBistroOrderRecord>& orders);
   void RemoveOrderEntry(const TMBBistroOrderEntry* entry);
   void RemoveOrderEntry(const TMBBistroOrderMatch& match);

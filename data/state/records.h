@@ -80,11 +80,12 @@ struct TMBBistroMenuRecord {
   double expire_time = 0;
 };
 
-// An order placed in a bistro (`BistroOrder`).
+// An order placed in a bistro (`BistroOrder`). Beside the id every field may be left out: a held order
+// keeps its value of it, a new one starts from none.
 struct TMBBistroOrderRecord {
   int64_t boguid = 0;
-  int32_t menuid = 0;
-  std::string order_kakaoid, order_nickname, order_url, message, state;
+  std::optional<int32_t> menuid;
+  std::optional<std::string> order_kakaoid, order_nickname, order_url, message, state;
 };
 
 // An order the player placed in a friend's bistro today (`MyBistroOrder`).

@@ -231,7 +231,7 @@ void TMBControllerBistro::AcceptBistroOrder(const TMBBistroOrderRecord& order) {
   const bool counted = entry->state == "A";
   // The reply's success is the acceptance: a record without its state or menu leaves the order
   // accepted and on its own menu, not stateless, out of the stock count and past its window's effect.
-  entry->state = order.state.empty() ? "A" : order.state;
+  entry->state = order.state && !order.state->empty() ? *order.state : "A";
   if (counted) return;
   const int32_t menuId = entry->menuid;
   const TMBBistroMenuMetaData* row =
@@ -247,7 +247,7 @@ void TMBControllerBistro::RefuseBistroOrder(const TMBBistroOrderRecord& order) {
       bistro ? bistro->GetOrderEntry([&](const TMBBistroOrderEntry& e) { return e.boguid == order.boguid; })
              : nullptr;
   if (!entry) return;
-  entry->state = order.state;
+  if (order.state) entry->state = *order.state;
   bistro->RemoveOrderEntry(entry.get());
   if (_router) _router->evt_BistroOrderChanged.Fire();
 }

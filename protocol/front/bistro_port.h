@@ -8,6 +8,11 @@
 
 namespace tmb {
 
+class BistroOrder;
+
+// An order of a reply as the player state takes it.
+TMBBistroOrderRecord BistroOrderRecordOf(const BistroOrder& o);
+
 class TMBBistroOrderTaker {
  public:
   virtual ~TMBBistroOrderTaker() = default;

@@ -18,6 +18,19 @@
 
 namespace tmb {
 
+// Only the fields sent: an order named again keeps what its record leaves out.
+TMBBistroOrderRecord BistroOrderRecordOf(const BistroOrder& o) {
+  TMBBistroOrderRecord r;
+  r.boguid = o.Boguid();
+  if (o.HasMenuid()) r.menuid = o.Menuid();
+  if (o.HasOrderKakaoid()) r.order_kakaoid = o.OrderKakaoid();
+  if (o.HasOrderNickname()) r.order_nickname = o.OrderNickname();
+  if (o.HasOrderUrl()) r.order_url = o.OrderUrl();
+  if (o.HasMessage()) r.message = o.Message();
+  if (o.HasState()) r.state = o.State();
+  return r;
+}
+
 namespace {
 
 bool KnownMenu(const TMBNetworkState& state, int32_t menuId, int32_t replyId) {
@@ -27,11 +40,6 @@ bool KnownMenu(const TMBNetworkState& state, int32_t menuId, int32_t replyId) {
   return false;
 }
 
-TMBBistroOrderRecord OrderRecord(const BistroOrder& o) {
-  return TMBBistroOrderRecord{o.Boguid(),   o.Menuid(),  o.OrderKakaoid(), o.OrderNickname(),
-                              o.OrderUrl(), o.Message(), o.State()};
-}
-
 // A reply's orders whose menus the table knows.
 template <class List>
 std::vector<TMBBistroOrderRecord> KnownOrders(const TMBNetworkState& state, const List& orders,
@@ -39,7 +47,7 @@ std::vector<TMBBistroOrderRecord> KnownOrders(const TMBNetworkState& state, cons
   std::vector<TMBBistroOrderRecord> out;
   out.reserve(orders.size());
   for (const auto& o : orders)
-    if (KnownMenu(state, o->Menuid(), replyId)) out.push_back(OrderRecord(*o));
+    if (KnownMenu(state, o->Menuid(), replyId)) out.push_back(BistroOrderRecordOf(*o));
   return out;
 }
 
@@ -197,7 +205,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {
   // Without the order's record the friend's list waits for its next fetch; the rest still applies.
   std::optional<TMBBistroOrderRecord> order;
   if (msg->HasOrder()) {
-    order = OrderRecord(msg->Order());
+    order = BistroOrderRecordOf(msg->Order());
   } else {
     engine::Log::Warning("Reply 1222 reports an order without the order's record");
   }
@@ -218,7 +226,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfBistroOrderlist>& msg) {
   constexpr int32_t id = M_NtfBistroOrderlist::MsgFieldNumber;
   if (!msg->HasOrder() || !KnownMenu(*state, msg->Order().Menuid(), id)) return;
   // A notice delivered twice replaces its entry rather than listing the order twice.
-  state->PutBistroOrder(OrderRecord(msg->Order()));
+  state->PutBistroOrder(BistroOrderRecordOf(msg->Order()));
   if (router) router->evt_BistroOrderChanged.Fire();
 }
 
@@ -243,7 +251,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyAcceptOrder>& msg) {
   }
   state->UpdateItems(KnownItemRecords(*state, msg->ItemList(), id),
                      static_cast<int32_t>(ItemEvent::FinishBistroOrder));
-  if (TMBBistroOrderTaker* taker = bistroOrderTaker()) taker->AcceptBistroOrder(OrderRecord(msg->Order()));
+  if (TMBBistroOrderTaker* taker = bistroOrderTaker())
+    taker->AcceptBistroOrder(BistroOrderRecordOf(msg->Order()));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfOrderItem>& msg) {
@@ -270,7 +279,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRefuseOrder>& msg) {
     LackingOrder(id);
     return;
   }
-  if (TMBBistroOrderTaker* taker = bistroOrderTaker()) taker->RefuseBistroOrder(OrderRecord(msg->Order()));
+  if (TMBBistroOrderTaker* taker = bistroOrderTaker())
+    taker->RefuseBistroOrder(BistroOrderRecordOf(msg->Order()));
 }
 
 }  // namespace tmb

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "engine/log.h"
 #include "protocol/friends.tmb.h"
+#include "protocol/front/bistro_port.h"
 #include "protocol/front/network.h"
 #include "protocol/front/visit_port.h"
 
@@ -27,9 +28,7 @@ TMBFriendDataRecord FriendDataRecordOf(const FriendData& d) {
   r.pigcat_expire_time = d.PigcatExpireTime();
   r.bistro_expire_time = d.BistroExpireTime();
   for (const auto& m : d.BistroMenuList()) r.bistro_menu.push_back({m->Menuid(), m->ExpireTime()});
-  for (const auto& o : d.BistroOrderList())
-    r.bistro_order.push_back({o->Boguid(), o->Menuid(), o->OrderKakaoid(), o->OrderNickname(), o->OrderUrl(),
-                              o->Message(), o->State()});
+  for (const auto& o : d.BistroOrderList()) r.bistro_order.push_back(BistroOrderRecordOf(*o));
   return r;
 }
 

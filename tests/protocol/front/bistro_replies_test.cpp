@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,76 @@ TEST_F(BistroReplies, AMenuBoughtWithoutItsEndKeepsARunningOneOrRunsItsPeriodFro
     EXPECT_TRUE(menu->IsOpened());
     EXPECT_EQ(menu->ExpireTime(), c.want);
     EXPECT_TRUE(menu->isValid());
+  }
+}
+
+// An order the client holds, named again by a record that carries only its id and menu, keeps the
+// rest: the orderer's name, picture, message and the order's state.
+TEST_F(BistroReplies, AnOrderNamedAgainKeepsWhatItsRecordLeavesOut) {
+  const TMBBistroOrderRecord held{9, 1, "k-9", "Nick", "pic", "hello", "O"};
+  auto bare = [] { return BistroOrder::CreateBuilder().SetBoguid(9).SetMenuid(1).Build(); };
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    bool friends;
+  };
+  const Case cases[] = {
+      {"new-order notice",
+       [&] { DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().SetOrder(bare()).Build()); }, false},
+      {"bistro list",
+       [&] {
+         DispatchTo(*front_, M_RpyGetBistrolist::CreateBuilder()
+                                 .SetResult(GlobalResult::RESULT_GET_START)
+                                 .AddOrder(bare())
+                                 .Build());
+       },
+       false},
+      {"menu's orders",
+       [&] {
+         DispatchTo(*front_, M_RpyGetBistroOrderlist::CreateBuilder()
+                                 .SetResult(GlobalResult::RESULT_GET_START)
+                                 .SetMenuid(1)
+                                 .AddOrder(bare())
+                                 .Build());
+       },
+       false},
+      {"friend's menu orders",
+       [&] {
+         DispatchTo(*front_, M_RpyGetFriendBistroOrderlist::CreateBuilder()
+                                 .SetResult(GlobalResult::RESULT_GET_START)
+                                 .SetKakaoid("f")
+                                 .SetMenuid(1)
+                                 .AddOrder(bare())
+                                 .Build());
+       },
+       true},
+      {"order at a friend's",
+       [&] {
+         DispatchTo(*front_, M_RpyOrderMenu::CreateBuilder()
+                                 .SetResult(M_RpyOrderMenu::Types::Result::RESULT_SUCCESS)
+                                 .SetKakaoid("f")
+                                 .SetMenuid(1)
+                                 .SetOrder(bare())
+                                 .Build());
+       },
+       true},
+  };
+  auto info = FriendBistro("f", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bistro_->InitOrderEntries({held});
+    info->InitOrderEntries({held});
+    bistro_->ClearMyOrder();
+    c.send();
+    const TMBBistroOrderList& list = c.friends ? static_cast<const TMBBistroOrderList&>(*info) : *bistro_;
+    ASSERT_EQ(Ids(list), (std::vector<int64_t>{9}));
+    const TMBBistroOrderEntry& e = *list.OrderEntries()[0];
+    EXPECT_EQ(e.menuid, 1);
+    EXPECT_EQ(e.order_kakaoid, "k-9");
+    EXPECT_EQ(e.order_nickname, "Nick");
+    EXPECT_EQ(e.order_url, "pic");
+    EXPECT_EQ(e.order_message, "hello");
+    EXPECT_EQ(e.state, "O");
   }
 }
 
