@@ -64,7 +64,7 @@ struct GiftTabWorld : bench_windows::WindowWorld {
         g.state = n % 7 == 3 ? "O" : "N";
         g.money = n % 3 == 0 ? 100 + n : 0;
         g.itemid = n % 3 == 1 ? 2000003 : 0;
-        g.cnt = g.itemid ? 2 : 0;
+        g.cnt = n % 3 == 1 ? 2 : 0;
         g.cash = n % 3 == 2 ? 5 : 0;
         g.message = "선물 " + std::to_string(n) + "번째, 잘 지내?";
         g.from_kakaoid = "friend-" + std::to_string(n % 40);

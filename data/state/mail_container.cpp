@@ -16,6 +16,23 @@
 
 namespace tmb {
 
+void TMBGiftProperty::Fill(const TMBGiftRecord& r) {
+  if (r.state) state = *r.state;
+  if (r.money) money = *r.money;
+  if (r.cash) cash = *r.cash;
+  if (r.bell) bell = *r.bell;
+  if (r.heart) heart = *r.heart;
+  if (r.itemid) itemid = *r.itemid;
+  if (r.cnt) cnt = *r.cnt;
+  if (r.cashshopid) cashshopid = *r.cashshopid;
+  if (r.message) message = *r.message;
+  if (r.from_kakaoid) from_kakaoid = *r.from_kakaoid;
+  if (r.from_nickname) from_nickname = *r.from_nickname;
+  if (r.from_url) from_url = *r.from_url;
+  if (r.expire_time) expire_time = *r.expire_time;
+  if (r.reg_time) reg_time = *r.reg_time;
+}
+
 bool TMBGiftProperty::IsExpired() const {
   return expire_time != 0 && state::CoolTime(expire_time) <= 0;
 }
@@ -214,8 +231,12 @@ void TMBGlobalMailContainer::AddGifts(const std::vector<TMBGiftRecord>& page) {
   if (page.size() <= 9) NoMoreGift = true;
   for (const auto& g : page) {
     // As with letters; opening one of id 0 would also ask for every gift at once.
-    if (g.gguid != 0 &&
-        std::none_of(_gifts.begin(), _gifts.end(), [&](const auto& h) { return h.gguid == g.gguid; }))
+    if (g.gguid == 0) continue;
+    // A gift listed again (the box is listed anew after a reconnect) is as the server has it now.
+    auto held = std::find_if(_gifts.begin(), _gifts.end(), [&](const auto& h) { return h.gguid == g.gguid; });
+    if (held != _gifts.end())
+      held->Fill(g);
+    else
       _gifts.emplace_back(g);
   }
   SortGift();

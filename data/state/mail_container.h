@@ -37,10 +37,12 @@ class TMBMailProperty {
 // and the like, or none).
 bool IsPlayerSender(const std::string& kakaoId);
 
-class TMBGiftProperty : public TMBGiftRecord {
+class TMBGiftProperty {
  public:
   static inline const std::string StateNew = "N", StateOpen = "O", StateDelete = "D", StateStarterPack = "S";
-  explicit TMBGiftProperty(const TMBGiftRecord& r) : TMBGiftRecord(r) {}
+  explicit TMBGiftProperty(const TMBGiftRecord& r) : gguid(r.gguid) { Fill(r); }
+  // The record's fields over the held ones: a field it leaves out keeps its value.
+  void Fill(const TMBGiftRecord& r);
   bool IsNew() const { return state == StateNew; }
   bool IsOpened() const { return state == StateOpen; }
   bool IsDeleted() const { return state == StateDelete; }
@@ -48,6 +50,14 @@ class TMBGiftProperty : public TMBGiftRecord {
   // A deleted gift the list still names is gone: nothing of it can be opened.
   bool IsOpenGiftAvailable() const { return !IsExpired() && !IsOpened() && !IsDeleted(); }
   void SetOpened() { state = StateOpen; }
+
+  int64_t gguid = 0;
+  std::string state;
+  int32_t money = 0, cash = 0, bell = 0, heart = 0;
+  int32_t itemid = 0, cnt = 0, cashshopid = 0;
+  std::string message, from_kakaoid, from_nickname, from_url;
+  double expire_time = 0;
+  double reg_time = 0;
 };
 
 class TMBGlobalMailContainer : public engine::ComponentOf<TMBGlobalMailContainer> {
@@ -77,6 +87,7 @@ class TMBGlobalMailContainer : public engine::ComponentOf<TMBGlobalMailContainer
   void UpdateContents();
   void Clear();
 
+  // A gift of the page held already takes what its record carries.
   void AddGifts(const std::vector<TMBGiftRecord>& page);
   void AddGift(const TMBGiftRecord& gift);
   void DeleteGift(int64_t gguid);

@@ -184,15 +184,16 @@ struct TMBMailRecord {
   int32_t cashshopid = 0;
 };
 
-// A gift (`Gift`).
+// A gift (`Gift`). Beside the id every field may be left out: a held gift keeps its value of it, a new
+// one starts from none.
 struct TMBGiftRecord {
   int64_t gguid = 0;
-  std::string state;
-  int32_t money = 0, cash = 0, bell = 0, heart = 0;
-  int32_t itemid = 0, cnt = 0, cashshopid = 0;
-  std::string message, from_kakaoid, from_nickname, from_url;
-  double expire_time = 0;
-  double reg_time = 0;
+  std::optional<std::string> state;
+  std::optional<int32_t> money, cash, bell, heart;
+  std::optional<int32_t> itemid, cnt, cashshopid;
+  std::optional<std::string> message, from_kakaoid, from_nickname, from_url;
+  std::optional<double> expire_time;
+  std::optional<double> reg_time;
 };
 
 // A gem fruit on the tree (`Fruit`).

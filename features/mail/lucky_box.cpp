@@ -296,8 +296,8 @@ void TMBControllerLuckyBox::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox
     state.AddGift(gift);
     if (router_) router_->evt_GiftListChanged.Fire();
     p.reward = TMBLuckyBoxReward::Item;
-    p.itemId = gift.itemid;
-    p.rewardCount = lbd::NonNegative(gift.cnt);
+    p.itemId = gift.itemid.value_or(0);
+    p.rewardCount = lbd::NonNegative(gift.cnt.value_or(0));
     lbd::NameAndIcon(p.itemId, p);
     p.description =
         TMBLocalizedFormat("@LuckyBoxRewardDescItem", p.rewardName, std::to_string(p.rewardCount));

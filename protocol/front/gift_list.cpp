@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/event_router.h"
+#include "data/state/mail_container.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
@@ -14,23 +15,24 @@
 
 namespace tmb {
 
+// Only the fields sent: a gift listed again keeps what its record leaves out.
 TMBGiftRecord GiftRecordOf(const Gift& g) {
   TMBGiftRecord r;
   r.gguid = g.Gguid();
-  r.state = g.State();
-  r.money = g.Money();
-  r.cash = g.Cash();
-  r.bell = g.Bell();
-  r.heart = g.Heart();
-  r.itemid = g.Itemid();
-  r.cnt = g.Cnt();
-  r.cashshopid = g.Cashshopid();
-  r.message = g.Message();
-  r.from_kakaoid = g.FromKakaoid();
-  r.from_nickname = g.FromNickname();
-  r.from_url = g.FromUrl();
-  r.expire_time = g.ExpireTime();
-  r.reg_time = g.RegTime();
+  if (g.HasState()) r.state = g.State();
+  if (g.HasMoney()) r.money = g.Money();
+  if (g.HasCash()) r.cash = g.Cash();
+  if (g.HasBell()) r.bell = g.Bell();
+  if (g.HasHeart()) r.heart = g.Heart();
+  if (g.HasItemid()) r.itemid = g.Itemid();
+  if (g.HasCnt()) r.cnt = g.Cnt();
+  if (g.HasCashshopid()) r.cashshopid = g.Cashshopid();
+  if (g.HasMessage()) r.message = g.Message();
+  if (g.HasFromKakaoid()) r.from_kakaoid = g.FromKakaoid();
+  if (g.HasFromNickname()) r.from_nickname = g.FromNickname();
+  if (g.HasFromUrl()) r.from_url = g.FromUrl();
+  if (g.HasExpireTime()) r.expire_time = g.ExpireTime();
+  if (g.HasRegTime()) r.reg_time = g.RegTime();
   return r;
 }
 
@@ -44,7 +46,7 @@ void TMBNetwork::ReqOpenGift(int64_t gguid) {
 
 void TMBNetwork::ReqDeleteGifts(const std::vector<TMBGiftProperty*>& gifts) {
   auto b = M_ReqDeleteGifts::CreateBuilder();
-  for (const TMBGiftRecord* g : gifts)
+  for (const TMBGiftProperty* g : gifts)
     if (g) b.AddGguid(g->gguid);
   Send(msgid::M_ReqDeleteGifts, *b.Build());
 }

@@ -585,6 +585,44 @@ TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
   EXPECT_EQ(log_.lines, (Lines{"gifts restored", "gifts changed"}));
 }
 
+// A gift listed again is as the server has it now: what its record carries, a zero or an empty text
+// too, replaces the held value; what it leaves out stays.
+TEST_F(ListReplies, AGiftListedAgainTakesWhatItsRecordCarries) {
+  auto& mail = Container<TMBGlobalMailContainer>();
+  auto list = [&](MsgPtr<Gift> g) {
+    DispatchTo(
+        *front_,
+        M_RpyGetGiftlist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).AddGift(g).Build());
+  };
+  list(Gift::CreateBuilder()
+           .SetGguid(5)
+           .SetState("N")
+           .SetMoney(100)
+           .SetItemid(2000001)
+           .SetCnt(4)
+           .SetMessage("for you")
+           .SetFromNickname("B")
+           .SetRegTime(50)
+           .Build());
+  list(Gift::CreateBuilder().SetGguid(5).SetState("O").Build());
+  ASSERT_EQ(mail.Gifts().size(), 1u);
+  const TMBGiftProperty& g = mail.Gifts()[0];
+  EXPECT_EQ(g.state, "O");
+  EXPECT_EQ(g.money, 100);
+  EXPECT_EQ(g.itemid, 2000001);
+  EXPECT_EQ(g.cnt, 4);
+  EXPECT_EQ(g.message, "for you");
+  EXPECT_EQ(g.from_nickname, "B");
+  EXPECT_EQ(g.reg_time, 50);
+
+  list(Gift::CreateBuilder().SetGguid(5).SetMoney(0).SetMessage("").Build());
+  ASSERT_EQ(mail.Gifts().size(), 1u);
+  EXPECT_EQ(mail.Gifts()[0].money, 0);
+  EXPECT_EQ(mail.Gifts()[0].message, "");
+  EXPECT_EQ(mail.Gifts()[0].cnt, 4);
+  EXPECT_EQ(mail.Gifts()[0].state, "O");
+}
+
 TEST_F(ListReplies, DeletedGiftsLeaveTheGiftBox) {
   auto& mail = Container<TMBGlobalMailContainer>();
   auto b = M_RpyGetGiftlist::CreateBuilder();
