@@ -241,8 +241,11 @@ void TMBControllerSocialActivity::Evt_GetHelpListReceived(const M_RpyGetHelplist
   // The front has applied the list already; what is left is the count, the period and the marks. The
   // houses are counted by owner, as after each help: an owner named twice is one house.
   if (TMBGlobalUserInfo* info = HelpUserInfo()) info->MyInfo.SetHelpVisitCount(GetTotalMyHelpVisitCount());
-  if (reply->ExpireTime() != lastExpireTime_) expiredHelpRetries_ = 0;
-  lastExpireTime_ = reply->ExpireTime();
+  // A list without the period's end keeps the one held, its retries counted on.
+  if (reply->HasExpireTime()) {
+    if (reply->ExpireTime() != lastExpireTime_) expiredHelpRetries_ = 0;
+    lastExpireTime_ = reply->ExpireTime();
+  }
   TMBGlobalStateMachine* state = HelpState();
   if (ours && state && state->IsLoggedIn && !state->IsSceneLoading && house::IsMyScene()) {
     StopRoutine(kNewRewardRoutine);

@@ -40,8 +40,10 @@ class TMBFriendStatePort {
   virtual void SetInviteFriends(const std::vector<TMBInviteFriendRecord>&) {}
   virtual void AddInviteFriend(const TMBInviteFriendRecord&) {}
   virtual void ApplyInviteCounters(const TMBInviteCounters&) {}
-  // Helps received and given, rebuilt whole, with the server time at which the help day ends.
-  virtual void SetHelpLists(const std::vector<TMBHelpRecord>&, const std::vector<TMBMyHelpRecord>&, double) {}
+  // Helps received and given, rebuilt whole, with the server time at which the help day ends (none
+  // keeps the end held).
+  virtual void SetHelpLists(const std::vector<TMBHelpRecord>&, const std::vector<TMBMyHelpRecord>&,
+                            std::optional<double>) {}
 
   virtual ~TMBFriendStatePort() = default;
 };

@@ -2,6 +2,8 @@
 // player gave today, a friend's received helps, helping a friend, and collecting a help's reward.
 // The friend-help controller judges every reply; only the own list is applied here.
 
+#include <optional>
+
 #include "enums/common.tmb.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
@@ -38,7 +40,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetHelplist>& msg) {
     for (const auto& h : msg->MyHelpList())
       mine.push_back(TMBMyHelpRecord{h->Kakaoid(),
                                      std::vector<int32_t>(h->ItemidList().begin(), h->ItemidList().end())});
-    state->SetHelpLists(helps, mine, msg->ExpireTime());
+    state->SetHelpLists(helps, mine, msg->HasExpireTime() ? std::optional(msg->ExpireTime()) : std::nullopt);
   }
   if (!router) return;
   router->evt_GetHelpListReceived.Fire(msg.get());

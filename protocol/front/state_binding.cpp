@@ -444,14 +444,16 @@ void TMBStateBinding::AddGift(const TMBGiftRecord& g) {
 }
 
 void TMBStateBinding::SetHelpLists(const std::vector<TMBHelpRecord>& helps,
-                                   const std::vector<TMBMyHelpRecord>& myHelps, double expireTime) {
+                                   const std::vector<TMBMyHelpRecord>& myHelps,
+                                   std::optional<double> expireTime) {
   TMBGameContextBinder* c = Context();
   TMBGlobalSocialActivityContainer* social = c ? c->socialActivityContainer() : nullptr;
   if (!social) return;
+  const double held = social->ExpireTime;
   social->Clear();
   for (const TMBHelpRecord& h : helps) social->AddHelpFrom(h);
   for (const TMBMyHelpRecord& h : myHelps) social->AddMyHelp(h);
-  social->ExpireTime = expireTime;
+  social->ExpireTime = expireTime.value_or(held);
 }
 
 void TMBStateBinding::AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,

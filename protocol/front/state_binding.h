@@ -83,7 +83,7 @@ class TMBStateBinding : public TMBNetworkState {
   void ApplyInviteCounters(const TMBInviteCounters& c) override;
   void AddGift(const TMBGiftRecord& g) override;
   void SetHelpLists(const std::vector<TMBHelpRecord>& helps, const std::vector<TMBMyHelpRecord>& myHelps,
-                    double expireTime) override;
+                    std::optional<double> expireTime) override;
   void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
                             const std::string& announcement, double announcementTime) override;
   void AddFriendVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,

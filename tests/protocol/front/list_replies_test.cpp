@@ -263,7 +263,8 @@ TEST_F(ListReplies, HelpListRebuildsTheSocialDayWhole) {
     EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
   }
 
-  // A list naming one help twice holds it once.
+  // A list naming one help twice holds it once; one without the period's end keeps the held end, so
+  // that the list is still asked for again when the period ends.
   DispatchTo(*front_, M_RpyGetHelplist::CreateBuilder()
                           .SetResult(GlobalResult::RESULT_GET_START)
                           .AddHelp(Help::CreateBuilder().SetHguid(21).SetItemid(1).Build())
@@ -271,7 +272,7 @@ TEST_F(ListReplies, HelpListRebuildsTheSocialDayWhole) {
                           .Build());
   ASSERT_EQ(social.HelpFromList().size(), 1u);
   EXPECT_TRUE(social.MyHelpList().empty());
-  EXPECT_DOUBLE_EQ(social.ExpireTime, 0);
+  EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
 }
 
 // ---- visitor book ----
