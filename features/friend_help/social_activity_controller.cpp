@@ -452,6 +452,8 @@ void TMBControllerSocialActivity::Evt_NetworkRpyHelpFriend(const M_RpyHelpFriend
   TMBGameContextBinder* c = TMBGameContextBinder::instance();
   TMBGlobalInventory* inventory = c ? c->inventory() : nullptr;
   for (const auto& item : reply->ItemList()) {
+    // A pile named without its count keeps the count held: read as 0 it would be used up.
+    if (!item->HasCnt()) continue;
     const TMBInventoryItem* held = inventory ? inventory->GetItem(item->Iguid()) : nullptr;
     const int32_t count = std::max(item->Cnt(), 0);
     r.scissorDelta = held ? count - held->cnt : count;

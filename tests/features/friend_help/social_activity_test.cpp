@@ -2,8 +2,9 @@
 // and one without its help files nothing; the houses helped today count each owner once, and the
 // helps in each all its entries; who else helped in a friend's house shows only in the house its list
 // was asked for, a help's answer acts only on the house it was given in and a reward's only on the own;
-// the cats' help skills taking a help's whole money still leave its total written; a cat put into the
-// house carries one helper's portrait however many helped it.
+// a pile the help's answer names without its count keeps the count held; the cats' help skills taking
+// a help's whole money still leave its total written; a cat put into the house carries one helper's
+// portrait however many helped it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "data/state/cat_containers.h"
+#include "data/state/inventory.h"
 #include "data/state/social_containers.h"
 #include "data/state/user_info.h"
 #include "enums/common.tmb.h"
@@ -20,6 +22,7 @@
 #include "features/friend_help/social_activity_controller.h"
 #include "features/rewards/reward_controller.h"
 #include "protocol/friends_help.tmb.h"
+#include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
 #include "world/base/profile_tooltip.h"
@@ -189,6 +192,25 @@ TEST_F(SocialActivityTest, AHelpsAnswerActsOnlyOnTheHouseItWasGivenIn) {
     farm->object().Destroy();
     runtime_->Step();
   }
+}
+
+// A pile the help's answer names without its count keeps the count held; one with its count takes it.
+TEST_F(SocialActivityTest, AHelpsAnswerLeavesAPileNamedWithoutItsCount) {
+  TMBGlobalInventory& inventory = *context->inventory();
+  inventory.UpdateItems({{701, 2000001, 3}, {702, 2000002, 5}}, ItemEvent::GetItemList);
+  info->SceneInfo.SetKakaoId("friend-a");
+  const auto reply = M_RpyHelpFriend::CreateBuilder()
+                         .SetResult(M_RpyHelpFriend::Types::Result::RESULT_SUCCESS)
+                         .SetKakaoid("friend-a")
+                         .SetItemid(4000001)
+                         .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001))
+                         .AddItem(Item::CreateBuilder().SetIguid(702).SetItemid(2000002).SetCnt(6))
+                         .Build();
+  router->evt_NetworkRpyHelpFriend.Fire(reply.get());
+  ASSERT_NE(inventory.GetItem(701), nullptr);
+  EXPECT_EQ(inventory.GetItem(701)->cnt, 3);
+  ASSERT_NE(inventory.GetItem(702), nullptr);
+  EXPECT_EQ(inventory.GetItem(702)->cnt, 6);
 }
 
 // In a friend's house the cats' help skills take their shares off a farm's money and fly them apart on
