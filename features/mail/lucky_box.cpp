@@ -236,6 +236,12 @@ void TMBControllerLuckyBox::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox
       engine::Log::Warning("lucky box reply: item " + std::to_string(i->Itemid()) + " is not in the tables");
       continue;
     }
+    // A stack named without its count keeps the count held: read as 0 it would be used up.
+    if (!i->HasCnt()) {
+      engine::Log::Warning("lucky box reply: item " + std::to_string(i->Itemid()) +
+                           " comes without its count");
+      continue;
+    }
     items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), lbd::NonNegative(i->Cnt())});
   }
 

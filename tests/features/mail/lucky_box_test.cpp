@@ -189,6 +189,15 @@ TEST_F(LuckyBoxWorld, TheFirstPrizeThatHoldsIsTheOneShown) {
              .Build();
        },
        Reward::Item, 2000001, 2, 3, 1, 1},
+      {"a stack named without its count keeps the count held",
+       [&] {
+         return base()
+             .SetRewardDeltaBell(10)
+             .SetBell(710)
+             .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).Build())
+             .Build();
+       },
+       Reward::Bell, 0, 10, 3, 4, 0},
       {"a decoration",
        [&] {
          return base()
