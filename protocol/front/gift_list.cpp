@@ -92,6 +92,11 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenGift>& msg) {
                              " is not in the tables; skipped");
         continue;
       }
+      // A pile named without its count keeps the count held: read as 0 it would be used up.
+      if (!i->HasCnt()) {
+        engine::Log::Warning("opened gift: item " + std::to_string(i->Itemid()) + " comes without its count");
+        continue;
+      }
       items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), std::max(0, i->Cnt())});
     }
     if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::CompleteQuest));

@@ -1,6 +1,7 @@
 // The mail controller in a running world: the box opens with its first pages, read marks and
 // deletions go to the server as one request each and none is lost behind the packet filter, the
-// container changes only on the server's confirmation, and letters written by players show as typed.
+// container changes only on the server's confirmation, an opened gift's pile named without its count
+// keeps the held count, and letters written by players show as typed.
 
 #include "features/mail/mail_controller.h"
 
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "core/state_machine.h"
+#include "data/state/inventory.h"
 #include "data/state/mail_container.h"
 #include "features/mail/mail_install.h"
 #include "protocol/gift.tmb.h"
+#include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "tests/features/mail/mail_fixture.h"
 
@@ -145,6 +148,23 @@ TEST_F(MailWorld, AnOpenedGiftsAnswerWithoutItsIdOpensNoGift) {
     EXPECT_EQ(box->UnOpenedGiftCount(), c.unopened) << c.name;
   }
   for (const TMBGiftProperty& g : box->Gifts()) EXPECT_EQ(g.IsOpened(), g.gguid == 8) << g.gguid;
+}
+
+// A pile the opened gift's answer names without its count keeps the count held; one with its count
+// takes it.
+TEST_F(MailWorld, AnOpenedGiftsPileNamedWithoutItsCountKeepsTheHeldCount) {
+  TMBGlobalInventory& inventory = *context->inventory();
+  inventory.UpdateItems({{701, 2000001, 3}, {702, 2000002, 5}}, ItemEvent::GetItemList);
+  front->OnDispatch(M_RpyOpenGift::CreateBuilder()
+                        .SetResult(M_RpyOpenGift::Types::Result::RESULT_SUCCESS)
+                        .SetGguid(7)
+                        .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001))
+                        .AddItem(Item::CreateBuilder().SetIguid(702).SetItemid(2000002).SetCnt(6))
+                        .Build());
+  ASSERT_NE(inventory.GetItem(701), nullptr);
+  EXPECT_EQ(inventory.GetItem(701)->cnt, 3);
+  ASSERT_NE(inventory.GetItem(702), nullptr);
+  EXPECT_EQ(inventory.GetItem(702)->cnt, 6);
 }
 
 TEST_F(MailWorld, ReadMarksHeldBehindTheFilterGoOutWhenTheReplySettles) {
