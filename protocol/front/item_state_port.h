@@ -31,7 +31,8 @@ class TMBItemStatePort {
 };
 
 // The reply's item stacks the item tables know: an unknown id is logged and skipped, so that the rest
-// of the reply still applies.
+// of the reply still applies. A stack named without its count is skipped too: read as 0 it would use
+// the held pile up.
 template <class List>
 std::vector<TMBItemRecord> KnownItemRecords(const TMBItemStatePort& state, const List& items,
                                             int32_t replyId) {
@@ -40,6 +41,11 @@ std::vector<TMBItemRecord> KnownItemRecords(const TMBItemStatePort& state, const
     if (!state.KnowsItem(i->Itemid())) {
       engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
                            " is not in the item tables; skipped");
+      continue;
+    }
+    if (!i->HasCnt()) {
+      engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
+                           " comes without its count; skipped");
       continue;
     }
     out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});

@@ -404,6 +404,20 @@ TEST_F(BistroReplies, AnOrderNamedAgainKeepsWhatItsRecordLeavesOut) {
   }
 }
 
+// A pile a reply names without its count keeps the count held; one with its count takes it.
+TEST_F(BistroReplies, APileNamedWithoutItsCountKeepsTheHeldCount) {
+  TMBGlobalInventory& inventory = *TMBGameContextBinder::instance()->inventory();
+  inventory.UpdateItems({{9901, 2000001, 4}, {9902, 2000002, 5}}, ItemEvent::GetItemList);
+  DispatchTo(*front_, M_NtfOrderItem::CreateBuilder()
+                          .AddItem(Item::CreateBuilder().SetIguid(9901).SetItemid(2000001))
+                          .AddItem(Item::CreateBuilder().SetIguid(9902).SetItemid(2000002).SetCnt(6))
+                          .Build());
+  ASSERT_NE(inventory.GetItem(9901), nullptr);
+  EXPECT_EQ(inventory.GetItem(9901)->cnt, 4);
+  ASSERT_NE(inventory.GetItem(9902), nullptr);
+  EXPECT_EQ(inventory.GetItem(9902)->cnt, 6);
+}
+
 TEST_F(BistroReplies, ANewOrderNoticeReplacesARepeatAndTheItemNoticeFilesOnlyARealMail) {
   bistro_->InitOrderEntries({{5, 1, "a", "", "", "", "O"}});
   DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().SetOrder(O(9, 1, "O", "first")).Build());
