@@ -206,6 +206,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {
   std::optional<TMBBistroOrderRecord> order;
   if (msg->HasOrder()) {
     order = BistroOrderRecordOf(msg->Order());
+    // A record without its menu is of the menu ordered: filed under none, it would count for no menu.
+    if (!order->menuid && msg->HasMenuid()) order->menuid = msg->Menuid();
   } else {
     engine::Log::Warning("Reply 1222 reports an order without the order's record");
   }

@@ -274,6 +274,16 @@ TEST_F(BistroReplies, AnOrderAtAFriendsBistroIsRecordedByTheReplyAlone) {
   EXPECT_TRUE(succeeded.lines.empty());
   EXPECT_EQ(events_.lines, (Lines{"notice @BistroOrderFailAlreadyOrdered"}));
   router.evt_BistroOrderSucceed.UnRegister({&succeeded, &Succeeded::On});
+
+  // A record without its menu is filed under the menu the reply names.
+  auto b = M_RpyOrderMenu::CreateBuilder();
+  b.SetResult(Result::RESULT_SUCCESS)
+      .SetKakaoid("f")
+      .SetMenuid(1)
+      .SetOrder(BistroOrder::CreateBuilder().SetBoguid(33));
+  DispatchTo(*front_, b.Build());
+  ASSERT_EQ(Ids(*info), (std::vector<int64_t>{31, 33}));
+  EXPECT_EQ(info->OrderEntries()[1]->menuid, 1);
 }
 
 TEST_F(BistroReplies, AnOpenedMenuTakesItsEndAndTheGemsTheReplyCarries) {
