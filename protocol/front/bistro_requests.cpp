@@ -111,7 +111,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetBistrolist>& msg) {
   if (msg->OrderCount() > 0) state->InitBistroOrders(KnownOrders(*state, msg->OrderList(), id));
   std::vector<TMBBistroMyOrderRecord> mine;
   mine.reserve(msg->MyOrderList().size());
-  for (const auto& o : msg->MyOrderList()) mine.push_back({o->Kakaoid(), o->Menuid()});
+  // One naming no friend is no friend's: filed under an empty id it would use up one of the day's orders.
+  for (const auto& o : msg->MyOrderList())
+    if (!o->Kakaoid().empty()) mine.push_back({o->Kakaoid(), o->Menuid()});
   state->SetMyBistroOrders(mine);
   if (!router) return;
   router->evt_BistroMenuChanged.Fire();

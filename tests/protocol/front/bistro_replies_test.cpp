@@ -117,7 +117,8 @@ TEST_F(BistroReplies, TheListOpensMenusRebuildsOrdersAndKeepsWhatItLacks) {
       .AddOrder(O(30, 1))
       .AddOrder(O(10, 4, "A"))
       .AddOrder(O(20, 99))
-      .AddMyOrder(MyBistroOrder::CreateBuilder().SetKakaoid("f").SetMenuid(3));
+      .AddMyOrder(MyBistroOrder::CreateBuilder().SetKakaoid("f").SetMenuid(3))
+      .AddMyOrder(MyBistroOrder::CreateBuilder().SetMenuid(2));  // at no friend's: not filed
   DispatchTo(*front_, list.Build());
   EXPECT_EQ(bistro_->ExpireTime, 5000);
   ASSERT_NE(bistro_->GetMenuEntry(4), nullptr);
