@@ -42,9 +42,10 @@ class TMBGlobalSocialActivityContainer : public engine::ComponentOf<TMBGlobalSoc
   const std::vector<std::shared_ptr<TMBHelpFrom>>& HelpFromList() const { return helpFromList; }
   const std::vector<std::shared_ptr<TMBMyHelp>>& MyHelpList() const { return myHelpList; }
   // A help already held (by its id) is not added again: a repeated notice would leave a second
-  // portrait whose reward the server refuses. False when skipped.
+  // portrait whose reward the server refuses. Nor is one without its id, which no request could
+  // collect. False when skipped.
   bool AddHelpFrom(const TMBHelpRecord& r) {
-    if (FindHelpFromGuid(r.hguid)) return false;
+    if (r.hguid == 0 || FindHelpFromGuid(r.hguid)) return false;
     helpFromList.push_back(std::make_shared<TMBHelpFrom>(r));
     return true;
   }

@@ -86,8 +86,16 @@ TEST_F(SocialActivityTest, APushFilesItsHelpOnceAndOneWithoutAHelpFilesNothing) 
     std::vector<int64_t> held;
   };
   const Case cases[] = {
-      {M_NtfHelp::CreateBuilder().Build(), {}},  {withHelp(7), {7}},    {withHelp(7), {7}},
-      {M_NtfHelp::CreateBuilder().Build(), {7}}, {withHelp(8), {7, 8}},
+      {M_NtfHelp::CreateBuilder().Build(), {}},
+      {withHelp(7), {7}},
+      {withHelp(7), {7}},
+      {M_NtfHelp::CreateBuilder().Build(), {7}},
+      {withHelp(8), {7, 8}},
+      // A help without its id could never be collected: no request could name it.
+      {M_NtfHelp::CreateBuilder()
+           .SetHelp(Help::CreateBuilder().SetItemid(4000001).SetFromKakaoid("friend-2"))
+           .Build(),
+       {7, 8}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
