@@ -290,6 +290,8 @@ TEST_F(ShopsRulesTest, TheStarterPackIsSoldOnceIntoTheGiftBoxAndThePeriodProduct
   auto first = rules_.BuyGem(*Receipt("pack-1", Store::DefaultSigningKey, 30001, kPack));
   ASSERT_EQ(first->Result(), GemResult::RESULT_SUCCESS);
   EXPECT_EQ(first->Flags(), std::string(1, static_cast<char>(80))) << "the pack's flag";
+  EXPECT_EQ(rules_.WithShopFlags("TSR"), "TSR" + std::string(1, static_cast<char>(80)))
+      << "the next log-in carries the pack's flag";
   EXPECT_EQ(first->Gguid(), 6510);
   EXPECT_EQ(first->Cash(), 20) << "the pack's gems wait in the gift";
   ASSERT_EQ(packed.size(), 1u);

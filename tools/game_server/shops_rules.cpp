@@ -230,6 +230,8 @@ MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
   credited_.push_back(p.OrderId());
   if (pack) {
     starterPackBought_ = true;
+    // Kept with the shop's flags: a later log-in without it would offer the pack again, and refuse it.
+    if (FlagsLocked().find(kStarterPackFlag) == std::string::npos) shopFlags_ += kStarterPackFlag;
     // The pack's gems, cat and menu wait in the gift box; the player opens them there.
     const int64_t gguid =
         deliveries_.packGift(req.Cashshopid(), row->second.catId, row->second.menuId, row->second.amount);
