@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
 #include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "engine/scene_object.h"
@@ -169,6 +170,12 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
   if (sale && item) {
     const int guids = static_cast<int>(std::min<size_t>(sale->guids.size(), 1'000'000));
     most = UsesSingleGuid() ? (guids >= 1 ? sale->cnt : 0) : std::min(sale->cnt, guids);
+    // A stack goes from its first guid alone: a row of several stacks counts them all, more than that
+    // guid holds, and the server would refuse the whole sale.
+    if (UsesSingleGuid() && guids >= 1)
+      if (TMBGlobalInventory* inventory = ctx ? ctx->inventory() : nullptr)
+        if (const TMBInventoryItem* stack = inventory->GetItem(sale->guids.front()))
+          most = std::min(most, stack->cnt);
   }
   most = std::max(0, most);
   if (ui::Slider* s = slider.get()) {

@@ -303,6 +303,21 @@ TEST_F(SellWindow, ItOpensOfferingWhatCanGoAndPricesTheQuantity) {
   }
 }
 
+// A stack sells from its own guid: with two stacks of one product, the window offers what the first
+// holds, the most a sale of that guid can take, not the row's sum the server would refuse.
+TEST_F(SellWindow, TwoStacksOfOneProductOfferWhatTheFirstStackHolds) {
+  inventory_->UpdateItem(0x100000001LL, 2000002, 4, ItemEvent::BuyItem);
+  inventory_->UpdateItem(0x100000003LL, 2000002, 8, ItemEvent::BuyItem);
+  const auto rows = TMBUIFSWindowInventory::Gather(0, 0);
+  ASSERT_EQ(rows.size(), 1u);
+  TMBUIWindowSellItem* w = Open(rows[0].itemId, rows[0].guids, rows[0].cnt);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->SellCnt(), 4);
+  EXPECT_EQ(static_cast<int>(w->Slider()->max_value()), 4);
+  w->OnClickClose();
+  Step(20);
+}
+
 // A stored appliance of a cat's hobby names the cat that owns it: the player's own name for the cat is
 // shown as written, never read as markup.
 TEST_F(InventoryRows, AnAppliancesOwnerIsNamedAsThePlayerWroteIt) {
