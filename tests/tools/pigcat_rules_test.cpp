@@ -256,6 +256,41 @@ TEST_F(PigCatRulesTest, AFeedPaysTheSalePriceTheCatsSkillsRaise) {
   }
 }
 
+// A wait's gem price past what 32 bits carry, for the table's rate or the wait's length, is held to
+// the most they carry, as the client prices it: what it asks is refused only for the player's purse.
+TEST_F(PigCatRulesTest, AWaitsGemPriceIsHeldTo32BitsWhateverTheRateOrTheWait) {
+  using R = M_RpyStartPigCat::Types::Result;
+  constexpr int32_t most = std::numeric_limits<int32_t>::max();
+  std::random_device rd;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tmb-pigcat-start-" + std::to_string(rd()));
+  std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", dir);
+  const struct {
+    const char* name;
+    const char* rate;
+    double wait;
+  } cases[] = {
+      {"a rate of a billionth of a minute", "1e-9", 3 * 3600},
+      {"a wait past what single precision carries", "10", 1e300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "ConstTable.xml")
+        << "<Table><Element ID=\"PIGCAT_CASH\" value=\"" << c.rate << "\"/></Table>";
+    PigCatRules rules(dir, farms_, [] { return 5; });
+    PigCatRules::Visit waiting;
+    waiting.expireTime = kStart + c.wait;
+    rules.SetOwn(waiting);
+    auto start = [&rules](int32_t cash) {
+      return rules.Start(*M_ReqStartPigCat::CreateBuilder().SetCash(cash).Build())->Result();
+    };
+    EXPECT_EQ(start(most - 1), R::RESULT_FAIL_INVALID_CASH);
+    EXPECT_EQ(start(most), R::RESULT_FAIL_NOT_ENOUGH_CASH);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
 TEST_F(PigCatRulesTest, AFeedTakesTheStackOrTheTablesGemsAndTheLastFeedFinishesTheVisit) {
   using R = M_RpyFeedPigCat::Types::Result;
   rules_.SetOwn(Visiting({{11, 2000001, 2}, {12, 2000003, 3}, {13, 2000001, 9, "Y"}}));

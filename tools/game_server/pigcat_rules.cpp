@@ -181,9 +181,12 @@ std::optional<PigCatRules::Visit> PigCatRules::Friend(const std::string& kakaoid
 }
 
 int32_t PigCatRules::StartPrice(double remaining) const {
-  // Reckoned as the client reckons it, in single precision.
+  // Reckoned as the client reckons it, in single precision, and held as it holds it: a rate single
+  // precision takes for none asks nothing, a price past 32 bits asks the most they carry.
+  const float rate = static_cast<float>(cashRate_);
+  if (!(rate > 0)) return 0;
   const float minutes = static_cast<float>(std::max(remaining, 0.0)) / 60.0f;
-  return static_cast<int32_t>(std::ceil(minutes / static_cast<float>(cashRate_)));
+  return TMBWhole32(std::ceil(minutes / rate));
 }
 
 const PigCatRules::Row* PigCatRules::RowOf(int32_t itemId) const {
