@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,64 @@ TEST(GardenRulesTest, AHeartSpentLongAfterTheHeartsFilledComesBackAfterAHeartTim
   const GardenRules::Hearts spent = g.HeartsNow();
   EXPECT_EQ(spent.heart, 4);
   EXPECT_EQ(spent.coolTime, 10600);
+}
+
+// Seeds grow a level per grow time passed and open once full grown, the new seed in the slot starting
+// anew: counted at once, so that a long absence, or a time far behind, costs no walk through each grow
+// time; a time off the clock never comes.
+TEST(GardenRulesTest, SeedsGrowByTheGrowTimesPassedCountedAtOnce) {
+  constexpr double G = GardenRules::SeedGrowSeconds, inf = std::numeric_limits<double>::infinity();
+  constexpr size_t kept = GardenRules::OpenedKept;
+  struct Case {
+    const char* name;
+    int32_t lev;
+    double coolTime, now;
+    bool grows;
+    std::optional<int32_t> lev_;  // the level after, where it is told
+    std::optional<double> coolTime_;
+    int64_t sguid, lastOpened;
+    int32_t catId;
+    size_t opened;
+  };
+  const Case cases[] = {
+      {"to full grown, open, and on", 3, 1000, 1000 + 4 * G, true, 2, 1000 + 5 * G, 2901, 10, 7, 1},
+      {"a time not come yet", 3, 1000, 999, false, 3, 1000, 10, 0, 1, 0},
+      {"a time below the clock's", 3, -inf, 5000, false, 3, -inf, 10, 0, 1, 0},
+      {"a time that is no number", 3, std::nan(""), 5000, false, 3, std::nullopt, 10, 0, 1, 0},
+      {"ten million openings", 0, 1000, 1000 + 6e7 * G, true, 1, 1000 + (6e7 + 1) * G, 2901 + 9999999,
+       2901 + 9999998, 8, kept},
+      {"a time far behind", 3, -1e300, 5000, true, std::nullopt, std::nullopt, 0, 0, 0, kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double now = c.now;
+    GardenRules g([&now] { return now; }, nullptr);
+    g.SetNextSeedCats({7, 8});
+    g.AddSeed({10, 1, 1, c.lev, 0, 0, c.coolTime});
+    EXPECT_EQ(g.Grow(), c.grows);
+    const GardenRules::SeedState s = g.Seeds().front();
+    const std::vector<int64_t> opened = g.OpenedSeeds();
+    EXPECT_EQ(opened.size(), c.opened);
+    if (c.lev_) {
+      EXPECT_EQ(s.lev, *c.lev_);
+    }
+    if (c.coolTime_) {
+      EXPECT_EQ(s.coolTime, *c.coolTime_);
+    }
+    if (!c.grows) {
+      EXPECT_EQ(s.sguid, 10);
+      continue;
+    }
+    EXPECT_GT(s.coolTime, now);
+    EXPECT_LE(s.coolTime, now + G);
+    EXPECT_GE(s.lev, 0);
+    EXPECT_LE(s.lev, GardenRules::MaxSeedLevel);
+    if (c.sguid == 0) continue;
+    EXPECT_EQ(s.sguid, c.sguid);
+    EXPECT_EQ(s.catId, c.catId);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), c.lastOpened);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/game_server/garden_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "net/echo.tmb.h"
@@ -135,22 +137,50 @@ MsgPtr<M_RpyCheckHeart> GardenRules::CheckHeart() {
 }
 
 bool GardenRules::GrowLocked(double now) {
+  // A seed rises a level per grow time passed; full grown, it opens at the next and the new seed in its
+  // slot starts at level 0. The grow times are counted at once rather than walked, so a long absence,
+  // or a time far behind, costs no more than a short one.
+  constexpr int64_t kCycle = MaxSeedLevel + 1;
+  // Keeps the seed numbers well inside 64 bits whatever the time behind.
+  constexpr double kMostOpenings = 1e12;
   bool changed = false;
   for (SeedState& s : seeds_) {
-    while (now >= s.coolTime) {
-      changed = true;
-      if (s.lev < MaxSeedLevel) {
-        s.lev += 1;
-        s.coolTime += SeedGrowSeconds;
-        continue;
-      }
-      // Full grown and left alone for a grow time: it opens, and a new seed takes its slot.
-      opened_.push_back(s.sguid);
-      const double from = s.coolTime;
-      s.sguid = nextSguid_++;
-      s.lev = 0;
-      if (!nextCats_.empty()) s.catId = nextCats_[nextCat_++ % nextCats_.size()];
-      s.coolTime = from + SeedGrowSeconds;
+    // A time off the clock never comes: such a seed stays as it is.
+    if (!std::isfinite(s.coolTime) || !(now >= s.coolTime)) continue;
+    changed = true;
+    double passed = std::floor((now - s.coolTime) / SeedGrowSeconds) + 1;
+    // The quotient may round across a grow time's edge; the sums settle it.
+    if (s.coolTime + passed * SeedGrowSeconds <= now)
+      passed += 1;
+    else if (passed > 1 && s.coolTime + (passed - 1) * SeedGrowSeconds > now)
+      passed -= 1;
+    double next = s.coolTime + passed * SeedGrowSeconds;
+    // So far behind that the sum loses the clock's seconds: the next grow time is one from now.
+    if (!(next > now) || next > now + SeedGrowSeconds) next = now + SeedGrowSeconds;
+    s.coolTime = next;
+    // The grow times up to its opening (a level past full grown opens at the first).
+    const double toOpen = static_cast<double>(std::max<int64_t>(int64_t{MaxSeedLevel} - s.lev, 0)) + 1;
+    if (passed < toOpen) {
+      s.lev = static_cast<int32_t>(s.lev + static_cast<int64_t>(passed));
+      continue;
+    }
+    const double beyond = passed - toOpen;
+    const auto openings = static_cast<int64_t>(std::min(1 + std::floor(beyond / kCycle), kMostOpenings));
+    s.lev = static_cast<int32_t>(
+        std::clamp(std::fmod(beyond, static_cast<double>(kCycle)), 0.0, static_cast<double>(MaxSeedLevel)));
+    // Those that opened: this seed, then each new one but the last, which now holds the slot.
+    const int64_t first = nextSguid_;
+    nextSguid_ += openings;
+    opened_.push_back(s.sguid);
+    for (int64_t id = std::max(first, nextSguid_ - 1 - static_cast<int64_t>(OpenedKept)); id < nextSguid_ - 1;
+         ++id)
+      opened_.push_back(id);
+    if (opened_.size() > OpenedKept)
+      opened_.erase(opened_.begin(), opened_.end() - static_cast<std::ptrdiff_t>(OpenedKept));
+    s.sguid = nextSguid_ - 1;
+    if (!nextCats_.empty()) {
+      nextCat_ += static_cast<size_t>(openings);
+      s.catId = nextCats_[(nextCat_ - 1) % nextCats_.size()];
     }
   }
   return changed;

@@ -5,6 +5,7 @@
 // moves on) and, once full grown, open and make room for a new seed in their slot, a seed whose time
 // has come waiting until then; hearts that come back one per heart time up to the maximum.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -30,6 +31,8 @@ class GardenRules {
   static constexpr double PickCoolSeconds = 3600;
   static constexpr double SeedGrowSeconds = 600;
   static constexpr int32_t MaxSeedLevel = 5;
+  // How many of the seeds that opened are told, the newest.
+  static constexpr size_t OpenedKept = 1024;
 
   struct FruitState {
     int64_t frtguid = 0;
@@ -78,6 +81,7 @@ class GardenRules {
   Hearts HeartsNow();
   std::vector<FruitState> Fruits() const;
   std::vector<SeedState> Seeds();
+  // The seeds that opened, oldest first: the newest OpenedKept of them.
   std::vector<int64_t> OpenedSeeds() const;
 
  private:
