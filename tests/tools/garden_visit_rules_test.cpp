@@ -131,6 +131,32 @@ TEST(GardenRulesTest, HeartsComeBackOnePerHeartTimeUpToTheMaximum) {
   EXPECT_EQ(none.HeartsNow().heart, 1) << "a heart time of 0 brings no hearts";
 }
 
+// Hearts come back by the heart times passed counted at once: a maximum that 32 bits barely carry,
+// after a long absence, fills in one sum, told to the purse as whole 32-bit grants.
+TEST(GardenRulesTest, HeartsComeBackCountedAtOnceWhateverTheMaximum) {
+  constexpr int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+  double now = 1000;
+  int32_t heart = least;
+  int64_t granted = 0;
+  int64_t grants = 0;
+  GardenRules::Purse purse;
+  purse.heart = [&heart] { return heart; };
+  purse.maxHeart = [] { return most; };
+  purse.addHeart = [&](int32_t d) {
+    granted += d;
+    ++grants;
+    heart = static_cast<int32_t>(heart + int64_t{d});
+  };
+  GardenRules g([&now] { return now; }, std::move(purse));
+  g.SetHearts({least, most, 1, 1001});
+  now = 1e12;
+  const GardenRules::Hearts h = g.HeartsNow();
+  EXPECT_EQ(h.heart, most);
+  EXPECT_EQ(granted, int64_t{most} - least);
+  EXPECT_LE(grants, 3);
+  EXPECT_EQ(h.coolTime, 0) << "full, no heart is coming";
+}
+
 // Full, no heart is coming; a heart spent long after starts its own time.
 TEST(GardenRulesTest, AHeartSpentLongAfterTheHeartsFilledComesBackAfterAHeartTime) {
   double now = 1000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 #include "net/echo.tmb.h"
@@ -110,10 +111,21 @@ void GardenRules::RefillLocked(double now) {
   if (h.heartTime <= 0) return;
   // Hearts spent below the maximum start the next heart's time.
   if (h.heart < h.maxHeart && h.coolTime <= 0) h.coolTime = now + h.heartTime;
-  while (h.heart < h.maxHeart && h.coolTime > 0 && now >= h.coolTime) {
-    h.heart += 1;
-    if (purse_.addHeart) purse_.addHeart(1);
-    h.coolTime += h.heartTime;
+  // The heart times passed are counted at once, not walked: a long absence costs no more than a short
+  // one, whatever the maximum.
+  if (h.heart < h.maxHeart && h.coolTime > 0 && now >= h.coolTime) {
+    const double due = std::floor((now - h.coolTime) / h.heartTime) + 1;
+    const int64_t missing = int64_t{h.maxHeart} - h.heart;
+    const int64_t come = due >= static_cast<double>(missing) ? missing : static_cast<int64_t>(due);
+    h.heart = static_cast<int32_t>(h.heart + come);
+    h.coolTime += static_cast<double>(come) * h.heartTime;
+    // Told to the purse in grants 32 bits carry.
+    for (int64_t left = come; left > 0 && purse_.addHeart;) {
+      const int32_t grant =
+          static_cast<int32_t>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max()));
+      purse_.addHeart(grant);
+      left -= grant;
+    }
   }
   // Full, no heart is coming: one spent later starts its own time rather than one long run out.
   if (h.heart >= h.maxHeart) h.coolTime = 0;
