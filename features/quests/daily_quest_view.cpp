@@ -87,6 +87,16 @@ TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest
   return {dvd::Whole(exp), dvd::Whole(money), dvd::Whole(bells)};
 }
 
+std::vector<const TimeQuestItem*> TMBUIDailyQuestView::ShownItems(const TimeQuest& quest) {
+  // The list is the server's: however long it comes, the card holds only so many rows.
+  std::vector<const TimeQuestItem*> shown;
+  for (const auto& wanted : quest.ItemList()) {
+    if (shown.size() == MaxRows) break;
+    if (wanted) shown.push_back(wanted.get());
+  }
+  return shown;
+}
+
 int32_t TMBUIDailyQuestView::ShownSeconds(double secondsLeft) {
   // The time left comes of the server's expiry: one past 32-bit seconds is shown held to them.
   return TMBWhole32(std::nearbyint(secondsLeft));
@@ -180,8 +190,8 @@ void TMBUIDailyQuestView::BuildQuestContent() {
   SceneObject* list = requirements_ ? &requirements_->object() : nullptr;
   const auto font = messageFont;
   int i = 0;
-  for (const auto& wanted : quest_->ItemList()) {
-    if (!wanted || !list) continue;
+  for (const TimeQuestItem* wanted : ShownItems(*quest_)) {
+    if (!list) break;
     const TMBItemMetaDataBase* data = items.GetData(wanted->Itemid());
     const float y = 100 - static_cast<float>(i) * RowStride;
     SceneObject* row = &dvd::Rect(list, "Requirement" + std::to_string(i + 1), {0, y}, {520, 100})->object();

@@ -4,6 +4,7 @@
 // player holds (and, while short, a way to where it is made), what feeding pays, the time left, and
 // the button that feeds the cat once everything is held. Made per showing, destroyed when closed.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   static constexpr const char* QuestAtlas = "TMB_Quest";
   static constexpr int32_t BistroFarmId = 10000001;
   static constexpr float RowStride = 110;
+  // The most products a day's request asks for: the farms' picks and the bistro's add up to six at
+  // any level, so a card is drawn for that many rows and no more.
+  static constexpr size_t MaxRows = 6;
   static TMBUIDailyQuestView* instance() { return instance_.get(); }
 
   struct RequirementRow {
@@ -39,6 +43,8 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
     int32_t exp = 0, money = 0, bells = 0;
   };
   static Rewards ComputeRewards(const TimeQuest& quest);
+  // The wanted products that get a row, in the server's order: at most MaxRows.
+  static std::vector<const TimeQuestItem*> ShownItems(const TimeQuest& quest);
   // The time left as shown: whole seconds, halves to even.
   static int32_t ShownSeconds(double secondsLeft);
 

@@ -46,6 +46,24 @@ TEST(DailyQuestRewards, TheRewardsFollowTheProductsAndTheirCountsHeldTo32Bits) {
   }
 }
 
+// A card holds as many rows as a day's request asks for at most; a longer list from the server gets its
+// first rows in its order and no more.
+TEST(DailyQuestRows, RowsFollowTheServersOrderUpToWhatACardHolds) {
+  const struct {
+    int count;
+    size_t shown;
+  } cases[] = {{0, 0}, {3, 3}, {6, 6}, {7, 6}, {5000, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    auto quest = TimeQuest::CreateBuilder();
+    for (int i = 0; i < c.count; ++i)
+      quest.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000001 + i).SetCnt(1));
+    const std::vector<const TimeQuestItem*> shown = TMBUIDailyQuestView::ShownItems(*quest.Build());
+    ASSERT_EQ(shown.size(), c.shown);
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i]->Itemid(), 2000001 + static_cast<int>(i));
+  }
+}
+
 // The time left on the card is the server's expiry less its clock, to the nearest second: an expiry past
 // what 32-bit seconds carry shows held to them, and one that is no number shows none.
 TEST(DailyQuestTime, TheTimeLeftIsRoundedAndHeldTo32Bits) {
