@@ -195,6 +195,9 @@ void TMBUIAchievementNotification::OnQuestUpdateComponent(const QuestComponent* 
       _progressMax = target;
     }
   }
+  // A target below one is met before anything is done: there is nothing to come near, so no toast
+  // (and no ratio of a zero or negative goal, which would pass for one within reach).
+  if (_progressMax < 1) return;
   const float ratio = static_cast<float>(value) / static_cast<float>(_progressMax);
   if (ratio >= 0.8f && ratio <= 1.0f) {
     _set(*def);

@@ -29,6 +29,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/quests/achievement_badges.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
@@ -62,6 +63,9 @@ constexpr const char* kAchievements = R"(<Quests>
   <quest id="5000061" title="f1" category="food"><components><component><completes><condition><ge arg1="@Count" arg2="10"/></condition></completes></component></components></quest>
   <quest id="5000062" title="f2" category="food"><components><component><completes><condition><ge arg1="@Count" arg2="10"/></condition></completes></component></components></quest>
   <quest id="5000071" title="other tab" category="cat"><components><component><completes><condition><ge arg1="@Count" arg2="10"/></condition></completes></component></components></quest>
+  <quest id="5000081" title="nothing to do" category="tree"><components><component><completes><condition><ge arg1="@Count" arg2="0"/></condition></completes></component></components></quest>
+  <quest id="5000091" title="less than nothing" category="tree"><components><component><completes><condition><ge arg1="@Count" arg2="-5"/></condition></completes></component></components></quest>
+  <quest id="5000101" title="ten" category="tree"><components><component><completes><condition><ge arg1="@Count" arg2="10"/></condition></completes></component></components></quest>
   <quest id="6000001" title="weekly {0}" code="WA_ConsLogin" category="etc" pick_weight="1"/>
   <quest id="6000002" title="weekly plain" code="WA_CatInteraction" category="cat" pick_weight="1"/>
   <quest id="6000003" title="w3" code="WA_Sell" category="food" pick_weight="1"/>
@@ -248,6 +252,32 @@ TEST_F(AchievementWindowTest, TheWeeklyTabHoldsThisWeeksAchievementsAndTheReward
   controller->OnWeeklyRewardRejected();
   binder_->UserInfo()->MyInfo.SetWeeklyQuestRewardExpireTime(week);
   EXPECT_FALSE(W::WeeklyClaimable()) << "this week's reward is received";
+}
+
+// The toast comes once an achievement is within a fifth of its target; a target below one is met before
+// anything is done, so it never shows.
+TEST_F(AchievementWindowTest, TheToastShowsNearATargetAndNeverForOneBelowOne) {
+  const struct {
+    int32_t quest, count;
+    bool shows;
+  } cases[] = {{5000101, 8, true}, {5000101, 7, false}, {5000081, 0, false}, {5000091, -4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quest);
+    context_->ClearAllQuestContext();
+    Add(c.quest, false, c.count);
+    engine::SceneObject* root = rt_->CreateObject("Toast");
+    engine::SceneObject* shown = rt_->CreateObject("Target");
+    shown->transform().SetParent(&root->transform());
+    auto* toast = root->AddComponent<TMBUIAchievementNotification>();
+    toast->target = shown;
+    shown->SetActive(false);  // as the toast's own waking leaves it, had it been given it then
+    toast->OnSceneLoadingAnimationFinished();
+    const MsgPtr<QuestComponent> step = context_->FindComponent(1000 + c.quest % 1000, 1);
+    ASSERT_NE(step, nullptr);
+    toast->OnQuestUpdateComponent(step.get());
+    EXPECT_EQ(toast->Showing(), c.shows);
+    rt_->DestroyImmediate(root);
+  }
 }
 
 TEST_F(AchievementWindowTest, WeeklyTitlesFollowTheirCode) {
