@@ -119,6 +119,12 @@ void TMBCatInputHandler::ProcessMouse() {
 }
 
 void TMBCatInputHandler::ProcessTouch() {
+  // Fingers that lift together after a second one joined end in a frame of two touches, which is not
+  // read; with none left the press is over all the same, or the cat would hang until the next touch.
+  if (engine::Input::TouchCount() == 0 && _isDowned) {
+    DragEnd();
+    return;
+  }
   if (engine::Input::TouchCount() != 1) return;
   const engine::Touch t = engine::Input::GetTouch(0);
   if (t.phase == engine::TouchPhase::kMoved && _isDowned)
