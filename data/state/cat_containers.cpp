@@ -95,9 +95,11 @@ void TMBGlobalCatContainer::OnDestroy() {
 int32_t TMBGlobalCatContainer::MaxCatCount() const {
   const float base = state::Tables().constTableMetaData().GetConstantFloat("CAT_MAX_COUNT_TREE");
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
-  float bonus = 0;
-  if (context && context->catSkillContainer())
-    bonus = context->catSkillContainer()->GetSkillValue(PASSIVE_CAT_MAX_COUNT_TREE, base);
+  return MaxCatCountOf(base, context ? context->catSkillContainer() : nullptr);
+}
+
+int32_t TMBGlobalCatContainer::MaxCatCountOf(float base, const TMBGlobalCatSkillContainer* skills) {
+  const float bonus = skills ? skills->GetSkillValue(PASSIVE_CAT_MAX_COUNT_TREE, base) : 0;
   return state::LimitOf(base, bonus);
 }
 

@@ -25,6 +25,7 @@ class TMBCatCollection;
 class TMBCatAI;
 class TMBCatFur;
 class TMBCatMetaData;
+class TMBGlobalCatSkillContainer;
 
 // The client's copy of one cat. Times are on the server's clock; what is left of them is read through
 // the server delta, never the bare device clock.
@@ -110,6 +111,8 @@ class TMBGlobalCatContainer : public engine::ComponentOf<TMBGlobalCatContainer> 
   const std::vector<TMBCatAI*>& Cats() const { return _cats; }
   int32_t CatCount() const { return static_cast<int32_t>(_cats.size()); }
   int32_t MaxCatCount() const;
+  // The house's cat limit: the table's base with what `skills` add for a larger house (none without them).
+  static int32_t MaxCatCountOf(float base, const TMBGlobalCatSkillContainer* skills);
   bool IsMaxCatCount() const { return CatCount() >= MaxCatCount(); }
 
   void AddCatProperty(const TMBCatPropertyPtr& record);

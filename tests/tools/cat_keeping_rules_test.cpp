@@ -336,7 +336,7 @@ TEST_F(CatKeepingRulesTest, ACatMovesToTheStorageAndBackOnlyFromWhereItIs) {
 
 // The house takes the table's base of cats and what the cats' skill for a larger house adds, as the
 // client counts it: every cat owned, stored ones too, its value times its level, the top level's own
-// skill once more.
+// skill once more, a value with a fraction as written.
 TEST(CatKeepingRulesHouse, ACatComesBackOnlyWhileTheHouseWithItsSkillHasRoom) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("cat-keeping-house-" + std::to_string(::getpid()));
@@ -346,6 +346,7 @@ TEST(CatKeepingRulesHouse, ACatComesBackOnlyWhileTheHouseWithItsSkillHasRoom) {
   <Element ID="1" />
   <Element ID="20" passive_type="PASSIVE_CAT_MAX_COUNT_TREE" passive_value="1"
            passive_type_maxlevel="PASSIVE_CAT_MAX_COUNT_TREE" passive_value_maxlevel="2" />
+  <Element ID="21" passive_type="PASSIVE_CAT_MAX_COUNT_TREE" passive_value="1.5" />
 </Table>
 )";
   std::ofstream(data / "ConstTable.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
@@ -355,18 +356,26 @@ TEST(CatKeepingRulesHouse, ACatComesBackOnlyWhileTheHouseWithItsSkillHasRoom) {
 )";
   const struct {
     const char* what;
+    int32_t skillKind;
     int32_t skillLevel;  // 0: no such cat
     bool skillStored;
     int64_t placed;  // other cats in the house
     KeptDeployResult result;
   } cases[] = {
-      {"five without the skill", 0, false, 5, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
-      {"a stored cat's skill at level 1 makes room for a sixth", 1, true, 5,
+      {"five without the skill", 20, 0, false, 5, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"a stored cat's skill at level 1 makes room for a sixth", 20, 1, true, 5,
        KeptDeployResult::RESULT_SUCCESS},
-      {"at level 2, seven: six in it", 2, false, 5, KeptDeployResult::RESULT_SUCCESS},
-      {"at level 2, seven: seven in it", 2, false, 6, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
-      {"at the top level, ten and two more: sixteen in it", 10, false, 15, KeptDeployResult::RESULT_SUCCESS},
-      {"at the top level, seventeen in it", 10, false, 16, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"at level 2, seven: six in it", 20, 2, false, 5, KeptDeployResult::RESULT_SUCCESS},
+      {"at level 2, seven: seven in it", 20, 2, false, 6, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"at the top level, ten and two more: sixteen in it", 20, 10, false, 15,
+       KeptDeployResult::RESULT_SUCCESS},
+      {"at the top level, seventeen in it", 20, 10, false, 16,
+       KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"1.5 at level 2, eight: seven in it", 21, 2, false, 6, KeptDeployResult::RESULT_SUCCESS},
+      {"1.5 at level 2, eight: eight in it", 21, 2, false, 7, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
+      {"1.5 at level 3, nine and a half, held to nine: eight in it", 21, 3, false, 7,
+       KeptDeployResult::RESULT_SUCCESS},
+      {"1.5 at level 3, nine: nine in it", 21, 3, false, 8, KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -380,10 +389,14 @@ TEST(CatKeepingRulesHouse, ACatComesBackOnlyWhileTheHouseWithItsSkillHasRoom) {
       cat.stored = stored;
       cats->AddCat(cat);
     };
-    if (c.skillLevel > 0) add(800, 20, c.skillLevel, c.skillStored);
+    if (c.skillLevel > 0) add(800, c.skillKind, c.skillLevel, c.skillStored);
     for (int64_t i = 0; i < c.placed; ++i) add(810 + i, 1, 1, false);
     add(900, 1, 1, true);
     CatKeepingRules rules(data, purse, cats);
+    // As the sample world ties them: the skills held as the client holds them.
+    const HouseEditRules skills{data, purse};
+    rules.SetHeldSkills([&skills](const std::vector<CatRules::CatState>& all,
+                                  TMBGlobalCatSkillContainer& held) { skills.HeldSkills(all, held); });
     EXPECT_EQ(rules.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(900).Build())->Result(), c.result);
     EXPECT_EQ(cats->CatNow(900)->stored, c.result != KeptDeployResult::RESULT_SUCCESS);
   }

@@ -10,7 +10,7 @@
 #include <pugixml.hpp>
 
 #include "core/global_util.h"
-#include "data/state/state_common.h"
+#include "data/state/cat_containers.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/house.tmb.h"
@@ -44,8 +44,6 @@ void EachKeepingRow(const std::filesystem::path& file, F&& f) {
   for (const pugi::xml_node& e : doc.document_element().children("Element")) f(e);
 }
 
-constexpr const char* kKeepHouseSizeSkill = "PASSIVE_CAT_MAX_COUNT_TREE";
-
 // A table's "yyyy-MM-dd HH:mm:ss" in server time, on the machine's zone as the client reads it; 0 for none.
 double KeepingSaleMoment(const char* text) {
   std::tm tm{};
@@ -55,10 +53,6 @@ double KeepingSaleMoment(const char* text) {
   tm.tm_isdst = -1;
   const std::time_t t = std::mktime(&tm);
   return t == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(t);
-}
-
-bool IsKeepingRanger(int32_t catId) {
-  return catId == 10003 || catId == 10013 || catId == 10014;
 }
 
 bool IsDailyGiftPassive(const std::string& type) {
@@ -106,30 +100,11 @@ size_t CatKeepingRules::PlacedCount() const {
   return n;
 }
 
-bool CatKeepingRules::RangersLifted(const std::vector<CatState>& all) const {
-  for (const CatState& c : all)
-    if (auto k = kinds_.find(c.catId); k != kinds_.end())
-      if (k->second.passiveType == "PASSIVE_BUFF_RANGER_CAT" ||
-          (c.lev >= kMaxLevel && k->second.passiveTypeMaxLevel == "PASSIVE_BUFF_RANGER_CAT"))
-        return true;
-  return false;
-}
-
 size_t CatKeepingRules::MostPlaced(const std::vector<CatState>& all) const {
-  // The table's base and the cats' skill for a larger house, as the client adds them: every cat
-  // owned, stored ones too, its value times its level (the top level's own skill once).
-  const bool lifted = RangersLifted(all);
-  float bonus = 0;
-  for (const CatState& c : all) {
-    auto k = kinds_.find(c.catId);
-    if (k == kinds_.end()) continue;
-    const float weight = lifted && IsKeepingRanger(c.catId) ? 2.0f : 1.0f;
-    if (k->second.passiveType == kKeepHouseSizeSkill)
-      bonus += static_cast<float>(k->second.passiveValue) * static_cast<float>(c.lev) * weight;
-    if (c.lev >= kMaxLevel && k->second.passiveTypeMaxLevel == kKeepHouseSizeSkill)
-      bonus += static_cast<float>(k->second.passiveValueMaxLevel) * weight;
-  }
-  return static_cast<size_t>(state::LimitOf(houseBase_, bonus));
+  // Every cat owned counts, stored ones too, as the client holds their skills.
+  TMBGlobalCatSkillContainer skills;
+  if (heldSkills_) heldSkills_(all, skills);
+  return static_cast<size_t>(TMBGlobalCatContainer::MaxCatCountOf(houseBase_, &skills));
 }
 
 bool CatKeepingRules::HouseFull() const {

@@ -35,6 +35,7 @@ class M_RpyInvenCat;
 class M_ReqDeployCat;
 class M_RpyDeployCat;
 class Cat;
+class TMBGlobalCatSkillContainer;
 }  // namespace tmb
 
 namespace tmb::loopback {
@@ -59,6 +60,11 @@ class CatKeepingRules {
   using MoneyPriceRule =
       std::function<int32_t(int32_t itemId, int32_t price, const std::vector<CatState>& cats)>;
   void SetMoneyPrice(MoneyPriceRule rule) { moneyPrice_ = std::move(rule); }
+  // The skills of `cats` as the client holds the player's, for the house's cat limit; asked without the
+  // cats' lock held. Without one the house takes the table's base alone.
+  using HeldSkillsRule =
+      std::function<void(const std::vector<CatState>& cats, TMBGlobalCatSkillContainer& skills)>;
+  void SetHeldSkills(HeldSkillsRule rule) { heldSkills_ = std::move(rule); }
 
   MsgPtr<M_RpyEquipCatDecoItem> Equip(const M_ReqEquipCatDecoItem& req);
   MsgPtr<M_RpyUpdateCatName> Rename(const M_ReqUpdateCatName& req);
@@ -84,8 +90,6 @@ class CatKeepingRules {
     double start = 0, end = 0;  // the sale's bounds in server time; 0 is none
   };
   size_t PlacedCount() const;
-  // Whether a cat of `all` lifts the rangers' skills (they count twice then).
-  bool RangersLifted(const std::vector<CatState>& all) const;
   size_t MostPlaced(const std::vector<CatState>& all) const;
   // `all`: every cat as it stood before the request, for the copies the other cats wear.
   MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat,
@@ -101,6 +105,7 @@ class CatKeepingRules {
   float houseBase_ = 5;  // the table's base of the house's cat limit
   std::function<CatRules::HeartTimes()> heartClock_;
   MoneyPriceRule moneyPrice_;
+  HeldSkillsRule heldSkills_;
 };
 
 }  // namespace tmb::loopback

@@ -393,14 +393,18 @@ int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {
 
 void HouseEditRules::HeldSkills(const std::vector<CatRules::CatState>& cats,
                                 TMBGlobalCatSkillContainer& skills) const {
+  // A kind the table gives no skill holds none, as the client reads the table.
+  auto skillOf = [](const std::string& name) {
+    return name.empty() ? PASSIVE_INVALID : TMBParsePassiveType(name, true);
+  };
   std::map<int64_t, int32_t> kindOf;
   for (const CatRules::CatState& c : cats) {
     kindOf[c.cguid] = c.catId;
     auto k = catKinds_.find(c.catId);
     if (k == catKinds_.end()) continue;
-    const PassiveType own = TMBParsePassiveType(k->second.skill, true);
+    const PassiveType own = skillOf(k->second.skill);
     if (own != PASSIVE_INVALID) skills.AddPassiveSkill(own, {own, c.cguid, c.lev, k->second.value});
-    const PassiveType top = TMBParsePassiveType(k->second.maxLevelSkill, true);
+    const PassiveType top = skillOf(k->second.maxLevelSkill);
     if (c.lev == TMBCatProperty::MAX_LEVEL && top != PASSIVE_INVALID)
       skills.AddPassiveSkill(top, {top, c.cguid, 1, k->second.maxLevelValue});
   }

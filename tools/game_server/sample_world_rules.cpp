@@ -107,6 +107,9 @@ std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
       [prices](int32_t itemId, int32_t price, const std::vector<CatRules::CatState>& cats) {
         return prices->RowPrice(itemId, BUY_TYPE_GAMEMONEY, price, cats);
       });
+  // The house's cat limit takes the same cats' skills.
+  keeping_->SetHeldSkills([prices](const std::vector<CatRules::CatState>& cats,
+                                   TMBGlobalCatSkillContainer& skills) { prices->HeldSkills(cats, skills); });
   return keeping_;
 }
 
