@@ -23,6 +23,8 @@ constexpr double kStart = 1.7e9 + 3600;  // 47 minutes before a day of the clock
 class BistroRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    farms_->HoldRealTime();
     farms_->SetPlayer(10, 100, 12);
     rules_.SetPlayer("me", "나", true);
     BistroRules::Bistro open;

@@ -35,6 +35,8 @@ constexpr int32_t kKeptFace = 1000002;       // face part
 class CatKeepingRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    purse_->HoldRealTime();
     purse_->SetPlayer(10, 300, 10);
     purse_->SetBellAndHearts(7, 3, 5);
     // The hat 나비 wears is the player's: a pile counts the copies worn.

@@ -33,6 +33,8 @@ constexpr int64_t kFree = 901, kWorking = 902, kStored = 903, kStar = 904, kOthe
 class CatPlayRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    purse_->HoldRealTime();
     purse_->SetPlayer(10, 300, 10);
     purse_->SetBellAndHearts(7, 3, 5);
     Add(kFree, 1, 3);

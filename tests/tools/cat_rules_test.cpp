@@ -30,6 +30,8 @@ using CatRewardResult = M_RpyRewardCat::Types::Result;
 class CatRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    farms_->HoldRealTime();
     farms_->SetPlayer(10, 1000, 40);
     farms_->AddPile(2000001, {701, 2});
     farms_->SetBellAndHearts(0, 3, 5);

@@ -30,6 +30,8 @@ using UpgradeResult = M_RpyUpgradeFurniture::Types::Result;
 class FarmRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    rules_.HoldRealTime();
     rules_.SetPlayer(2, 100, 5);
     rules_.AddFarm({611, 4000001, 1, 100, {{0, 0}, {0, 0}}});
     rules_.AddFarm({613, 4000001, 1, 0, {{0, 0}}});  // in the inventory
@@ -67,6 +69,13 @@ TEST_F(FarmRulesTest, ProductionIsRefusedForWhatTheFarmOrThePlayerCannotDo) {
   EXPECT_EQ(Work(611, {{1, 2000002}})->Result(), WorkResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
   rules_.SetPlayer(2, 5, 5);
   EXPECT_EQ(Work(611, {{1, 2000001}})->Result(), WorkResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+}
+
+TEST_F(FarmRulesTest, AHeldClockMovesOnlyWhenMovedOn) {
+  const double held = rules_.Now();
+  EXPECT_EQ(rules_.Now(), held);
+  rules_.Advance(5);
+  EXPECT_EQ(rules_.Now(), held + 5);
 }
 
 TEST_F(FarmRulesTest, AHarvestTakesOnlyWhatHasFinishedByTheServersClock) {

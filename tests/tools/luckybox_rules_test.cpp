@@ -116,6 +116,8 @@ TEST_F(LuckyBoxRulesTest, TheFortuneBoxIsSoldToTheEndOfItsLastSecond) {
       {"the fortune box just past its end", 12, 0, 1701345600, 0.05, BoxResult::RESULT_SUCCESS},
       {"the fortune box a second on", 12, 0, 1701345600, 1.05, BoxResult::RESULT_FAIL_NOT_AVAILABLE_TIME},
   };
+  // Only the test moves the clock, so a stalled machine carries no case past its second.
+  farms_->HoldRealTime();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     farms_->Advance(c.end + c.past - farms_->Now());

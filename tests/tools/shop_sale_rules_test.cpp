@@ -37,6 +37,8 @@ struct SaleWorld {
         cats(std::make_shared<CatRules>(data, farms)),
         house(std::make_shared<HouseEditRules>(data, farms)),
         specials(data, cats, farms) {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    farms->HoldRealTime();
     farms->SetPlayer(10, 9000, 500);
     house->SetCats(cats);
     farms->AddFarm({611, 4000001, 1, 100, {{0, 0}}});

@@ -38,6 +38,8 @@ constexpr int32_t kDeco = 5000001;   // sells at 21
 class ShopsRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only the test moves the clock, so a stalled machine carries no case past a boundary.
+    wallet_->HoldRealTime();
     wallet_->SetPlayer(10, 1000, 20);
     wallet_->AddPile(kApple, {901, 12});
     house_->AddPiece({621, kDeco, Kind::Decoration, 0});

@@ -84,8 +84,17 @@ double FarmRules::CoolTimeOn(const FarmState& farm, const Product& product, doub
 
 double FarmRules::Now() const {
   std::lock_guard lock(mutex_);
-  const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  return origin_ + real + advanced_;
+  return origin_ + RealLocked() + advanced_;
+}
+
+double FarmRules::RealLocked() const {
+  if (heldReal_) return *heldReal_;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+void FarmRules::HoldRealTime() {
+  std::lock_guard lock(mutex_);
+  heldReal_ = RealLocked();
 }
 
 void FarmRules::Advance(double seconds) {

@@ -73,6 +73,9 @@ class FarmRules {
   double Now() const;
   // Moves the clock on (negative values are refused).
   void Advance(double seconds);
+  // Holds the real-time part of the clock where it stands now, so only Advance moves it: for a test
+  // that sets a time near a boundary and must not see it crossed by a stalled machine.
+  void HoldRealTime();
 
   void SetPlayer(int32_t level, int32_t money, int32_t cash);
   // Gems the player gains elsewhere on the server (the garden), saturating; returns the new total.
@@ -142,6 +145,8 @@ class FarmRules {
   double CoolTimeOn(const FarmState& farm, const Product& product, double now) const;
   FarmState* Find(int64_t fguid);
   Pile AddToPileLocked(int32_t itemId, int64_t count);
+  // Seconds of real time the clock has run, or its held reading.
+  double RealLocked() const;
 
   mutable std::mutex mutex_;
   std::function<int32_t(int32_t)> upgradeMoney_;
@@ -155,6 +160,7 @@ class FarmRules {
   int32_t level_ = 1, money_ = 0, cash_ = 0, bell_ = 0, heart_ = 0, maxHeart_ = 0;
   double origin_ = 0, advanced_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::optional<double> heldReal_;  // the real part while held
 };
 
 }  // namespace tmb::loopback
