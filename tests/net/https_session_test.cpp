@@ -88,6 +88,13 @@ struct FakeServer {
   }
 };
 
+// Pushed tree-list events of these sequence numbers, in this order.
+void SendTreeListEvents(testing::WssTestServer::Peer& p, std::initializer_list<int> sequences) {
+  for (int seq : sequences)
+    p.SendText(R"({"version":1,"sequence":")" + std::to_string(seq) +
+               R"(","message":{"type":"M_RpyGetTreelist","payload":{"result":2}}})");
+}
+
 struct Fixture {
   FakeServer server;
   std::unique_ptr<ZuroveHttpsSession> session;
@@ -104,6 +111,21 @@ struct Fixture {
     o.resumeFile = resume;
     o.enableRealtime = realtime;
     session = std::make_unique<ZuroveHttpsSession>(std::move(o));
+    Subscribe();
+  }
+  // The session again, its realtime channel opened to `wss` (kept by the caller while the session lives).
+  void RealtimeFrom(testing::WssTestServer& wss) {
+    ZuroveHttpsSession::Options o;
+    o.url = "https://127.0.0.1:8443/api/v1/game/request";
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
+    o.send = server.Sender();
+    o.makeRealtime = [&wss](const std::string&, std::shared_ptr<const ZuroveRpcCodec> codec,
+                            const std::string& token, const std::string&, int64_t after) {
+      return std::make_unique<ZuroveRealtimeClient>(
+          "https://127.0.0.1:" + std::to_string(wss.Port()) + "/api/v1/game/request", codec, token,
+          base::Sha256Hex(wss.Certificate().der), after);
+    };
+    session = std::make_unique<ZuroveHttpsSession>(o);
     Subscribe();
   }
   void Subscribe() {
@@ -404,24 +426,11 @@ TEST(HttpsSession, WorldReadyStartsRealtimeWithTheCursor) {
 // it came through goes with it, in the middle of handing its events on.
 TEST(HttpsSession, AnEventHandlerThatDisconnectsEndsTheChannelSafely) {
   testing::WssTestServer wss([](const testing::WssTestServer::Connection&, testing::WssTestServer::Peer& p) {
-    for (int seq : {5, 6})
-      p.SendText(R"({"version":1,"sequence":")" + std::to_string(seq) +
-                 R"(","message":{"type":"M_RpyGetTreelist","payload":{"result":2}}})");
+    SendTreeListEvents(p, {5, 6});
     p.Receive();
   });
   Fixture f;
-  ZuroveHttpsSession::Options o;
-  o.url = "https://127.0.0.1:8443/api/v1/game/request";
-  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
-  o.send = f.server.Sender();
-  o.makeRealtime = [&](const std::string&, std::shared_ptr<const ZuroveRpcCodec> codec,
-                       const std::string& token, const std::string&, int64_t after) {
-    return std::make_unique<ZuroveRealtimeClient>(
-        "https://127.0.0.1:" + std::to_string(wss.Port()) + "/api/v1/game/request", codec, token,
-        base::Sha256Hex(wss.Certificate().der), after);
-  };
-  f.session = std::make_unique<ZuroveHttpsSession>(o);
-  f.Subscribe();
+  f.RealtimeFrom(wss);
   f.session->Message.Subscribe([&](int32_t tag, const std::vector<uint8_t>&) {
     if (tag == 512) f.session->Disconnect();
   });
@@ -440,24 +449,11 @@ TEST(HttpsSession, AnEventHandlerThatDisconnectsEndsTheChannelSafely) {
 // reconnection's log-in reads the world afresh.
 TEST(HttpsSession, AChannelStoppedForGoodEndsTheSession) {
   testing::WssTestServer wss([](const testing::WssTestServer::Connection&, testing::WssTestServer::Peer& p) {
-    for (int seq : {5, 7})  // 6 is missing
-      p.SendText(R"({"version":1,"sequence":")" + std::to_string(seq) +
-                 R"(","message":{"type":"M_RpyGetTreelist","payload":{"result":2}}})");
+    SendTreeListEvents(p, {5, 7});  // 6 is missing
     p.Receive();
   });
   Fixture f;
-  ZuroveHttpsSession::Options o;
-  o.url = "https://127.0.0.1:8443/api/v1/game/request";
-  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
-  o.send = f.server.Sender();
-  o.makeRealtime = [&](const std::string&, std::shared_ptr<const ZuroveRpcCodec> codec,
-                       const std::string& token, const std::string&, int64_t after) {
-    return std::make_unique<ZuroveRealtimeClient>(
-        "https://127.0.0.1:" + std::to_string(wss.Port()) + "/api/v1/game/request", codec, token,
-        base::Sha256Hex(wss.Certificate().der), after);
-  };
-  f.session = std::make_unique<ZuroveHttpsSession>(o);
-  f.Subscribe();
+  f.RealtimeFrom(wss);
   f.server.calls.clear();
   f.Open();
   f.SignIn();

@@ -1,6 +1,9 @@
 #include "house_replies.h"
 
+#include <memory>
+
 #include "core/seam_registry.h"
+#include "data/state/cat_containers.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
@@ -103,6 +106,16 @@ void DeliverDecorationPush() {
 
 int32_t UpdateFurnitureId() {
   return M_ReqUpdateFurniture::MsgFieldNumber;
+}
+
+void DeliverOneCatHouse(TMBGlobalCatContainer& cats) {
+  auto p = std::make_shared<TMBCatProperty>();
+  p->cuid = 1;
+  p->catId = 1;
+  p->SetLevel(1);
+  cats.AddCatProperty(p);
+  DeliverTreeList(6000001);
+  DeliverThreeRooms();
 }
 
 }  // namespace tmb::testing

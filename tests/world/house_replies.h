@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace tmb {
+class TMBGlobalCatContainer;
+}
+
 namespace tmb::testing {
 
 void DeliverTreeList(int32_t theme);
@@ -25,5 +29,7 @@ void DeliverOneOddRoom();
 // Decoration 9 again, now in 106.
 void DeliverDecorationPush();
 int32_t UpdateFurnitureId();
+// One cat (cuid 1, kind 1, level 1) held in `cats`, in a tree of theme 6000001 with three rooms.
+void DeliverOneCatHouse(TMBGlobalCatContainer& cats);
 
 }  // namespace tmb::testing

@@ -18,6 +18,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "engine/scene_object.h"
 #include "engine/ui/text.h"
+#include "tests/core/test_support.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 
@@ -77,10 +78,7 @@ TEST_F(HobbyWindow, ACatExperienceBoostCountsOnlyUntilItEnds) {
   auto values = TMBSpecialItemBuffContainer::specialItemValue.Replace(
       [](int32_t id) -> std::optional<float> { return id == kBoost ? std::optional(50.0f) : std::nullopt; });
   constexpr double kNow = 1.7e9;
-  struct ClockReset {
-    ~ClockReset() { TMBClock::Reset(); }
-  } clockReset;
-  TMBClock::SetSystemTimeSource([] { return kNow; });
+  testing::ScopedClock clock(kNow);
   TMBClock::SetDeltaToServerTime(3600);  // the server an hour ahead of the device
   const struct {
     const char* name;

@@ -20,6 +20,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/shops/shop_floor.h"
+#include "tests/core/test_support.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "world/furniture/farm.h"
 
@@ -148,10 +149,7 @@ TEST_F(ProductionFloorTest, ACardsWorkTimeIsShortenedOnlyByARunningBoost) {
   auto values = TMBSpecialItemBuffContainer::specialItemValue.Replace(
       [](int32_t id) -> std::optional<float> { return id == kBoost ? std::optional(50.0f) : std::nullopt; });
   constexpr double kNow = 1.7e9;
-  struct ClockReset {
-    ~ClockReset() { TMBClock::Reset(); }
-  } clockReset;
-  TMBClock::SetSystemTimeSource([] { return kNow; });
+  testing::ScopedClock clock(kNow);
   TMBClock::SetDeltaToServerTime(3600);  // the server an hour ahead of the device
   products_[0].coolTime = 600;
   TMBLocalization::SetTable({{"RemainTimeOverMin", "{0}m"}});

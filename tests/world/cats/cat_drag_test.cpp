@@ -28,13 +28,7 @@ class CatDragTest : public testing::WorldTest {
     container_ = TMBGameContextBinder::instance()->catContainer();
   }
   TMBCatAI* OneCat() {
-    auto p = std::make_shared<TMBCatProperty>();
-    p->cuid = 1;
-    p->catId = 1;
-    p->SetLevel(1);
-    container_->AddCatProperty(p);
-    testing::DeliverTreeList(6000001);
-    testing::DeliverThreeRooms();
+    testing::DeliverOneCatHouse(*container_);
     cats_->CreateCats();
     rt_->StepFor(1.0 / 30);
     return container_->GetCat(1);

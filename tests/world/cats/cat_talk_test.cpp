@@ -66,13 +66,7 @@ class CatTalkTest : public testing::WorldTest {
     TMBGameContextBinder::ResetSingletonForTesting();
   }
   TMBCatAI* OneCat() {
-    auto p = std::make_shared<TMBCatProperty>();
-    p->cuid = 1;
-    p->catId = 1;
-    p->SetLevel(1);
-    container_->AddCatProperty(p);
-    testing::DeliverTreeList(6000001);
-    testing::DeliverThreeRooms();
+    testing::DeliverOneCatHouse(*container_);
     cats_->CreateCats();
     rt_->StepFor(1.0 / 30);
     return container_->GetCat(1);
