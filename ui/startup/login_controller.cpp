@@ -2,7 +2,10 @@
 
 #include "core/asset_sources.h"
 #include "core/event_router.h"
+#include "core/ok_procedure.h"
 #include "core/text.h"
+#include "engine/application.h"
+#include "engine/log.h"
 #include "ui/startup/asset_bundle_manager.h"
 
 namespace tmb {
@@ -53,6 +56,11 @@ void TMBControllerKakao::PreLoadAssetBundles(std::function<void()> done) {
     if (done) done();
     return;
   }
+  // A manager in error serves no queued load again: the preload would never end.
+  if (!manager_->Error.empty()) {
+    FailPopup();
+    return;
+  }
   auto names = StartUpBundles(manager_->Catalogue->names, effectSoundOn, bgmOn);
   // A name the catalogue lacks would stop the manager's queue for good, and the connect with it.
   std::erase_if(names, [this](const std::string& n) { return manager_->Catalogue->Find(n) == nullptr; });
@@ -60,13 +68,29 @@ void TMBControllerKakao::PreLoadAssetBundles(std::function<void()> done) {
     if (done) done();
     return;
   }
-  const std::string last = names.back();
-  names.pop_back();
-  for (const auto& n : names) manager_->LoadBundle(n, {});
   // The manager outlives the intro's scene: its answer must not reach a controller a scene change took.
-  manager_->LoadBundle(last, [alive = std::weak_ptr<bool>(alive_), done = std::move(done)] {
-    if (!alive.expired() && done) done();
-  });
+  std::weak_ptr<bool> alive = alive_;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::function<void()> then = i + 1 == names.size() ? std::move(done) : nullptr;
+    manager_->LoadBundle(names[i], [this, alive, then = std::move(then)] {
+      if (alive.expired()) return;
+      // After a failed load the manager stops serving the rest, and the game cannot run without
+      // them: the failure ends the start-up as a failed patch does.
+      if (!manager_->Error.empty()) {
+        FailPopup();
+        return;
+      }
+      if (then) then();
+    });
+  }
+}
+
+void TMBControllerKakao::FailPopup() {
+  engine::Log::Error("Start-up bundles: " + manager_->Error);
+  if (!router_) return;
+  auto quitGame = std::make_shared<TMBUIOKProcedure>([] { engine::Application::Quit(); });
+  router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                    TMBLocalization::Get("@Patch_FailedToDownload"), quitGame, false);
 }
 
 void TMBControllerKakao::onFriendsComplete(double gameTime) {

@@ -45,6 +45,8 @@ class TMBControllerKakao : public TMBSubscriber {
 
  private:
   void Connect();
+  // The popup whose only answer quits: a start-up bundle that did not load.
+  void FailPopup();
   TMBGlobalEventRouter* router_;
   AssetBundleManager* manager_;
   double startTime_ = 0;

@@ -35,6 +35,7 @@
 #include "protocol/front/network.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/tamblet_run.h"
+#include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/key_value_repository.h"
 #include "ui/startup/patch_controller.h"
 #include "ui/startup/startup_road.h"
@@ -225,6 +226,49 @@ TEST_F(BundleRoad, ABundleMissingFromTheServerShowsTheFailureAndItsOKQuits) {
   EXPECT_EQ(Requests(gone).size(), 2u) << "a failed download is tried once more";
   EXPECT_EQ(Index(report, "logged in"), -1);
 }
+
+// A start-up bundle that the patch fetched but that the content server no longer serves, nor the cache
+// holds, by the time the log-in screen preloads it: a middle one and the last one.
+class StartUpBundleFailure : public BundleRoad, public ::testing::WithParamInterface<const char*> {};
+
+struct LostAfterThePatch : TMBSubscriber {
+  LostAfterThePatch(std::string name, LocalPeers* peers) : name(std::move(name)), peers(peers) {}
+  void Lose() {
+    AssetBundleManager& m = AssetBundleManager::Instance();
+    const TMBBundleEntry* e = m.Catalogue ? m.Catalogue->Find(name) : nullptr;
+    if (!e) return;
+    engine::BundleCache::Drop(m.DownloadAddress(name, e->rev), AssetBundleManager::CacheVersion(e->rev));
+    lost = peers->RemoveBundle(name);
+  }
+  std::string name;
+  LocalPeers* peers;
+  bool lost = false;
+  TMBSubscriptions subscriptions;
+};
+
+TEST_P(StartUpBundleFailure, ShowsTheDownloadFailureAndItsOKQuits) {
+  LostAfterThePatch loss(GetParam(), peers_.get());
+  RoadOptions o = BundleOptions();
+  o.timeoutSeconds = 60;
+  o.eachFrame = [&] {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    if (b && b->router() && loss.subscriptions.empty())
+      loss.subscriptions.On(b->router()->evt_PatchCompleted, &loss, &LostAfterThePatch::Lose);
+    return true;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  loss.subscriptions.Clear();
+  EXPECT_TRUE(loss.lost) << Steps(report);
+  EXPECT_FALSE(report.houseBuilt);
+  ASSERT_EQ(report.popups.size(), 1u) << report.error << "\n" << Steps(report);
+  EXPECT_NE(report.popups[0].find(TMBLocalization::Get("@Patch_FailedToDownload")), std::string::npos)
+      << report.popups[0];
+  EXPECT_TRUE(report.quit) << "the popup's OK quits";
+  EXPECT_EQ(Index(report, "logged in"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BundleRoad, StartUpBundleFailure,
+                         ::testing::Values("Prefabs_Tree", "Cat_Anim_Anim_Idle"));
 
 // The main job as the README runs it, from the resources, on a new device: over HTTPS without the
 // social log-in the patch completes and the client connects while the title plays, the log-in held

@@ -294,6 +294,25 @@ TEST_F(PatchFixture, APreloadEndingAfterTheLogInIsGoneConnectsNothing) {
   EXPECT_NE(manager.Get("Cat_Anim_Anim_Idle"), nullptr);
 }
 
+// A manager left in error serves no queued load again: the preload fails at once instead of waiting.
+TEST_F(PatchFixture, APreloadOnAManagerInErrorShowsTheFailureAtOnce) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string idle = Bundle("Cat_Anim_Anim_Idle");
+  Publish({{"Cat_Anim_Anim_Idle", 1, idle, engine::Crc32(idle)}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  RunPatch(patch);
+  ASSERT_EQ(patched, 1);
+  manager.Error = "Failed to load AssetBundle: Elsewhere";
+  TMBControllerKakao login(&router, &manager);
+  int connects = 0;
+  login.PreLoadAssetBundles([&] { ++connects; });
+  EXPECT_EQ(connects, 0);
+  EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToDownload"});
+}
+
 TEST_F(PatchFixture, BundleWithTheWrongCrcStopsThePatchAndIsNotCached) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}/"));
   const std::string a = Bundle("A"), b = Bundle("B");
