@@ -25,6 +25,7 @@
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb {
 
@@ -629,9 +630,15 @@ void TMBControllerUIShop::Evt_UIStoreTryingToBuy(TMBShopData* row, bool isRePurc
       if (!record || !fc) return;
       fc->AddFurnitureProperty(record);
       TMBGlobalEventRouter* router = _router;
-      TMBGlobalFactory::CreateFurniture2(record, [router](TMBFurnitureBase* f) {
-        if (f && router) router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::PurchaseFromStore);
-      });
+      // A trial piece come after its house went ends the trial: nothing of it stays.
+      TMBControllerFurniture::CreateForHouse(
+          record,
+          [router](TMBFurnitureBase* f) {
+            if (f && router) router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::PurchaseFromStore);
+          },
+          [](const TMBFurniturePropertyPtr& r) {
+            if (TMBGlobalFurnitureContainer* c = house::Furnitures()) c->RemoveFurnitureProperty(r.get());
+          });
       break;
     }
     case ITEM_TYPE_TREE: {

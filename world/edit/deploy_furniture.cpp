@@ -423,26 +423,31 @@ void TMBControllerDeployFurniture::HandleFurnitureDragOccured(FurnitureType kind
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   TMBFurniturePropertyPtr record = stack && fc ? fc->GetFurnitureProperty(stack->Guid(), kind) : nullptr;
   if (!record) return;
-  TMBGlobalFactory::CreateFurniture2(record, [](TMBFurnitureBase* g) {
-    if (!DeployLive(g) || !g->property) return;
-    g->property->map.MoveToInven();
-    engine::Vector3 screen = engine::Input::MousePosition();
-    if (engine::Application::IsMobilePlatform() && engine::Input::TouchCount() > 0) {
-      const engine::Touch t = engine::Input::GetTouch(0);
-      screen = engine::Vector3(t.position.x, t.position.y, 0);
-    }
-    if (engine::Camera* cam = engine::Camera::Main()) {
-      const engine::Vector3 w = cam->ScreenToWorldPoint(engine::Vector3(screen.x, screen.y, 0));
-      g->transform().set_position(engine::Vector3(w.x, w.y, kDragStartDepth));
-    }
-    g->deployment.isMovable = true;
-    if (TMBFurnitureInputHandler* h = g->inputHandler()) {
-      h->forceFireDragEnded = true;
-      h->forceMakeMovable = true;
-      h->ManualMove();
-    }
-    if (TMBGlobalEventRouter* router = DeployRouter()) router->evt_FurnitureSpawned.Fire(g, State::FromUI);
-  });
+  // A piece come too late for the drag stays in the inventory, where it still is.
+  TMBControllerFurniture::CreateForHouse(
+      record,
+      [](TMBFurnitureBase* g) {
+        if (!DeployLive(g) || !g->property) return;
+        g->property->map.MoveToInven();
+        engine::Vector3 screen = engine::Input::MousePosition();
+        if (engine::Application::IsMobilePlatform() && engine::Input::TouchCount() > 0) {
+          const engine::Touch t = engine::Input::GetTouch(0);
+          screen = engine::Vector3(t.position.x, t.position.y, 0);
+        }
+        if (engine::Camera* cam = engine::Camera::Main()) {
+          const engine::Vector3 w = cam->ScreenToWorldPoint(engine::Vector3(screen.x, screen.y, 0));
+          g->transform().set_position(engine::Vector3(w.x, w.y, kDragStartDepth));
+        }
+        g->deployment.isMovable = true;
+        if (TMBFurnitureInputHandler* h = g->inputHandler()) {
+          h->forceFireDragEnded = true;
+          h->forceMakeMovable = true;
+          h->ManualMove();
+        }
+        if (TMBGlobalEventRouter* router = DeployRouter())
+          router->evt_FurnitureSpawned.Fire(g, State::FromUI);
+      },
+      nullptr);
 }
 
 void TMBControllerDeployFurniture::HandleFurnitureDragStarted(TMBFurnitureBase*) {
@@ -590,35 +595,33 @@ void TMBControllerDeployFurniture::RepurchaseProc(const M_RpyBuyItem* reply) {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   if (!record || !fc) return;
   fc->AddFurnitureProperty(record);
-  // The copy is for the house it was bought in: one that comes after that house went finds no
-  // place, though the next house may have one.
-  engine::ObjectRef<TMBTree> boughtIn(house::CurrentTree());
-  TMBGlobalFactory::CreateFurniture2(record, [this, boughtIn](TMBFurnitureBase* g) {
-    if (!DeployLive(g)) return;
-    const bool houseStands = boughtIn && boughtIn.get() == house::CurrentTree();
-    if (!houseStands) {
-      TMBFurniturePropertyPtr r = g->property;
-      Discard(g, false);
-      if (TMBGlobalInventory* inv = house::Inventory(); inv && r) inv->AddFurniture(*r);
-      return;
-    }
-    g->deployment.isMovable = true;
-    g->isDonTouchMe = true;
-    RefreshRooms(g);
-    if (!FindRoomPosition(current(), g)) {
-      // No place after all: the copy waits in the inventory.
-      TMBFurniturePropertyPtr r = g->property;
-      Discard(g, false);
-      if (TMBGlobalInventory* inv = house::Inventory(); inv && r) inv->AddFurniture(*r);
-    } else {
-      LooseFocus();
-      TMBGlobalUtil::ZoomOut();
-      if (TMBGlobalEventRouter* router = DeployRouter()) router->evt_TryingToBuyFurnitureCreated.Fire(g);
-      PlayDelaySpawned(g);
-    }
-    _state = State::Edit;
-    if (TMBGlobalEventRouter* router = DeployRouter()) router->evt_MapUpdated.Fire();
-  });
+  // A copy that comes after its house went is bought all the same: it waits in the inventory, as
+  // one that finds no place does.
+  auto toInventory = [](const TMBFurniturePropertyPtr& r) {
+    if (TMBGlobalInventory* inv = house::Inventory(); inv && r) inv->AddFurniture(*r);
+  };
+  TMBControllerFurniture::CreateForHouse(
+      record,
+      [this, toInventory](TMBFurnitureBase* g) {
+        if (!DeployLive(g)) return;
+        g->deployment.isMovable = true;
+        g->isDonTouchMe = true;
+        RefreshRooms(g);
+        if (!FindRoomPosition(current(), g)) {
+          // No place after all: the copy waits in the inventory.
+          TMBFurniturePropertyPtr r = g->property;
+          Discard(g, false);
+          toInventory(r);
+        } else {
+          LooseFocus();
+          TMBGlobalUtil::ZoomOut();
+          if (TMBGlobalEventRouter* router = DeployRouter()) router->evt_TryingToBuyFurnitureCreated.Fire(g);
+          PlayDelaySpawned(g);
+        }
+        _state = State::Edit;
+        if (TMBGlobalEventRouter* router = DeployRouter()) router->evt_MapUpdated.Fire();
+      },
+      toInventory);
 }
 
 void TMBControllerDeployFurniture::PlayDelaySpawned(TMBFurnitureBase* f) {

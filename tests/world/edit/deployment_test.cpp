@@ -39,6 +39,7 @@
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
 #include "world/house_install.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb {
 
@@ -463,8 +464,9 @@ TEST_F(DeploymentTest, ADraggedThemeIsWornByOneRoomAtATime) {
   }
 }
 
-// A copy bought again through deploy-more, with a full purse and the shop's rows.
-class RepurchaseTest : public DeploymentTest {
+// Pieces asked for in the edit mode, with a full purse, the shop's rows and the controller that
+// brings pieces out of the inventory.
+class LateModelTest : public DeploymentTest {
  protected:
   void SetUp() override {
     savedSeams_.emplace("TMBGlobalBinder.");
@@ -473,74 +475,103 @@ class RepurchaseTest : public DeploymentTest {
     LoadSampleTables({&TMBMetaDataBinder::instance().shopItemContainer()});
     binder_->UserInfo()->MyInfo.SetMoney(100000);
     binder_->UserInfo()->MyInfo.SetCash(100000);
+    rt_->Find("Controller")->AddComponent<TMBControllerFurniture>();
+    rt_->Step();
   }
   void TearDown() override {
     DeploymentTest::TearDown();
     savedSeams_.reset();
   }
+  // A copy of the first decoration bought again through deploy-more, sold under `guid`.
+  void BuyAgain(int64_t guid) {
+    TMBControllerDeployFurniture& deploy = TMBControllerDeployFurniture::instance();
+    deploy.HandleDeployMore(Piece());
+    deploy.EnterRepurchase(5000001);
+    ASSERT_EQ(deploy.state(), TMBDeployment_State::Repurchase);
+    const auto bought = M_RpyBuyItem::CreateBuilder()
+                            .SetResult(M_RpyBuyItem::Types::Result::RESULT_SUCCESS)
+                            .SetItemid(5000001)
+                            .SetDecoration(Decoration::CreateBuilder().SetDguid(guid))
+                            .Build();
+    deploy.HandlePurchaseResult(bought.get());
+  }
+  // The house goes and the next one is built.
+  void NextHouse() {
+    router_->evt_SceneLoadingStarted.Fire();
+    rt_->StepFor(0.02);
+    std::vector<TMBTreeRoomPropertyPtr> open;
+    for (const auto& r : house::Trees()->RoomProperties())
+      if (r && !r->isLock) open.push_back(r);
+    treeLoad_->CreatingTree(static_cast<int>(open.size()), open, false);
+    rt_->StepFor(0.02);
+    ASSERT_NE(house::CurrentTree(), nullptr);
+  }
   std::optional<TMBSeamSnapshot> savedSeams_;
 };
 
-// The copy's model comes from a bundle still on its way. Its house standing, the copy takes a place
-// there; its house gone and the next one built meanwhile, it stands in neither and waits in the
-// inventory, bought all the same.
-TEST_F(RepurchaseTest, ACopyBoughtAgainComingAfterItsHouseWentWaitsInTheInventory) {
-  constexpr int32_t kItem = 5000001;
+// The piece's model comes from a bundle still on its way. Its house standing, the piece takes a place
+// there; its house gone and the next one built meanwhile, it stands in neither: a copy bought again
+// is bought all the same and waits in the inventory, a piece brought out or pulled out of the bar
+// stays there, and no save names it.
+TEST_F(LateModelTest, APieceComingAfterItsHouseWentWaitsInTheInventory) {
+  constexpr int64_t kStored = 11;  // 5000003, in the inventory
+  TMBGlobalInventory& inv = *house::Inventory();
+  TMBGlobalFurnitureContainer& fc = *house::Furnitures();
+  TMBFurniturePropertyPtr stored = fc.GetFurnitureProperty(kStored, FURNITURE_TYPE_DECORATION);
+  ASSERT_NE(stored, nullptr);
+  inv.AddFurniture(*stored);
   struct Case {
     const char* name;
     int64_t guid;
+    int32_t item;
+    std::function<void()> ask;
     bool left;
   };
-  const Case cases[] = {{"the house stays", 71, false}, {"the house went, the next one stands", 72, true}};
+  const auto bringOut = [&] { router_->evt_UIInventoryReturnFurniture.Fire(5000003); };
+  const auto pullOut = [&] {
+    router_->evt_FurnitureDragOccured.Fire(static_cast<int32_t>(FURNITURE_TYPE_DECORATION), 5000003);
+  };
+  const Case cases[] = {
+      {"bought again, the house stays", 71, 5000001, [&] { BuyAgain(71); }, false},
+      {"bought again, the house went", 72, 5000001, [&] { BuyAgain(72); }, true},
+      {"pulled out of the bar, the house went", kStored, 5000003, pullOut, true},
+      {"brought out, the house went", kStored, 5000003, bringOut, true},
+      {"brought out, the house stays", kStored, 5000003, bringOut, false},
+  };
   Open();
-  TMBControllerDeployFurniture& deploy = TMBControllerDeployFurniture::instance();
-  TMBGlobalInventory& inv = *house::Inventory();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    deploy.HandleDeployMore(Piece());
-    deploy.EnterRepurchase(kItem);
-    ASSERT_EQ(deploy.state(), TMBDeployment_State::Repurchase);
-    const TMBInventoryFurniture* pile = inv.GetFurnitrue(kItem);
+    const TMBInventoryFurniture* pile = inv.GetFurnitrue(c.item);
     const int32_t waitingBefore = pile ? pile->Cnt() : 0;
-    const auto bought = M_RpyBuyItem::CreateBuilder()
-                            .SetResult(M_RpyBuyItem::Types::Result::RESULT_SUCCESS)
-                            .SetItemid(kItem)
-                            .SetDecoration(Decoration::CreateBuilder().SetDguid(c.guid))
-                            .Build();
+    const bool wasWaiting = pile && std::count(pile->Guids().begin(), pile->Guids().end(), c.guid) > 0;
     HeldBundleLoads held;
     TMBAssetSources::isUseAssetBundleForEditor = true;
-    deploy.HandlePurchaseResult(bought.get());
+    c.ask();
     TMBAssetSources::isUseAssetBundleForEditor = false;
     ASSERT_EQ(held.waiting.size(), 1u);
-    if (c.left) {
-      router_->evt_SceneLoadingStarted.Fire();
-      rt_->StepFor(0.02);
-      std::vector<TMBTreeRoomPropertyPtr> open;
-      for (const auto& r : house::Trees()->RoomProperties())
-        if (r && !r->isLock) open.push_back(r);
-      treeLoad_->CreatingTree(static_cast<int>(open.size()), open, false);
-      rt_->StepFor(0.02);
-      ASSERT_NE(house::CurrentTree(), nullptr);
-    }
+    if (c.left) NextHouse();
+    sent_.clear();
     held.Arrive();
     rt_->StepFor(0.02);
-    std::vector<TMBFurnitureBase*> copies;
+    std::vector<TMBFurnitureBase*> pieces;
     for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
-      if (f->property && f->property->fguid == c.guid && !f->object().destroy_pending()) copies.push_back(f);
-    TMBFurniturePropertyPtr record =
-        house::Furnitures()->GetFurnitureProperty(c.guid, FURNITURE_TYPE_DECORATION);
-    ASSERT_NE(record, nullptr) << "bought all the same";
-    pile = inv.GetFurnitrue(kItem);
+      if (f->property && f->property->fguid == c.guid && !f->object().destroy_pending()) pieces.push_back(f);
+    TMBFurniturePropertyPtr record = fc.GetFurnitureProperty(c.guid, FURNITURE_TYPE_DECORATION);
+    ASSERT_NE(record, nullptr);
+    pile = inv.GetFurnitrue(c.item);
     const int32_t waiting = pile ? pile->Cnt() : 0;
     if (c.left) {
-      EXPECT_TRUE(copies.empty()) << "nothing of it in the next house";
-      EXPECT_EQ(house::Furnitures()->GetFurniture(c.guid, FURNITURE_TYPE_DECORATION), nullptr);
+      EXPECT_TRUE(pieces.empty()) << "nothing of it in the next house";
+      EXPECT_EQ(fc.GetFurniture(c.guid, FURNITURE_TYPE_DECORATION), nullptr);
       EXPECT_TRUE(record->map.IsInInven());
-      EXPECT_EQ(waiting, waitingBefore + 1);
+      EXPECT_EQ(waiting, waitingBefore + (wasWaiting ? 0 : 1));
+      Save();
+      EXPECT_EQ(Saves(), 0u) << "the server hears of no placement";
+      Open();
     } else {
-      ASSERT_EQ(copies.size(), 1u);
-      EXPECT_NE(copies.front()->deployment.attachedRoom.get(), nullptr);
-      EXPECT_EQ(waiting, waitingBefore);
+      ASSERT_EQ(pieces.size(), 1u);
+      EXPECT_NE(pieces.front()->deployment.attachedRoom.get(), nullptr);
+      EXPECT_EQ(waiting, waitingBefore - (wasWaiting ? 1 : 0));
     }
   }
 }
