@@ -25,7 +25,6 @@
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
-#include "world/scene/furniture_controller.h"
 
 namespace tmb {
 
@@ -631,7 +630,7 @@ void TMBControllerUIShop::Evt_UIStoreTryingToBuy(TMBShopData* row, bool isRePurc
       fc->AddFurnitureProperty(record);
       TMBGlobalEventRouter* router = _router;
       // A trial piece come after its house went ends the trial: nothing of it stays.
-      TMBControllerFurniture::CreateForHouse(
+      TMBGlobalFactory::CreateFurnitureForHouse(
           record,
           [router](TMBFurnitureBase* f) {
             if (f && router) router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::PurchaseFromStore);

@@ -580,13 +580,21 @@ void TMBControllerCat::enterBornCatDeployMode(TMBCatAI* cat) {
   ArrivalSeams::showApplianceHelp(cat->property->catId);
   auto self = engine::ObjectRef<TMBControllerCat>(this);
   auto catRef = engine::ObjectRef<TMBCatAI>(cat);
-  TMBGlobalFactory::CreateFurniture2(stored, [self, catRef](TMBFurnitureBase* appliance) {
-    TMBControllerCat* c = self.get();
-    if (c) c->FinishCatArrival(catRef.get());
-    TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::Existing();
-    TMBGlobalEventRouter* r = b ? b->router() : nullptr;
-    if (appliance && r) r->evt_FurnitureSpawned.Fire(appliance, TMBDeployment_State::QuestReward);
-  });
+  // An appliance come after its house went goes back to the inventory; the arrival ends either way.
+  TMBGlobalFactory::CreateFurnitureForHouse(
+      stored,
+      [self, catRef](TMBFurnitureBase* appliance) {
+        TMBControllerCat* c = self.get();
+        if (c) c->FinishCatArrival(catRef.get());
+        TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::Existing();
+        TMBGlobalEventRouter* r = b ? b->router() : nullptr;
+        if (appliance && r) r->evt_FurnitureSpawned.Fire(appliance, TMBDeployment_State::QuestReward);
+      },
+      [self, catRef](const TMBFurniturePropertyPtr& record) {
+        if (TMBControllerCat* c = self.get()) c->FinishCatArrival(catRef.get());
+        if (TMBGlobalInventory* inventory = house::Inventory(); inventory && record)
+          inventory->AddFurniture(*record);
+      });
 }
 
 void TMBControllerCat::FinishCatArrival(TMBCatAI* cat) {

@@ -424,7 +424,7 @@ void TMBControllerDeployFurniture::HandleFurnitureDragOccured(FurnitureType kind
   TMBFurniturePropertyPtr record = stack && fc ? fc->GetFurnitureProperty(stack->Guid(), kind) : nullptr;
   if (!record) return;
   // A piece come too late for the drag stays in the inventory, where it still is.
-  TMBControllerFurniture::CreateForHouse(
+  TMBGlobalFactory::CreateFurnitureForHouse(
       record,
       [](TMBFurnitureBase* g) {
         if (!DeployLive(g) || !g->property) return;
@@ -600,7 +600,7 @@ void TMBControllerDeployFurniture::RepurchaseProc(const M_RpyBuyItem* reply) {
   auto toInventory = [](const TMBFurniturePropertyPtr& r) {
     if (TMBGlobalInventory* inv = house::Inventory(); inv && r) inv->AddFurniture(*r);
   };
-  TMBControllerFurniture::CreateForHouse(
+  TMBGlobalFactory::CreateFurnitureForHouse(
       record,
       [this, toInventory](TMBFurnitureBase* g) {
         if (!DeployLive(g)) return;

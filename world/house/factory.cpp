@@ -29,6 +29,7 @@
 #include "world/house/furniture_base.h"
 #include "world/house/furniture_creator.h"
 #include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 
@@ -157,6 +158,25 @@ TMBFurnitureBase* TMBGlobalFactory::CreateFurniture(const TMBFurniturePropertyPt
 void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p,
                                         const std::function<void(TMBFurnitureBase*)>& cb) {
   std::make_shared<TMBFurnitureCreator>()->Create(p, cb);
+}
+
+void TMBGlobalFactory::CreateFurnitureForHouse(const TMBFurniturePropertyPtr& record,
+                                               std::function<void(TMBFurnitureBase*)> made,
+                                               std::function<void(const TMBFurniturePropertyPtr&)> late) {
+  engine::ObjectRef<TMBTree> askedIn(house::CurrentTree());
+  CreateFurniture2(record,
+                   [askedIn, record, made = std::move(made), late = std::move(late)](TMBFurnitureBase* f) {
+                     if (askedIn && askedIn.get() == house::CurrentTree()) {
+                       if (made) made(f);
+                       return;
+                     }
+                     if (TMBFurnitureBase::IsLive(f)) {
+                       if (TMBGlobalFurnitureContainer* fc = house::Furnitures())
+                         fc->RemoveFurnitureComponent(f);
+                       f->object().Destroy();
+                     }
+                     if (late) late(record);
+                   });
 }
 
 void TMBGlobalFactory::CreateRoomTheme(int32_t itemId, const ObjectCallback& onCreated) {

@@ -73,6 +73,12 @@ class TMBGlobalFactory : public TMBAssetSources {
   static TMBFurnitureBase* CreateFurniture(const TMBFurniturePropertyPtr& p);
   static void CreateFurniture2(const TMBFurniturePropertyPtr& p,
                                const std::function<void(TMBFurnitureBase*)>& cb);
+  // Makes the piece of `record` for the house standing now. Its model may come from a bundle after
+  // that house went (a scene switch, a visit, the way home): then the object is removed before it is
+  // seen, `late` hears of the record and `made` is not called, so the piece lands in no other house.
+  static void CreateFurnitureForHouse(const TMBFurniturePropertyPtr& record,
+                                      std::function<void(TMBFurnitureBase*)> made,
+                                      std::function<void(const TMBFurniturePropertyPtr&)> late);
   static TMBTreeRoomPropertyPtr CreateRoomProperty(int64_t rguid, int32_t roomNumber, int64_t roofId,
                                                    int64_t wallId, int64_t floorId, int32_t roofItemId,
                                                    int32_t wallItemId, int32_t floorItemId);

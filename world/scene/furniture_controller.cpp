@@ -24,7 +24,6 @@
 #include "world/house/furniture_kinds.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
-#include "world/house/tree.h"
 
 namespace tmb {
 
@@ -102,21 +101,6 @@ void TMBControllerFurniture::Remove(TMBFurnitureBase* f) {
   f->object().Destroy();
 }
 
-void TMBControllerFurniture::CreateForHouse(const TMBFurniturePropertyPtr& record,
-                                            std::function<void(TMBFurnitureBase*)> made,
-                                            std::function<void(const TMBFurniturePropertyPtr&)> late) {
-  engine::ObjectRef<TMBTree> askedIn(house::CurrentTree());
-  TMBGlobalFactory::CreateFurniture2(
-      record, [askedIn, record, made = std::move(made), late = std::move(late)](TMBFurnitureBase* f) {
-        if (askedIn && askedIn.get() == house::CurrentTree()) {
-          if (made) made(f);
-          return;
-        }
-        Remove(f);
-        if (late) late(record);
-      });
-}
-
 void TMBControllerFurniture::OnInventoryReturnFurniture(int32_t itemId) {
   TMBGlobalInventory* inv = house::Inventory();
   const TMBInventoryFurniture* entry = inv ? inv->GetFurnitrue(itemId) : nullptr;
@@ -128,7 +112,7 @@ void TMBControllerFurniture::OnInventoryReturnFurniture(int32_t itemId) {
       fc ? fc->GetFurnitureProperty(entry->Guid(), row->GetFurnitureType()) : nullptr;
   if (!record) return;
   // A piece come too late stays in the inventory, where it still is.
-  CreateForHouse(
+  TMBGlobalFactory::CreateFurnitureForHouse(
       record,
       [this](TMBFurnitureBase* f) {
         if (router && f) router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::BringOutFromInventory);

@@ -41,12 +41,6 @@ class TMBControllerFurniture : public engine::ComponentOf<TMBControllerFurniture
   void RemoveFurniture(TMBFurnitureBase* furniture);
   // The controller of the scene when there is one, the container's own removal otherwise.
   static void Remove(TMBFurnitureBase* furniture);
-  // Makes the piece of `record` for the house standing now. Its model may come from a bundle after
-  // that house went (a scene switch, a visit, the way home): then the object is removed before it is
-  // seen, `late` hears of the record and `made` is not called, so the piece lands in no other house.
-  static void CreateForHouse(const TMBFurniturePropertyPtr& record,
-                             std::function<void(TMBFurnitureBase*)> made,
-                             std::function<void(const TMBFurniturePropertyPtr&)> late);
 
  private:
   void OnInventoryReturnFurniture(int32_t itemId);

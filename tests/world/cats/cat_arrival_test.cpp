@@ -9,6 +9,7 @@
 #include <any>
 #include <functional>
 
+#include "core/asset_sources.h"
 #include "core/global_util.h"
 #include "core/seam_registry.h"
 #include "core/text.h"
@@ -26,6 +27,7 @@
 #include "world/cats/cat_controller.h"
 #include "world/cats/cat_input.h"
 #include "world/house/cats.h"
+#include "world/house/furniture_base.h"
 #include "world/house/tree.h"
 #include "world/house_install.h"
 #include "world/state_house.h"
@@ -250,6 +252,42 @@ TEST_F(CatArrivalTest, AStoredApplianceOfTheHobbyIsTakenOutOfTheInventoryForPlac
   EXPECT_EQ(inventory->GetFurnitrue(3000002), nullptr) << "out of the inventory";
   EXPECT_EQ(helpCatId_, 2);
   // The arrival ended before placement began.
+  EXPECT_EQ(seen_.closed, (std::vector<TMBPopupEvent_Type>{TMBPopupEvent_Type::GetCat}));
+  EXPECT_FALSE(Dark());
+}
+
+// The easel's model comes from a bundle after its house went (a scene switch meanwhile): it is put in
+// no house and waits in the inventory again, and the arrival has ended all the same.
+TEST_F(CatArrivalTest, AStoredApplianceComingAfterItsHouseWentWaitsInTheInventory) {
+  DeliverStoredAppliance(77, 3000002);
+  TMBGlobalInventory* inventory = house::Inventory();
+  Gain(2, "치즈");
+  Present();
+  ASSERT_TRUE(StepUntil([&] { return balloon_; }));
+  testing::HeldBundleLoads held;
+  TMBAssetSources::isUseAssetBundleForEditor = true;
+  tap_();
+  const bool asked = StepUntil([&] { return !held.waiting.empty(); });
+  TMBAssetSources::isUseAssetBundleForEditor = false;
+  ASSERT_TRUE(asked) << "the easel's model is asked of its bundle";
+  router_->evt_SceneLoadingStarted.Fire();
+  rt_->StepFor(1.0 / 30);
+  std::vector<TMBTreeRoomPropertyPtr> open;
+  for (const auto& r : house::Trees()->RoomProperties())
+    if (r && !r->isLock) open.push_back(r);
+  treeLoad_->CreatingTree(static_cast<int>(open.size()), open, false);
+  rt_->StepFor(1.0 / 30);
+  ASSERT_NE(house::CurrentTree(), nullptr);
+  for (int i = 0; i < 5 && !held.waiting.empty(); ++i) {
+    held.Arrive();
+    rt_->StepFor(1.0 / 30);
+  }
+  EXPECT_TRUE(seen_.spawned.empty()) << "nothing of it is placed in the next house";
+  for (TMBFurnitureBase* f : rt_->FindObjectsOfType<TMBFurnitureBase>(true))
+    EXPECT_FALSE(f->property && f->property->fguid == 77 && !f->object().destroy_pending());
+  const TMBInventoryFurniture* pile = inventory->GetFurnitrue(3000002);
+  ASSERT_NE(pile, nullptr) << "back in the inventory";
+  EXPECT_EQ(pile->Cnt(), 1);
   EXPECT_EQ(seen_.closed, (std::vector<TMBPopupEvent_Type>{TMBPopupEvent_Type::GetCat}));
   EXPECT_FALSE(Dark());
 }
