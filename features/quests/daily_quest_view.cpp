@@ -51,10 +51,6 @@ const TMBGlobalCatSkillContainer* Skills() {
   TMBGameContextBinder* g = TMBGameContextBinder::Existing();
   return g ? g->catSkillContainer() : nullptr;
 }
-float Bonus(PassiveType type, float value) {
-  const TMBGlobalCatSkillContainer* s = Skills();
-  return s ? s->GetSkillValue(type, value) : 0.0f;
-}
 
 // A reward worked out from the server's counts, held to what 32 bits carry.
 int32_t Whole(float v) {
@@ -65,25 +61,28 @@ int32_t Whole(float v) {
 
 namespace dvd = daily_view_detail;
 
-TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest& quest) {
+TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const std::vector<Wanted>& wanted,
+                                                                 const TMBGlobalCatSkillContainer* skills) {
+  auto bonus = [skills](PassiveType type, float value) {
+    return skills ? skills->GetSkillValue(type, value) : 0.0f;
+  };
   float exp = 10, money = 0, bells = 0;
-  for (const auto& wanted : quest.ItemList()) {
-    if (!wanted) continue;
-    const TMBProductMetaData* p = world::Items().GetProductData(wanted->Itemid());
+  for (const Wanted& w : wanted) {
+    const TMBProductMetaData* p = w.product;
     if (!p) continue;
     const float price = static_cast<float>(p->sellPrice) +
-                        dvd::Bonus(PASSIVE_SELL_PRODUCT_MONEY, static_cast<float>(p->sellPrice));
+                        bonus(PASSIVE_SELL_PRODUCT_MONEY, static_cast<float>(p->sellPrice));
     bells += p->farm == BistroFarmId ? 2 : 1;
-    exp += static_cast<float>(static_cast<double>(p->limitLevel) * wanted->Cnt() * 10);
-    money += price * static_cast<float>(wanted->Cnt());
+    exp += static_cast<float>(static_cast<double>(p->limitLevel) * w.cnt * 10);
+    money += price * static_cast<float>(w.cnt);
   }
-  money += dvd::Bonus(PASSIVE_SELL_PRODUCT_MONEY_PER, money);
+  money += bonus(PASSIVE_SELL_PRODUCT_MONEY_PER, money);
   money = std::floor(money * 1.5f);
-  money += dvd::Bonus(PASSIVE_QUEST_ALL, money);
-  money += dvd::Bonus(PASSIVE_QUEST_ALL_PER, money);
-  exp += dvd::Bonus(PASSIVE_QUEST_ALL, exp);
-  exp += dvd::Bonus(PASSIVE_QUEST_ALL_PER, exp);
-  bells += dvd::Bonus(PASSIVE_DAILY_QUEST_BELL, bells);
+  money += bonus(PASSIVE_QUEST_ALL, money);
+  money += bonus(PASSIVE_QUEST_ALL_PER, money);
+  exp += bonus(PASSIVE_QUEST_ALL, exp);
+  exp += bonus(PASSIVE_QUEST_ALL_PER, exp);
+  bells += bonus(PASSIVE_DAILY_QUEST_BELL, bells);
   return {dvd::Whole(exp), dvd::Whole(money), dvd::Whole(bells)};
 }
 
@@ -95,6 +94,13 @@ std::vector<const TimeQuestItem*> TMBUIDailyQuestView::ShownItems(const TimeQues
     if (wanted) shown.push_back(wanted.get());
   }
   return shown;
+}
+
+TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest& quest) {
+  std::vector<Wanted> wanted;
+  for (const auto& w : quest.ItemList())
+    if (w) wanted.push_back({world::Items().GetProductData(w->Itemid()), w->Cnt()});
+  return ComputeRewards(wanted, dvd::Skills());
 }
 
 int32_t TMBUIDailyQuestView::ShownSeconds(double secondsLeft) {

@@ -22,6 +22,7 @@ namespace tmb {
 class TimeQuest;
 class TimeQuestItem;
 class TMBProductMetaData;
+class TMBGlobalCatSkillContainer;
 
 class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBKilnUIMessageWindow> {
  public:
@@ -42,6 +43,15 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   struct Rewards {
     int32_t exp = 0, money = 0, bells = 0;
   };
+  // One product a quest asks for: its table row and the count wanted.
+  struct Wanted {
+    const TMBProductMetaData* product = nullptr;
+    int32_t cnt = 0;
+  };
+  // What feeding pays for `wanted` after the sale and quest skills of `skills` (none without): the
+  // card shows it and the server pays it.
+  static Rewards ComputeRewards(const std::vector<Wanted>& wanted, const TMBGlobalCatSkillContainer* skills);
+  // The same for a quest's products by the item tables, after the player's skills.
   static Rewards ComputeRewards(const TimeQuest& quest);
   // The wanted products that get a row, in the server's order: at most MaxRows.
   static std::vector<const TimeQuestItem*> ShownItems(const TimeQuest& quest);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/state/cat_containers.h"
 #include "features/quests/daily_quest_asks.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -288,6 +289,46 @@ TEST_F(QuestRulesTest, AFedDailyQuestTakesTheItemsAndThanksAsTheCatsCardShows) {
   for (const auto& i : done->ItemList()) left.emplace_back(i->Itemid(), i->Cnt());
   EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{2000005, 0}, {2000006, 3}}));
   EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_ALREADY_COMPLETED);
+}
+
+// The thanks are reckoned as the cat's card shows them, after the held cats' skills: 나비's sale skill
+// raises the products' money before it is taken half as much again.
+TEST(QuestRulesSkills, AFedDailyQuestPaysTheMoneyTheHeldCatsSkillsRaise) {
+  const struct {
+    const char* what;
+    int32_t nabiLevel;  // 5 per cent a level more for products; 0 for no cat
+    int32_t money;
+  } cases[] = {
+      {"no cat: two milks and a cheesecake at 270, half again", 0, 405},
+      {"나비 at level 3: 270 and 15 per cent, half again", 3, 465},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto farms = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+    farms->SetPlayer(10, 0, 0);
+    farms->AddFarm({611, TMBDailyQuestAsks::FarmA, 1, 0, {}});
+    farms->AddPile(2000005, {703, 2});
+    farms->AddPile(2000006, {704, 1});
+    auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    if (c.nabiLevel > 0) cats->AddCat({901, 1, c.nabiLevel});
+    auto house = std::make_shared<HouseEditRules>(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    house->SetCats(cats);
+    QuestRules::Player p;
+    p.catKinds = {2};
+    QuestRules rules(TMB_SOURCE_DIR "/tools/sample_data", farms, cats, p);
+    // As the sample world ties them.
+    rules.SetHeldSkills([house](TMBGlobalCatSkillContainer& skills) { house->HeldSkillsNow(skills); });
+    auto b = M_ReqStartTimeQuest::CreateBuilder();
+    b.SetQuestid(4000001).SetCatid(2);
+    b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000005).SetCnt(2).Build());
+    b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000006).SetCnt(1).Build());
+    const auto started = rules.StartTime(*b.Build());
+    ASSERT_EQ(started->Result(), M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS);
+    const auto done = rules.CompleteTime(
+        *M_ReqCompleteTimeQuest::CreateBuilder().SetTqguid(started->TimeQuest().Tqguid()).Build());
+    ASSERT_EQ(done->Result(), M_RpyCompleteTimeQuest::Types::Result::RESULT_SUCCESS);
+    EXPECT_EQ(done->Money(), c.money);
+  }
 }
 
 // The cat's thanks for products the table sells dear and opens late are summed without wrapping: half as

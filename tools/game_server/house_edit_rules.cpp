@@ -417,6 +417,11 @@ void HouseEditRules::HeldSkills(const std::vector<CatRules::CatState>& cats,
   });
 }
 
+void HouseEditRules::HeldSkillsNow(TMBGlobalCatSkillContainer& skills) const {
+  std::lock_guard lock(mutex_);
+  if (cats_) HeldSkills(cats_->CatsNow(), skills);
+}
+
 CatRules::OrderPay HouseEditRules::OrderPay(const CatRules::OrderRow& row, int32_t catLevel,
                                             const std::vector<CatRules::CatState>& cats) const {
   TMBGlobalCatSkillContainer skills;

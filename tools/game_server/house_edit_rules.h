@@ -131,6 +131,8 @@ class HouseEditRules {
   // level its top-level skill once. Takes no lock (the cat kinds are read once, when made), so the cat
   // rules may ask it under theirs.
   void HeldSkills(const std::vector<CatRules::CatState>& cats, TMBGlobalCatSkillContainer& skills) const;
+  // The same of the cats the player holds now; none before the cats are set.
+  void HeldSkillsNow(TMBGlobalCatSkillContainer& skills) const;
   // An order's pay and time after those skills, by the client's reckoning of its hobby window.
   CatRules::OrderPay OrderPay(const CatRules::OrderRow& row, int32_t catLevel,
                               const std::vector<CatRules::CatState>& cats) const;

@@ -9,8 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/cat_containers.h"
 #include "data/state/records.h"
+#include "data/tables/item_rows.h"
 #include "features/quests/daily_quest_asks.h"
+#include "features/quests/daily_quest_view.h"
 #include "features/quests/quest_collection.h"
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
@@ -29,7 +32,6 @@ namespace {
 
 constexpr double kQuestZone = 32400;  // the game's days and weeks run in UTC+9
 constexpr double kDailyQuestSeconds = 86400;
-constexpr int32_t kBistroFarm = 10000001;  // its products thank with two bells
 
 // A menu table's "2026-12-01 00:00:00" as seconds since the epoch (UTC), as the bistro's rules read it;
 // 0 for an empty or unreadable text.
@@ -183,6 +185,11 @@ void QuestRules::SetFlagGrants(std::map<int32_t, char> flagOf, std::function<std
   setFlag_ = std::move(set);
 }
 
+void QuestRules::SetHeldSkills(std::function<void(TMBGlobalCatSkillContainer&)> held) {
+  std::lock_guard lock(mutex_);
+  heldSkills_ = std::move(held);
+}
+
 void QuestRules::SetWeeklyRewardExpireTime(double t) {
   std::lock_guard lock(mutex_);
   weeklyRewardExpire_ = t;
@@ -241,6 +248,33 @@ MsgPtr<QuestComponent> RulesComponentRecord(const QuestRules::QuestState& q, con
       .SetArg3(c.arg3)
       .SetQguid(q.qguid)
       .Build();
+}
+
+// A fed cat's thanks as its card shows them, by the card's own reckoning over the table's rows and
+// the skills the player's cats hold as it is fed; none is paid below nothing.
+TMBUIDailyQuestView::Rewards Thanks(const FarmRules& farms,
+                                    const std::function<void(TMBGlobalCatSkillContainer&)>& heldSkills,
+                                    const std::vector<std::pair<int32_t, int32_t>>& items) {
+  std::vector<TMBProductMetaData> rows;
+  rows.reserve(items.size());
+  std::vector<TMBUIDailyQuestView::Wanted> wanted;
+  for (const auto& [item, cnt] : items) {
+    const std::optional<FarmRules::Product> p = farms.ProductOf(item);
+    if (!p) continue;
+    TMBProductMetaData& row = rows.emplace_back();
+    row.itemId = p->itemId;
+    row.farm = p->farm;
+    row.limitLevel = p->limitLevel;
+    row.sellPrice = p->sellPrice;
+    wanted.push_back({&row, cnt});
+  }
+  TMBGlobalCatSkillContainer skills;
+  if (heldSkills) heldSkills(skills);
+  TMBUIDailyQuestView::Rewards r = TMBUIDailyQuestView::ComputeRewards(wanted, &skills);
+  r.exp = std::max(0, r.exp);
+  r.money = std::max(0, r.money);
+  r.bells = std::max(0, r.bells);
+  return r;
 }
 
 MsgPtr<TimeQuest> RulesTimeQuestRecord(const QuestRules::TimeQuestState& q) {
@@ -534,19 +568,6 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
   q.questId = req.Questid();
   q.catId = req.Catid();
   q.expireTime = now + kDailyQuestSeconds;
-  // The cat's thanks, as its card shows them: experience by the products' levels and counts, half as
-  // much again as the products sell for, and a bell a product, two for the bistro's.
-  // The table's levels and prices summed in 64 bits: a sum past 32 bits would wrap into a wrong payment.
-  int64_t exp = 10, price = 0;
-  for (const auto& [item, cnt] : q.items) {
-    const std::optional<FarmRules::Product> p = farms_->ProductOf(item);
-    if (!p) continue;
-    exp += int64_t{p->limitLevel} * cnt * 10;
-    price += static_cast<int64_t>(p->sellPrice) * cnt;
-    q.bell += p->farm == kBistroFarm ? 2 : 1;
-  }
-  q.exp = TMBBalanceSum(0, exp);
-  q.money = TMBBalanceSum(0, price * 3 / 2);
   timeQuests_.push_back(q);
   return M_RpyStartTimeQuest::CreateBuilder()
       .SetResult(R::RESULT_SUCCESS)
@@ -572,8 +593,9 @@ MsgPtr<M_RpyCompleteTimeQuest> QuestRules::CompleteTime(const M_ReqCompleteTimeQ
     b.AddItem(Item::CreateBuilder().SetIguid(pile.iguid).SetItemid(item).SetCnt(pile.cnt).Build());
   }
   q->complete = "Y";
-  farms_->Grant(q->money, 0, q->bell, 0);
-  cats_->AddPlayerExp(q->exp);
+  const TMBUIDailyQuestView::Rewards thanks = Thanks(*farms_, heldSkills_, q->items);
+  farms_->Grant(thanks.money, 0, thanks.bells, 0);
+  cats_->AddPlayerExp(thanks.exp);
   const CatRules::Player held = cats_->PlayerNow();
   return b.SetResult(R::RESULT_SUCCESS)
       .SetTimeQuest(RulesTimeQuestRecord(*q))

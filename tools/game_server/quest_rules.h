@@ -39,6 +39,7 @@ class M_RpyRewardWeeklyAchievement;
 class M_RpyGetQuestlist;
 class M_RpyGetQuestComponentlist;
 class TMBQuestDefinitions;
+class TMBGlobalCatSkillContainer;
 }  // namespace tmb
 
 namespace tmb::loopback {
@@ -61,7 +62,6 @@ class QuestRules {
   struct TimeQuestState {
     int64_t tqguid = 0;
     int32_t questId = 0, catId = 0;
-    int32_t money = 0, exp = 0, bell = 0;  // the cat's thanks
     std::string complete = "N";
     double expireTime = 0;
     std::vector<std::pair<int32_t, int32_t>> items;
@@ -90,6 +90,9 @@ class QuestRules {
   // Quests whose completion opens something for good (a building): the flag each sets, and where the
   // player's flags are kept; `set` adds a flag and answers the player's whole flag text.
   void SetFlagGrants(std::map<int32_t, char> flagOf, std::function<std::string(char)> set);
+  // Where the skills of the player's cats are read, which a daily quest's thanks are reckoned after;
+  // asked under these rules' lock. Without it the thanks take no skill.
+  void SetHeldSkills(std::function<void(TMBGlobalCatSkillContainer&)> held);
 
   MsgPtr<M_RpyGetQuestlist> List() const;
   MsgPtr<M_RpyGetQuestComponentlist> ComponentList(int64_t qguid) const;
@@ -136,6 +139,7 @@ class QuestRules {
   };
   std::map<int32_t, DailyMenu> dailyMenus_;  // by the menu's product; menus sold for gems left out
   std::function<std::string(char)> setFlag_;
+  std::function<void(TMBGlobalCatSkillContainer&)> heldSkills_;
 };
 
 }  // namespace tmb::loopback

@@ -131,6 +131,9 @@ std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   quests_ = std::make_shared<QuestRules>(dataFolder, Farms(), Cats(), std::move(p));
   quests_->SetHouseValues(HouseQuestValues(dataFolder, HouseEdits()));
   quests_->SetFlagGrants(questFlags, [shops = Shops()](char flag) { return shops->AddFlag(flag); });
+  // A daily quest thanks after the same cats' skills as the shop's prices.
+  quests_->SetHeldSkills(
+      [house = HouseEdits()](TMBGlobalCatSkillContainer& skills) { house->HeldSkillsNow(skills); });
   for (const auto& q : quests) {
     QuestRules::QuestState s{q.qguid, q.questId, q.complete, 0, {}};
     for (const auto& c : questComponents)
