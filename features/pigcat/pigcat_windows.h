@@ -33,6 +33,7 @@ class SceneObject;
 namespace tmb {
 
 class Item;
+class TMBGlobalCatSkillContainer;
 class TMBGlobalEventRouter;
 class TMBPigCatControl;
 
@@ -48,6 +49,9 @@ std::string CountText(bool fed, int32_t have, int32_t count);
 // table (the server decides the real amounts).
 std::optional<int32_t> PredictedMoney(int32_t itemId, int32_t count);
 std::optional<int32_t> PredictedBell(int32_t itemId, int32_t count);
+// The bells `count` of a product at its table's `bell` pay after the bell skill of `skills` (none
+// without), rounded up: the row shows them when 32 bits carry them, and the server pays them.
+double FeedBells(double bell, int32_t count, const TMBGlobalCatSkillContainer* skills);
 // Gems that start the waiting pig cat now: the remaining minutes over the minutes a gem buys.
 int32_t StartPrice(double remainingSeconds, float minutesPerGem);
 // Writes a feeding's money total as its coin's landing would; nothing when the reply left it out.

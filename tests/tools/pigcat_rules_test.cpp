@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/state/cat_containers.h"
 #include "protocol/house.tmb.h"
 #include "protocol/pigcat.tmb.h"
 #include "tests/paths.h"
@@ -247,7 +248,7 @@ TEST_F(PigCatRulesTest, AFeedPaysTheSalePriceTheCatsSkillsRaise) {
     house.SetCats(cats);
     PigCatRules rules{TMB_SOURCE_DIR "/tools/sample_data", farms, [] { return 3; }};
     // As the sample world ties them.
-    rules.SetSalePrice([&house](int32_t sellPrice) { return house.ProductSalePrice(sellPrice); });
+    rules.SetHeldSkills([&house](TMBGlobalCatSkillContainer& skills) { house.HeldSkillsNow(skills); });
     rules.SetOwn(Visiting({{11, 2000001, 2}, {12, 2000003, 3}}));
     const auto fed =
         rules.Feed(*M_ReqFeedPigCat::CreateBuilder().SetPcguid(11).SetIguid(701).SetCash(0).Build());
@@ -289,6 +290,43 @@ TEST_F(PigCatRulesTest, AWaitsGemPriceIsHeldTo32BitsWhateverTheRateOrTheWait) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
+}
+
+// A friend's component pays its table's bells with the player's cats' bell skill added, as the friend's
+// pig cat window shows them, rounded up.
+TEST_F(PigCatRulesTest, AFriendsFeedPaysTheBellsTheCatsSkillRaises) {
+  struct Case {
+    const char* what;
+    int32_t boriLevel;  // 15 bells a level more; 0 for no cat
+    int32_t bells;
+  } const cases[] = {
+      {"no cat: two apples at 2.5", 0, 5},
+      {"보리 at level 2: two apples at 2.5 and 30", 2, 35},
+  };
+  for (const Case& c : cases) {
+    auto farms = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", kStart);
+    farms->SetPlayer(10, 100, 20);
+    farms->AddPile(2000001, {701, 3});
+    auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    if (c.boriLevel > 0) cats->AddCat({906, 6, c.boriLevel});
+    HouseEditRules house(TMB_SOURCE_DIR "/tools/sample_data", farms);
+    house.SetCats(cats);
+    PigCatRules rules{TMB_SOURCE_DIR "/tools/sample_data", farms, [] { return 3; }};
+    rules.SetPlayer({"me", "나", ""});
+    // As the sample world ties them.
+    rules.SetHeldSkills([&house](TMBGlobalCatSkillContainer& skills) { house.HeldSkillsNow(skills); });
+    rules.SetFriend("f", Visiting({{31, 2000001, 2, "N", "Y"}}));
+    const auto fed = rules.FeedFriend(*M_ReqFeedFriendPigCat::CreateBuilder()
+                                           .SetKakaoid("f")
+                                           .SetPcguid(31)
+                                           .SetItemid(2000001)
+                                           .SetCnt(2)
+                                           .SetIguid(701)
+                                           .SetCash(0)
+                                           .Build());
+    ASSERT_EQ(fed->Result(), M_RpyFeedFriendPigCat::Types::Result::RESULT_SUCCESS) << c.what;
+    EXPECT_EQ(fed->DeltaBell(), c.bells) << c.what;
+  }
 }
 
 TEST_F(PigCatRulesTest, AFeedTakesTheStackOrTheTablesGemsAndTheLastFeedFinishesTheVisit) {

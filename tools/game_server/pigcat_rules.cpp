@@ -10,12 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/cat_containers.h"
 #include "data/state/records.h"
 #include "enums/common.tmb.h"
+#include "features/pigcat/pigcat_windows.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/pigcat.tmb.h"
 #include "tools/game_server/farm_rules.h"
+#include "world/house/house_checks.h"
 
 namespace tmb::loopback {
 
@@ -236,24 +239,32 @@ double PigCatRules::Arrival(double startOffset, double now) const {
   return now + std::clamp(startOffset, 1 - visit_, cool_);
 }
 
-void PigCatRules::SetSalePrice(std::function<int32_t(int32_t)> afterSkills) {
+void PigCatRules::SetHeldSkills(std::function<void(TMBGlobalCatSkillContainer&)> held) {
   std::lock_guard lock(mutex_);
-  salePrice_ = std::move(afterSkills);
+  heldSkills_ = std::move(held);
 }
 
 int32_t PigCatRules::MoneyReward(int32_t itemId, int32_t cnt) const {
   const auto product = farms_->ProductOf(itemId);
   if (!product) return 0;
-  // The sale price after the cats' skills, as the client reckons it; the rate is the table's: the pay
-  // is reckoned in double and held to what 32 bits carry.
-  const int32_t price = salePrice_ ? salePrice_(product->sellPrice) : product->sellPrice;
+  TMBGlobalCatSkillContainer skills;
+  if (heldSkills_) heldSkills_(skills);
+  // The sale price after the cats' skills, as the client reckons it, never below nothing; the rate is
+  // the table's: the pay is reckoned in double and held to what 32 bits carry.
+  const int32_t price = std::max(0, house::ProductSalePrice(product->sellPrice, &skills));
   const double each = std::ceil(static_cast<double>(price) * moneyRate_);
   return TMBWhole32(each * cnt);
 }
 
 int32_t PigCatRules::BellReward(int32_t itemId, int32_t cnt) const {
   const Row* row = RowOf(itemId);
-  return row ? PartBells(row->bell, cnt) : 0;
+  if (!row) return 0;
+  TMBGlobalCatSkillContainer skills;
+  if (heldSkills_) heldSkills_(skills);
+  // As the friend's pig cat window shows them after the cats' bell skill, held to 32 bits and never
+  // below nothing.
+  const double bells = pigcat_ui::FeedBells(row->bell, cnt, &skills);
+  return std::max(0, TMBWhole32(bells));
 }
 
 std::optional<int32_t> PigCatRules::GemPrice(int32_t itemId, int32_t cnt) const {

@@ -21,6 +21,7 @@
 #include "tools/game_server/game_server.h"
 
 namespace tmb {
+class TMBGlobalCatSkillContainer;
 class M_ReqSettingPigCat;
 class M_ReqStartPigCat;
 class M_ReqFeedPigCat;
@@ -75,9 +76,9 @@ class PigCatRules {
               std::function<int32_t()> unlockedRooms);
 
   void SetPlayer(Player player);
-  // A product's sale price after the player's cats' sale skills, which a fed component's money is
-  // reckoned from; asked under these rules' lock. Without one the table's price counts.
-  void SetSalePrice(std::function<int32_t(int32_t sellPrice)> afterSkills);
+  // Where the skills of the player's cats are read, which a fed component's money and bells are
+  // reckoned after as the client reckons them; asked under these rules' lock. Without it none count.
+  void SetHeldSkills(std::function<void(TMBGlobalCatSkillContainer&)> held);
   // The player as the log-in names them.
   void SetPlayerId(const std::string& kakaoid);
   void SetOwn(Visit visit);
@@ -126,7 +127,7 @@ class PigCatRules {
   // The arrival a plan's start offset makes, held to a cool time ahead and a visit behind.
   double Arrival(double startOffset, double now) const;
   int32_t MoneyReward(int32_t itemId, int32_t cnt) const;
-  std::function<int32_t(int32_t)> salePrice_;
+  std::function<void(TMBGlobalCatSkillContainer&)> heldSkills_;
   int32_t BellReward(int32_t itemId, int32_t cnt) const;
   std::optional<int32_t> GemPrice(int32_t itemId, int32_t cnt) const;
   static bool AllFed(const Visit& v);

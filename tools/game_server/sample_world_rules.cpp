@@ -264,8 +264,8 @@ std::shared_ptr<PigCatRules> SampleWorld::PigCats() const {
   std::shared_ptr<HouseEditRules> edits = HouseEdits();
   pigCats_ = std::make_shared<PigCatRules>(dataFolder, Farms(), [edits] { return edits->RoomCount(); });
   pigCats_->SetPlayer({kakaoid, player.nickname, ""});
-  // A fed component pays from its product's sale price after the same cats' skills.
-  pigCats_->SetSalePrice([edits](int32_t sellPrice) { return edits->ProductSalePrice(sellPrice); });
+  // A fed component pays after the same cats' skills.
+  pigCats_->SetHeldSkills([edits](TMBGlobalCatSkillContainer& skills) { edits->HeldSkillsNow(skills); });
   // "W" without an arrival is a pig cat not planned yet.
   const double at = pigCatExpiresInSeconds == 0 ? 0 : serverTime + pigCatExpiresInSeconds;
   pigCats_->SetOwn(PigCatVisit(pigCatState, at, pigCatBell, pigCat));
