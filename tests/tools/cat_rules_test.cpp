@@ -98,6 +98,57 @@ TEST_F(CatRulesTest, AWishIsRefusedForWhatThePlayerDoesNotHaveOrTooSoon) {
   EXPECT_EQ(Interact(901, 2)->Result(), CatInteractResult::RESULT_SUCCESS);
 }
 
+// A wish pays the player its table's experience with the held cats' interaction skills added, as the
+// client's reward shows them apart: the flat one, then the percent one on what it made.
+TEST(CatRulesSkills, AWishPaysTheExperienceTheCatsInteractionSkillsAdd) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("cat-interact-" + std::to_string(::getpid()));
+  const struct {
+    const char* skill;  // 나비's own, in a copy of the cat table
+    const char* value;
+    int32_t level, exp;
+  } cases[] = {
+      {"PASSIVE_SELL_PRODUCT_MONEY_PER", "5", 3, 5},  // the table's 5, no interaction skill
+      {"PASSIVE_INTERACT_CAT_EXP", "2", 3, 5 + 2 * 3},
+      {"PASSIVE_INTERACT_CAT_EXP_PER", "50", 2, 5 + 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skill);
+    std::filesystem::remove_all(data);
+    std::filesystem::copy(TMB_SOURCE_DIR "/tools/sample_data", data,
+                          std::filesystem::copy_options::recursive);
+    {
+      std::ifstream in(data / "Cat.xml");
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string table = text.str();
+      const std::string own = R"(passive_type="PASSIVE_SELL_PRODUCT_MONEY_PER" passive_value="5")";
+      const size_t at = table.find(own);
+      ASSERT_NE(at, std::string::npos);
+      table.replace(at, own.size(),
+                    std::string("passive_type=\"") + c.skill + "\" passive_value=\"" + c.value + "\"");
+      std::ofstream(data / "Cat.xml") << table;
+    }
+    auto farms = std::make_shared<FarmRules>(data, 1.7e9);
+    farms->SetPlayer(10, 1000, 40);
+    auto cats = std::make_shared<CatRules>(data, farms);
+    cats->AddCat({901, 1, c.level, 0});
+    auto house = std::make_shared<HouseEditRules>(data, farms);
+    house->SetCats(cats);
+    // As the sample world ties them.
+    cats->SetInteractExp(
+        [weak = std::weak_ptr(house)](int32_t base, const std::vector<CatRules::CatState>& held) {
+          const std::shared_ptr<HouseEditRules> h = weak.lock();
+          return h ? h->InteractExp(base, held) : base;
+        });
+    const auto wish = cats->Interact(
+        *M_ReqInteractCat::CreateBuilder().SetCguid(901).SetInteractType(2).SetItemid(0).Build());
+    ASSERT_EQ(wish->Result(), CatInteractResult::RESULT_SUCCESS);
+    EXPECT_EQ(wish->DeltaExp(), c.exp);
+  }
+  std::filesystem::remove_all(data);
+}
+
 TEST_F(CatRulesTest, AFurTuftIsPaidOnceAndADayHasOnlySoMany) {
   auto first = Interact(0, 7);
   ASSERT_EQ(first->Result(), CatInteractResult::RESULT_SUCCESS);

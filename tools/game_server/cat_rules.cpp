@@ -73,6 +73,11 @@ void CatRules::SetOrderPay(OrderPayRule rule) {
   orderPay_ = std::move(rule);
 }
 
+void CatRules::SetInteractExp(InteractExpRule rule) {
+  std::lock_guard lock(mutex_);
+  interactExp_ = std::move(rule);
+}
+
 void CatRules::SetOrderBoost(std::function<OrderBoost(int64_t cguid)> rule) {
   std::lock_guard lock(mutex_);
   orderBoost_ = std::move(rule);
@@ -209,7 +214,7 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
       return fail(CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
     }
     cat->lastWish = now;
-    deltaExp = wishExp_;
+    deltaExp = interactExp_ ? interactExp_(wishExp_, cats_) : wishExp_;
     deltaMoney = kWishMoney;
     cat->exp = TMBBalanceSum(cat->exp, kWishCatExp);
     cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));

@@ -93,6 +93,10 @@ class CatRules {
     float percent = 0;
   };
   void SetOrderBoost(std::function<OrderBoost(int64_t cguid)> rule);
+  // A wish's experience for the player after the skills of the player's cats, from its table's own; the
+  // rule is asked under these rules' lock, so it must not call back into them. Unset, the table's counts.
+  using InteractExpRule = std::function<int32_t(int32_t base, const std::vector<CatState>& cats)>;
+  void SetInteractExp(InteractExpRule rule);
 
   void SetPlayer(Player player);
   // The hearts' clock of the rules that bring hearts back: the heart time and the server time the
@@ -156,6 +160,7 @@ class CatRules {
   Player player_;
   std::function<HeartTimes()> heartClock_;
   OrderPayRule orderPay_;
+  InteractExpRule interactExp_;
   std::function<OrderBoost(int64_t)> orderBoost_;
 };
 

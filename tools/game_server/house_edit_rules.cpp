@@ -391,6 +391,14 @@ int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {
   return TMBWhole32(std::trunc(added.percentOrigin + added.percent.value_or(0.0f)));
 }
 
+int32_t HouseEditRules::InteractExp(int32_t base, const std::vector<CatRules::CatState>& cats) const {
+  TMBGlobalCatSkillContainer skills;
+  HeldSkills(cats, skills);
+  const TMBControllerReward::SkillTotals added = TMBControllerReward::SectionTotals(
+      skills, PASSIVE_INTERACT_CAT_EXP, PASSIVE_INTERACT_CAT_EXP_PER, static_cast<float>(base));
+  return std::max(0, TMBWhole32(std::trunc(added.percentOrigin + added.percent.value_or(0.0f))));
+}
+
 void HouseEditRules::HeldSkills(const std::vector<CatRules::CatState>& cats,
                                 TMBGlobalCatSkillContainer& skills) const {
   // A kind the table gives no skill holds none, as the client reads the table.

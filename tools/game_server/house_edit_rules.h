@@ -123,6 +123,9 @@ class HouseEditRules {
   // A farm help's money with the held cats' help skills added, as the client's help reward takes them
   // out again to show them apart.
   int32_t HelpFarmMoney(int32_t base) const;
+  // A wish's experience with the interaction skills of `cats` added, as the client's interaction reward
+  // takes them out again to show them apart. Takes no lock, as HeldSkills below.
+  int32_t InteractExp(int32_t base, const std::vector<CatRules::CatState>& cats) const;
   // A shop row's price to the keeper of `cats`: after their skills by the client's reckoning of it, and
   // never below nothing. Takes no lock, as HeldSkills below, so the cat rules may ask it under theirs.
   int32_t RowPrice(int32_t itemId, int32_t buyType, int32_t price,

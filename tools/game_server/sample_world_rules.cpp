@@ -94,6 +94,11 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
     if (const std::shared_ptr<HouseEditRules> h = skills.lock()) return h->OrderPay(row, level, cats);
     return {row.money, row.exp, row.catExp, static_cast<double>(row.coolTime)};
   });
+  // A wish's experience is paid with the same cats' skills the client shows apart.
+  Cats()->SetInteractExp([skills](int32_t base, const std::vector<CatRules::CatState>& cats) {
+    const std::shared_ptr<HouseEditRules> h = skills.lock();
+    return h ? h->InteractExp(base, cats) : base;
+  });
   return houseEdits_;
 }
 
