@@ -102,6 +102,18 @@ bool ConfirmQuestion() {
   return true;
 }
 
+// From the open global menu: the lucky-cat button, the bell box and OK on its question.
+void AddBellBoxBought(RunningDriver& run) {
+  run.Add("its lucky-cat button opens the shop", [](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box", [](int) {
+    return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on the question", [](int) { return ConfirmQuestion(); });
+}
+
 std::vector<std::pair<int32_t, int32_t>> Purchases(LocalPeers& peers) {
   std::vector<std::pair<int32_t, int32_t>> out;
   for (const auto& body : peers.GameRequests(msgid::M_ReqGiveLuckyBox)) {
@@ -432,14 +444,7 @@ TEST_F(RunningClient, APileSoldWholeAndAPrizeWonStaySoAfterAReconnect) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
   });
-  run.Add("its lucky-cat button opens the shop", [&](int) {
-    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    return lucky && PressButton(&lucky->object());
-  });
-  run.Add("the bell box", [&](int) {
-    return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
-  });
-  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  AddBellBoxBought(run);
   run.Add("the reveal shows the carrot, and the player closes it", [&](int) {
     auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     if (!w || !w->Revealed()) return false;
@@ -688,14 +693,7 @@ TEST_P(ALuckyBoxRetryCutByTheConnection, MayBeRetriedOnceTheSessionIsBack) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
   });
-  run.Add("its lucky-cat button opens the shop", [&](int) {
-    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    return lucky && PressButton(&lucky->object());
-  });
-  run.Add("the bell box", [&](int) {
-    return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
-  });
-  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  AddBellBoxBought(run);
   run.Add("the reveal ends; retry, and the connection drops on it", [&](int) {
     auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     if (!w || !w->Revealed()) return false;
