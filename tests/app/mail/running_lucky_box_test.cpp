@@ -102,12 +102,17 @@ bool ConfirmQuestion() {
   return true;
 }
 
-// From the open global menu: the lucky-cat button, the bell box and OK on its question.
-void AddBellBoxBought(RunningDriver& run) {
+// From the open global menu: its lucky-cat button opens the shop.
+void AddLuckyShopOpens(RunningDriver& run) {
   run.Add("its lucky-cat button opens the shop", [](int) {
     TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
     return lucky && PressButton(&lucky->object());
   });
+}
+
+// From the open global menu: the lucky-cat button, the bell box and OK on its question.
+void AddBellBoxBought(RunningDriver& run) {
+  AddLuckyShopOpens(run);
   run.Add("the bell box", [](int) {
     return ActiveFull<TMBUIFSWindowLuckyBox>() && BoxRow(1) && PressShown(BoxRow(1), "OpenBell");
   });
@@ -262,10 +267,7 @@ TEST_F(RunningClient, ALuckyBoxPrizeIsWrittenOnceWhenItsRevealIsGoneBeforeItsEnd
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
   });
-  run.Add("its lucky-cat button opens the shop", [&](int) {
-    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    return lucky && PressButton(&lucky->object());
-  });
+  AddLuckyShopOpens(run);
   run.Add("the bell box is bought", [&](int) { return BoxRow(1) && PressShown(BoxRow(1), "OpenBell"); });
   run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
   run.Add("its reveal ends, a retry goes out and the reveal is closed at once", [&](int) {
@@ -337,10 +339,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
   });
-  run.Add("its lucky-cat button opens the shop", [&](int) {
-    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    return lucky && PressButton(&lucky->object());
-  });
+  AddLuckyShopOpens(run);
   run.Add("the bell box is bought", [&](int) { return PressShown(BoxRow(1), "OpenBell"); });
   run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
   run.Add("its bells are revealed and the box bought again", [&](int) {
@@ -550,10 +549,7 @@ TEST_F(RunningClient, ASecondLuckyBoxTapWhileOneIsOnItsWayChangesNothingOfIt) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
   });
-  run.Add("its lucky-cat button opens the shop", [&](int) {
-    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    return lucky && PressButton(&lucky->object());
-  });
+  AddLuckyShopOpens(run);
   run.Add("the winter box's details", [&](int) { return BoxRow(3) && PressShown(BoxRow(3), "Details"); });
   run.Add("its bell price, then at once its gem price", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
@@ -613,10 +609,7 @@ TEST_F(RunningClient, ALuckyBoxRetryTheServerRefusesMayBeTriedAgain) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
   });
-  run.Add("its lucky-cat button opens the shop", [&](int) {
-    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    return lucky && PressButton(&lucky->object());
-  });
+  AddLuckyShopOpens(run);
   run.Add("the winter box with bells", [&](int) { return BoxRow(3) && PressShown(BoxRow(3), "OpenBell"); });
   run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
   run.Add("the reveal ends; its sale closes; retry", [&](int) {
