@@ -15,14 +15,11 @@
 #include <vector>
 
 #include "bench/in_turns.h"
-#include "bench/paths.h"
 #include "bench/window_world.h"
 #include "core/global_binder.h"
 #include "data/state/bistro_container.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/object_template.h"
 #include "engine/resources.h"
@@ -30,7 +27,6 @@
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/ui/text.h"
-#include "features/bistro/bistro_install.h"
 #include "features/bistro/bistro_order_windows.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/full_screen_window.h"
@@ -46,13 +42,7 @@ constexpr int kOrders = 20;
 struct OrderWindowWorld : bench_windows::WindowWorld {
   TMBUIFSWindowBistroOrder* window = nullptr;
 
-  OrderWindowWorld()
-      : WindowWorld(
-            [] {
-              TMBMetaDataBinder::instance().bistroMenuMetaData().Load();
-              InstallBistro();
-            },
-            10) {
+  OrderWindowWorld() : WindowWorld(10) {
     TMBGlobalBistroContainer* bistro = TMBGameContextBinder::instance()->bistroContainer();
     bistro->MenuEntries();
     bistro->GetMenuEntry(1)->SetOpened(true);
@@ -76,6 +66,7 @@ struct OrderWindowWorld : bench_windows::WindowWorld {
 
 void BM_BistroOrderWindowRebuild(benchmark::State& state) {
   OrderWindowWorld world;
+  if (!bench_client::Check(state)) return;
   TMBUIFSWindowBistroOrder* w = world.window;
   if (!w || w->ShownRows().size() != static_cast<size_t>(kOrders)) {
     state.SkipWithError("the order window did not open with its orders");

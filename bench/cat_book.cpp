@@ -23,14 +23,11 @@
 #include <vector>
 
 #include "bench/in_turns.h"
-#include "bench/paths.h"
 #include "bench/window_world.h"
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/media/rendering.h"
@@ -38,11 +35,8 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
-#include "features/cat_activities/cat_activities_install.h"
 #include "features/cat_screens/cat_collection_card.h"
 #include "features/cat_screens/cat_collection_window.h"
-#include "features/cat_screens/cat_screens_install.h"
-#include "features/shops/shops_install.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/window_components.h"
@@ -51,11 +45,6 @@
 #include "world/cats/cat_controller.h"
 #include "world/cats/cat_showcase.h"
 #include "world/house/factory.h"
-#include "world/house_install.h"
-
-namespace tmb {
-void InstallPlayerStateSeams();
-}
 
 namespace {
 
@@ -70,20 +59,7 @@ struct Book : bench_windows::WindowWorld {
   std::string error;
   std::shared_ptr<engine::Mesh> houseBody;
 
-  Book()
-      : WindowWorld(
-            [] {
-              TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-              for (TMBMetaTable* t : std::initializer_list<TMBMetaTable*>{
-                       &tables.catHobbyMetaData(), &tables.catMotionMetaData(), &tables.catFreeActMetaData(),
-                       &tables.catLinesMetaData(), &tables.luckyBoxMetaData(), &tables.shopItemContainer()})
-                t->Load();
-              InstallHouse();
-              InstallCatScreens();
-              InstallCatActivities();
-              InstallShops();
-            },
-            10) {
+  Book() : WindowWorld(10) {
     engine::SceneObject* main = rt->CreateObject("Main Camera");
     main->set_tag("MainCamera");
     main->AddComponent<engine::Camera>()->set_orthographic(true);
@@ -168,6 +144,7 @@ Book& SharedBook() {
 
 void BM_BookOpen(benchmark::State& state) {
   Book& book = SharedBook();
+  if (!bench_client::Check(state)) return;
   if (!book.error.empty()) return state.SkipWithError(book.error.c_str());
   Clock::duration total{};
   long frames = 0, opens = 0;
@@ -191,6 +168,7 @@ BENCHMARK(BM_BookOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_BookPaging(benchmark::State& state) {
   Book& book = SharedBook();
+  if (!bench_client::Check(state)) return;
   if (!book.error.empty()) return state.SkipWithError(book.error.c_str());
   if (!book.ShowPage(0)) return state.SkipWithError("the level tab did not show");
   Clock::duration total{};
@@ -213,6 +191,7 @@ BENCHMARK(BM_BookPaging)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_PreviewsMergedOrNot(benchmark::State& state) {
   Book& book = SharedBook();
+  if (!bench_client::Check(state)) return;
   if (!book.error.empty()) return state.SkipWithError(book.error.c_str());
   TMBCatDataArchive* archive = TMBCatDataArchive::Existing();
   if (!archive) return state.SkipWithError("no mesh merger");

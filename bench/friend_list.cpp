@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "bench/in_turns.h"
-#include "bench/paths.h"
 #include "bench/window_world.h"
 #include "core/global_binder.h"
 #include "data/state/user_info.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/object_template.h"
 #include "engine/resources.h"
@@ -31,7 +28,6 @@
 #include "engine/ui/text.h"
 #include "features/friends/friend_list_window.h"
 #include "features/friends/friends_controller.h"
-#include "features/friends/friends_install.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/modal_window_controller.h"
@@ -47,7 +43,7 @@ constexpr int kFriends = 100;
 struct FriendListWorld : bench_windows::WindowWorld {
   TMBUIFSWindowFriendList* window = nullptr;
 
-  FriendListWorld() : WindowWorld([] { InstallFriends(); }) {
+  FriendListWorld() {
     TMBGlobalUserInfo* info = User();
     for (int i = 0; i < kFriends; ++i) {
       TMBFriendRecord r;
@@ -71,6 +67,7 @@ struct FriendListWorld : bench_windows::WindowWorld {
 
 void BM_FriendListRefresh(benchmark::State& state) {
   FriendListWorld world;
+  if (!bench_client::Check(state)) return;
   TMBUIFSWindowFriendList* w = world.window;
   if (!w || w->ShownFriendRows() != kFriends) {
     state.SkipWithError("the friend list did not open with its friends");

@@ -26,7 +26,6 @@
 #include "engine/scene_object.h"
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
-#include "features/mail/mail_install.h"
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/full_screen_window.h"
 
@@ -44,7 +43,7 @@ struct GiftTabWorld : bench_windows::WindowWorld {
   engine::SceneObject* rebuilt = nullptr;
   std::vector<std::vector<TMBGiftRecord>> pages;
 
-  GiftTabWorld() : WindowWorld([] { InstallMail(); }) {
+  GiftTabWorld() {
     router = TMBGlobalBinder::instance()->router();
     box = TMBGameContextBinder::instance()->mailContainer();
     MakeControllers();
@@ -88,6 +87,7 @@ struct GiftTabWorld : bench_windows::WindowWorld {
 
 void BM_GiftTabPaging(benchmark::State& state) {
   GiftTabWorld world;
+  if (!bench_client::Check(state)) return;
   TMBUIFSWindowMailBox* w = world.window;
   if (!w || w->selected() != TMBUIFSWindowMailBox::Gifts) {
     state.SkipWithError("the mail box did not open on its gift tab");

@@ -1,18 +1,18 @@
-// The whole HUD over one frame, as the game scene has it: the interface root, both global panels with
-// their figures, every world-object menu slot, the popup queue, the reward hub and the wait overlay,
-// with a menu open over an object and the money figure changing each frame. Goal: at most 0.2 ms a
-// frame on one core.
+// The whole HUD over one frame, as the game scene has it: the game scene built from every part the
+// client's installs add (the interface root, both global panels with their figures and what the
+// features hang on them, every world-object menu slot, the popup queue, the reward hub and the wait
+// overlay, the features' controllers), with a menu open over an object and the money figure changing
+// each frame; no house is loaded and no server is there, so the frame is the interface's and the
+// controllers' own. Goal: at most 0.2 ms a frame on one core.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 
-#include "bench/paths.h"
+#include "bench/support/client_set_up.h"
 #include "core/global_binder.h"
 #include "core/scene_parts.h"
 #include "data/state/user_info.h"
 #include "engine/application.h"
-#include "engine/camera.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -20,11 +20,6 @@
 #include "engine/transform.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
-#include "ui/hud/hud_install.h"
-
-namespace tmb {
-void InstallPlayerStateSeams();
-}
 
 namespace {
 
@@ -39,16 +34,11 @@ struct Hud {
   Hud() {
     engine::Application::Reset();
     engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+    bench_client::SetUp();
+    engine::Resources::SetRoot(bench_client::ResourcesRoot());
     TMBGlobalBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    TMBSceneParts::Clear();
-    InstallHud();
     rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
     TMBGlobalBinder::instance();
-    engine::SceneObject* main = rt->CreateObject("Main Camera");
-    main->set_tag("MainCamera");
-    main->AddComponent<engine::Camera>()->set_orthographic(true);
     TMBSceneParts::Build(TMBSceneParts::kMain, *rt);
     target = rt->CreateObject("Furniture");
     target->transform().set_position({1, 2, 0});
@@ -69,6 +59,7 @@ struct Hud {
 
 void BM_HudFrame(benchmark::State& state) {
   Hud hud;
+  if (!bench_client::Check(state)) return;
   auto& my = TMBGlobalBinder::instance()->UserInfo()->MyInfo;
   int32_t money = 1000;
   for (auto _ : state) {

@@ -31,7 +31,8 @@ std::vector<TMBItemRecord> ThemeList(int piles) {
 }
 
 void ThemeSyncInTurns(benchmark::State& state) {
-  bench_windows::WindowWorld world({});
+  bench_windows::WindowWorld world;
+  if (!bench_client::Check(state)) return;
   TMBGlobalInventory& inventory = *TMBGameContextBinder::instance()->inventory();
   const std::vector<TMBItemRecord> single = ThemeList(1000), twice = ThemeList(2000);
   auto take = [&](const std::vector<TMBItemRecord>& list) {

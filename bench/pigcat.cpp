@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/in_turns.h"
-#include "bench/paths.h"
+#include "bench/support/client_set_up.h"
 #include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -23,8 +23,6 @@
 #include "data/state/house_records.h"
 #include "data/state/pigcat_container.h"
 #include "data/state/user_info.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -32,11 +30,6 @@
 #include "engine/time.h"
 #include "enums/common.tmb.h"
 #include "features/pigcat/pigcat_controller.h"
-#include "features/pigcat/pigcat_install.h"
-
-namespace tmb {
-void InstallPlayerStateSeams();
-}
 
 namespace {
 
@@ -53,22 +46,10 @@ struct PigCatWorld {
 
   PigCatWorld() {
     engine::Application::Reset();
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    // The tables once for the program: a second load of a table refuses its rows.
-    static const bool loaded = [] {
-      TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-      tables.itemMetaData().Load();
-      tables.constTableMetaData().Load();
-      tables.levelTableMetaData().Load();
-      tables.pigCatMetaData().Load();
-      return true;
-    }();
-    (void)loaded;
+    bench_client::SetUp();
+    engine::Resources::SetRoot(bench_client::ResourcesRoot());
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    InstallPigCat();
     TMBClock::SetSystemTimeSource([] { return kNow; });
     rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
     TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
@@ -113,6 +94,7 @@ struct PigCatWorld {
 
 void BM_PigCatFrameStepInTurns(benchmark::State& state) {
   PigCatWorld world;
+  if (!bench_client::Check(state)) return;
   TMBControllerPigcat* c = world.controller;
   TMBGlobalPigCatContainer* pig = world.pig;
   constexpr int kSteps = 1000;
@@ -142,6 +124,7 @@ BENCHMARK(BM_PigCatFrameStepInTurns)->Unit(benchmark::kMicrosecond);
 
 void BM_PigCatPlan(benchmark::State& state) {
   PigCatWorld world;
+  if (!bench_client::Check(state)) return;
   size_t planned = 0;
   bench_turns::Clock::duration spent{};
   for (auto _ : state) {

@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "bench/in_turns.h"
-#include "bench/paths.h"
+#include "bench/support/client_set_up.h"
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
 #include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/object_template.h"
 #include "engine/resources.h"
@@ -32,13 +31,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
-#include "features/shops/shops_install.h"
 #include "ui/windows/framework/kiln_ui.h"
-#include "ui/windows/window_components.h"
-
-namespace tmb {
-void InstallPlayerStateSeams();
-}
 
 namespace {
 
@@ -56,16 +49,10 @@ struct CatalogWorld {
   CatalogWorld() {
     engine::Application::Reset();
     engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    // Loaded once for all the repetitions: the table keeps its rows.
-    if (!TMBMetaDataBinder::instance().itemMetaData().GetProductData(2000001))
-      TMBMetaDataBinder::instance().itemMetaData().Load();
+    bench_client::SetUp();
+    engine::Resources::SetRoot(bench_client::ResourcesRoot());
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    RegisterWindowComponents();
-    InstallShops();
     rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
     ui::RectTransform* canvas = TMBKilnUI::CreateModal("CatalogBenchCanvas");
     page = TMBKilnUI::Rect(&canvas->object(), "Page", {0, 0}, {600, 680});
@@ -93,6 +80,7 @@ struct CatalogWorld {
 
 void BM_CatalogScrollThousandRows(benchmark::State& state) {
   CatalogWorld world;
+  if (!bench_client::Check(state)) return;
   TMBKilnUIShopFloor* floor = world.floor;
   ui::ScrollRect* list = floor ? floor->List() : nullptr;
   ui::RectTransform* content = list ? list->content() : nullptr;

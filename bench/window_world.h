@@ -1,19 +1,17 @@
 #pragma once
-// The world a window benchmark opens its window in: the sample tables, the player state's seams and the
-// windows' components, a runtime on a clock the benchmark steps, the player "me" in the own house, and
-// the controllers object with the two window controllers and the feature's own.
+// The world a window benchmark opens its window in: the client's installs and tables, set up once a
+// process as the client sets them up (support/client_set_up.h), a fresh player state, a runtime on a
+// clock the benchmark steps, the player "me" in the own house, and the controllers object with the two
+// window controllers and the feature's own.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
-#include "bench/paths.h"
+#include "bench/support/client_set_up.h"
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -21,11 +19,6 @@
 #include "engine/time.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/modal_window_controller.h"
-#include "ui/windows/window_components.h"
-
-namespace tmb {
-void InstallPlayerStateSeams();
-}
 
 namespace bench_windows {
 
@@ -34,23 +27,16 @@ struct WindowWorld {
   std::unique_ptr<engine::Runtime> rt;
   tmb::TMBControllerFullScreenWindow* windows = nullptr;
 
-  // `install` loads the feature's tables and registers its components before the runtime starts; the
-  // player is at `level` (as the new player's record has it when 0).
-  explicit WindowWorld(const std::function<void()>& install, int32_t level = 0) {
+  // The player is at `level` (as the new player's record has it when 0). A fault of the set-up fails
+  // the benchmark that checks it (bench_client::Check) and the program.
+  explicit WindowWorld(int32_t level = 0) {
     using namespace tmb;
     engine::Application::Reset();
     engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-    tables.itemMetaData().Load();
-    tables.constTableMetaData().Load();
-    tables.levelTableMetaData().Load();
+    bench_client::SetUp();
+    engine::Resources::SetRoot(bench_client::ResourcesRoot());
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    RegisterWindowComponents();
-    if (install) install();
     rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
     TMBGlobalUserInfo* info = User();
     info->MyInfo.SetKakaoId("me");

@@ -10,13 +10,11 @@
 #include <chrono>
 #include <memory>
 
-#include "bench/paths.h"
+#include "bench/support/client_set_up.h"
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -27,7 +25,6 @@
 #include "world/house/cats.h"
 #include "world/house/factory.h"
 #include "world/house/house_state.h"
-#include "world/house_install.h"
 #include "world/scene/tree_load.h"
 
 namespace {
@@ -43,23 +40,10 @@ struct House {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-    // The house's own install, as the start-up runs it: the components the cat template names, the
-    // cats' clips and asset caches, the world's links to the player state.
-    InstallHouse();
-    static bool loaded = false;
-    if (!loaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-      TMBMetaDataBinder::instance().roomTableMetaData().Load();
-      auto& tables = TMBMetaDataBinder::instance();
-      tables.catHobbyMetaData().Load();
-      tables.catFreeActMetaData().Load();
-      tables.catMotionMetaData().Load();
-      tables.catLinesMetaData().Load();
-      tables.constTableMetaData().Load();
-      loaded = true;
-    }
+    // The client's installs (the components the cat template names, the cats' clips and asset caches,
+    // the world's links to the player state) and its tables, once a process.
+    bench_client::SetUp();
+    engine::Resources::SetRoot(bench_client::ResourcesRoot());
     rt = std::make_unique<engine::Runtime>();
     TMBGlobalBinder::instance();
     engine::SceneObject* cam = rt->CreateObject("Main Camera");
@@ -81,7 +65,6 @@ struct House {
   }
   ~House() {
     rt.reset();
-    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
   }
@@ -101,6 +84,7 @@ struct House {
 };
 
 void BM_BuildTwentyRoomHouse(benchmark::State& state) {
+  if (!bench_client::SetUp()) return (void)bench_client::Check(state);
   for (auto _ : state) {
     state.PauseTiming();
     auto house = std::make_unique<House>();
@@ -126,6 +110,7 @@ double frameWithoutCatsUs = -1;
 void FrameOfTheHouse(benchmark::State& state, bool meeting) {
   const int cats = static_cast<int>(state.range(0));
   House house;
+  if (!bench_client::Check(state)) return;
   house.Build();
   if (cats > 0) house.AddCats(cats);
   if (!meeting)

@@ -163,8 +163,6 @@ void SetUpProcess(const RoadOptions& options) {
   engine::Application::SetPersistentDataPath(options.data / "files");
   engine::Application::SetTemporaryCachePath(options.data / "cache");
   engine::Settings::InstallGame(std::make_unique<engine::Settings>(options.data / "settings.json"));
-  engine::RegisterBuiltInComponents();
-  engine::RegisterMediaComponents();
   if (!options.resources.empty()) engine::Resources::SetRoot(options.resources);
   ConfigureBuild(options);
   // The intro's texts come from the table a previous run synced (this run's sync loads it afresh),
@@ -172,10 +170,13 @@ void SetUpProcess(const RoadOptions& options) {
   if (!TMBGlobalTextTable::LoadSynced()) TMBGlobalTextTable::LoadPackaged();
 }
 
-// Every layer's and feature's install, before anything asks the global binder for its services.
+}  // namespace
+
 // They run from the bottom layer up: an install answers the seams of the layers below its own, and
 // adds its scene parts after those of the layers below within a stage (core/scene_parts.h).
 void InstallClient(const RoadOptions& options) {
+  engine::RegisterBuiltInComponents();
+  engine::RegisterMediaComponents();
   InstallPlayerStateSeams();
   InstallMetaDataBinderSeam();
   InstallNetworkFront();
@@ -203,6 +204,8 @@ void InstallClient(const RoadOptions& options) {
   InstallBundleRoad(options);
   InstallRoadParts(options.data / "files");
 }
+
+namespace {
 
 // Nobody reads the terms in a headless run either: the road agrees as the player would, once the
 // window takes touches.

@@ -148,6 +148,12 @@ struct RoadReport {
   double wallSeconds = 0;           // the whole run
 };
 
+// Every layer's and feature's install, the engine's own components first, as a run makes them before
+// anything asks the global binder for its services: the components the templates name, the seams, the
+// scenes' parts and what they subscribe. Run again, it changes nothing. The benchmarks set up through
+// it too, so that what they time has the parts the client has.
+void InstallClient(const RoadOptions& options);
+
 // Runs the road. `peers` (may be null) is what the run started, for the restart drill. `onStep` is
 // told each step as it is reached (the verbose log prints them at once).
 RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
