@@ -58,8 +58,9 @@ void TMBGlobalSoundContainer::LoadClip(const std::string& path, const std::strin
 
 void TMBGlobalSoundContainer::_onSoundBundleLoaded(const std::shared_ptr<engine::AssetBundle>& bundle,
                                                    const std::string& path) {
-  // The request stays waiting: a later load of the same path may still serve it.
-  if (!bundle) return;
+  // A bundle that did not load found no clip: its request goes, or every failed load would leave one
+  // behind for good.
+  if (!bundle) return CompleteClipLoad(path, nullptr);
   const std::string name = "Assets/Resources/" + path;
   Clip clip = bundle->LoadAsset<engine::SoundClip>(name + ".mp3");
   if (!clip) clip = bundle->LoadAsset<engine::SoundClip>(name + ".ogg");

@@ -3,8 +3,8 @@
 // The game's cache of audio clips by resource path. A clip is taken from the music content pack
 // first, then from an asset bundle (when the object factory's source switch is on) or from the
 // built-in resources.
-// Every request that misses starts its own load; each finished load serves the oldest waiting
-// request of its path. A clip that cannot be found is never handed to anyone.
+// Every request that misses starts its own load; each finished load, found or not, ends the oldest
+// waiting request of its path. A clip that cannot be found is never handed to anyone.
 
 #include <functional>
 #include <map>

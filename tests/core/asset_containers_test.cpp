@@ -157,10 +157,37 @@ TEST_F(AssetContainers, EachBundleLoadServesTheOldestWaitingRequestOfItsPath) {
   EXPECT_EQ(served, (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(sounds_->Has("Sounds/sfx/SFX_Pop"));
 
-  // A bundle that did not load leaves its request waiting.
+  // A bundle that did not load found no clip: its request ends unserved.
   bundles_.Answer(nullptr);
-  EXPECT_EQ(sounds_->Waiting(), 1u);
+  EXPECT_EQ(sounds_->Waiting(), 0u);
   EXPECT_FALSE(sounds_->Has("Sounds/bgm/TMB_BGM1"));
+}
+
+// A sound bundle that never loads is a clip not found, each time: a thousand clicks leave no request
+// behind and call no one, and once the bundle loads the next click is served.
+TEST_F(AssetContainers, ASoundBundleThatFailsToLoadLeavesNoRequestBehind) {
+  UseSlowBundles();
+  int calls = 0;
+  for (int i = 0; i < 1000; ++i) {
+    sounds_->GetSound("Sounds/sfx/SFX_Pop", [&calls](const Clip&) { ++calls; });
+    bundles_.Answer(nullptr);
+  }
+  EXPECT_EQ(sounds_->Waiting(), 0u);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(sounds_->Has("Sounds/sfx/SFX_Pop"));
+
+  // Loads under way when the bundle fails end too, oldest first, whatever their number.
+  for (int i = 0; i < 3; ++i) sounds_->GetSound("Sounds/sfx/SFX_Pop", [&calls](const Clip&) { ++calls; });
+  EXPECT_EQ(sounds_->Waiting(), 3u);
+  bundles_.Answer(nullptr);
+  EXPECT_EQ(sounds_->Waiting(), 2u);
+  auto bundle = SoundBundle("Sounds_sfx", "Assets/Resources/Sounds/sfx/SFX_Pop.ogg");
+  ASSERT_NE(bundle, nullptr);
+  bundles_.Answer(bundle);
+  bundles_.Answer(bundle);
+  EXPECT_EQ(sounds_->Waiting(), 0u);
+  EXPECT_EQ(calls, 2) << "the two loads that found the clip served the two requests left";
+  EXPECT_TRUE(sounds_->Has("Sounds/sfx/SFX_Pop"));
 }
 
 TEST_F(AssetContainers, ItemAtlasNamesByKind) {
