@@ -1,5 +1,10 @@
 #include "account/game/cbt_account.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -8,6 +13,7 @@
 #include "account/client/errors.h"
 #include "account/client/records.h"
 #include "account/client/secret.h"
+#include "engine/log.h"
 
 namespace tmb {
 
@@ -20,6 +26,9 @@ CbtAccountConfig g_config;
 std::shared_ptr<vyx::HttpTransport> g_transport;
 std::optional<CbtAccount::Ticket> g_ticket;
 
+// Damaged guest records kept aside at most; a later one takes the last name.
+constexpr int kDamagedRecordsKept = 20;
+
 std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -30,6 +39,28 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
 
 std::filesystem::path Beside(const char* suffix) {
   return std::filesystem::path(CbtAccount::FileName().string() + suffix);
+}
+
+// A damaged guest record still holds the guest's token, the one way back to that guest's game record:
+// it is moved aside beside the record, private as the record is, rather than deleted. The log names
+// the files only, never what they hold.
+void KeepDamagedRecordAside(const std::filesystem::path& record) {
+  std::filesystem::path aside;
+  for (int n = 1; n <= kDamagedRecordsKept; ++n) {
+    aside = record.string() + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
+  }
+  // Private before it takes its new name, whatever mode the damage left it with.
+  if (::chmod(record.c_str(), 0600) != 0 || ::rename(record.c_str(), aside.c_str()) != 0) {
+    const int error = errno;
+    engine::Log::Error("The guest record " + record.filename().string() +
+                       " is damaged and could not be kept aside (" + std::strerror(error) +
+                       "); starting as a new guest");
+    return;
+  }
+  engine::Log::Warning("The guest record " + record.filename().string() + " is damaged; kept aside as " +
+                       aside.filename().string() + "; starting as a new guest");
 }
 
 void WriteMarker(const std::filesystem::path& marker, const std::string& text) {
@@ -101,9 +132,8 @@ std::optional<CbtAccount::Ticket> CbtAccount::Guest() {
   }
   if (!record) {
     // Torn, or not a record at all (a name holding another kind of value): no guest can be read
-    // from it, so it is forgotten and the device starts as a new guest.
-    std::error_code ec;
-    std::filesystem::remove(FileName(), ec);
+    // from it, so the device starts as a new guest, the damaged record kept aside.
+    KeepDamagedRecordAside(FileName());
     return std::nullopt;
   }
   if (record->endpoint == Config().gameOrigin + "/api/v1/game/request" && !record->guest.empty() &&

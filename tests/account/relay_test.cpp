@@ -1,3 +1,10 @@
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
 #include "tests/account/loopback_fixture.h"
 
 namespace tmb::test {
@@ -106,24 +113,77 @@ TEST_F(RelayTest, GuestRecordMarkersAndAuthorization) {
   EXPECT_EQ(service_.Last("relay:guest")->Header("authorization"), "");
 }
 
-// A record damaged on the device (torn, no object, a name holding another kind of value) holds no guest:
-// it is forgotten, and the relay is asked as for a device that never had one.
-TEST_F(RelayTest, DamagedGuestRecordIsForgotten) {
+// A record damaged on the device (torn, no object, a name holding another kind of value) holds no guest
+// the device can use: the relay is asked as for a device that never had one. The record may still be
+// the way back to that guest's game, so it is kept aside under a name of its own beside it, as private
+// as the record (it holds the token), and the log says so without what it holds.
+TEST_F(RelayTest, DamagedGuestRecordIsKeptAsideAndANewGuestStarts) {
   const std::string endpoint = "\"" + Endpoint() + "\"";
-  const std::string token = "\"" + std::string(43, 'a') + "\"";
+  const std::string secret(43, 'a');
+  const std::string token = "\"" + secret + "\"";
+  auto kept = [this] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("guest.json.damaged", 0) == 0) names.insert(e.path().filename());
+    return names;
+  };
+  // Written as a damaged file may be, readable by others: it is private once kept.
+  auto damage = [](const std::string& text) {
+    std::ofstream(CbtAccount::FileName(), std::ios::binary) << text;
+    std::filesystem::permissions(CbtAccount::FileName(), std::filesystem::perms(0644));
+  };
+  // The one file kept since `before`, its bytes and mode; and that the log names it, not its token.
+  auto keptOne = [&](const std::set<std::string>& before, const std::string& text,
+                     const engine::ScopedLogCapture& log) {
+    std::set<std::string> now = kept();
+    std::vector<std::string> added;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u) << "one record kept aside, none overwritten";
+    EXPECT_EQ(ReadText(dir_ / added[0]), text);
+    EXPECT_EQ(FileMode(dir_ / added[0]), 0600u);
+    EXPECT_EQ(log.Count(engine::LogLevel::kWarning, added[0]), 1u);
+    EXPECT_FALSE(log.Contains(secret.substr(0, 8)));
+  };
   for (const std::string& text :
        {std::string(), "{\"endpoint\": " + endpoint + ", \"guest\": \"g", std::string("[1, 2]"),
+        "{\"endpoint\": " + endpoint + ", \"guest\": \"g\", \"token\": \"" + secret.substr(0, 30),
         "{\"endpoint\": 5, \"guest\": \"g\", \"token\": " + token + "}",
         "{\"endpoint\": " + endpoint + ", \"guest\": [\"g\"], \"token\": " + token + "}",
         "{\"endpoint\": " + endpoint + ", \"guest\": \"g\", \"token\": 43}"}) {
     SCOPED_TRACE(text);
-    std::ofstream(CbtAccount::FileName(), std::ios::binary) << text;
-    EXPECT_EQ(CbtAccount::Expected(), std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(CbtAccount::FileName()));
-    std::ofstream(CbtAccount::FileName(), std::ios::binary) << text;
-    CbtAccount::Game("guest", std::string("{\"proof\":\"") + vyx::secret::NewProof() + "\"}", {});
-    EXPECT_EQ(service_.Last("relay:guest")->Header("authorization"), "");
+    {
+      const std::set<std::string> before = kept();
+      engine::ScopedLogCapture log;
+      damage(text);
+      EXPECT_EQ(CbtAccount::Expected(), std::nullopt);
+      EXPECT_FALSE(std::filesystem::exists(CbtAccount::FileName()));
+      keptOne(before, text, log);
+    }
+    {
+      const std::set<std::string> before = kept();
+      engine::ScopedLogCapture log;
+      damage(text);
+      CbtAccount::Game("guest", std::string("{\"proof\":\"") + vyx::secret::NewProof() + "\"}", {});
+      EXPECT_EQ(service_.Last("relay:guest")->Header("authorization"), "");
+      keptOne(before, text, log);
+    }
   }
+  // The new guest's record is written where the damaged one was, and read.
+  auto player = service_.CreateGamePlayer();
+  CbtAccount::PersistResume(CbtAccount::FileName(), Endpoint(), player.first, player.second);
+  EXPECT_EQ(CbtAccount::Guest()->guest, player.first);
+
+  // Past the number kept, the newest takes the last name.
+  for (int n = static_cast<int>(kept().size()) + 1; n <= 20; ++n) {
+    damage("[" + std::to_string(n) + "]");
+    EXPECT_EQ(CbtAccount::Guest(), std::nullopt);
+  }
+  ASSERT_EQ(kept().size(), 20u);
+  damage("[21]");
+  EXPECT_EQ(CbtAccount::Guest(), std::nullopt);
+  EXPECT_EQ(kept().size(), 20u);
+  EXPECT_EQ(ReadText(dir_ / "guest.json.damaged-20"), "[21]");
+  EXPECT_EQ(ReadText(dir_ / "guest.json.damaged"), "");
 }
 
 TEST_F(RelayTest, TicketHandOverAndLogout) {
