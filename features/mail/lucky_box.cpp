@@ -85,6 +85,7 @@ void Notice(TMBGlobalEventRouter* r, const std::string& key, int32_t missing) {
                                 TMBLocalizedFormat(key, std::to_string(missing)), nullptr, false);
 }
 
+// Opened at once, over the reveal that asked: queued it would wait for the reveal to close.
 void AskForGems(TMBGlobalEventRouter* r) {
   if (!r) return;
   r->evt_OKCancelPopupShow.Fire(
@@ -93,7 +94,7 @@ void AskForGems(TMBGlobalEventRouter* r) {
         if (TMBGlobalEventRouter* rr = ExistingRouter())
           rr->evt_GotoExchangeBoothConfirmed.Fire(static_cast<TMBCashShopData_MoneyType>(2));
       }),
-      static_cast<TMBUIWindowOKCancel_AutoCloseTag>(0), std::any(), true);
+      static_cast<TMBUIWindowOKCancel_AutoCloseTag>(0), std::any(), false);
 }
 
 }  // namespace lucky_box_detail

@@ -532,10 +532,11 @@ void TMBUIFSWindowLuckyBox::RequestBox(const TMBLuckyBoxTableData* box, AssetTyp
   const int32_t balance = currency == AssetType::Cash      ? user->MyInfo.Cash()
                           : currency == AssetType::Scissor ? TMBLuckyBoxScissorsHeld()
                                                            : user->MyInfo.Bell();
+  // Opened at once, not queued: behind a queued window (a reveal) the question would wait unseen.
   auto ask = [this](const std::string& text, std::function<void()> ok) {
     router_->evt_OKCancelPopupShow.Fire(TMBLocalization::Get("@GlobalOKCancelTitle"), text,
                                         std::make_shared<TMBUIOKProcedure>(std::move(ok)),
-                                        static_cast<TMBUIWindowOKCancel_AutoCloseTag>(0), std::any(), true);
+                                        static_cast<TMBUIWindowOKCancel_AutoCloseTag>(0), std::any(), false);
   };
   if (balance < price) {
     if (currency == AssetType::Cash)

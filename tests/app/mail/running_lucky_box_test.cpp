@@ -4,7 +4,8 @@
 // ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
 // is open is refused by the server with the reply's code. A prize whose reveal is gone before its end
 // is the purse's all the same, once. A cat won while the house is full goes to storage as its reveal
-// closes. What the player sold and won stays so across a reconnect. In a house without the lucky cat
+// closes. What the player sold and won stays so across a reconnect. A retry with too few gems asks at
+// once, over the reveal, whether to get more. In a house without the lucky cat
 // the menu offers no lucky-cat button and the server sells no box; a second tap while a purchase is on
 // its way changes nothing of it, and a retry the server refuses may be tried again.
 
@@ -94,9 +95,16 @@ int64_t NewestCat(int32_t catId) {
   return 0;
 }
 
+// The question on show: the lucky cat's questions open at once, over whatever shows.
+TMBUIWindowOKCancel* QuestionShown() {
+  for (auto* q : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowOKCancel>(false))
+    if (q->object().active_in_hierarchy() && !q->Closing()) return q;
+  return nullptr;
+}
+
 // OK on the purchase's question, once it takes touches.
 bool ConfirmQuestion() {
-  auto* q = ActiveModal<TMBUIWindowOKCancel>();
+  auto* q = QuestionShown();
   if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
   q->ConfirmControl()->Press();
   return true;
@@ -167,7 +175,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     return PressShown(BoxRow(1), "OpenBell");
   });
   run.Add("OK on the question", [&](int) {
-    auto* q = ActiveModal<TMBUIWindowOKCancel>();
+    auto* q = QuestionShown();
     if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
     askedFirst = true;
     nothingSentBeforeOk = Purchases(*peers_).empty();
@@ -731,6 +739,72 @@ TEST_P(ALuckyBoxRetryCutByTheConnection, MayBeRetriedOnceTheSessionIsBack) {
   EXPECT_EQ(Purchases(*peers_).size(), sentAtRestore + 1) << "one press, one box";
   EXPECT_EQ(retryReveals.n, revealsAtRestore + 1) << "one reveal of it";
   EXPECT_EQ(bells, serverBells);
+}
+
+// A drawn text's letters, without its markup and the breaks and spaces of its layout.
+std::string Letters(const std::string& text) {
+  std::string out;
+  bool inTag = false;
+  for (char c : text) {
+    if (c == '<') inTag = true;
+    if (!inTag && c != ' ' && c != '\n') out += c;
+    if (c == '>') inTag = false;
+  }
+  return out;
+}
+
+// A retry with too few gems asks at once, over the reveal, whether to get more: the question's text
+// shows while the reveal is still up, and nothing is sent. Cancel leaves the reveal as it was.
+TEST_F(RunningClient, TheLuckyBoxAsksForGemsAtOnceOverTheReveal) {
+  RunningDriver run;
+  bool drawsSet = false, revealUnderQuestion = false, revealAfterCancel = false;
+  std::string question;
+  size_t sentBeforeRetry = 0, sentAfterQuestion = 0;
+  int32_t gemsAtRetry = -1;
+  // Gems for one winter box (15), and too few for a second.
+  ASSERT_EQ(peers_->SetGamePurse(3100, 20), 20);
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      if (!peers_->SetGameLuckyDraws({2})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  AddLuckyShopOpens(run);
+  run.Add("the winter box with gems", [&](int) { return BoxRow(3) && PressShown(BoxRow(3), "OpenCash"); });
+  run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the reveal ends; retry", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    sentBeforeRetry = Purchases(*peers_).size();
+    gemsAtRetry = GlobalUserInfo()->MyInfo.Cash();
+    return PressShown(w->RetryButton());
+  });
+  run.Add("the question shows at once, over the reveal", [&](int frame) {
+    TMBUIWindowOKCancel* q = QuestionShown();
+    if (!q || !q->Body() || q->Body()->text().empty()) {
+      if (run.Since(frame) > 10) run.Stop("no question showed while the reveal was up");
+      return false;
+    }
+    question = q->Body()->text();
+    revealUnderQuestion = ActiveModal<TMBUIWindowLuckyBox>() != nullptr;
+    sentAfterQuestion = Purchases(*peers_).size();
+    return PressShown(q->CancelControl());
+  });
+  run.Add("the question goes; the reveal stays", [&](int frame) {
+    if (QuestionShown()) return false;
+    revealAfterCancel = ActiveModal<TMBUIWindowLuckyBox>() != nullptr;
+    return run.Since(frame) > 2;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(gemsAtRetry, 5);
+  EXPECT_EQ(Letters(question), Letters(TMBLocalization::Get("@AskGoToExchangeBoothGemVersion"))) << question;
+  EXPECT_TRUE(revealUnderQuestion) << "the reveal stays up under the question";
+  EXPECT_EQ(sentAfterQuestion, sentBeforeRetry) << "nothing sent for the retry";
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{3, 15}}));
+  EXPECT_TRUE(revealAfterCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(HandledOrNot, ALuckyBoxRetryCutByTheConnection, ::testing::Bool(),

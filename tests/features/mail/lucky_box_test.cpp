@@ -15,11 +15,13 @@
 #include "data/state/inventory.h"
 #include "data/state/mail_container.h"
 #include "data/tables/shop_tables.h"
+#include "features/mail/lucky_box_windows.h"
 #include "features/mail/mail_install.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
 #include "tests/features/friends/friends_fixture.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb::testing {
 namespace {
@@ -96,6 +98,14 @@ class LuckyBoxWorld : public FriendsWorld {
   }
   static MsgPtr<Item> Stack(int64_t iguid, int32_t itemId, int32_t cnt) {
     return Item::CreateBuilder().SetIguid(iguid).SetItemid(itemId).SetCnt(cnt).Build();
+  }
+
+  // The lucky cat's shop, opened as the full-screen window of its type.
+  TMBUIFSWindowLuckyBox* Shop() {
+    if (!windows->ActiveWindow() || !windows->ActiveWindow()->GetComponent<TMBUIFSWindowLuckyBox>())
+      windows->Open(TMBControllerFullScreenWindow::Types::LuckyBox);
+    engine::SceneObject* w = windows->ActiveWindow();
+    return w ? w->GetComponent<TMBUIFSWindowLuckyBox>() : nullptr;
   }
 
   TMBControllerLuckyBox* lucky = nullptr;
@@ -318,6 +328,56 @@ TEST_F(LuckyBoxWorld, ARetryChecksThePurseAndGoesToTheOpenReveal) {
       EXPECT_EQ(effects.opened.size(), 1u);
       EXPECT_EQ(effects.retried.size(), 1u);
     }
+  }
+}
+
+// The lucky cat's questions open at once, beside a window the modal queue shows (a reveal): the retry's
+// ask for gems, and the shop's confirmation and ask for gems. Queued, they would wait unseen until the
+// reveal closed.
+TEST_F(LuckyBoxWorld, ItsQuestionsOpenAtOnceOverAQueuedWindow) {
+  using Modal = TMBControllerModalWindow::Types;
+  struct Case {
+    const char* name;
+    int32_t gems;
+    const char* text;
+    bool fromShop;  // else the reveal's retry
+  };
+  const std::vector<Case> cases = {
+      {"the retry, too few gems", 10, "AskGoToExchangeBoothGemVersion", false},
+      {"the shop's confirmation", 40, "LuckyBoxOpenConfirmGem", true},
+      {"the shop, too few gems", 10, "AskGoToExchangeBoothGemVersion", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh(&c == &cases.front());
+    TMBLuckyBoxTableData box = Box(0, 15, 0);
+    // A box bought with gems, its reveal up as the queue's window.
+    router->evt_LuckyBoxOpenRequested.Fire(&box, Asset::Cash);
+    Reply(M_RpyGiveLuckyBox::CreateBuilder()
+              .SetResult(LuckyResult::RESULT_SUCCESS)
+              .SetBoxid(3)
+              .SetRewardDeltaBell(10)
+              .SetBell(1010)
+              .SetCash(c.gems)
+              .Build());
+    Frames(3);
+    ASSERT_NE(modal->ActiveWindow(), nullptr);
+    ASSERT_NE(modal->ActiveWindow()->GetComponent<TMBUIWindowLuckyBox>(), nullptr);
+    info->MyInfo.SetCash(c.gems);
+    popups.lines.clear();
+    if (c.fromShop)
+      Shop()->RequestBox(&box, Asset::Cash, 15, true);
+    else
+      router->evt_LuckyBoxOpenRetryRequested.Fire();
+    Frames(2);
+    ASSERT_EQ(popups.lines.size(), 1u);
+    EXPECT_NE(popups.lines[0].find(c.text), std::string::npos) << popups.lines[0];
+    EXPECT_TRUE(Queued(Modal::OkCancel).empty()) << "not put behind the reveal";
+    bool shown = false;
+    for (auto* q : runtime_->FindObjectsOfType<TMBUIWindowOKCancel>(false))
+      shown |= q->object().active_in_hierarchy() && q->Body() && !q->Body()->text().empty();
+    EXPECT_TRUE(shown) << "the question shows while the reveal is up";
+    EXPECT_NE(modal->ActiveWindow()->GetComponent<TMBUIWindowLuckyBox>(), nullptr);
   }
 }
 
