@@ -151,13 +151,11 @@ void TMBUIWindowGemFruitAlert::Set(const TMBWindowData& datas, SceneObject* call
 }
 
 const TMBCashShopData* TMBUIWindowGemFruitAlert::Offer() {
-  const auto channel = engine::Application::platform() == engine::Platform::kIPhone
-                           ? TMBCashShopData::BuyType::ios
-                           : TMBCashShopData::BuyType::android;
-  for (const auto& row : TMBMetaDataBinder::instance().cashShopMetaData().Data())
-    if (row->period != 0 && row->buy_type == channel && row->product_id && !row->product_id->empty())
-      return row.get();
-  return nullptr;
+  return Offer(TMBMetaDataBinder::instance().cashShopMetaData());
+}
+
+const TMBCashShopData* TMBUIWindowGemFruitAlert::Offer(const TMBGlobalCashShopMetaData& table) {
+  return table.GetUsingProductId(TMBGlobalCashShopMetaData::GemFruitProductId);
 }
 
 void TMBUIWindowGemFruitAlert::Confirm() {
@@ -168,7 +166,8 @@ void TMBUIWindowGemFruitAlert::Confirm() {
     if (const TMBCashShopData* offer = Offer())
       TMBBilling::instance()->Purchase(*offer->product_id);
     else
-      engine::Log::Warning("Gem fruit offer: the cash shop table holds no period product for this store");
+      engine::Log::Warning(std::string("Gem fruit offer: the cash shop table holds no row of ") +
+                           TMBGlobalCashShopMetaData::GemFruitProductId + " for this store");
   }
   OnClickClose();
 }

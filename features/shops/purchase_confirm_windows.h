@@ -65,9 +65,11 @@ class TMBUIWindowGemFruitAlert
   }
   void Confirm() override;
 
-  // The store product the offer buys: the platform's period product of the cash shop table, none
-  // without such a row.
+  // The store product the offer buys: the gem fruit's row of the cash shop table for this platform,
+  // none without it. Only that product: the table's order is the server's, and its other period
+  // products (the monthly pass) are no gem fruit.
   static const TMBCashShopData* Offer();
+  static const TMBCashShopData* Offer(const TMBGlobalCashShopMetaData& table);
 
   engine::ui::Toggle* HideIconToggle() const { return hideIcon.get(); }
 

@@ -2,9 +2,11 @@
 // of an owned decoration asks first with its eco points and price, and only a confirmed question
 // buys one new piece; a piece larger than any room's free space is refused before anything is sent;
 // the gem fruit offer, shown when the player touches the tree's fruit holding none, hides the icon for
-// good and buys the store's period product.
+// good and buys the store's gem fruit product, also when the cash shop table lists the monthly pass first.
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "core/text.h"
 #include "data/state/house_containers.h"
 #include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -32,6 +36,7 @@
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_edit_bar.h"
 #include "tests/app/support/running_shops.h"
+#include "tests/app/support/served_data.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/gem_fruit_dialog.h"
 #include "world/base/touch.h"
@@ -212,7 +217,11 @@ TEST_F(RunningClient, APieceTooLargeForAnyRoomIsRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(peers_->GameRequests(msgid::M_ReqBuyItem).empty()) << "nothing is sent";
 }
 
-TEST_F(RunningClient, TheGemFruitOfferHidesTheIconForGoodAndBuysThePeriodProduct) {
+// The gem fruit offer as the player plays it: the fruit withers, a tap on it opens the offer, whose
+// switch hides the icon and whose purchase goes to the store, its receipt to the server. `road` runs
+// the road with a step a frame; what the client's cash shop table lists first is told back.
+int32_t PlayTheGemFruitOffer(LocalPeers& peers,
+                             const std::function<RoadReport(std::function<bool(int)>)>& road) {
   RunningDriver run;
   TestClock clock;
   TMBControllerGemFruit* fruit = nullptr;
@@ -222,16 +231,19 @@ TEST_F(RunningClient, TheGemFruitOfferHidesTheIconForGoodAndBuysThePeriodProduct
   };
   auto reports = [&] {
     std::vector<MsgPtr<M_ReqBuyGem>> out;
-    for (const auto& body : peers_->GameRequests(msgid::M_ReqBuyGem))
+    for (const auto& body : peers.GameRequests(msgid::M_ReqBuyGem))
       out.push_back(M_ReqBuyGem::ParseFrom(std::span<const uint8_t>(body)));
     return out;
   };
+  int32_t firstRow = 0;
   run.Add("the fruit stands on the tree top", [&](int) {
+    const auto& rows = TMBMetaDataBinder::instance().cashShopMetaData().Data();
+    firstRow = rows.empty() ? 0 : rows.front()->cash_shop_id;
     fruit = engine::Runtime::Current()->FindObjectOfType<TMBControllerGemFruit>();
     return fruit && fruit->comp() && bubble();
   });
   run.Add("a day and more goes by: the fruit has withered", [&](int) {
-    clock.Advance(*peers_, 86400 + 60);
+    clock.Advance(peers, 86400 + 60);
     return true;
   });
   run.Add("the icon offers a new fruit", [&](int) {
@@ -263,18 +275,52 @@ TEST_F(RunningClient, TheGemFruitOfferHidesTheIconForGoodAndBuysThePeriodProduct
           [&](int) { return PressShown(WindowShown<TMBUIWindowGemFruitAlert>()->ConfirmControl()); });
   run.Add("the store's purchase is reported", [&](int) { return !reports().empty(); });
 
-  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(HouseBuilt(report));
+  const RoadReport report = road([&](int frame) { return run.Frame(frame); });
+  EXPECT_TRUE(report.houseBuilt) << report.error;
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(iconBefore);
   EXPECT_TRUE(toggleOffAtFirst);
   EXPECT_FALSE(iconAfter) << "the switch hides the icon";
   EXPECT_TRUE(remembered) << "and it is kept";
   const auto sent = reports();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]->Cashshopid(), 40001) << "the platform's period product";
-  EXPECT_EQ(sent[0]->Pinfo().ProductId(), "com.keld.tambletkr.product101");
-  EXPECT_EQ(sent[0]->Success(), 1);
+  EXPECT_EQ(sent.size(), 1u);
+  for (const auto& r : sent) {
+    EXPECT_EQ(r->Cashshopid(), 40001) << "the platform's gem fruit row";
+    EXPECT_EQ(r->Pinfo().ProductId(), "com.keld.tambletkr.product101");
+    EXPECT_EQ(r->Success(), 1);
+  }
+  return firstRow;
+}
+
+TEST_F(RunningClient, TheGemFruitOfferHidesTheIconForGoodAndBuysThePeriodProduct) {
+  PlayTheGemFruitOffer(*peers_, [this](std::function<bool(int)> f) { return Run(std::move(f)); });
+}
+
+// The cash shop table in an order the server may give it: the monthly pass, another period product
+// of the store, first of all.
+class RunningClientWithTheMonthlyPassFirst : public RunningClient {
+ protected:
+  std::filesystem::path ServedData() override {
+    std::string table = SampleDataText("CashShopTable.xml");
+    const size_t pass = table.find("  <Element cash_shop_id=\"30002\"");
+    const size_t first = table.find("  <Element ");
+    const size_t end = pass == std::string::npos ? pass : table.find('\n', pass);
+    if (end == std::string::npos || first >= pass) {
+      ADD_FAILURE() << "the monthly pass's row in CashShopTable.xml is not as this test knows it";
+      return ServeSampleDataWith(dir_ / "served", {});
+    }
+    const std::string row = table.substr(pass, end + 1 - pass);
+    table.erase(pass, row.size());
+    table.insert(first, row);
+    return ServeSampleDataWith(dir_ / "served", {{"CashShopTable.xml", table}});
+  }
+};
+
+// The offer buys the gem fruit, whatever row the table lists first: never the monthly pass.
+TEST_F(RunningClientWithTheMonthlyPassFirst, TheGemFruitOfferBuysTheGemFruitNotThePass) {
+  const int32_t first =
+      PlayTheGemFruitOffer(*peers_, [this](std::function<bool(int)> f) { return Run(std::move(f)); });
+  EXPECT_EQ(first, 30002) << "the client's table lists the monthly pass first";
 }
 
 }  // namespace
