@@ -112,11 +112,12 @@ void StoreBillingPlugin::Purchase(const std::string& productId) {
   Answer("purchase", std::string(kSuccess) + kPara + record);
 }
 
-void StoreBillingPlugin::Consume(const std::string& productId) {
+void StoreBillingPlugin::Consume(const std::string& productId, const std::string& purchaseToken) {
   Record("Consume", {productId});
   Load();
-  auto it = std::find_if(held_.begin(), held_.end(),
-                         [&](const HeldPurchase& p) { return p.productId == productId; });
+  auto it = std::find_if(held_.begin(), held_.end(), [&](const HeldPurchase& p) {
+    return p.productId == productId && (purchaseToken.empty() || p.token == purchaseToken);
+  });
   const bool found = it != held_.end();
   if (found) {
     held_.erase(it);

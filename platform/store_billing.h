@@ -44,7 +44,8 @@ class StoreBillingPlugin : public PluginCallRecord {
   // `products`: the product ids joined by the element delimiter.
   void Setup(const std::string& key, const std::string& products);
   void Purchase(const std::string& productId);
-  void Consume(const std::string& productId);
+  // Lets go of the purchase of that token, or without one the oldest of the product.
+  void Consume(const std::string& productId, const std::string& purchaseToken = {});
   void QueryInventory();
 
   // The receipt's signature as the store makes it and a server checks it: HMAC-SHA-256 in hex over

@@ -272,6 +272,22 @@ std::string LocalPeers::GamePaidGifts() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+bool LocalPeers::FailGameGiftWrites(int count) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "gift-write-fail " + std::to_string(count));
+  const auto answer =
+      nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds), nullptr, false);
+  return answer.is_object() && answer.value("failing", -1) == (count > 0 ? count : 0);
+}
+
+bool LocalPeers::SetGameGiftBox(const std::string& kakaoid, int count) {
+  if (gameDown_ || game_.pid < 0 || count < 0) return false;
+  Command(game_, "gift-box " + kakaoid + " " + std::to_string(count));
+  const auto answer =
+      nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds), nullptr, false);
+  return answer.is_object() && answer.value("box", -1) == count;
+}
+
 std::string LocalPeers::GameQuests() {
   if (gameDown_ || game_.pid < 0) return "{}";
   Command(game_, "quests");

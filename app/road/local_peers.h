@@ -83,6 +83,11 @@ class LocalPeers {
   // as JSON text {"sent": [{"cashshopid", "kakaoid", "nickname", "message", "order"}], "boxes":
   // {kakaoid: count}, "today": the day's count}; "{}" when it is down.
   std::string GamePaidGifts();
+  // A drill: the next `count` paid gifts the game server finds good fail to be written (its reply
+  // RESULT_FAIL_UPDATE, 8), nothing credited; false when it is down.
+  bool FailGameGiftWrites(int count);
+  // The friend's gift box on the game server holds `count` gifts from now on; false when it is down.
+  bool SetGameGiftBox(const std::string& kakaoid, int count);
   // The player's quests as the game server keeps them, as JSON text ({"quests", "time_quests",
   // "weekly_reward_expire", "exp", "bell", "money"}); "{}" when it is down.
   std::string GameQuests();

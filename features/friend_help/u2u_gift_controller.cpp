@@ -146,16 +146,26 @@ void TMBControllerU2UGift::OnCheckReply(const M_RpyCheckSendGift* msg) {
 
 void TMBControllerU2UGift::OnSendReply(const M_RpySendGift* msg) {
   if (!msg) return;
+  // The reply settles the receipt it answers, which the store bridge finds by the product and the
+  // friend the reply names; the reply to a purchase the store did not complete settles none.
+  const bool receipt = !msg->HasSuccess() || msg->Success() != 0;
+  auto settle = [msg, receipt](bool accepted) {
+    if (TMBBilling* billing = TMBBilling::instance(); billing && receipt)
+      billing->SettleGift(msg->Productid(), msg->Kakaoid(), accepted);
+  };
   switch (msg->Result()) {
     case SendResult::RESULT_FAIL_DUPLICATE:
       // The server has this receipt already: the store may let it go, and nothing is shown.
-      if (TMBBilling* billing = TMBBilling::instance()) billing->Consume(msg->Productid());
+      settle(true);
       return;
     case SendResult::RESULT_FAIL_INVALID_ARGUMENT:
+      // Nothing shown; the purchase stays at the store.
+      settle(false);
       return;
     case SendResult::RESULT_SUCCESS:
       break;
     default:
+      settle(false);
       if (TMBNetwork* network = GiftNetwork())
         network->showErrorMessage(msgid::M_RpySendGift, static_cast<int32_t>(msg->Result()));
       return;
@@ -163,7 +173,7 @@ void TMBControllerU2UGift::OnSendReply(const M_RpySendGift* msg) {
   if (GiftCashShop().IsU2UCashShopData(msg->Productid()))
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(PopupType::U2UGiftSucceeded));
-  if (TMBBilling* billing = TMBBilling::instance()) billing->Consume(msg->Productid());
+  settle(true);
   if (!msg->HasMail()) return;
   const Mail& m = msg->Mail();
   TMBGameContextBinder* c = TMBGameContextBinder::Existing();

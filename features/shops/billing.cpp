@@ -36,11 +36,12 @@ namespace {
 
 using Plugin = platform::StoreBillingPlugin;
 constexpr const char* kObjectName = "TMBBilling";
-// Gift purchases waiting for the server, with the recipient they were bought for.
+// Gift purchases waiting for the server, with the recipient each was bought for: bound to the store's
+// order id once the store has answered, unbound before (and in files of older versions).
 constexpr const char* kPendingGiftsFile = "billing_gifts.json";
 
 struct PendingGift {
-  std::string productId, kakaoId, nickname, message;
+  std::string productId, kakaoId, nickname, message, orderId;
 };
 
 std::filesystem::path PendingGiftsPath() {
@@ -61,7 +62,7 @@ std::vector<PendingGift> LoadPendingGifts() {
       const auto it = e.find(key);
       return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    PendingGift g{text("productId"), text("kakaoId"), text("nickname"), text("message")};
+    PendingGift g{text("productId"), text("kakaoId"), text("nickname"), text("message"), text("orderId")};
     if (!g.productId.empty() && !g.kakaoId.empty()) gifts.push_back(std::move(g));
   }
   return gifts;
@@ -69,16 +70,55 @@ std::vector<PendingGift> LoadPendingGifts() {
 
 void SavePendingGifts(const std::vector<PendingGift>& gifts) {
   nlohmann::json doc = nlohmann::json::array();
-  for (const PendingGift& g : gifts)
-    doc.push_back({{"productId", g.productId},
-                   {"kakaoId", g.kakaoId},
-                   {"nickname", g.nickname},
-                   {"message", g.message}});
+  for (const PendingGift& g : gifts) {
+    nlohmann::json e = {
+        {"productId", g.productId}, {"kakaoId", g.kakaoId}, {"nickname", g.nickname}, {"message", g.message}};
+    if (!g.orderId.empty()) e["orderId"] = g.orderId;
+    doc.push_back(std::move(e));
+  }
   std::error_code ec;
   std::filesystem::create_directories(PendingGiftsPath().parent_path(), ec);
   const std::filesystem::path tmp = PendingGiftsPath().string() + ".tmp";
   if (!base::WriteFileAtomically(PendingGiftsPath(), tmp, doc.dump()))
     engine::Log::Warning("The pending gift purchases could not be written");
+}
+
+// The record bound to the order, none without one.
+std::vector<PendingGift>::iterator BoundTo(std::vector<PendingGift>& gifts, const std::string& orderId) {
+  if (orderId.empty()) return gifts.end();
+  return std::find_if(gifts.begin(), gifts.end(), [&](const PendingGift& g) { return g.orderId == orderId; });
+}
+
+// The oldest or newest record of the product not yet bound to an order.
+std::vector<PendingGift>::iterator Unbound(std::vector<PendingGift>& gifts, const std::string& productId,
+                                           bool newest) {
+  auto match = [&](const PendingGift& g) { return g.orderId.empty() && g.productId == productId; };
+  if (!newest) return std::find_if(gifts.begin(), gifts.end(), match);
+  auto it = std::find_if(gifts.rbegin(), gifts.rend(), match);
+  return it == gifts.rend() ? gifts.end() : std::next(it).base();
+}
+
+// Ties the order to its recipient: the purchase just answered is the newest unbound one of its product;
+// an order met only at a restore (its answer never read, or a file of an older version) takes the
+// oldest. False when the order has no recipient.
+bool BindGift(const std::string& orderId, const std::string& productId, bool newest) {
+  if (orderId.empty()) return false;
+  std::vector<PendingGift> pending = LoadPendingGifts();
+  if (BoundTo(pending, orderId) != pending.end()) return true;
+  auto it = Unbound(pending, productId, newest);
+  if (it == pending.end()) return false;
+  it->orderId = orderId;
+  SavePendingGifts(pending);
+  return true;
+}
+
+// Drops the order's recipient: its gift is settled, or refused for good.
+void ForgetGift(const std::string& orderId) {
+  std::vector<PendingGift> pending = LoadPendingGifts();
+  auto it = BoundTo(pending, orderId);
+  if (it == pending.end()) return;
+  pending.erase(it);
+  SavePendingGifts(pending);
 }
 
 TMBGlobalCashShopMetaData& CashShop() {
@@ -172,8 +212,9 @@ void TMBBillingAndroid::Purchase(const std::string& productId) {
     return;
   }
   if (CashShop().IsU2UCashShopData(productId)) {
-    // The recipient is bound to the purchase before the store sees it: a receipt that comes back
-    // after a restart still goes to the friend it was bought for.
+    // The recipient is kept with the purchase before the store sees it, and tied to its order once
+    // the store answers: a receipt that comes back after a restart still goes to the friend it was
+    // bought for.
     TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
     TMBGlobalU2UGiftContainer* gift = ctx ? ctx->u2uContainer() : nullptr;
     if (!gift || gift->RecipientKakaoId.empty()) {
@@ -181,7 +222,7 @@ void TMBBillingAndroid::Purchase(const std::string& productId) {
       return;
     }
     std::vector<PendingGift> pending = LoadPendingGifts();
-    pending.push_back({productId, gift->RecipientKakaoId, gift->RecipientNickname(), gift->Message});
+    pending.push_back({productId, gift->RecipientKakaoId, gift->RecipientNickname(), gift->Message, {}});
     SavePendingGifts(pending);
   }
   if (TMBGlobalBinder* binder = TMBGlobalBinder::Existing())
@@ -221,6 +262,7 @@ void TMBBillingAndroid::PurchaseCallback(const std::string& param) {
     if (parts.size() < 2) return;
     if (std::optional<TMBBillingResultParam> r = ParseRecord(parts[1])) {
       TMBBilling::Announce("StoreAnswer");
+      if (CashShop().IsU2UCashShopData(r->productId)) BindGift(r->orderid, r->productId, true);
       Report(*r);
     }
     return;
@@ -230,13 +272,12 @@ void TMBBillingAndroid::PurchaseCallback(const std::string& param) {
   failed.productId = currentProductId;
   Report(failed);
   if (CashShop().IsU2UCashShopData(currentProductId)) {
-    // The recipient bound for this purchase goes with it: left behind, the next receipt of the product
-    // would be sent to that friend instead of the one it was bought for.
+    // The recipient of this purchase goes with it: left behind, a later receipt of the product would
+    // be sent to that friend instead of the one it was bought for.
     std::vector<PendingGift> pending = LoadPendingGifts();
-    auto g = std::find_if(pending.rbegin(), pending.rend(),
-                          [&](const PendingGift& p) { return p.productId == currentProductId; });
-    if (g != pending.rend()) {
-      pending.erase(std::next(g).base());
+    auto g = Unbound(pending, currentProductId, true);
+    if (g != pending.end()) {
+      pending.erase(g);
       SavePendingGifts(pending);
     }
   }
@@ -251,7 +292,7 @@ void TMBBillingAndroid::QueryInventoryCallback(const std::string& param) {
     // server refused it for good.
     if (refused_.count(r->orderid)) continue;
     const bool inFlight = std::any_of(inFlight_.begin(), inFlight_.end(),
-                                      [&](const auto& f) { return f.second == r->orderid; });
+                                      [&](const Unsettled& f) { return f.orderId == r->orderid; });
     if (!inFlight) Report(*r);
   }
 }
@@ -266,48 +307,64 @@ bool TMBBillingAndroid::Report(TMBBillingResultParam result) {
   TMBNetwork* network = Network();
   if (!network) return true;
   bool sent = false;
+  std::string recipient;
   if (CashShop().IsU2UCashShopData(result.productId)) {
+    // Each receipt goes to the friend its own purchase was for: the one bound to its order, or, for a
+    // purchase the store did not complete, the one of the purchase just tried.
+    if (result.success) BindGift(result.orderid, result.productId, false);
     std::vector<PendingGift> pending = LoadPendingGifts();
-    auto it = std::find_if(pending.begin(), pending.end(),
-                           [&](const PendingGift& g) { return g.productId == result.productId; });
+    auto it = result.success ? BoundTo(pending, result.orderid) : Unbound(pending, result.productId, true);
     if (it == pending.end()) {
       // Sent without its recipient it would go to nobody, or to whoever the gift window shows now.
       engine::Log::Warning("A gift receipt without its recipient stays at the store");
       return true;
     }
+    recipient = it->kakaoId;
     sent = network->ReqSendGift(result, it->kakaoId, it->nickname, it->message);
   } else {
     sent = network->ReqBuyGem(result);
   }
-  if (sent && result.success) inFlight_.emplace_back(result.productId, result.orderid);
+  if (sent && result.success)
+    inFlight_.push_back({result.productId, result.orderid, result.token, std::move(recipient)});
   if (sent) TMBBilling::Announce("Receipt");
   return true;
 }
 
-void TMBBillingAndroid::Refused(const std::string& productId) {
-  auto it =
-      std::find_if(inFlight_.begin(), inFlight_.end(), [&](const auto& f) { return f.first == productId; });
-  if (it == inFlight_.end()) return;
-  refused_.insert(it->second);
+void TMBBillingAndroid::Settle(const std::string& productId, const std::string& recipient, bool accepted) {
+  // Replies come in the order of their reports: the oldest receipt of the product awaiting its reply
+  // is the one answered, and of a gift, the one to the friend the reply names.
+  auto of = [&](bool byRecipient) {
+    return std::find_if(inFlight_.begin(), inFlight_.end(), [&](const Unsettled& f) {
+      return f.productId == productId && (!byRecipient || f.recipient == recipient);
+    });
+  };
+  auto it = recipient.empty() ? inFlight_.end() : of(true);
+  if (it == inFlight_.end()) it = of(false);
+  if (it == inFlight_.end()) {
+    // Which purchase the server took is not known: none is let go, and the store reports each again at
+    // the next restore, where the server tells its own.
+    engine::Log::Warning("A reply for " + productId + " matches no receipt awaiting one; nothing consumed");
+    return;
+  }
+  const Unsettled settled = *it;
   inFlight_.erase(it);
+  const bool gift = CashShop().IsU2UCashShopData(productId);
+  if (!accepted) {
+    // Refused for good: kept at the store, not sent again in this run, and its recipient let go so
+    // that no later receipt is sent to that friend.
+    refused_.insert(settled.orderId);
+    if (gift) ForgetGift(settled.orderId);
+    return;
+  }
+  // The store lets go of this very purchase, not another of the same product still uncredited.
+  if (!isAvailable) return;
+  Plugin::Class().Consume(productId, settled.token);
+  if (gift) ForgetGift(settled.orderId);
+  TMBBilling::Announce("Consume");
 }
 
 void TMBBillingAndroid::Consume(const std::string& productId) {
-  if (!isAvailable) return;
-  auto it =
-      std::find_if(inFlight_.begin(), inFlight_.end(), [&](const auto& f) { return f.first == productId; });
-  if (it != inFlight_.end()) inFlight_.erase(it);
-  if (CashShop().IsU2UCashShopData(productId)) {
-    std::vector<PendingGift> pending = LoadPendingGifts();
-    auto g = std::find_if(pending.begin(), pending.end(),
-                          [&](const PendingGift& p) { return p.productId == productId; });
-    if (g != pending.end()) {
-      pending.erase(g);
-      SavePendingGifts(pending);
-    }
-  }
-  Plugin::Class().Consume(productId);
-  TMBBilling::Announce("Consume");
+  Settle(productId, {}, true);
 }
 
 void TMBBillingAndroid::ConsumeCallback(const std::string&) {}
@@ -403,10 +460,13 @@ void TMBBilling::Announce(const std::string& step) {
 
 void TMBBilling::OnSettled(const std::string& productId, bool accepted) {
   Announce("Reply");
-  if (accepted)
-    Consume(productId);
-  else
-    Impl().Refused(productId);
+  Impl().Settle(productId, {}, accepted);
+}
+
+void TMBBilling::SettleGift(const std::string& productId, const std::string& recipientKakaoId,
+                            bool accepted) {
+  Announce("Reply");
+  Impl().Settle(productId, recipientKakaoId, accepted);
 }
 
 void TMBBilling::OnReconnectStarted() {

@@ -35,9 +35,12 @@ class ITMBBillingImpl {
   virtual void PurchaseCallback(const std::string& param) = 0;
   virtual void ConsumeCallback(const std::string& param) = 0;
   virtual void QueryInventoryCallback(const std::string& param) = 0;
-  // The server refused a report of this product for good: its receipts are not sent again until the
+  // The server's reply to a receipt of this product (of a gift, to that recipient): accepted, the store
+  // lets go of that purchase; refused for good, it stays at the store and is not sent again until the
   // next start.
-  virtual void Refused(const std::string& /*productId*/) {}
+  virtual void Settle(const std::string& productId, const std::string& /*recipient*/, bool accepted) {
+    if (accepted) Consume(productId);
+  }
   // The connection the receipts went on is gone, and their replies with it: the store's next answer
   // reports them again.
   virtual void ForgetUnanswered() {}
@@ -71,13 +74,14 @@ class TMBBillingAndroid : public ITMBBillingImpl {
   void Setup() override;
   bool IsAvailable() const override { return isAvailable; }
   void Purchase(const std::string& productId) override;
-  void Consume(const std::string& productId) override;
   void QueryInventory() override;
   void SetupCallback(const std::string& param) override;
   void PurchaseCallback(const std::string& param) override;
   void ConsumeCallback(const std::string& param) override;
   void QueryInventoryCallback(const std::string& param) override;
-  void Refused(const std::string& productId) override;
+  // Lets go of the oldest receipt of the product awaiting its reply, as the server accepted it.
+  void Consume(const std::string& productId) override;
+  void Settle(const std::string& productId, const std::string& recipient, bool accepted) override;
   void ForgetUnanswered() override { inFlight_.clear(); }
 
   // The store's public key for the application, from the build's configuration.
@@ -93,9 +97,13 @@ class TMBBillingAndroid : public ITMBBillingImpl {
   std::string RESULT_SUCCESS, RESULT_FAILURE, PARA_DELIMITER, ELEM_DELIMITER;
   bool isAvailable = false;
   std::string currentProductId;
-  // Order ids reported in this run and not yet settled, by product, oldest first; and those the
-  // server refused for good.
-  std::vector<std::pair<std::string, std::string>> inFlight_;
+  // A receipt reported in this run whose reply has not come: its purchase (the token the store lets
+  // go of it by) and, for a gift, its recipient.
+  struct Unsettled {
+    std::string productId, orderId, token, recipient;
+  };
+  // Oldest first; and the order ids the server refused for good.
+  std::vector<Unsettled> inFlight_;
   std::set<std::string> refused_;
 };
 
@@ -143,6 +151,9 @@ class TMBBilling : public TMBSingleton<TMBBilling> {
   bool IsAvailable();
   // Asks the store for what it still holds, in the player's own house only.
   void RestorePurchase();
+  // The server's reply to a gift's receipt for that recipient: accepted (sent, or held already), the
+  // store lets go of that purchase; refused, it stays at the store, unsent until the next start.
+  void SettleGift(const std::string& productId, const std::string& recipientKakaoId, bool accepted);
 
   // The plugin's answers, by message to this object.
   void SetupCallback(std::string param);

@@ -356,6 +356,27 @@ TEST_F(ShopsRulesTest, APaidGiftGoesOnlyToAFriendWithinTheDaysCountOnceADayAndNo
   EXPECT_EQ(rules_.GiftsSent()[0].kakaoId, "f-a");
 }
 
+// The drills of the paid gifts: a gift the server's store fails to write is refused with
+// RESULT_FAIL_UPDATE and takes nothing (neither the day's count nor the order, which a later send
+// may still credit); a friend's box set empty takes gifts again.
+TEST_F(ShopsRulesTest, AGiftTheStoreFailsToWriteTakesNothingAndAnEmptiedBoxTakesGifts) {
+  using Result = M_RpySendGift::Types::Result;
+  ShopsRules::GiftRoad road;
+  road.friends = {{"f-a", "A"}, {"f-full", "F"}};
+  road.boxes = {{"f-full", 30}};
+  road.dailyLimit = 2;
+  rules_.SetGiftRoad(road);
+  rules_.FailGiftWrites(1);
+  EXPECT_EQ(SendGift("f-a", "o-1")->Result(), Result::RESULT_FAIL_UPDATE);
+  EXPECT_TRUE(rules_.GiftsSent().empty());
+  EXPECT_TRUE(rules_.CreditedOrders().empty());
+  EXPECT_EQ(SendGift("f-full", "o-2")->Result(), Result::RESULT_FAIL_INVALID_KAKAOID) << "her box is full";
+  rules_.SetGiftBox("f-full", 0);
+  EXPECT_EQ(SendGift("f-full", "o-2")->Result(), Result::RESULT_SUCCESS);
+  EXPECT_EQ(SendGift("f-a", "o-1")->Result(), Result::RESULT_SUCCESS) << "the failed write took nothing";
+  EXPECT_EQ(rules_.CreditedOrders(), (std::vector<std::string>{"o-2", "o-1"}));
+}
+
 // The gift window counts letters, not bytes: 32 Korean letters go, a 33rd is refused and the receipt
 // stays the store's to hand over again.
 TEST_F(ShopsRulesTest, AGiftMessageHoldsNoMoreLettersThanTheGiftWindowTakes) {

@@ -381,6 +381,24 @@ void PaidGifts(Serving& s, const std::string&) {
   s.AnswerText(s.world.Shops()->GiftsJson());
 }
 
+// "gift-write-fail N": the next N paid gifts fail to be written.
+void GiftWriteFail(Serving& s, const std::string& args) {
+  const int32_t count = std::max(0, Int32(args));
+  s.world.Shops()->FailGiftWrites(count);
+  s.Answer(json{{"failing", count}});
+}
+
+// "gift-box KAKAOID N": the friend's gift box holds N gifts.
+void GiftBox(Serving& s, const std::string& args) {
+  std::istringstream in(args);
+  std::string kakaoId;
+  int32_t count = -1;
+  in >> kakaoId >> count;
+  const bool ok = !kakaoId.empty() && count >= 0;
+  if (ok) s.world.Shops()->SetGiftBox(kakaoId, count);
+  s.Answer(json{{"box", ok ? count : -1}});
+}
+
 void Bistro(Serving& s, const std::string&) {
   s.AnswerText(s.world.Bistro()->StateJson());
 }
@@ -696,6 +714,8 @@ constexpr Command kCommands[] = {
     {"house", Form::kWord, Needs::kNothing, House},
     {"quests", Form::kWord, Needs::kNothing, Quests},
     {"paid-gifts", Form::kWord, Needs::kNothing, PaidGifts},
+    {"gift-write-fail", Form::kWithArgs, Needs::kNothing, GiftWriteFail},
+    {"gift-box", Form::kWithArgs, Needs::kNothing, GiftBox},
     {"bistro", Form::kWord, Needs::kNothing, Bistro},
     {"pigcat", Form::kWord, Needs::kNothing, PigCat},
     {"pigcat-scene", Form::kWithArgs, Needs::kRunning, PigCatScene},

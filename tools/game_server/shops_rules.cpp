@@ -371,6 +371,10 @@ MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
   // takes no gift. The receipt stays unsettled for the store to hand over again.
   if (GiftRefusal(req.Kakaoid()) != static_cast<int32_t>(CheckResult::RESULT_SUCCESS))
     return answer(GiftResult::RESULT_FAIL_INVALID_KAKAOID);
+  if (giftWriteFailures_ > 0) {
+    --giftWriteFailures_;
+    return answer(GiftResult::RESULT_FAIL_UPDATE);
+  }
   orders_.insert(p.OrderId());
   credited_.push_back(p.OrderId());
   gifts_.push_back({req.Cashshopid(), req.Kakaoid(), req.Nickname(), req.Message(), p.OrderId()});
@@ -414,6 +418,16 @@ MsgPtr<M_RpyCheckSendGift> ShopsRules::CheckSendGift(const M_ReqCheckSendGift& r
   if (req.Cashshopid() != 0 && (!IsGiftRow(req.Cashshopid()) || !cashRows_.count(req.Cashshopid())))
     return answer(CheckResult::RESULT_FAIL_INVALID_SHOPID);
   return answer(static_cast<CheckResult>(GiftRefusal(req.Kakaoid())));
+}
+
+void ShopsRules::FailGiftWrites(int32_t count) {
+  std::lock_guard lock(mutex_);
+  giftWriteFailures_ = std::max(0, count);
+}
+
+void ShopsRules::SetGiftBox(const std::string& kakaoId, int32_t count) {
+  std::lock_guard lock(mutex_);
+  road_.boxes[kakaoId] = std::max(0, count);
 }
 
 void ShopsRules::SetGiftRoad(GiftRoad road) {

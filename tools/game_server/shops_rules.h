@@ -96,6 +96,12 @@ class ShopsRules {
   // Sets `flag` for good (a quest that opens a building), once: the player's whole flag text after it.
   std::string AddFlag(char flag);
 
+  // A drill: the next `count` paid gifts, each found good, fail to be written, as when the server's
+  // store fails: RESULT_FAIL_UPDATE, nothing credited or sent.
+  void FailGiftWrites(int32_t count);
+  // The friend's gift box holds that many gifts from now on (she opened some, or more came).
+  void SetGiftBox(const std::string& kakaoId, int32_t count);
+
   // For the tests: the order ids credited, in order, and the gifts sent.
   std::vector<std::string> CreditedOrders() const;
   std::vector<Gift> GiftsSent() const;
@@ -141,6 +147,7 @@ class ShopsRules {
   std::vector<Gift> gifts_;
   Deliveries deliveries_;
   bool starterPackBought_ = false;
+  int32_t giftWriteFailures_ = 0;
   GiftRoad road_;
   std::function<bool(const std::string&)> isFriend_;
 };

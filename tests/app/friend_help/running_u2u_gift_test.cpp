@@ -6,11 +6,14 @@
 // as a notice; her gift box on the server holds it. The winter gift event runs, so the server's reply
 // brings two scissors: their icon flies to the visit's reward target and lands, and the inventory
 // holds the server's count. With the day's count then used up, the next Gift is refused, as is one to
-// 두부, given a gift earlier today, whose name the refusal shows.
+// 두부, given a gift earlier today, whose name the refusal shows. Two gifts of one package to two
+// friends, the first refused by the server, each go to their own friend, and the refused purchase
+// stays at the store, unconsumed and not reported again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -47,6 +50,7 @@
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
@@ -284,6 +288,127 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
       << "a gift bought at the store leaves the gems the server holds";
   EXPECT_TRUE(Store::Class().Held().empty()) << "the store let the purchase go once the server had it";
   EXPECT_TRUE(Shown(report, TMBLocalization::Get("@U2UGiftFailMessage_DailyGiftCount")));
+}
+
+// From the visit panel of a friend's house: Gift, the 55-gem package, the message typed, Confirm.
+void AddGiftOfTheSecondPackage(RunningDriver& run, const std::string& message) {
+  run.Add("Gift on the visit panel", [](int) { return TapGift(); });
+  run.Add("the 55-gem package picked", [](int) {
+    TMBUIFSWindowU2UGift* list = GiftList();
+    if (!list || list->Rows().size() < 6) return false;
+    return PressShown(list->Rows()[1].object.get(), "PickGift");
+  });
+  auto typist = std::make_shared<Typist>();
+  run.Add("the gift window takes the message", [typist, message](int) {
+    TMBUIWindowU2UGift* w = GiftWindow();
+    return w && w->input && typist->Into(w->input.get(), message);
+  });
+  run.Add("Confirm", [](int) {
+    TMBUIWindowU2UGift* w = GiftWindow();
+    return w && PressShown(w->ConfirmControl());
+  });
+}
+
+// The gift list closed, the visit panel's home button, and the own house loaded again.
+void AddBackHome(RunningDriver& run) {
+  run.Add("the gift list closed, home", [&run](int frame) {
+    if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance(); GiftList())
+      w->CloseAll();
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return !GiftList() && run.Since(frame) > 2 && ui && PressButton(ui->friendBottomGoHomeButton.get());
+  });
+  run.Add("home again", [](int) { return !HouseSwitching() && Settled() && house::IsMyScene(); });
+}
+
+// A notice's text as the player reads it, "" while none that holds `part` shows.
+std::string NoticeShown(const std::string& part) {
+  for (auto* n : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowNotify>(false))
+    if (n->object().active_in_hierarchy() && !n->Closing() && n->Body() &&
+        n->Body()->text().find(part) != std::string::npos)
+      return n->Body()->text();
+  return "";
+}
+
+size_t StoreQueries() {
+  const auto& calls = Store::Class().Calls();
+  return static_cast<size_t>(std::count_if(
+      calls.begin(), calls.end(), [](const Store::Call& c) { return c.method == "QueryInventory"; }));
+}
+
+// Two gifts of one package to two friends, the first refused by the server (it could not write it,
+// 8): the second's receipt names its own friend and only its purchase is let go at the store; the
+// refused one stays there, and is not reported again when the own house loads.
+TEST_F(RunningClient, ARefusedGiftStaysAtTheStoreAndTheNextGoesToItsOwnFriend) {
+  RunningDriver run(90 * kFramesASecond);
+  run.onTimeout = [this] {
+    return " sends " + std::to_string(Sends(*peers_).size()) + ", held " +
+           std::to_string(Store::Class().Held().size()) + ", gift list " + (GiftList() ? "yes" : "no");
+  };
+  run.Add("the server's store fails the next gift, and 보리맘 has opened her gifts", [&](int) {
+    if (!peers_->FailGameGiftWrites(1) || !peers_->SetGameGiftBox("friend-borimom", 0))
+      run.Stop("the server took no drill");
+    return true;
+  });
+  AddVisit(run, "초롱");
+  AddGiftOfTheSecondPackage(run, "첫 선물");
+  std::string refusal;
+  run.Add("the refusal shows the reply's code", [&](int) {
+    refusal = NoticeShown("613");
+    return !refusal.empty();
+  });
+  run.Add("its notice read", [&](int) {
+    for (auto* n : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowNotify>(false))
+      if (n->object().active_in_hierarchy() && !n->Closing()) return PressShown(n->ConfirmControl());
+    return false;
+  });
+  AddBackHome(run);
+  size_t queriesHome = 0;
+  run.Add("the own house asks the store what it holds", [&](int frame) {
+    if (run.Since(frame) < 30) return false;
+    queriesHome = StoreQueries();
+    return true;
+  });
+  AddVisit(run, "보리맘");
+  AddGiftOfTheSecondPackage(run, "두 번째 선물");
+  run.Add("the delivery scene plays", [&](int) {
+    auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
+    return loader && loader->dismiss && PressShown(loader->dismiss.get());
+  });
+  AddBackHome(run);
+  size_t queriesAfter = 0;
+  run.Add("the own house asks the store again", [&](int frame) {
+    if (run.Since(frame) < 30) return false;
+    queriesAfter = StoreQueries();
+    return true;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_NE(refusal.find("613"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find('8'), std::string::npos) << "RESULT_FAIL_UPDATE: " << refusal;
+  const auto sends = Sends(*peers_);
+  ASSERT_EQ(sends.size(), 2u) << "each purchase reported once, the refused one not again";
+  EXPECT_EQ(sends[0]->Kakaoid(), "friend-chorong");
+  EXPECT_EQ(sends[0]->Message(), "첫 선물");
+  EXPECT_EQ(sends[1]->Kakaoid(), "friend-borimom") << "the second receipt names the friend it was bought for";
+  EXPECT_EQ(sends[1]->Nickname(), "보리맘");
+  EXPECT_EQ(sends[1]->Message(), "두 번째 선물");
+  for (const auto& r : sends) {
+    EXPECT_EQ(r->Cashshopid(), 21002);
+    EXPECT_EQ(r->Pinfo().ProductId(), "com.keld.tambletkr.product22");
+  }
+  EXPECT_NE(sends[0]->Pinfo().OrderId(), sends[1]->Pinfo().OrderId());
+  const auto server = nlohmann::json::parse(peers_->GamePaidGifts());
+  ASSERT_EQ(server["sent"].size(), 1u) << server.dump();
+  EXPECT_EQ(server["sent"][0]["kakaoid"], "friend-borimom");
+  EXPECT_EQ(server["sent"][0]["order"], sends[1]->Pinfo().OrderId());
+  EXPECT_EQ(server["boxes"]["friend-chorong"], 2) << "nothing reached 초롱";
+  const auto& held = Store::Class().Held();
+  ASSERT_EQ(held.size(), 1u) << "the store let go of the credited purchase only";
+  EXPECT_EQ(held[0].orderId, sends[0]->Pinfo().OrderId()) << "the refused purchase stays unconsumed";
+  EXPECT_GT(queriesHome, 0u);
+  EXPECT_GT(queriesAfter, queriesHome) << "the store was asked again, and its refused purchase not sent";
 }
 
 TEST_F(RunningClient, AGiftToAFriendGivenOneTodayIsRefusedWithHerName) {
