@@ -47,6 +47,8 @@ class TMBGlobalAtlasContainer : public engine::ComponentOf<TMBGlobalAtlasContain
 
   bool Has(const std::string& name) const { return nativeIcons.count(name) > 0; }
   bool Loading(const std::string& name) const { return pendingIcons.count(name) > 0; }
+  // Atlases still loading, for anyone.
+  size_t LoadingCount() const { return pendingIcons.size(); }
 
  private:
   void Finish(const std::string& name, const std::shared_ptr<Pending>& list, const IconSource& source);

@@ -323,6 +323,9 @@ class RoadLoop {
   bool AwaitsServer();
   void AfterFrame();
   bool Ended(RoadReport& report);
+  // The house's frames are over: true when the run ends now, false when `beforeEnd` takes the frames
+  // that remain.
+  bool Closes();
 
   const RoadOptions& options_;
   LocalPeers* peers_;
@@ -339,7 +342,8 @@ class RoadLoop {
   // The end drill's purchase of the main job: bought once, under way until the store has it back.
   bool drillBought_ = false, drillPurchasing_ = false;
   double backAt_ = -1;
-  int framesAfter_ = -1;  // frames of the built house; -1 until it is built
+  int framesAfter_ = -1;    // frames of the built house; -1 until it is built
+  int closingFrames_ = -1;  // frames of the run's close (`beforeEnd`); -1 until it closes
 };
 
 void RoadLoop::Arm() {
@@ -487,6 +491,13 @@ void RoadLoop::AfterFrame() {
     log_.failure = "the test ended the run";
 }
 
+bool RoadLoop::Closes() {
+  if (!options_.beforeEnd) return true;
+  // Told at once, in the frame the house's last one ran: with nothing to wait for, no frame more runs.
+  closingFrames_ = 0;
+  return !options_.beforeEnd(closingFrames_++);
+}
+
 // True once the run is over: a failure, the game quitting, the frames of the house run, or the time up.
 bool RoadLoop::Ended(RoadReport& report) {
   if (!log_.failure.empty()) {
@@ -505,11 +516,13 @@ bool RoadLoop::Ended(RoadReport& report) {
     log_.playerReadsPopups = options_.playerReadsPopups || options_.playerReadsEarlyPopups;
     log_.Note("house built");
   }
-  if (framesAfter_ >= 0 && options_.afterHouse) {
-    if (!options_.afterHouse(framesAfter_++)) return true;
+  if (closingFrames_ >= 0) {
+    if (!options_.beforeEnd(closingFrames_++)) return true;
+  } else if (framesAfter_ >= 0 && options_.afterHouse) {
+    if (!options_.afterHouse(framesAfter_++)) return Closes();
   } else if (framesAfter_ >= 0 && ++framesAfter_ > options_.frames && !drillPurchasing_) {
     // The frames of the house wait for the end drill's purchase while it is under way.
-    return true;
+    return Closes();
   }
   if (log_.Seconds() > options_.timeoutSeconds) {
     auto steps = log_.Steps();

@@ -104,6 +104,10 @@ struct RoadOptions {
   // Tests: told once a frame after the house is built (from 0), while the client runs; answering false
   // ends the run. When set, it decides the run's end in place of `frames`.
   std::function<bool(int frame)> afterHouse;
+  // Tests: once the house's frames are over (`afterHouse` answered false, or `frames` ran), told once
+  // a frame (from 0) as the house runs on, until it answers false; the run then ends. The checks every
+  // end-to-end case closes with read the screen there. Not told on a run that failed or timed out.
+  std::function<bool(int frame)> beforeEnd;
   // Tests: popups raised once the house is built stay on screen for the test to read and close as the
   // player does; the road neither presses their OK nor ends the run on them.
   bool playerReadsPopups = false;

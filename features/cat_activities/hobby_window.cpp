@@ -29,8 +29,8 @@
 #include "protocol/front/network.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/windows/framework/catalog_spotlight.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
-#include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/cats.h"
 
@@ -145,20 +145,25 @@ void TMBUIFSWindowCatHobby::OnConcertReply(const M_RpyConcertCat* reply) {
 
 void TMBUIFSWindowCatHobby::ShowIcon(ui::Image* image, int32_t itemId) {
   if (!image) return;
+  TMBIconRoad::Drop(image);
   image->set_sprite(nullptr);
   image->set_enabled(false);
   const TMBItemMetaDataBase* item = TMBMetaDataBinder::instance().itemMetaData().GetData(itemId);
   if (!item) return;
   const std::string atlas = TMBGlobalAtlasContainer::GetItemAtlasName(itemId);
   auto key = std::make_pair(atlas, item->icon);
-  auto held = sprites.find(key);
-  std::shared_ptr<engine::Sprite> sprite = held != sprites.end() ? held->second : nullptr;
-  if (!sprite) {
-    sprite = TMBNativeAtlas::CreateIcon("UI/Atlas/Icon/" + atlas, item->icon);
-    if (sprite) sprites[key] = sprite;
+  if (auto held = sprites.find(key); held != sprites.end()) {
+    image->set_sprite(held->second);
+    image->set_enabled(true);
+    return;
   }
-  image->set_sprite(sprite);
-  image->set_enabled(sprite != nullptr);
+  // A late icon for a cat the window no longer shows is dropped: the image has asked again since.
+  engine::ObjectRef<TMBUIFSWindowCatHobby> self(this);
+  TMBIconRoad::Show(
+      image, atlas, item->icon,
+      TMBIconRoad::Shown{false, std::nullopt, [self, key](ui::Image*, const TMBIconRoad::SpritePtr& sprite) {
+                           if (TMBUIFSWindowCatHobby* w = self.get(); w && sprite) w->sprites[key] = sprite;
+                         }});
 }
 
 SceneObject* TMBUIFSWindowCatHobby::AddRow(const std::string& name, int index) {

@@ -19,6 +19,7 @@
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/passive_skill_indicator.h"
+#include "ui/windows/framework/icon_road.h"
 #include "world/base/tables.h"
 #include "world/furniture/farm.h"
 #include "world/house/factory.h"
@@ -95,12 +96,10 @@ SceneObject* TMBUIFarmSlotButton::Build(SceneObject* parent, const std::string& 
   b->GemOpenButton = gem;
   FarmMenuGraphic(nav, slotButton, "Background", 0, 0, 84, 84, "Bot_Farm01_normal", 40);
   b->iconSprite = FarmMenuGraphic(nav, slotButton, "Icon", 0, 4, 64, 64, "", 41);
-  b->iconSprite->atlas = kProductAtlas;
   b->cancelSprite = FarmMenuGraphic(nav, slotButton, "Cancel", 28, 28, 24, 24, "Icon_FarmCancel", 42);
   b->stateSprite = FarmMenuGraphic(nav, slotButton, "State", 0, 0, 40, 40, "", 42);
   FarmMenuGraphic(nav, check, "Background", 0, 0, 84, 84, "Bot_Farm01_normal", 40);
   b->iconSpriteCheck = FarmMenuGraphic(nav, check, "Icon", 0, 4, 64, 64, "", 41);
-  b->iconSpriteCheck->atlas = kProductAtlas;
   b->coolTimeLabel = FarmMenuText(nav, o, "CoolTime", 0, -30, 84, 18, 43);
   FarmMenuGraphic(nav, unlock, "Lock", 0, 0, 84, 84, "Bot_Farm_Unlock", 40);
   FarmMenuGraphic(nav, need, "Lock", 0, 0, 84, 84, "Bot_Farm_Lock", 40);
@@ -110,6 +109,16 @@ SceneObject* TMBUIFarmSlotButton::Build(SceneObject* parent, const std::string& 
   b->requiredGemLabel = FarmMenuText(nav, gem, "GemLabel", 0, -20, 84, 18, 41);
   for (SceneObject* c : {slotButton, check, unlock, gem}) nav->AddHitControl(c, 84, 84, nullptr);
   check->SetActive(false);
+  // The product icons, the farm's marks among them, come from the product icon atlas: on the bundle
+  // road once its bundle is in.
+  engine::ObjectRef<TMBUIFarmSlotButton> self(b);
+  TMBIconRoad::AskSource(b, kProductAtlas, [self](TMBIconRoad::Source source) {
+    TMBUIFarmSlotButton* button = self.get();
+    if (!button || !source) return;
+    for (TMBKilnUIHudGraphic* g : {button->iconSprite.get(), button->iconSpriteCheck.get(),
+                                   button->stateSprite.get(), button->cancelSprite.get()})
+      if (g) g->BindIconSource(source);
+  });
   return o;
 }
 
@@ -312,18 +321,12 @@ void TMBUIFarmSlotButton::UpdateSlot() {
         if (icon) icon->SetSpriteName(product->icon);
         SetActive(cancelSprite.get(), true);
       } else {
-        if (icon) {
-          icon->atlas = kAtlas;
-          icon->SetSpriteName("Icon_FarmEmpty");
-        }
+        if (icon) icon->SetSpriteName("Icon_FarmEmpty");
         SetActive(cancelSprite.get(), false);
       }
       break;
   }
   if (icon) {
-    if (product && s->rewardStatus != FarmRewardStatus::Idle) icon->atlas = kProductAtlas;
-    if (product && s->rewardStatus == FarmRewardStatus::Idle && product->itemId != 0)
-      icon->atlas = kProductAtlas;
     icon->UseNativeSize();
     SetActive(icon, true);
     icon->transform().set_local_scale({iconScale, iconScale, iconScale});

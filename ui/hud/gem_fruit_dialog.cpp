@@ -5,6 +5,7 @@
 #include "engine/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "ui/windows/framework/icon_road.h"
 #include "world/base/touch.h"
 
 namespace tmb {
@@ -77,6 +78,7 @@ void TMBUIGemFruitDialog::ActiveIcon(bool pickable) {
   if (engine::SceneObject* b = TalkBubble.get()) b->SetActive(false);
   if (engine::SceneObject* i = Icons.get()) i->SetActive(true);
   iconSprite = pickable ? "Emo_Gem" : "Emo_New";
+  TMBIconRoad::Show(Icon.get(), IconAtlas, iconSprite, true);
   if (engine::ui::Text* c = Count.get()) c->object().SetActive(pickable);
 }
 

@@ -24,6 +24,8 @@ class TMBUIGemFruitDialog : public engine::ComponentOf<TMBUIGemFruitDialog> {
   engine::ObjectRef<engine::SceneObject> TalkBubble, Icons;
   engine::ObjectRef<engine::ui::Text> TalkBubbleLabel, Count;
   engine::ObjectRef<engine::ui::Image> Icon;
+  // The icon atlas of the bubble's icons.
+  static constexpr const char* IconAtlas = "TMB_Emoticon";
   // The sprite the icon shows: "Emo_Gem" for a ripe fruit, "Emo_New" otherwise.
   std::string iconSprite;
 

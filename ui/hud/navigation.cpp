@@ -26,6 +26,7 @@
 #include "ui/hud/global_menu.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/bitmap_digits.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "world/base/utility_objects.h"
@@ -221,6 +222,24 @@ void TMBKilnUIHudGraphic::BindIconSource(IconSource source) {
   if (!image_) return;
   image_->set_sprite(CreateSprite(spriteName));
   if (useNativeSize_) ApplyNativeSize();
+}
+
+void TMBKilnUIHudGraphic::ShowIcon(const std::string& atlasName, const std::string& name, bool nativeSize) {
+  SetSprite(nullptr);
+  engine::ObjectRef<TMBKilnUIHudGraphic> self(this);
+  TMBIconRoad::Ask(this, atlasName, name, [self, nativeSize](const TMBIconRoad::SpritePtr& sprite) {
+    TMBKilnUIHudGraphic* g = self.get();
+    if (!g) return;
+    g->SetSprite(sprite);
+    if (sprite && nativeSize) g->UseNativeSize();
+  });
+}
+
+void TMBKilnUIHudGraphic::BindIconAtlas(const std::string& atlasName) {
+  engine::ObjectRef<TMBKilnUIHudGraphic> self(this);
+  TMBIconRoad::AskSource(this, atlasName, [self](TMBIconRoad::Source source) {
+    if (TMBKilnUIHudGraphic* g = self.get(); g && source) g->BindIconSource(std::move(source));
+  });
 }
 
 void TMBKilnUIHudGraphic::SetTint(engine::Color c) {

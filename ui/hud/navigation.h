@@ -95,6 +95,11 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   void SetSprite(std::shared_ptr<engine::Sprite> sprite);
   void SetTexture(std::shared_ptr<engine::Texture> value);
   void BindIconSource(IconSource source);
+  // The icon `name` of an icon atlas (either form of its name) through the icon road, at its native
+  // size when asked; none is shown until it comes, and a late answer for an older icon is dropped.
+  void ShowIcon(const std::string& atlasName, const std::string& name, bool nativeSize);
+  // Binds the icon atlas's source once the icon road has it (every sprite name then comes from it).
+  void BindIconAtlas(const std::string& atlasName);
   std::shared_ptr<engine::Sprite> CreateSprite(const std::string& region) const;
   // The box, in the local space of `relativeTo`, holding the centre and corners of the rectangle.
   engine::Bounds GetLocalBounds(const engine::Transform& relativeTo) const;

@@ -13,6 +13,7 @@
 #include "ui/windows/framework/bitmap_digits.h"
 #include "ui/windows/framework/disable_collider.h"
 #include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/list_item_locator.h"
 #include "ui/windows/framework/modal_window_controller.h"
@@ -83,6 +84,7 @@ void RegisterWindowTemplateComponents() {
 
 // What the windows answer the world and the network front.
 void InstallWindowAnswers() {
+  TMBIconRoad::Install();
   TMBControllerInput::blocksInput.Fill([] { return TMBKilnUI::BlocksZuroveInput(); });
   TMBControllerIdle::fullScreenWindowIdle.Fill([] {
     TMBControllerFullScreenWindow* c = TMBControllerFullScreenWindow::instance();

@@ -235,7 +235,7 @@ TEST_F(RunningCatActivities,
   RunningDriver run(90 * kFramesASecond);
   std::vector<std::string> rows;
   std::string time, money, exp, catExp, hearts, concertLock;
-  bool closedOnOrder = false;
+  bool closedOnOrder = false, applianceDrawn = false;
   int32_t asked = 0, shownPrice = 0, clientCash = -1;
   nlohmann::json server;
   std::string question;
@@ -251,6 +251,8 @@ TEST_F(RunningCatActivities,
     catExp = w->RowText("Hobby107", "CatExperience");
     hearts = w->RowText("Hobby107", "HeartCount");
     concertLock = w->RowText("Concert", "RequiredLevel");
+    // The appliance of 루루's hobby, drawn from its icon atlas.
+    applianceDrawn = DrawsIcon(w->applianceIcon.get(), "FurnitureAtlas", "appliance_4");
     return true;
   });
   run.Add("a tap on the first order", [&](int) {
@@ -295,6 +297,7 @@ TEST_F(RunningCatActivities,
   EXPECT_EQ(hearts, "3");
   EXPECT_EQ(time, TMBGlobalUtil::MakeTimeString(660));
   EXPECT_EQ(concertLock, TMBLocalizedFormat("@CatHobbyRequireCatLevel", 10));
+  EXPECT_TRUE(applianceDrawn) << "the icon of its hobby's appliance";
   const auto orders = Parsed<M_ReqOrderCat>(peers_->GameRequests(msgid::M_ReqOrderCat));
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0]->Cguid(), kLulu);

@@ -91,7 +91,7 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
   });
   run.Add("the fruit is ripe with the gem icon", [&](int) {
     if (!fruit->comp()->ripeShown() || !GardenBubble(fruit)->iconShown()) return false;
-    ripeIcon = GardenBubble(fruit)->iconSprite == "Emo_Gem";
+    ripeIcon = DrawsIcon(GardenBubble(fruit)->Icon.get(), "TMB_Emoticon", "Emo_Gem");
     ripeCount = GardenBubble(fruit)->countShown();
     return true;
   });

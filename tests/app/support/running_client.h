@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/time.h"
 #include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_pictures.h"
 #include "tests/paths.h"
 
 namespace tmb::app::testing {

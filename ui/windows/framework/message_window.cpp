@@ -15,6 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/framework/object_pool.h"
@@ -283,57 +284,24 @@ void TMBKilnUIMessageWindow::SetAtlasIcon(ui::Image* image, const std::string& a
   auto* rect = ui::RectTransform::Of(image->object());
   int64_t key = image->instance_id();
   if (nativeSize && !nativeIconPositions.count(key)) nativeIconPositions[key] = rect->anchored_position();
-  if (auto old = image->sprite()) {
-    std::erase(sprites, old);
-    image->set_sprite(nullptr);
-  }
-  image->set_sprite(nullptr);
-  image->set_enabled(false);
-  if (atlas.empty() || icon.empty()) {
-    itemIconRequests.erase(key);
-    if (!nativeSize) {
-      auto it = nativeIconPositions.find(key);
-      if (it != nativeIconPositions.end()) {
-        rect->set_anchored_position(it->second);
-        nativeIconPositions.erase(it);
-      }
+  if (auto old = image->sprite()) std::erase(sprites, old);
+  if ((atlas.empty() || icon.empty()) && !nativeSize) {
+    auto it = nativeIconPositions.find(key);
+    if (it != nativeIconPositions.end()) {
+      rect->set_anchored_position(it->second);
+      nativeIconPositions.erase(it);
     }
-    return;
   }
-  itemIconRequests[key] = {atlas, icon};
-  if (auto sprite = TMBNativeAtlas::CreateIcon(atlas, icon)) {
-    sprites.push_back(sprite);
-    image->set_sprite(sprite);
-    image->set_enabled(true);
-    if (nativeSize) TMBNativeAtlas::ApplyOriginalIconSize(image, atlas, icon, nativeIconPositions[key]);
-    return;
-  }
-  // Atlases that come in bundles are not in the catalogue: the container loads their source.
-  TMBGameContextBinder* context = TMBGameContextBinder::instance();
-  TMBGlobalAtlasContainer* atlases = context ? context->atlasContainer() : nullptr;
-  if (!atlases) return;
+  // The icon road: the resources at once, else the atlas container's source (the bundle road) once it
+  // has loaded; a later request of the image, or a clearing, voids an answer still on its way.
   engine::ObjectRef<TMBKilnUIMessageWindow> self(this);
-  engine::ObjectRef<ui::Image> target(image);
-  atlases->GetNativeIconSource(
-      atlas, [self, target, key, atlas, icon, nativeSize](const TMBGlobalAtlasContainer::IconSource& source) {
-        TMBKilnUIMessageWindow* w = self.get();
-        ui::Image* img = target.get();
-        if (!w || !img || !source || img->sprite()) return;
-        // A later request for the image, or a clearing, overtook this one.
-        auto pending = w->itemIconRequests.find(key);
-        if (pending == w->itemIconRequests.end() || pending->second != std::make_pair(atlas, icon)) return;
-        std::shared_ptr<engine::Sprite> sprite = source(icon);
-        if (sprite) w->sprites.push_back(sprite);
-        img->set_sprite(sprite);
-        img->set_enabled(sprite != nullptr);
-        if (sprite && nativeSize) {
-          auto at = w->nativeIconPositions.find(key);
-          const Vector2 authored = at != w->nativeIconPositions.end()
-                                       ? at->second
-                                       : ui::RectTransform::Of(img->object())->anchored_position();
-          TMBNativeAtlas::ApplyOriginalIconSize(img, atlas, icon, authored);
-        }
-      });
+  std::optional<Vector2> authored;
+  if (nativeSize) authored = nativeIconPositions[key];
+  TMBIconRoad::Show(
+      image, atlas, icon,
+      TMBIconRoad::Shown{nativeSize, authored, [self](ui::Image*, const TMBIconRoad::SpritePtr& s) {
+                           if (TMBKilnUIMessageWindow* w = self.get(); w && s) w->sprites.push_back(s);
+                         }});
 }
 
 void TMBKilnUIMessageWindow::SetItemIcon(ui::Image* image, const TMBItemMetaDataBase* item) {

@@ -144,7 +144,6 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   bool quitting = false;
   bool built = false;
   std::vector<std::shared_ptr<engine::Sprite>> sprites;
-  std::map<int64_t, std::pair<std::string, std::string>> itemIconRequests;
   std::map<int64_t, engine::Vector2> nativeIconPositions;
 };
 

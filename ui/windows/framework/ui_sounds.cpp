@@ -1,6 +1,7 @@
 #include "ui/windows/framework/ui_sounds.h"
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "ui/windows/framework/window_services.h"
 
 namespace tmb {
