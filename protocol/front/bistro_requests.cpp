@@ -174,6 +174,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenMenu>& msg) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {
+  ApplyOrderMenuReply(msg);
+  // The reply goes on whole, whatever its result; the order is already filed as it says.
+  if (router) router->evt_NetworkRpyOrderMenu.Fire(msg.get());
+}
+
+void TMBNetwork::ApplyOrderMenuReply(const MsgPtr<M_RpyOrderMenu>& msg) {
   constexpr int32_t id = M_RpyOrderMenu::MsgFieldNumber;
   using Result = M_RpyOrderMenu::Types::Result;
   const Result result = msg->Result();

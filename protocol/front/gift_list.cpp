@@ -111,9 +111,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenGift>& msg) {
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyDeleteGifts>& msg) {
-  if (msg->Result() != M_RpyDeleteGifts::Types::Result::RESULT_SUCCESS) return;
-  state->DeleteGifts(std::vector<int64_t>(msg->GguidList().begin(), msg->GguidList().end()));
-  if (router) router->evt_GiftListChanged.Fire();
+  const bool deleted = msg->Result() == M_RpyDeleteGifts::Types::Result::RESULT_SUCCESS;
+  if (deleted) state->DeleteGifts(std::vector<int64_t>(msg->GguidList().begin(), msg->GguidList().end()));
+  if (!router) return;
+  if (deleted) router->evt_GiftListChanged.Fire();
+  // The reply goes on whole, whatever its result; the gifts are already as it says.
+  router->evt_NetworkRpyDeleteGift.Fire(msg.get());
 }
 
 }  // namespace tmb

@@ -563,6 +563,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   static void SetUpdatingMap(bool on);
   void FirstLogin(const MsgPtr<M_RpyLogin>& msg);
   void RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg);
+  // What an order at a friend's bistro changes here, before its reply goes on.
+  void ApplyOrderMenuReply(const MsgPtr<M_RpyOrderMenu>& msg);
   void CallLogin(int32_t result, int64_t aguid, const std::string& userid);
   // A reply's clock reading: both times, or the offset and latency held stay.
   void AfterTimeReply(std::optional<double> svrtime, std::optional<double> loctime);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
 #include "data/state/bistro_container.h"
@@ -276,6 +277,17 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
 // 초롱's bistro: her level opens the free menus 1 to 3, with menu 1 holding one waiting order.
 constexpr int64_t kChorongsBistro = 3306;
 
+// The order's reply as it is handed on: whether the order was already filed when it came.
+struct OrderReplyHanded : TMBSubscriber {
+  int replies = 0;
+  bool filed = false;
+  void On(const M_RpyOrderMenu* m) {
+    ++replies;
+    for (const TMBBistroMyOrderEntry& e : TMBGameContextBinder::instance()->bistroContainer()->MyOrderList())
+      filed = filed || e.kakaoid == m->Kakaoid();
+  }
+};
+
 TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrderWithItsMessage) {
   RunningDriver run;
   TMBFurnitureBase* bistro = nullptr;
@@ -332,10 +344,18 @@ TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrd
     return true;
   });
 
-  const RoadReport report = RunReadingPopups(run);
+  OrderReplyHanded handed;
+  const RoadReport report = RunReadingPopups(run, [&handed, listening = false]() mutable {
+    if (!listening)
+      TMBGlobalBinder::instance()->router()->evt_NetworkRpyOrderMenu.Register(
+          {&handed, &OrderReplyHanded::On});
+    listening = true;
+  });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(handed.replies, 1) << "the reply went on whole, once";
+  EXPECT_TRUE(handed.filed) << "with the order already filed";
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"], nlohmann::json::array({"friend-chorong"}));
   EXPECT_EQ(rowsBefore, (std::vector<int64_t>{3401}));
   EXPECT_EQ(countShown, "(8/32)");

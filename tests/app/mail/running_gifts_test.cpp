@@ -141,6 +141,18 @@ TMBQuestContext* context() {
   return TMBGlobalBinder::instance()->QuestContext();
 }
 
+// The deletion's reply as it is handed on: whether the gifts it names were already gone when it came.
+struct DeletionHanded : TMBSubscriber {
+  int replies = 0;
+  bool gone = true;
+  void On(const M_RpyDeleteGifts* m) {
+    ++replies;
+    for (int64_t g : m->GguidList())
+      for (const TMBGiftProperty& held : TMBGameContextBinder::instance()->mailContainer()->Gifts())
+        gone = gone && held.gguid != g;
+  }
+};
+
 TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   RunningDriver run;
   TMBGlobalEventRouter* router = nullptr;
@@ -233,14 +245,22 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
       secondCat = c->cuid;
     return PressShown(notice->ConfirmControl());
   });
+  DeletionHanded handed;
   RoadOptions options = Options();
-  options.afterHouse = [&](int frame) { return run.Frame(frame); };
+  options.afterHouse = [&](int frame) {
+    if (frame == 0)
+      TMBGlobalBinder::instance()->router()->evt_NetworkRpyDeleteGift.Register(
+          {&handed, &DeletionHanded::On});
+    return run.Frame(frame);
+  };
   options.playerReadsPopups = true;
   const RoadReport report = RunRoad(options, peers_.get());
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   ASSERT_EQ(run.at, run.steps.size()) << (run.at < run.steps.size() ? run.steps[run.at].name : "") << " "
                                       << report.error << " quit " << report.quit;
+  EXPECT_EQ(handed.replies, 1) << "the deletion's reply went on whole, once";
+  EXPECT_TRUE(handed.gone) << "with its gifts already out of the gift box";
 
   EXPECT_EQ(Opened(*peers_), (std::vector<int64_t>{1601, 1602, 1603, 0}));
   EXPECT_EQ(moneyAfter, moneyBefore + 500);

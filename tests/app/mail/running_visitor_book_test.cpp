@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
@@ -102,6 +103,26 @@ std::vector<int64_t> ReadMarks(LocalPeers& peers) {
 
 using namespace visitor_book_run;
 
+// The book's replies and pushes as they are handed on, after the front kept the book: what they find
+// there when they come.
+struct BookRepliesHanded : TMBSubscriber {
+  int written = 0, updated = 0, received = 0, deleted = 0;
+  bool writtenHeld = false, receivedHeld = false, deletedGone = false;
+  void Written(const M_RpyWriteVisitorBook* m) {
+    ++written;
+    writtenHeld = m->HasVisitorbook() && Book()->Get(m->Visitorbook().Vguid());
+  }
+  void Updated(const M_RpyUpdateVisitorBook*) { ++updated; }
+  void Received(const M_NtfRecvVisitorBook* m) {
+    ++received;
+    receivedHeld = Book()->Get(m->Visitorbook().Vguid()) != nullptr;
+  }
+  void Deleted(const M_NtfDeleteVisitorBook* m) {
+    ++deleted;
+    deletedGone = Book()->Get(m->DeleteVguid()) == nullptr;
+  }
+};
+
 TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
   RunningDriver run;
   std::vector<int64_t> marks;
@@ -186,10 +207,30 @@ TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
     TapFooter("OnClickDeleteAll");
     return false;
   });
-  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  BookRepliesHanded handed;
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0) {
+      TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
+      r->evt_NetworkRpyWriteVisitorBook.Register({&handed, &BookRepliesHanded::Written});
+      r->evt_NetworkRpyUpdateVisitorBook.Register({&handed, &BookRepliesHanded::Updated});
+      r->evt_NetworkNtfRecvVisitorBook.Register({&handed, &BookRepliesHanded::Received});
+      r->evt_NetworkNtfDeleteVisitorBook.Register({&handed, &BookRepliesHanded::Deleted});
+    }
+    return run.Frame(frame);
+  });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size());
+
+  // Every reply and push went on whole once, with the book already as it says.
+  EXPECT_EQ(handed.written, 1);
+  EXPECT_TRUE(handed.writtenHeld);
+  EXPECT_EQ(static_cast<size_t>(handed.updated), peers_->GameRequests(msgid::M_ReqUpdateVisitorBook).size());
+  EXPECT_GE(handed.updated, 4) << "read marks, pin, unpin and deletions";
+  EXPECT_EQ(handed.received, 1);
+  EXPECT_TRUE(handed.receivedHeld);
+  EXPECT_EQ(handed.deleted, 1);
+  EXPECT_TRUE(handed.deletedGone);
 
   std::sort(marks.begin(), marks.end());
   EXPECT_EQ(marks, (std::vector<int64_t>{1701, 1703, 1704})) << "every read mark reached the server";

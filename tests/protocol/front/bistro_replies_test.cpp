@@ -221,6 +221,14 @@ TEST_F(BistroReplies, AnOrderAtAFriendsBistroIsRecordedByTheReplyAlone) {
   } succeeded;
   TMBGlobalEventRouter& router = *TMBGlobalBinder::instance()->router();
   router.evt_BistroOrderSucceed.Register({&succeeded, &Succeeded::On});
+  // Every reply goes on whole, whatever its result, once the order is filed.
+  struct Handed : TMBSubscriber {
+    const TMBGlobalBistroContainer* bistro = nullptr;
+    std::vector<size_t> filedAtReply;
+    void On(const M_RpyOrderMenu*) { filedAtReply.push_back(bistro->MyOrderList().size()); }
+  } handed;
+  handed.bistro = bistro_;
+  router.evt_NetworkRpyOrderMenu.Register({&handed, &Handed::On});
   using Result = M_RpyOrderMenu::Types::Result;
   auto order = [&](Result result, const char* id, bool withRecord) {
     auto b = M_RpyOrderMenu::CreateBuilder();
@@ -285,6 +293,9 @@ TEST_F(BistroReplies, AnOrderAtAFriendsBistroIsRecordedByTheReplyAlone) {
   DispatchTo(*front_, b.Build());
   ASSERT_EQ(Ids(*info), (std::vector<int64_t>{31, 33}));
   EXPECT_EQ(info->OrderEntries()[1]->menuid, 1);
+  EXPECT_EQ(handed.filedAtReply, (std::vector<size_t>{1, 2, 2, 2, 2, bistro_->MyOrderList().size()}))
+      << "each reply, refused or not, handed on with its order already filed";
+  router.evt_NetworkRpyOrderMenu.UnRegister({&handed, &Handed::On});
 }
 
 TEST_F(BistroReplies, AnOpenedMenuTakesItsEndAndTheGemsTheReplyCarries) {

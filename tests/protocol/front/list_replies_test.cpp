@@ -398,6 +398,126 @@ TEST_F(ListReplies, VisitorBookRepliesAndPushesKeepTheOwnBook) {
   r.evt_VisitorBookCommentWritten.UnRegister({&events, &Book::Written});
 }
 
+// Each visitor-book reply and push, and the gift deletion, goes on whole through its own router event,
+// whatever its result, once the front has kept the book or the gift box: its reader sees the change
+// made and has nothing left to apply.
+TEST_F(ListReplies, VisitorBookAndGiftRepliesGoOnWholeOnceKept) {
+  info_->SceneInfo.SetKakaoId("k-me");  // at home
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  auto& mail = Container<TMBGlobalMailContainer>();
+  auto b = M_RpyGetGiftlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (int64_t id = 1; id <= 3; ++id)
+    b.AddGift(Gift::CreateBuilder().SetGguid(id).SetState("N").SetRegTime(static_cast<double>(id)).Build());
+  DispatchTo(*front_, b.Build());
+  // What each reader sees when its event comes: the event, the reply it carries, and the book's
+  // comments and the gifts held at that moment.
+  struct Handed : TMBSubscriber {
+    std::vector<std::string> lines;
+    const void* reply = nullptr;
+    std::function<std::string()> held;
+    void Note(const char* name, const void* m) {
+      lines.push_back(std::string(name) + " " + held());
+      reply = m;
+    }
+    void Received(const M_NtfRecvVisitorBook* m) { Note("received", m); }
+    void Deleted(const M_NtfDeleteVisitorBook* m) { Note("deleted", m); }
+    void Written(const M_RpyWriteVisitorBook* m) { Note("written", m); }
+    void Updated(const M_RpyUpdateVisitorBook* m) { Note("updated", m); }
+    void FriendPage(const M_RpyGetFriendVisitorBooklist* m) { Note("friend page", m); }
+    void GiftsDeleted(const M_RpyDeleteGifts* m) { Note("gifts deleted", m); }
+  } handed;
+  handed.held = [&] {
+    std::string out = "[";
+    for (const auto& c : book.myComments) out += std::to_string(c.guid) + " ";
+    out += "|";
+    for (const auto& g : mail.Gifts()) out += " " + std::to_string(g.gguid);
+    return out + "]";
+  };
+  TMBGlobalEventRouter& r = *TMBGlobalBinder::instance()->router();
+  r.evt_NetworkNtfRecvVisitorBook.Register({&handed, &Handed::Received});
+  r.evt_NetworkNtfDeleteVisitorBook.Register({&handed, &Handed::Deleted});
+  r.evt_NetworkRpyWriteVisitorBook.Register({&handed, &Handed::Written});
+  r.evt_NetworkRpyUpdateVisitorBook.Register({&handed, &Handed::Updated});
+  r.evt_NetworkRpyGetFriendVisitorBookList.Register({&handed, &Handed::FriendPage});
+  r.evt_NetworkRpyDeleteGift.Register({&handed, &Handed::GiftsDeleted});
+  auto V = [](int64_t id, const char* st) {
+    return VisitorBook::CreateBuilder().SetVguid(id).SetState(st).SetMessage("m").Build();
+  };
+  auto send = [&](auto m) {
+    DispatchTo(*front_, m);
+    return std::shared_ptr<const void>(m);
+  };
+  using W = M_RpyWriteVisitorBook::Types::Result;
+  using U = M_RpyUpdateVisitorBook::Types::Result;
+  using D = M_RpyDeleteGifts::Types::Result;
+  const struct Case {
+    const char* what;
+    std::function<std::shared_ptr<const void>()> dispatch;
+    std::string seen;
+  } cases[] = {
+      {"a new comment pushed",
+       [&] { return send(M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(5, "N")).Build()); },
+       "received [5 | 3 2 1]"},
+      {"a deleted comment pushed",
+       [&] { return send(M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(V(6, "D")).Build()); },
+       "received [5 | 3 2 1]"},
+      {"a comment written",
+       [&] {
+         return send(M_RpyWriteVisitorBook::CreateBuilder()
+                         .SetResult(W::RESULT_SUCCESS)
+                         .SetVisitorbook(V(7, "R"))
+                         .Build());
+       },
+       "written [7 5 | 3 2 1]"},
+      {"a comment refused",
+       [&] { return send(M_RpyWriteVisitorBook::CreateBuilder().SetResult(W(2)).Build()); },
+       "written [7 5 | 3 2 1]"},
+      {"a comment deleted by its owner",
+       [&] {
+         return send(
+             M_RpyUpdateVisitorBook::CreateBuilder().SetResult(U::RESULT_SUCCESS).SetDeleteVguid(5).Build());
+       },
+       "updated [7 | 3 2 1]"},
+      {"an update refused",
+       [&] {
+         return send(M_RpyUpdateVisitorBook::CreateBuilder().SetResult(U(2)).SetDeleteVguid(7).Build());
+       },
+       "updated [7 | 3 2 1]"},
+      {"a deletion pushed",
+       [&] { return send(M_NtfDeleteVisitorBook::CreateBuilder().SetDeleteVguid(7).Build()); },
+       "deleted [| 3 2 1]"},
+      {"a friend's page come home",
+       [&] {
+         return send(M_RpyGetFriendVisitorBooklist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .AddVisitorbook(V(9, "N"))
+                         .Build());
+       },
+       "friend page [| 3 2 1]"},
+      {"a friend's page refused",
+       [&] {
+         return send(
+             M_RpyGetFriendVisitorBooklist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+       },
+       "friend page [| 3 2 1]"},
+      {"gifts deleted",
+       [&] {
+         return send(M_RpyDeleteGifts::CreateBuilder().SetResult(D::RESULT_SUCCESS).AddGguid(2).Build());
+       },
+       "gifts deleted [| 3 1]"},
+      {"a deletion refused",
+       [&] { return send(M_RpyDeleteGifts::CreateBuilder().SetResult(D(2)).AddGguid(3).Build()); },
+       "gifts deleted [| 3 1]"},
+  };
+  for (const Case& c : cases) {
+    handed.lines.clear();
+    const std::shared_ptr<const void> m = c.dispatch();
+    EXPECT_EQ(handed.lines, (Lines{c.seen})) << c.what;
+    EXPECT_EQ(handed.reply, m.get()) << c.what << ": the reply as received";
+  }
+}
+
 // A "delete all" answer clears the book it names, not the one on screen: the player may have gone to a
 // friend's house before it came. One that names nobody is of the own book, the only one cleared.
 TEST_F(ListReplies, VisitorBookDeleteAllClearsTheBookItNames) {
@@ -628,7 +748,8 @@ TEST_F(ListReplies, DeletedGiftsLeaveTheGiftBox) {
   auto& mail = Container<TMBGlobalMailContainer>();
   auto b = M_RpyGetGiftlist::CreateBuilder();
   b.SetResult(GlobalResult::RESULT_GET_START);
-  for (int64_t id = 1; id <= 3; ++id) b.AddGift(Gift::CreateBuilder().SetGguid(id).SetState("N").Build());
+  for (int64_t id = 1; id <= 3; ++id)
+    b.AddGift(Gift::CreateBuilder().SetGguid(id).SetState("N").SetRegTime(static_cast<double>(id)).Build());
   DispatchTo(*front_, b.Build());
   log_.lines.clear();
   using R = M_RpyDeleteGifts::Types::Result;
