@@ -37,6 +37,7 @@ constexpr InitialRead kInitialReads[] = {
     {"M_ReqGetGiftlist", "gguid"}, {"M_ReqGetFruitlist", nullptr},
 };
 constexpr int kInitialReadCount = 11;
+constexpr size_t kMostUnclaimedReads = 8;
 
 bool IsDeferredList(const std::string& name) {
   return name == "M_ReqGetFurniturelist" || name == "M_ReqGetItemlist" || name == "M_ReqGetCatlist" ||
@@ -821,9 +822,10 @@ void ZuroveHttpsSession::PrepareInitialReads() {
 }
 
 void ZuroveHttpsSession::AdvanceInitialReads() {
-  // Every initial read may be out at once: they are few and small, and a read the client reaches before
-  // its reply came back waits for the whole round trip over HTTPS.
+  // The chain runs ahead of the game by eight reads at most: more waiting unclaimed would hold replies
+  // the game may never ask for, once one of its requests ends the prefetch.
   if (!preparedReads_ || nextRead_ >= kInitialReadCount || !codec_) return;
+  if (preparedReads_->size() >= kMostUnclaimedReads) return;
   if (lastRead_) {
     if (!lastRead_->Parsed || !lastRead_->Parsed->IsDone() || !lastRead_->Parsed->IsSucceeded()) return;
     const Reply& r = lastRead_->Parsed->Result();

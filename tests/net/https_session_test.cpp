@@ -33,6 +33,29 @@ const char* kSessionSchema = R"({
   "M_ReqGetFurniturelist": {"wire_tag": 551, "fields": []},
   "M_RpyGetFurniturelist": {"wire_tag": 552, "fields": [
     {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetItemlist": {"wire_tag": 561, "fields": []},
+  "M_RpyGetItemlist": {"wire_tag": 562, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetRoomlist": {"wire_tag": 521, "fields": []},
+  "M_RpyGetRoomlist": {"wire_tag": 522, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetCatlist": {"wire_tag": 541, "fields": []},
+  "M_RpyGetCatlist": {"wire_tag": 542, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetQuestlist": {"wire_tag": 780, "fields": []},
+  "M_RpyGetQuestlist": {"wire_tag": 781, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetHelplist": {"wire_tag": 1051, "fields": []},
+  "M_RpyGetHelplist": {"wire_tag": 1052, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetFriendlist": {"wire_tag": 1001, "fields": []},
+  "M_RpyGetFriendlist": {"wire_tag": 1002, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"},
+    {"name": "last", "type": null, "protobuf_type": 5, "number": 2, "label": "optional"}]},
+  "M_ReqGetVisitorBooklist": {"wire_tag": 911, "fields": [
+    {"name": "vguid", "type": null, "protobuf_type": 3, "number": 1, "label": "optional"}]},
+  "M_RpyGetVisitorBooklist": {"wire_tag": 912, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
   "M_ReqEchoMsg": {"wire_tag": 570, "fields": [
     {"name": "msgstr", "type": null, "protobuf_type": 9, "number": 1, "label": "optional"}]},
   "M_RpyEchoMsg": {"wire_tag": 571, "fields": [
@@ -490,6 +513,39 @@ TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
   EXPECT_FALSE(f.session->PrefetchUnderWay());
   ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 4; }));
   EXPECT_EQ(f.server.Requests()[3]->envelope["type"], "M_ReqEchoMsg");
+}
+
+// The prefetch runs ahead of the game by eight reads at most: with eight whole lists waiting unclaimed no
+// ninth goes out, and the game's claim of one lets the next follow.
+TEST(HttpsSession, NoMoreThanEightPrefetchedReadsWaitUnclaimed) {
+  Fixture f;
+  f.server.readsWhereArrived = true;
+  f.Open();
+  f.SignIn();
+  ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
+  f.session->PrepareInitialReads();
+  const std::vector<std::string> lists = {"Treelist", "Furniturelist", "Itemlist", "Roomlist",
+                                          "Catlist",  "Questlist",     "Helplist", "Friendlist"};
+  for (size_t i = 0; i < lists.size(); ++i) {
+    ASSERT_EQ(f.server.Requests().size(), 2 + i) << "read " << i;
+    auto read = f.server.Requests()[1 + i];
+    ASSERT_EQ(read->envelope["type"], "M_ReqGet" + lists[i]);
+    const std::string payload = lists[i] == "Friendlist" ? R"({"result":2,"last":1})" : R"({"result":2})";
+    f.server.Answer(*read, FakeServer::Reply(*read, R"([{"type":"M_RpyGet)" + lists[i] + R"(","payload":)" +
+                                                        payload + "}]"));
+    // Read where it arrived, the reply is whole in this step: the next read may follow at once.
+    f.Frame();
+  }
+  for (int i = 0; i < 3; ++i) f.Frame();
+  EXPECT_EQ(f.server.Requests().size(), 9u) << "eight wait unclaimed: no ninth";
+  EXPECT_TRUE(f.session->PrefetchUnderWay());
+  // The game claims the tree list: its reply is raised and the visitor book's read goes out.
+  f.session->Send(511, {});
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 10; }));
+  EXPECT_EQ(f.server.Requests()[9]->envelope["type"], "M_ReqGetVisitorBooklist");
+  EXPECT_EQ(f.server.Requests()[9]->envelope["payload"]["vguid"], "0");
+  ASSERT_TRUE(f.Until([&] { return f.messages.size() == 2; }));
+  EXPECT_EQ(f.messages[1].first, 512);
 }
 
 // A link planted where the save writes its temporary must not carry the token elsewhere.
