@@ -26,6 +26,8 @@ class AdvertisingSdk : public PluginCallRecord {
   // The player closes the advert on screen.
   void CloseInterstitialAd();
 
+  // The player the adverts are shown to, once logged in.
+  void SetUserId(const std::string& userId) { Record("setUserId", {userId}); }
   // An action the marketing side counts as done ("tutorialFinished").
   void ActionCompleted(const std::string& action) { Record("actionCompleted", {action}); }
 

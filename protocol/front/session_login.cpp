@@ -12,7 +12,9 @@
 #include "engine/settings.h"
 #include "enums/common.tmb.h"
 #include "net/login.tmb.h"
+#include "platform/advertising_sdk.h"
 #include "platform/analytics.h"
+#include "platform/crash_report.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
 
@@ -179,11 +181,13 @@ void TMBNetwork::FirstLogin(const MsgPtr<M_RpyLogin>& msg) {
     router->evt_GameSceneRequested.Fire();
   }
   if (TMBGlobalStateMachine* flags = StateFlags()) flags->IsLoggedIn = true;
+  if (platform::Analytics* analytics = platform::Analytics::Instance()) analytics->SetUserId(m.Kakaoid());
+  platform::AdvertisingSdk::Class().SetUserId(m.Kakaoid());
   if (platform::Analytics* analytics = platform::Analytics::Instance()) {
-    analytics->SetUserId(m.Kakaoid());
     if (m.Birth() != 0) analytics->SetAge(TMBGlobalUtil::GetAgeFromBirth(m.Birth()));
     if (m.Gender() == "M" || m.Gender() == "W") analytics->SetGender(m.Gender() == "M");
   }
+  platform::CrashReport::Class().SetUserId(m.Kakaoid());
   CallLogin(static_cast<int32_t>(m.Result()), m.Aguid(), m.Kakaoid());
 }
 

@@ -3,8 +3,18 @@
 
 #include "tests/app/support/running_client.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "core/buffs.h"
+#include "core/global_binder.h"
 #include "core/global_util.h"
+#include "data/state/user_info.h"
+#include "platform/advertising_sdk.h"
+#include "platform/analytics.h"
+#include "platform/crash_report.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -44,6 +54,37 @@ TEST_F(RunningClient, TheTablesFillTheNameFilterAndTheBuffFigures) {
   EXPECT_EQ(exp, 110);
   EXPECT_EQ(cooltime, 74);  // 100 - 25.5, floored
   EXPECT_EQ(unknown, 100) << "an item the table does not know changes nothing";
+}
+
+// The first log-in names the player to the analytics, the advertising and the crash-report SDKs, each
+// once, by the user id the server answered.
+TEST_F(RunningClient, TheFirstLogInNamesThePlayerToEverySdk) {
+  using Call = platform::PluginCallRecord::Call;
+  auto userIds = [](const std::vector<Call>& calls) {
+    std::vector<Call> out;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
+                 [](const Call& c) { return c.method == "setUserId"; });
+    return out;
+  };
+  std::string player;
+  long analyticsNamed = -1;
+  std::vector<Call> advertising, crashReport;
+  // Read while the game runs: the analytics SDK goes with it.
+  const RoadReport report = Run([&](int) {
+    player = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
+    const auto& events = platform::Analytics::Instance()->Events();
+    analyticsNamed = std::count(events.begin(), events.end(),
+                                platform::Analytics::Event{platform::Analytics::Kind::User, player});
+    advertising = userIds(platform::AdvertisingSdk::Class().Calls());
+    crashReport = userIds(platform::CrashReport::Class().Calls());
+    return false;
+  });
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_FALSE(player.empty());
+  const std::vector<Call> named{{"setUserId", {player}}};
+  EXPECT_EQ(analyticsNamed, 1);
+  EXPECT_EQ(advertising, named);
+  EXPECT_EQ(crashReport, named);
 }
 
 }  // namespace
