@@ -6,6 +6,7 @@
 
 #include "data/tables/cat_enums.h"
 #include "engine/log.h"
+#include "platform/analytics.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reply_totals.h"
@@ -75,6 +76,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyEquipCatDecoItem>& msg) {
   const std::vector<TMBItemRecord> items =
       KnownItemRecords(*state, msg->ItemList(), msgid::M_RpyEquipCatDecoItem);
   if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
+  for (const TMBItemRecord& item : items)
+    if (state->IsCashCatDeco(item.itemid))
+      if (platform::Analytics* analytics = platform::Analytics::Instance())
+        analytics->Retention("cashCatDecoPurchased");
   const std::array<std::optional<int32_t>, 4> parts{
       IfPresent(msg->HasHead(), msg->Head()), IfPresent(msg->HasFace(), msg->Face()),
       IfPresent(msg->HasFront(), msg->Front()), IfPresent(msg->HasBack(), msg->Back())};
@@ -124,7 +129,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateCat>& msg) {
       break;
     }
     case Type::FinishNow:
+      // Only a placed cat finishes its order; one gone from the house leaves the reply unread.
       if (!state->FinishCatOrder(cguid, msg->CoolTime())) return;
+      if (platform::Analytics* analytics = platform::Analytics::Instance())
+        analytics->Retention("catOrderFinishNow");
       state->ApplyBalances(TMBOnlyTotals(TMBReplyTotals(*msg), &TMBBalanceRecord::cash));
       break;
     case Type::Name:

@@ -20,6 +20,8 @@ class TMBItemStatePort {
   // The count held under an item guid, none when the pile is not held.
   virtual std::optional<int32_t> ItemCount(int64_t) const { return std::nullopt; }
   virtual bool KnowsItem(int32_t) const { return true; }
+  // A cat decoration whose shop row sells it for gems.
+  virtual bool IsCashCatDeco(int32_t) const { return false; }
   virtual void UpdateItems(const std::vector<TMBItemRecord>&, int32_t) {}
   virtual void RestoreItems(const std::vector<TMBItemRecord>&) {}
   virtual void AddFurnitureToInventory(TMBFurnitureProperty&) {}

@@ -13,6 +13,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
 #include "engine/log.h"
 
@@ -243,6 +244,14 @@ bool TMBStateBinding::RemoveSoldDecoration(int64_t dguid) {
 
 bool TMBStateBinding::KnowsItem(int32_t itemId) const {
   return state::Tables().itemMetaData().GetData(itemId) != nullptr;
+}
+
+bool TMBStateBinding::IsCashCatDeco(int32_t itemId) const {
+  // The shop's gem price is its buy type 2.
+  constexpr int32_t kBoughtWithGems = 2;
+  const TMBShopData* row = state::Tables().shopItemContainer().GetUsingItemId(itemId);
+  return row && row->buy_type == kBoughtWithGems &&
+         TMBGlobalItemMetaData::GetItemType(itemId) == ITEM_TYPE_CAT_DECO;
 }
 
 int32_t TMBStateBinding::Money() const {

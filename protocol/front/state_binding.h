@@ -59,6 +59,7 @@ class TMBStateBinding : public TMBNetworkState {
   std::shared_ptr<TMBCatProperty> CatRecord(int64_t cguid) const override;
   std::optional<int32_t> ItemCount(int64_t iguid) const override;
   bool KnowsItem(int32_t itemId) const override;
+  bool IsCashCatDeco(int32_t itemId) const override;
   void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) override;
   void RestoreItems(const std::vector<TMBItemRecord>& items) override;
 

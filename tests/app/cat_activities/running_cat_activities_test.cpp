@@ -40,6 +40,7 @@
 #include "engine/ui/selectable.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/cat_activities/mini_games.h"
+#include "platform/analytics.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -285,6 +286,15 @@ TEST_F(RunningCatActivities,
     clientCash = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
     return server["player"]["cash"].get<int32_t>() == clientCash;
   });
+  // The marketing side's count, read while the game runs: the SDK goes with it.
+  long finishCounts = -1;
+  run.Add("the finish counted", [&](int) {
+    const auto& events = platform::Analytics::Instance()->Events();
+    finishCounts =
+        std::count(events.begin(), events.end(),
+                   platform::Analytics::Event{platform::Analytics::Kind::Retention, "catOrderFinishNow"});
+    return true;
+  });
   const RoadReport report = Play(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
@@ -314,6 +324,8 @@ TEST_F(RunningCatActivities,
   ASSERT_EQ(finishes.size(), 1u);
   EXPECT_EQ(finishes[0]->Cguid(), kCheese);
   EXPECT_EQ(finishes[0]->Cash(), shownPrice);
+  // The finish bought with gems is counted for the marketing side, once.
+  EXPECT_EQ(finishCounts, 1);
 }
 
 // The served tables of the sample world but for the order skills of three of the player's kinds: 나비's

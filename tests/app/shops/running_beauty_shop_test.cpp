@@ -37,6 +37,7 @@
 #include "features/cat_screens/cat_rotators.h"
 #include "features/quests/shortcut.h"
 #include "features/shops/beauty_shop.h"
+#include "platform/analytics.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/support/running_client.h"
@@ -284,6 +285,15 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     return true;
   });
   run.Add("the shop closes", [&](int) { return !BeautyShown(); });
+  // The marketing side's count, read while the game runs: the SDK goes with it.
+  long gemDecoCounts = -1;
+  run.Add("the purchases counted", [&](int) {
+    const auto& events = platform::Analytics::Instance()->Events();
+    gemDecoCounts =
+        std::count(events.begin(), events.end(),
+                   platform::Analytics::Event{platform::Analytics::Kind::Retention, "cashCatDecoPurchased"});
+    return true;
+  });
   const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
@@ -329,6 +339,8 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   EXPECT_EQ(clientMoney, onServer["player"]["money"].get<int32_t>());
   EXPECT_EQ(clientCash, onServer["player"]["cash"].get<int32_t>());
   EXPECT_TRUE(buyOffAfterReply) << "only the tie, above the level, is left in the basket";
+  // Of the two bought, the wings were paid for with gems: counted for the marketing side, once.
+  EXPECT_EQ(gemDecoCounts, 1);
 
   EXPECT_EQ(question, TMBLocalization::Get("@AskGoToExchangeBoothGemVersion"));
   EXPECT_EQ(booth.pages, (std::vector<int32_t>{2})) << "the gem page";

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
+#include "platform/analytics.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
@@ -84,6 +85,8 @@ struct KeepingCatState : TMBNetworkState {
   }
   void DeployCatToHouse(int64_t cguid) override { deployed.push_back(cguid); }
   bool KnowsItem(int32_t itemId) const override { return itemId != 999; }
+  // 3001 is sold for gems, 3002 for money.
+  bool IsCashCatDeco(int32_t itemId) const override { return itemId == 3001; }
   void UpdateItems(const std::vector<TMBItemRecord>& list, int32_t event) override {
     items.insert(items.end(), list.begin(), list.end());
     itemEvents.push_back(event);
@@ -223,6 +226,7 @@ TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
 }
 
 TEST_F(CatKeepingFront, ADressReplyWritesWhatItCarriesAndDressesAPlacedCat) {
+  platform::Analytics::ForgetInstanceForTesting();
   DispatchTo(*front_, M_RpyEquipCatDecoItem::CreateBuilder()
                           .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
                           .SetCguid(5)
@@ -231,13 +235,19 @@ TEST_F(CatKeepingFront, ADressReplyWritesWhatItCarriesAndDressesAPlacedCat) {
                           .SetBack(3004)
                           .AddItem(Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
                           .AddItem(Item::CreateBuilder().SetIguid(8).SetItemid(999).SetCnt(1))
+                          .AddItem(Item::CreateBuilder().SetIguid(9).SetItemid(3002).SetCnt(1))
                           .SetCash(15)
                           .Build());
   EXPECT_EQ(state_->money, 100) << "a total the reply leaves out keeps the client's";
   EXPECT_EQ(state_->cash, 15);
-  ASSERT_EQ(state_->items.size(), 1u) << "an item the tables do not know is skipped";
+  ASSERT_EQ(state_->items.size(), 2u) << "an item the tables do not know is skipped";
   EXPECT_EQ(state_->items[0].iguid, 7);
   EXPECT_EQ(state_->itemEvents, (std::vector<int32_t>{0})) << "as a purchase";
+  ASSERT_NE(platform::Analytics::Instance(), nullptr);
+  EXPECT_EQ(platform::Analytics::Instance()->Events(),
+            (std::vector<platform::Analytics::Event>{
+                {platform::Analytics::Kind::Retention, "cashCatDecoPurchased"}}))
+      << "the decoration bought with gems, once; the one bought with money is not counted";
   ASSERT_EQ(state_->dressed.size(), 1u);
   EXPECT_EQ(state_->dressed[0], (std::array<std::optional<int32_t>, 4>{3001, 0, std::nullopt, 3004}))
       << "a part the reply leaves out stays as worn";
@@ -269,12 +279,18 @@ TEST_F(CatKeepingFront, AnUpdateAppliesWhatItsEchoedTypeSays) {
                           .SetName("두부")
                           .Build());
   EXPECT_EQ(state_->names, (std::map<int64_t, std::string>{{5, "보리"}, {6, "두부"}}));
+  platform::Analytics::ForgetInstanceForTesting();
   DispatchTo(*front_, update(2, [](auto& b) { b.SetCoolTime(1.5).SetCash(14); }));
   EXPECT_EQ(state_->finished, (std::vector<double>{1.5}));
   EXPECT_EQ(state_->cash, 14);
   // A cat no longer placed: nothing, not even the gems.
   DispatchTo(*front_, update(2, [](auto& b) { b.SetCguid(6).SetCash(3); }));
   EXPECT_EQ(state_->cash, 14);
+  ASSERT_NE(platform::Analytics::Instance(), nullptr);
+  EXPECT_EQ(
+      platform::Analytics::Instance()->Events(),
+      (std::vector<platform::Analytics::Event>{{platform::Analytics::Kind::Retention, "catOrderFinishNow"}}))
+      << "the placed cat's finish only";
   // A type the client does not know changes nothing.
   DispatchTo(*front_, update(9, [](auto& b) { b.SetName("무명").SetCash(1); }));
   EXPECT_EQ(state_->names.at(5), "보리");
