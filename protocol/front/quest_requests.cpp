@@ -228,7 +228,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteQuest>& msg) {
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartTimeQuest>& msg) {
   if (msg->Result() != M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS) {
     if (auto context = quests.lock()) context->_onTimeQuestStartRefused(msg->TimeQuest().Catid());
-    showErrorMessage(msgid::M_ReqStartTimeQuest, static_cast<int32_t>(msg->Result()));
+    showErrorMessage(msgid::M_RpyStartTimeQuest, static_cast<int32_t>(msg->Result()));
     return;
   }
   if (!QuestNamed(msg->HasTimeQuest(), msg->TimeQuest())) {

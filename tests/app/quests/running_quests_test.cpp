@@ -15,6 +15,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/text.h"
 #include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/input.h"
@@ -30,12 +31,14 @@
 #include "protocol/quest.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_mail_box.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
+#include "ui/windows/standard_dialogs.h"
 #include "world/furniture/farm.h"
 #include "world/house/house_state.h"
 #include "world/scene/furniture_controller.h"
@@ -233,6 +236,64 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
   EXPECT_TRUE(pendingWhileAsked);
   EXPECT_GT(weeklyExpire, 0);
   EXPECT_DOUBLE_EQ(claimed["weekly_reward_expire"].get<double>(), weeklyExpire);
+}
+
+// The daily time quest that the harvest's completions trigger is refused by the server: the player is
+// told so in the notice of any refusal, which names the refused reply, and the client holds no daily
+// quest the server did not start.
+TEST_F(RunningClient, ARefusedDailyQuestIsToldByItsReplysNumber) {
+  TMBGlobalUtil::Random().seed(424242);
+  RunningDriver run;
+  run.waitForInput = false;
+  TMBFurnitureFarm* farm = nullptr;
+  TestClock clock;
+  const int32_t refusal = static_cast<int32_t>(M_RpyStartTimeQuest::Types::Result::RESULT_FAIL_INVALID_CGUID);
+  // The text tables load with the start-up: the notice's text is read once they are there.
+  auto told = [refusal] { return TMBFormat(TMBLocalization::Get("@CommonFail2"), 796, refusal); };
+  auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
+  engine::ObjectRef<TMBUIWindowQuestReward> lastRewardWindow;
+
+  run.Add("the triggered quests run; the server will refuse the day's quest", [&](int) {
+    TMBQuestContext* c = context();
+    if (!c || !c->IsNowDoing(kFirstHarvest) || !c->IsNowDoing(kAppleStore)) return false;
+    farm = OwnFarm(kQuestPatch);
+    if (!farm) return false;
+    peers_->SetGameReplyFault(M_RpyStartTimeQuest::MsgFieldNumber, M_RpyStartTimeQuest::ResultFieldNumber,
+                              refusal);
+    LookAt(farm->object(), 1);
+    return true;
+  });
+  AddFarmHarvest(run, clock, *peers_, farm, 130);
+  std::string shown;
+  bool dailyHeld = true;
+  run.Add("the refusal is told; the player reads it and closes it", [&](int) {
+    TMBUIWindowNotify* notice = NoticeOnScreen();
+    if (Received(*peers_, msgid::M_ReqStartTimeQuest) == 0 || !notice || !notice->Body()) return false;
+    shown = notice->Body()->text();
+    dailyHeld = context()->IsNowDoing(kDaily);
+    return PressShown(notice->ConfirmControl());
+  });
+
+  RoadOptions options = Options();
+  options.playerReadsPopups = true;
+  options.afterHouse = [&](int frame) {
+    // The player closes each reward window the completions open.
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    engine::SceneObject* active = windows ? windows->ActiveWindow() : nullptr;
+    auto* w =
+        active && active->active_in_hierarchy() ? active->GetComponent<TMBUIWindowQuestReward>() : nullptr;
+    if (w && w != lastRewardWindow.get()) {
+      lastRewardWindow = w;
+      if (engine::ui::Button* ok = w->ConfirmControl()) ok->Press();
+    }
+    return run.Frame(frame);
+  };
+  const RoadReport report = RunRoad(options, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_EQ(run.at, run.steps.size()) << report.error;
+  EXPECT_EQ(ReadAsPlayer(shown), ReadAsPlayer(told())) << "the notice names the refused reply, 796";
+  EXPECT_FALSE(dailyHeld) << "no daily quest the server did not start";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
 #include "platform/analytics.h"
@@ -179,6 +180,20 @@ TEST_F(QuestFront, AStepPaidForWithGemsTellsAnalyticsOnce) {
             (std::vector<platform::Analytics::Event>{
                 {platform::Analytics::Kind::Retention, "questComponentFinishNow"}}));
   EXPECT_EQ(state_->cash, 15);
+}
+
+// A refused time quest is named in its notice by its reply's number, as every refusal is.
+TEST_F(QuestFront, ARefusedTimeQuestStartShowsItsReplysNumber) {
+  using R = M_RpyStartTimeQuest::Types::Result;
+  TMBLocalization::SetTable({{"CommonFail2", "message {0}, result {1}"}});
+  DispatchTo(*front_, M_RpyStartTimeQuest::CreateBuilder()
+                          .SetResult(R::RESULT_FAIL_ALREADY_STARTED)
+                          .SetTimeQuest(TimeQuest::CreateBuilder().SetQuestid(4000001).SetCatid(3).Build())
+                          .Build());
+  TMBLocalization::Clear();
+  EXPECT_EQ(log_->calls,
+            (std::vector<std::string>{"popup message 796, result " +
+                                      std::to_string(static_cast<int32_t>(R::RESULT_FAIL_ALREADY_STARTED))}));
 }
 
 TEST_F(QuestFront, ASetIsAnsweredWhateverItsResultAndOnlySuccessStartsItsQuests) {
