@@ -8,6 +8,7 @@
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/ui/text.h"
+#include "ui/hud/navigation.h"
 
 namespace tmb {
 
@@ -57,7 +58,8 @@ void TMBControllerVisualDebug::OnGUI() {
 }
 
 void FPSDisplayScript::Start() {
-  if (!label) label = GetComponent<engine::ui::Text>();
+  hudLabel = GetComponent<TMBKilnUIHudGraphic>();
+  if (!label && !hudLabel) label = GetComponent<engine::ui::Text>();
   _lastUpdatedTime = Now();
 }
 
@@ -69,7 +71,12 @@ void FPSDisplayScript::Update() {
     _lastUpdatedTime = now;
     // No frame in a whole interval has no frame time to show.
     const std::string ms = _fps > 0 ? Fixed(1000.0f / static_cast<float>(_fps), 3) : Fixed(0, 3);
-    if (engine::ui::Text* t = label.get()) t->set_text("fps: " + std::to_string(_fps) + " / " + ms + " ms");
+    const std::string text = "fps: " + std::to_string(_fps) + " / " + ms + " ms";
+    if (TMBKilnUIHudGraphic* g = hudLabel.get()) {
+      g->SetText(text);
+    } else if (engine::ui::Text* t = label.get()) {
+      t->set_text(text);
+    }
   }
   ++_frames;
 }

@@ -14,6 +14,8 @@
 
 namespace tmb {
 
+class TMBKilnUIHudGraphic;
+
 class TMBControllerVisualDebug : public engine::ComponentOf<TMBControllerVisualDebug> {
  public:
   engine::Rect rectAGUID{50, 200, 200, 50};
@@ -39,6 +41,8 @@ class TMBControllerVisualDebug : public engine::ComponentOf<TMBControllerVisualD
 class FPSDisplayScript : public engine::ComponentOf<FPSDisplayScript> {
  public:
   engine::ObjectRef<engine::ui::Text> label;
+  // The overlay's graphic on the same object, found at start; when there is one it alone is written.
+  engine::ObjectRef<TMBKilnUIHudGraphic> hudLabel;
   float interval = 1;
 
   void Start() override;

@@ -7,7 +7,9 @@
 #include "engine/gui.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "ui/hud/navigation.h"
 
 namespace tmb {
 namespace {
@@ -21,6 +23,29 @@ TEST(FrameRateOverlays, TheLabelShowsRateAndFrameTimeOnceASecond) {
   EXPECT_EQ(text->text(), "");  // not a second yet
   rt.RunFrames(120, 1.0 / 60);
   EXPECT_EQ(text->text(), "fps: 60 / 16.667 ms");
+}
+
+// On an object with an overlay graphic beside its text, the rate goes to the graphic and is drawn there;
+// the text is left as it was.
+TEST(FrameRateOverlays, AnOverlayGraphicTakesTheRateInPlaceOfTheText) {
+  engine::Runtime rt;
+  engine::SceneObject* canvasObject = rt.CreateObject("Canvas");
+  engine::ui::RectTransform* canvas = engine::ui::RectTransform::Of(*canvasObject);
+  for (const bool withText : {true, false}) {
+    SCOPED_TRACE(withText ? "graphic and text" : "graphic alone");
+    auto* graphic = TMBKilnUIHudGraphic::AddText(canvasObject, "FPS", 0, 0, 200, 30, 20, "", 0);
+    engine::SceneObject* o = &graphic->object();
+    auto* text = withText ? o->AddComponent<engine::ui::Text>() : nullptr;
+    graphic->Bind(canvas);
+    auto* fps = o->AddComponent<FPSDisplayScript>();
+    rt.RunFrames(180, 1.0 / 60);
+    EXPECT_EQ(graphic->DrawnText(), "fps: 60 / 16.667 ms");
+    if (text) {
+      EXPECT_EQ(text->text(), "") << "only the graphic is written";
+    }
+    EXPECT_EQ(fps->label.get(), nullptr) << "no text is looked for beside a graphic";
+    rt.DestroyImmediate(o);
+  }
 }
 
 TEST(FrameRateOverlays, TheDebugLineCountsInterfacePasses) {
