@@ -104,18 +104,27 @@ bool CatSameDirection(Vector3 a, Vector3 b) {
   return (a - b).SqrMagnitude() < 1e-10f;
 }
 
+// Anims and motions play facing the player, whichever way the cat walked in.
+const Vector3 kFront(0, 0, 1);
+constexpr float kCrossFadeSeconds = 0.3f;
+// However long a drop is made to last, its clip is queued no more often than this.
+constexpr int kMostDropClips = 64;
+
 void CatEnterAnim(TMBCatAction& a) {
   TMBCatAI& cat = *a.owner;
   cat.SnapToNearestWayPoint();
-  if (engine::Animation* anim = cat.Anim()) anim->Play(a.motionName);
+  cat.LookTo(kFront);
+  if (engine::Animation* anim = cat.Anim()) anim->CrossFade(a.motionName, kCrossFadeSeconds);
   if (a.time <= 0) a.time = CatClipLength(cat, a.motionName);
 }
 
 void CatEnterMotion(TMBCatAction& a) {
   TMBCatAI& cat = *a.owner;
   cat.SnapToNearestWayPoint();
-  if (TMBCatMotionHandler* h = cat.MotionHandler()) a.time = h->ProceedMotion(a.motionName, a.time);
+  cat.LookTo(kFront);
+  // The line goes with the time the action was given; the motion then sets the time it plays.
   if (cat.showLines) cat.ShowLines(a.motionName, a.time);
+  if (TMBCatMotionHandler* h = cat.MotionHandler()) a.time = h->ProceedMotion(a.motionName, a.time);
 }
 
 void CatExitMotion(TMBCatAction& a) {
@@ -186,14 +195,25 @@ void CatEnterDrop(TMBCatAction& a) {
   TMBCatAI& cat = *a.owner;
   const Vector3 d = a.targetPosition - cat.transform().position();
   const float distance = d.Magnitude();
-  if (distance <= 0.00001f) {
-    cat.moveDirection = Vector3();
-    cat.dropSpeedFactor = 0;
+  // A drop without a time covers its distance in a second.
+  cat.dropSpeedFactor = a.time > 0 ? distance / a.time : distance;
+  cat.moveDirection = distance > 0.00001f ? d / distance : Vector3();
+  // Dropped where it stands, the cat has nowhere to fall: the drop takes no time.
+  if (CatSameDirection(cat.moveDirection, Vector3())) {
+    a.time = 0;
     return;
   }
-  cat.moveDirection = d / distance;
-  cat.dropSpeedFactor = a.time > 0 ? distance / a.time : distance;
-  if (engine::Animation* anim = cat.Anim()) anim->Play("C_DragAngDrop_Out");
+  // The landing clip plays as often as it takes to fill the drop's time.
+  engine::Animation* anim = cat.Anim();
+  const float length = CatClipLength(cat, "C_DragAngDrop_Out");
+  if (!anim) return;
+  float sum = 0;
+  int plays = 0;
+  do {
+    anim->PlayQueued("C_DragAngDrop_Out",
+                     plays == 0 ? engine::QueueMode::kPlayNow : engine::QueueMode::kCompleteOthers);
+    sum += length;
+  } while (length > 0 && sum < a.time && ++plays < kMostDropClips);
 }
 
 void CatUpdateDrop(TMBCatAction& a) {

@@ -7,15 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/asset_sources.h"
 #include "core/date_time.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "data/tables/cat_tables.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/media/animation.h"
 #include "engine/random.h"
 #include "tests/world/house_replies.h"
@@ -530,6 +537,105 @@ TEST_F(CatsTest, MotionsWithoutLoopClipsOrWithUnheldClipsEndOnTime) {
   h->ProceedMotion("idle_sit", 2, [&ended] { ++ended; });
   Frames(2.2);
   EXPECT_EQ(ended, 2);
+}
+
+// However the cat walked in, an anim and a motion play facing the player; the anim's clip fades in
+// over 0.3 s rather than cutting in, and an anim without a time lasts its clip.
+TEST_F(CatsTest, AnimsAndMotionsPlayFacingTheFrontAndAnAnimFadesIn) {
+  TMBCatAI* c = OneCat(1, 6);
+  auto facesFront = [c] {
+    return (c->transform().forward() - engine::Vector3(0, 0, 1)).SqrMagnitude() < 1e-6f;
+  };
+  c->LookTo(engine::Vector3(-1, 0, 0));
+  c->AddAnimAction("C_Notice", 0);
+  Frames(1.0 / 30);
+  ASSERT_NE(c->CurrentAction(), nullptr);
+  EXPECT_TRUE(facesFront()) << "the anim";
+  const engine::AnimationState* notice = c->Anim()->GetState("C_Notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(c->Anim()->IsPlaying("C_Notice"));
+  EXPECT_GT(notice->weight(), 0.0f);
+  EXPECT_LT(notice->weight(), 0.5f) << "a frame into a 0.3 s cross-fade";
+  EXPECT_FLOAT_EQ(c->CurrentAction()->time, c->Anim()->GetClip("C_Notice")->length());
+  Frames(0.3);
+  EXPECT_FLOAT_EQ(notice->weight(), 1.0f) << "faded in";
+
+  c->ResetActionChain();
+  c->LookTo(engine::Vector3(1, 0, 0));
+  c->AddMotionAction("hobby_tower", 4);
+  Frames(1.0 / 30);
+  ASSERT_NE(c->CurrentAction(), nullptr);
+  EXPECT_TRUE(facesFront()) << "the motion";
+}
+
+// A motion's line is asked for with the time the action was given, before the motion sets the time it
+// plays: a line whose motion names no show time of its own shows for the action's time. The motion
+// table gains one such motion for the case.
+TEST_F(CatsTest, AMotionsLineGoesWithTheActionsOwnTime) {
+  std::random_device rd;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tmb-motions-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  std::ifstream in(TMB_SOURCE_DIR "/tools/sample_data/CatMotions.xml");
+  std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = table.rfind("</Motions>");
+  ASSERT_NE(end, std::string::npos);
+  table.insert(end,
+               "  <Motion name=\"chat_notice\">\n    <Anim name=\"C_Notice\" />\n    <Lines type=\"Normal\" "
+               "/>\n  </Motion>\n");
+  std::ofstream(dir / "CatMotions.xml") << table;
+  TMBGlobalCatMotionMetaData& motions = TMBMetaDataBinder::instance().catMotionMetaData();
+  TMBTableEnv::SetDataFolder(dir.string());
+  motions = TMBGlobalCatMotionMetaData();
+  motions.Load();
+  ASSERT_NE(motions.GetData("chat_notice"), nullptr);
+
+  TMBCatAI* c = OneCat(1, 6);
+  c->showLines = true;
+  struct Said : TMBSubscriber {
+    std::vector<float> times;
+    void On(TMBCatAI*, const std::string&, float t) { times.push_back(t); }
+  } said;
+  router_->evt_CatDialogShow.Register({&said, &Said::On});
+  c->AddMotionAction("chat_notice", 0);
+  Frames(1.0 / 30);
+  router_->evt_CatDialogShow.UnRegister({&said, &Said::On});
+  TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
+  motions = TMBGlobalCatMotionMetaData();
+  motions.Load();
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(said.times, (std::vector<float>{0.0f})) << "the action's time, not the motion's play time";
+  ASSERT_NE(c->CurrentAction(), nullptr);
+  EXPECT_FLOAT_EQ(c->CurrentAction()->time, c->Anim()->GetClip("C_Notice")->length())
+      << "the motion's play time, once the line is asked for";
+}
+
+// A drop is timed by where it lands: onto the cat's own place it takes no time and plays no landing,
+// and one made to last longer than its landing clip plays the clip again until its time is up.
+TEST_F(CatsTest, ADropOntoItsOwnPlaceTakesNoTimeAndALongOneRepeatsItsLanding) {
+  TMBCatAI* c = OneCat(1, 6);
+  const float landing = c->Anim()->GetClip("C_DragAngDrop_Out")->length();
+  c->AddDropAction(c->transform().position());
+  c->AddDelayAction(10);
+  Frames(1.0 / 30);
+  Frames(1.0 / 30);
+  ASSERT_NE(c->CurrentAction(), nullptr);
+  EXPECT_FLOAT_EQ(c->CurrentAction()->time, 10) << "the drop in place is over: the delay runs";
+  EXPECT_FALSE(c->Anim()->IsPlaying("C_DragAngDrop_Out"));
+
+  c->ResetActionChain();
+  const engine::Vector3 target = Points(Room(1))->GetPoint(3);
+  TMBCatAction* drop = c->AddDropAction(target);
+  ASSERT_NE(drop, nullptr);
+  drop->time = 2.5f * landing;
+  c->AddDelayAction(10);
+  Frames(1.0 / 30);
+  Frames(1.5 * landing);
+  EXPECT_EQ(c->CurrentAction(), drop);
+  EXPECT_TRUE(c->Anim()->IsPlaying("C_DragAngDrop_Out")) << "past one landing clip, the next plays";
+  Frames(1.5 * landing);
+  EXPECT_NE(c->CurrentAction(), drop);
+  EXPECT_EQ(c->transform().position(), target);
 }
 
 TEST(CatWayPoints, RandomPointsWeighOnlyTheFlagsThatExist) {
