@@ -182,12 +182,18 @@ void TMBControllerSound::OnDeploymentDone() {
 void TMBControllerSound::OnIntroStillCutStarted(bool firstStart) {
   if (firstStart) {
     if (!useBGM()) return;
+    // The intro music has a channel of its own, beside the playlist's.
+    TMBFadeInOutSound* intro = &intros_.emplace_back();
+    intro->source = NewSource();
+    _bgmIntro = intro;
     engine::ObjectRef<TMBControllerSound> self(this);
-    GetBGM(soundBgmRoot + "TMB_IntroBGM", [self](const Clip& clip) {
-      if (!self || !self->_currentBgm.source) return;
-      self->_currentBgm.source->set_clip(clip);
-      self->_currentBgm.source->set_loop(false);
-      self->_currentBgm.source->Play();
+    GetBGM(soundBgmRoot + IntroBgmName, [self, intro](const Clip& clip) {
+      if (!self || !intro->source) return;
+      intro->source->set_clip(clip);
+      intro->source->set_loop(false);
+      intro->source->set_volume(self->defaultVolume);
+      intro->source->Play();
+      self->FadeIn(*intro);
     });
     return;
   }
@@ -196,7 +202,18 @@ void TMBControllerSound::OnIntroStillCutStarted(bool firstStart) {
 }
 
 void TMBControllerSound::OnIntroStillCutEnded() {
+  if (useBGM() && _bgmIntro) FadeOut(*_bgmIntro, true);
   introHandOver_ = 2.9;
+}
+
+void TMBControllerSound::HandOverFromIntro() {
+  PlayBgm();
+  PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
+  // The intro's channel is let go (a fade still under way takes its source away at its end), and its
+  // music leaves memory.
+  _bgmIntro = nullptr;
+  if (TMBGlobalSoundContainer* c = Container()) c->Remove(soundBgmRoot + IntroBgmName);
+  AssetBundleManager::Instance().Unload(IntroBgmBundle, true);
 }
 
 engine::AudioSource* TMBControllerSound::NewSource() {
@@ -307,7 +324,9 @@ void TMBControllerSound::PlayBgm() {
     s._currentBgm.source->set_loop(false);
     s._currentBgm.source->Play();
     s._shuffleBgmForceQuit = false;
-    s.rotationLeft_ = clip->length() + 2.0;
+    s.rotationWait_ = clip->length() + 2.0;
+    s.rotationSeconds_ = 0;
+    s.rotationSecondGone_ = 0;
   });
 }
 
@@ -369,22 +388,30 @@ void TMBControllerSound::Stop(TMBFadeInOutSound& s) {
   FadeOut(s, true);
 }
 
-void TMBControllerSound::FixedStep(float dt) {
-  if (rotationLeft_ >= 0) {
-    if (_shuffleBgmForceQuit) {
-      rotationLeft_ = -1;
-    } else if ((rotationLeft_ -= dt) <= 0) {
-      rotationLeft_ = -1;
-      UnloadBgm();
-      PlayBgm();
+void TMBControllerSound::StepRotation(float dt) {
+  if (rotationWait_ < 0) return;
+  // The rotation looks once a second: at the whole second that reaches the wait the next music plays,
+  // and a stop asked for meanwhile is seen at the next whole second.
+  for (rotationSecondGone_ += dt; rotationSecondGone_ >= 1.0 && rotationWait_ >= 0;) {
+    rotationSecondGone_ -= 1.0;
+    ++rotationSeconds_;
+    if (rotationSeconds_ >= rotationWait_) {
+      rotationWait_ = -1;
+      if (!_shuffleBgmForceQuit) {
+        UnloadBgm();
+        PlayBgm();
+      }
+    } else if (_shuffleBgmForceQuit) {
+      rotationWait_ = -1;
     }
   }
+}
+
+void TMBControllerSound::FixedStep(float dt) {
+  StepRotation(dt);
   if (introHandOver_ >= 0) {
     introHandOver_ -= dt;
-    if (introHandOver_ < 0) {
-      PlayBgm();
-      PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
-    }
+    if (introHandOver_ < 0) HandOverFromIntro();
   }
   std::vector<Fade> next;
   for (auto& f : fades_) {

@@ -56,6 +56,8 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
     CatFeed = 13,
   };
   static constexpr const char* _name = "TMBControllerSound";
+  static constexpr const char* IntroBgmName = "TMB_IntroBGM";
+  static constexpr const char* IntroBgmBundle = "Sounds_bgm_TMB_IntroBGM";
 
   using Clip = std::shared_ptr<engine::SoundClip>;
 
@@ -120,6 +122,8 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   void OnClipRequested(int32_t type) { Play(static_cast<ClipTypes>(type)); }
 
   TMBFadeInOutSound& currentBgm() { return _currentBgm; }
+  // The intro music's channel while it exists (the intro of a first start), else none.
+  const TMBFadeInOutSound* bgmIntro() const { return _bgmIntro; }
   TMBFadeInOutSound& sfxNormal() { return _sfxNormal; }
   TMBFadeInOutSound& sfxDeploy() { return _sfxDeploy; }
   bool bgmRotationStopped() const { return _shuffleBgmForceQuit; }
@@ -142,19 +146,29 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   void PlayBgm();
   void StopBgm();
   void PlayAmbience(TMBFadeInOutSound& channel, const std::string& name);
+  void StepRotation(float dt);
+  // The music and the day follow the intro's music, which goes.
+  void HandOverFromIntro();
 
   TMBGlobalEventRouter* router_ = nullptr;
   TMBSubscriptions subscriptions_;
   bool built_ = false;
   TMBFadeInOutSound _currentBgm, _sfxNormal, _sfxDeploy;
   std::list<TMBFadeInOutSound> loops_;  // stable places: fades point at them
+  // The intro channels made, in stable places: one forgotten still fades out to its end.
+  std::list<TMBFadeInOutSound> intros_;
+  TMBFadeInOutSound* _bgmIntro = nullptr;
   engine::AudioSource* _sourceEx = nullptr;
   engine::AudioSource* oneShot_ = nullptr;
   bool _playDefaultBgm = false;
   bool _shuffleBgmForceQuit = false;
   std::vector<Fade> fades_;
   double introHandOver_ = -1;  // seconds left until the music follows the intro
-  double rotationLeft_ = -1;   // seconds left until the next music of the playlist
+  // The playlist's rotation, counted in whole seconds: the wait (the clip's length and a pause), the
+  // seconds counted, and the part of the next second gone by; a negative wait is no rotation.
+  double rotationWait_ = -1;
+  int rotationSeconds_ = 0;
+  double rotationSecondGone_ = 0;
   static inline engine::ObjectRef<TMBControllerSound> _instance;
 };
 

@@ -33,7 +33,7 @@ int g_quit_handler = 0;
 
 const std::vector<std::string>& ForestIndex::Music() {
   static const std::vector<std::string> keys = {"Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2",
-                                                "Sounds/bgm/TMB_BGM3"};
+                                                "Sounds/bgm/TMB_BGM3", "Sounds/bgm/TMB_IntroBGM"};
   return keys;
 }
 

@@ -10,8 +10,11 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/sound_container.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/media/audio.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -25,6 +28,7 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "ui/hud/navigation.h"
+#include "ui/startup/sound_controller.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -148,6 +152,72 @@ TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuest
   bool running = false;
   for (const auto& q : state["quests"]) running |= q["questid"] == kIntro && q["complete"] == "N";
   EXPECT_TRUE(running);
+}
+
+// The intro story of a first start has music of its own, on a channel of its own beside the
+// playlist's; as the story ends it fades out, and 2.9 s later the playlist takes over, the intro's
+// channel gone and its music out of memory.
+TEST_F(RunningClient, TheIntroStoryHasItsOwnMusicWhichGivesWayToThePlaylist) {
+  ASSERT_TRUE(peers_->ForgetGameQuest(kIntro));
+  RunningDriver run;
+  run.waitForInput = false;
+  IntroEvents events;
+  const std::string introMusic = "Sounds/bgm/TMB_IntroBGM";
+  bool ownChannel = false, playlistQuietThen = false, introKeptThen = false, introPlayed = false;
+  bool introGone = false, unloaded = false;
+  std::string playlistAfter;
+  double endedAt = -1, playlistAt = -1;
+  auto sound = [] { return TMBControllerSound::instance(); };
+  run.Add("the story covers the house with its music", [&](int) {
+    TMBGlobalBinder::instance()->router()->evt_IntroStillCutEnded.Register({&events, &IntroEvents::Ended});
+    TMBControllerStillCut* story = Story();
+    if (!story || !story->started() || !TMBControllerStillCut::IsShowing()) return false;
+    const TMBFadeInOutSound* intro = sound()->bgmIntro();
+    if (!intro || !intro->source || !intro->source->clip()) return false;
+    ownChannel = intro->source->clip()->path() == introMusic && intro->source != sound()->currentBgm().source;
+    playlistQuietThen = !sound()->currentBgm().source->is_playing();
+    for (const engine::PlayedSound& p : engine::AudioOutput::Played()) introPlayed |= p.clip == introMusic;
+    return true;
+  });
+  for (int panel = 0; panel < 3; ++panel)
+    run.Add("a tap moves the story on", [&, panel](int frame) {
+      TMBControllerStillCut* story = Story();
+      if (!story || story->currentIndex > panel || story->closing) {
+        TouchUp(6);
+        return true;
+      }
+      auto* group = story->stillCuts[static_cast<size_t>(panel)].get();
+      if (!group || group->alpha() < 1) return false;
+      const int since = (run.Since(frame) - 1) % 20;
+      if (since == 0) TapScreen(6);
+      if (since == 2) TouchUp(6);
+      return false;
+    });
+  run.Add("the story ends", [&](int) {
+    if (events.ended == 0) return false;
+    endedAt = engine::Runtime::Current()->time().time_double();
+    introKeptThen = sound()->bgmIntro() != nullptr;
+    return true;
+  });
+  run.Add("the playlist takes over", [&](int) {
+    engine::AudioSource* music = sound()->currentBgm().source;
+    if (!music || !music->clip() || music->clip()->path().rfind("Sounds/bgm/TMB_BGM", 0) != 0) return false;
+    playlistAt = engine::Runtime::Current()->time().time_double();
+    playlistAfter = music->clip()->path();
+    introGone = sound()->bgmIntro() == nullptr;
+    unloaded = !sound()->Container()->Has(introMusic);
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  EXPECT_TRUE(ownChannel) << "the intro's music on a channel of its own";
+  EXPECT_TRUE(introPlayed);
+  EXPECT_TRUE(playlistQuietThen) << "the playlist waits for the story";
+  EXPECT_TRUE(introKeptThen) << "the intro's channel fades out at the story's end";
+  EXPECT_EQ(playlistAfter, "Sounds/bgm/TMB_BGM1");
+  EXPECT_NEAR(playlistAt - endedAt, 2.9, 0.1);
+  EXPECT_TRUE(introGone);
+  EXPECT_TRUE(unloaded) << "the intro's music leaves memory";
 }
 
 }  // namespace

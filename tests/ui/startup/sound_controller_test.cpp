@@ -8,6 +8,7 @@
 
 #include "core/event_router.h"
 #include "core/sound_container.h"
+#include "engine/handle.h"
 #include "engine/media/audio.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -233,15 +234,56 @@ TEST_F(SoundFixture, RoomEditingSwapsDayForNightAndOptionsDriveTheMusic) {
   EXPECT_FALSE(s.currentBgm().source->is_playing());
 }
 
+// The rotation looks once a whole second: a track of 2.5 s and its 2 s pause give way at the fifth
+// second, not at 4.5 s.
+TEST_F(SoundFixture, TheRotationCountsWholeSeconds) {
+  std::ofstream(root / "Sounds/bgm/TMB_BGM1.asset.json") << R"({"type": "sound", "length": 2.5})";
+  sound->pick = [](size_t) { return 1; };
+  sound->OnUseBGMChanged(true);
+  ASSERT_EQ(Played().back(), "Sounds/bgm/TMB_BGM1");
+  for (int i = 0; i < 9; ++i) sound->FixedStep(0.5f);  // 4.5 s
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_BGM1");
+  sound->FixedStep(0.4f);
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_BGM1") << "4.9 s: the fifth second is not whole yet";
+  sound->FixedStep(0.1f);
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_BGM2");
+  // Stopped within a second, the rotation ends at that second's end and plays nothing more.
+  sound->FixedStep(0.3f);
+  sound->OnUseBGMChanged(false);
+  const size_t plays = Played().size();
+  for (int i = 0; i < 20; ++i) sound->FixedStep(0.5f);
+  EXPECT_EQ(Played().size(), plays);
+}
+
+// The intro music plays on a channel of its own; at the story's end it fades out, and 2.9 s later the
+// playlist and the day take over, the intro's channel is gone and its music leaves memory.
 TEST_F(SoundFixture, MusicFollowsTheIntroAfterItsHandOver) {
   TMBControllerSound& s = *Make(&router);
   router.evt_IntroStillCutStarted.Fire(true);
   EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_IntroBGM");
+  ASSERT_NE(s.bgmIntro(), nullptr);
+  engine::AudioSource* intro = s.bgmIntro()->source;
+  ASSERT_NE(intro, nullptr);
+  EXPECT_NE(intro, s.currentBgm().source) << "not on the playlist's channel";
+  EXPECT_TRUE(intro->is_playing());
+  EXPECT_FALSE(intro->loop());
+  EXPECT_FLOAT_EQ(intro->volume(), 1.f);
+  EXPECT_EQ(s.currentBgm().source->clip(), nullptr);
+  EXPECT_TRUE(container->Has("Sounds/bgm/TMB_IntroBGM"));
   router.evt_IntroStillCutEnded.Fire();
   for (int i = 0; i < 28; ++i) s.FixedStep(0.1f);
   EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_IntroBGM");
+  EXPECT_LT(intro->volume(), 0.25f) << "fading out";
+  EXPECT_GT(intro->volume(), 0.f);
   s.FixedStep(0.2f);
   EXPECT_EQ(Played().back(), "Sounds/sfx/SFX_Ambience_Daylight");
+  EXPECT_EQ(s.currentBgm().source->clip()->path(), "Sounds/bgm/TMB_BGM1");
+  EXPECT_EQ(s.bgmIntro(), nullptr);
+  EXPECT_FALSE(container->Has("Sounds/bgm/TMB_IntroBGM")) << "the intro's music is unloaded";
+  const engine::ObjectRef<engine::AudioSource> introSource(intro);
+  for (int i = 0; i < 10; ++i) s.FixedStep(0.1f);
+  rt.RunFrames(1, 0.001);
+  EXPECT_FALSE(introSource) << "its fade ends with its source gone";
 }
 
 }  // namespace
