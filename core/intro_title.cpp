@@ -19,7 +19,8 @@ TMBIntroTitle::TMBIntroTitle(const TMBIntroTitle& o)
       TMBSubscriber(),
       logoObject(o.logoObject),
       animObjects(o.animObjects),
-      playCatShowSound(o.playCatShowSound),
+      catShowSound(o.catShowSound),
+      playClip(o.playClip),
       updateAppearance(o.updateAppearance) {
   AnswerMessage("PlayAnimation", &TMBIntroTitle::PlayAnimation);
   AnswerMessage("LogoActivate", &TMBIntroTitle::LogoActivate);
@@ -54,7 +55,7 @@ void TMBIntroTitle::PlayAnimation() {
   if (router_) router_->evt_IntroAnimStarted.Fire();
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   const bool sound = b && b->Options() && b->Options()->IsOn(TMBGlobalOptions::Types::UseEffectSound);
-  if (sound && playCatShowSound) playCatShowSound();
+  if (sound && catShowSound && playClip) playClip(catShowSound);
   for (auto& o : animObjects) {
     if (!o) continue;
     auto* anim = o->GetComponent<engine::Animation>();

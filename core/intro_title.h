@@ -5,12 +5,14 @@
 // later starts may skip the artwork.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/event.h"
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/resources.h"
 #include "engine/scene_object.h"
 
 namespace tmb {
@@ -26,8 +28,9 @@ class TMBIntroTitle : public engine::ComponentOf<TMBIntroTitle>, public TMBSubsc
 
   engine::ObjectRef<engine::SceneObject> logoObject;
   std::vector<engine::ObjectRef<engine::SceneObject>> animObjects;
-  // Plays the title's sound once with the animation; the sound service lives above this layer.
-  std::function<void()> playCatShowSound;
+  std::shared_ptr<engine::SoundClip> catShowSound;
+  // Plays a clip once through the game's sound service, which lives above this layer.
+  std::function<void(const std::shared_ptr<engine::SoundClip>&)> playClip;
   // Brings a title cat's looks up to date before the animation; the cat views live above this layer.
   std::function<void(engine::SceneObject*)> updateAppearance;
 

@@ -24,6 +24,8 @@ TMBUIBinder* TMBUIBinder::instance() {
 
 void TMBUIBinder::Awake() {
   if (object().name() == ownerObject) _instance = this;
+  if (isShowingSceneTransition())
+    if (engine::Camera* c = camera()) c->set_enabled(false);
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance())
     subscriptions_.On(b->router()->evt_RewardProductTargetCreated, this,
                       &TMBUIBinder::Evt_RewardProductTargetCreated);

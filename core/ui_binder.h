@@ -4,6 +4,7 @@
 // panel's objects to which reward effects fly. It sits on the scene object "UIRoot".
 
 #include "core/event.h"
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -23,6 +24,9 @@ class TMBUIBinder : public engine::ComponentOf<TMBUIBinder> {
   static TMBUIBinder* instance();
   // The held binder when one lives; never looks one up.
   static TMBUIBinder* Existing() { return _instance.get(); }
+  // Whether a scene transition covers the screen (the loading controller answers): a binder made under
+  // one keeps its interface camera off, and the transition turns it on when it opens onto the scene.
+  static inline TMBSeam<bool()> isShowingSceneTransition{"TMBUIBinder.isShowingSceneTransition"};
 
   engine::ObjectRef<engine::SceneObject> myBottomFriendButton, myBottomExpandButton, myBottomCollapseButton,
       myBottomSubMenu;

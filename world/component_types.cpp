@@ -4,6 +4,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/media/rendering.h"
+#include "engine/resources.h"
 #include "engine/scene_object.h"
 #include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_motion.h"
@@ -69,9 +70,18 @@ void RegisterWorldSceneComponents() {
   // The cat template and the cats' interface templates.
   r.Register<TMBCatAI>();
   r.Register<TMBCatView>([](TMBCatView& c, std::string_view f, const ComponentJson& v) {
-    if (f != "defaultMesh") return false;
-    c.defaultMesh = engine::MeshFromJson(v);
-    return c.defaultMesh != nullptr;
+    if (f == "defaultMesh") {
+      c.defaultMesh = engine::MeshFromJson(v);
+      return c.defaultMesh != nullptr;
+    }
+    // A figure whose look is its scene's (the intro's title cats), not a kind's of the tables.
+    if (f == "mainTexture") {
+      std::string path;
+      if (!Text(v, &path)) return false;
+      c.mainTexture = engine::Resources::Load<engine::Texture>(path);
+      return c.mainTexture != nullptr;
+    }
+    return false;
   });
   r.Register<TMBUIRenderTextureCat>();
   r.Register<TMBCatInputHandler>();

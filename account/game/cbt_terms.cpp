@@ -96,7 +96,10 @@ class TermsAwaiter : public engine::ComponentOf<TermsAwaiter> {
   TermsAwaiter(const TermsAwaiter& o) : ComponentOf(o) {
     AnswerMessage(TMBUIWindowTerms::DestroyedMessage, &TermsAwaiter::Destroyed);
   }
-  void Destroyed() { done.SetResult(true); }
+  void Destroyed() {
+    if (CbtTerms::windowGone) CbtTerms::windowGone();
+    done.SetResult(true);
+  }
   void OnDestroy() override { done.SetCanceled(); }
   engine::TaskCompletionSource<bool> done;
 };

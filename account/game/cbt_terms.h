@@ -61,6 +61,9 @@ class CbtTerms {
   static engine::Task<bool> StartAsync(std::function<void()> hide, engine::CancellationToken token);
   // The window on screen now, for the headless road's player; null when none.
   static engine::SceneObject* Window();
+  // Told on the main thread once the window is gone with both consents given (the game's log-in
+  // screen unloads what it held); unset, nobody is told.
+  static inline std::function<void()> windowGone;
 };
 
 }  // namespace tmb

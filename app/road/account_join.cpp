@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "account/game/cbt_account.h"
+#include "account/game/cbt_terms.h"
 #include "app/road/joins.h"
+#include "app/road/startup_driver.h"
 #include "protocol/front/network.h"
 #include "ui/windows/framework/window_services.h"
 #include "world/scene/input_controller.h"
@@ -33,6 +35,8 @@ void InstallAccount() {
       [](std::function<void()> onLogout) { CbtAccount::Manage(std::move(onLogout)); });
   TMBWindowServices::logOutAccount.Fill(
       [](std::function<void()> done) { CbtAccount::LogOut(std::move(done)); });
+  // The boot's terms window goes before the intro: the log-in screen hears of it as it starts.
+  CbtTerms::windowGone = [] { StartupDriver::TermsWindowGone(); };
 }
 
 }  // namespace tmb::app

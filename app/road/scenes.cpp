@@ -12,6 +12,9 @@
 #include "core/scene_parts.h"
 #include "engine/camera.h"
 #include "engine/component.h"
+#include "engine/media/animation.h"
+#include "engine/object_template.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
@@ -21,11 +24,16 @@
 #include "protocol/front/reconnect.h"
 #include "ui/startup/intro.h"
 #include "ui/startup/scene_transition.h"
+#include "ui/startup/sound_controller.h"
 #include "update/boot/boot_driver.h"
+#include "world/base/cat_view.h"
 
 namespace tmb::app {
 
 namespace {
+
+constexpr const char* kIntroTitlePath = "Prefabs/UI/Intro/IntroTitle";
+constexpr const char* kCatShowSoundPath = "Sounds/sfx/SFX_Intro_CatShow";
 
 // The game scene's half of the data-file sync: by then the tables are loaded, so a reconnect made
 // in the game scene goes straight to the log-in.
@@ -62,6 +70,26 @@ void AddEntryPoint(engine::Runtime& rt, engine::SceneObject* controllers) {
   entry->SetActive(true);
 }
 
+// The intro's title with what its template holds: the cats (every child that plays clips), dressed by
+// their own views, the logo and the sound of the cats' show, played through the sound service. Without
+// the template the title still times the intro.
+engine::SceneObject* MakeIntroTitle(engine::Runtime& rt) {
+  engine::SceneObject* title = engine::ObjectTemplate::Instantiate(kIntroTitlePath, nullptr, false);
+  if (!title) title = rt.CreateObject("Title");
+  auto* t = title->AddComponent<TMBIntroTitle>();
+  t->logoObject = title->FindChild("Logo");
+  for (engine::SceneObject* child : title->children())
+    if (child->GetComponent<engine::Animation>()) t->animObjects.emplace_back(child);
+  t->updateAppearance = [](engine::SceneObject* cat) {
+    if (auto* view = cat->GetComponentInChildren<TMBCatView>(true)) view->UpdateAppearance();
+  };
+  t->catShowSound = engine::Resources::Load<engine::SoundClip>(kCatShowSoundPath);
+  t->playClip = [](const std::shared_ptr<engine::SoundClip>& clip) {
+    if (TMBControllerSound* sound = TMBControllerSound::instance()) sound->PlayClip(clip);
+  };
+  return title;
+}
+
 // Both scenes load the house's next state, and win back a connection lost once the house stands;
 // during the loading steps the loading controller recovers on its own.
 void AddLoadingAndReconnect(engine::SceneObject* controllers) {
@@ -78,8 +106,7 @@ void InstallRoadParts(const std::filesystem::path& dataFolder) {
   // the game scene, the cinematic hangs on it) behind; it opens windows, so it comes after them.
   TMBSceneParts::Add(TMBSceneParts::kIntro, TMBSceneStage::Interface, "start-up",
                      [dataFolder](TMBSceneBuild& b) {
-                       engine::SceneObject* title = b.rt.CreateObject("Title");
-                       title->AddComponent<TMBIntroTitle>();
+                       engine::SceneObject* title = MakeIntroTitle(b.rt);
                        auto* driver = b.controllers->AddComponent<StartupDriver>();
                        driver->title = title;
                        driver->background = b.rt.CreateObject("Background");

@@ -10,20 +10,27 @@
 #include "ui/startup/login_controller.h"
 #include "ui/startup/patch_controller.h"
 #include "ui/startup/startup_road.h"
+#include "ui/windows/terms_window.h"
 
 namespace tmb::app {
 
 namespace {
 StartupDriver* g_current = nullptr;
-}
+// A terms window that went before the intro's log-in screen was there to hear it.
+bool g_termsGoneBeforeIntro = false;
+}  // namespace
 
-StartupDriver::StartupDriver() = default;
+StartupDriver::StartupDriver() {
+  AnswerMessage(TMBUIWindowTerms::DestroyedMessage, &StartupDriver::OnTermsDestroyed);
+}
 StartupDriver::StartupDriver(const StartupDriver& o)
     : ComponentOf(o),
       title(o.title),
       background(o.background),
       backgroundCamera(o.backgroundCamera),
-      dataFolder(o.dataFolder) {}
+      dataFolder(o.dataFolder) {
+  AnswerMessage(TMBUIWindowTerms::DestroyedMessage, &StartupDriver::OnTermsDestroyed);
+}
 StartupDriver::~StartupDriver() = default;
 
 void StartupDriver::Start() {
@@ -47,6 +54,30 @@ void StartupDriver::Start() {
   logo_->SetIntroUncovered();
   logo_->Start(TMBIntroTitle::HasPlayed(), titleFirst, now);
   road_->login().Start(runtime().time().time_double());
+  if (g_termsGoneBeforeIntro) {
+    g_termsGoneBeforeIntro = false;
+    road_->login().OnTermsDestroyed();
+  }
+}
+
+void StartupDriver::OnTermsDestroyed() {
+  if (road_) road_->login().OnTermsDestroyed();
+}
+
+void StartupDriver::TermsWindowGone() {
+  if (StartupDriver* d = g_current; d && d->road_) {
+    d->OnTermsDestroyed();
+  } else {
+    g_termsGoneBeforeIntro = true;
+  }
+}
+
+void StartupDriver::OnApplicationPause(bool paused) {
+  if (road_) road_->login().OnApplicationPause(paused);
+}
+
+void StartupDriver::OnApplicationQuit() {
+  if (road_) road_->login().OnApplicationQuit();
 }
 
 void StartupDriver::Update() {

@@ -35,6 +35,13 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
   void Update() override;
   void LateUpdate() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+  // The terms window went with both consents (its "OnTermsDestroyed" to this object): the log-in
+  // screen hears it, at once, or as the intro starts when the window went before it, during the boot.
+  void OnTermsDestroyed();
+  static void TermsWindowGone();
 
   // The splash view is gone (the account bootstrap's reveal, or at once without one).
   static void RevealIntro();

@@ -266,3 +266,25 @@ write("Prefabs/Cat/Cat/PigCat.template.json", {"format": 1, "root": {
 # The small puff of a sign that comes back or a pig cat that leaves.
 write("Prefabs/FX/Pf_FX_Furniture_Put_center.template.json", {"format": 1, "root": {
     "name": "Pf_FX_Furniture_Put_center", "components": [{"type": "ParticleSystem"}]}})
+
+# The intro's title: two cats in their own looks, each with the clips it plays one after another, the
+# logo (shown as the cats finish) and the sound of the cats' show.
+TITLE_CLIPS = ["S_Stand", "I_Smile", "I_Look"]
+
+
+def title_cat(name, x, kind):
+    return {"name": name, "layer": "Cat", "position": [x, 0, 0], "components": [
+        {"type": "Animation", "fields": {"playAutomatically": False,
+                                         "clips": ["Cat/Anim/Anim_Idle/" + c for c in TITLE_CLIPS]}}],
+        "children": [{"name": "CatView", "layer": "Cat", "components": [
+            {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
+            {"type": "SkinnedMeshRenderer"},
+            {"type": "TMBCatView", "fields": {"mainTexture": "Cat/Texture/%s/%s" % (kind, kind)}}],
+            "children": [skeleton]}]}
+
+
+write("Prefabs/UI/Intro/IntroTitle.template.json", {"format": 1, "root": {"name": "Title", "children": [
+    {"name": "Logo", "layer": "UI", "active": False, "components": [
+        {"type": "MeshFilter", "fields": {"mesh": "Quad"}}, {"type": "MeshRenderer"}]},
+    title_cat("TitleCat01", -1.2, "Cat01"), title_cat("TitleCat03", 1.2, "Cat03")]}})
+write("Sounds/sfx/SFX_Intro_CatShow.asset.json", {"type": "sound", "length": 1.5})

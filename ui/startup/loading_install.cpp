@@ -9,6 +9,7 @@
 #include "core/scene_components.h"
 #include "core/scene_parts.h"
 #include "core/sound_container.h"
+#include "core/ui_binder.h"
 #include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -60,6 +61,7 @@ void InstallTransition() {
   });
   TMBWindowServices::isShowingSceneTransition.Fill(
       [] { return TMBControllerLoading::IsShowingSceneTransition(); });
+  TMBUIBinder::isShowingSceneTransition.Fill([] { return TMBControllerLoading::IsShowingSceneTransition(); });
   InstallLoadingPresentation();
   InstallStartupAnswers();
   InstallHouseSteps();

@@ -2,10 +2,13 @@
 
 #include "core/asset_sources.h"
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/ok_procedure.h"
+#include "core/options.h"
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "platform/analytics.h"
 #include "ui/startup/asset_bundle_manager.h"
 
 namespace tmb {
@@ -13,6 +16,35 @@ namespace tmb {
 TMBControllerKakao::TMBControllerKakao(TMBGlobalEventRouter* router, AssetBundleManager* manager)
     : router_(router), manager_(manager) {
   if (router_) subscriptions_.On(router_->evt_PatchCompleted, this, &TMBControllerKakao::OnPatchCompleted);
+  // The analytics SDK is ready before anything of the log-in is counted.
+  platform::Analytics::Instance();
+}
+
+bool TMBControllerKakao::SoundOption(bool music) {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (!b || !b->Options()) return true;
+  return b->Options()->IsOn(music ? TMBGlobalOptions::Types::UseBGM
+                                  : TMBGlobalOptions::Types::UseEffectSound);
+}
+
+void TMBControllerKakao::OnTermsDestroyed() {
+  if (termsUnloaded_) return;
+  termsUnloaded_ = true;
+  if (router_) router_->evt_RequireUnloadUnusedAssets.Fire();
+}
+
+void TMBControllerKakao::OnApplicationPause(bool paused) {
+  platform::Analytics* sdk = platform::Analytics::Instance();
+  if (!sdk) return;
+  if (paused) {
+    sdk->EndSession();
+  } else {
+    sdk->StartSession();
+  }
+}
+
+void TMBControllerKakao::OnApplicationQuit() {
+  if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->EndSession();
 }
 
 TMBControllerKakao::~TMBControllerKakao() {
@@ -61,7 +93,8 @@ void TMBControllerKakao::PreLoadAssetBundles(std::function<void()> done) {
     FailPopup();
     return;
   }
-  auto names = StartUpBundles(manager_->Catalogue->names, effectSoundOn, bgmOn);
+  auto names =
+      StartUpBundles(manager_->Catalogue->names, !effectSoundOn || effectSoundOn(), !bgmOn || bgmOn());
   // A name the catalogue lacks would stop the manager's queue for good, and the connect with it.
   std::erase_if(names, [this](const std::string& n) { return manager_->Catalogue->Find(n) == nullptr; });
   if (names.empty()) {

@@ -28,8 +28,9 @@ class TMBControllerKakao : public TMBSubscriber {
   static std::vector<std::string> StartUpBundles(const std::vector<std::string>& catalogueNames, bool sfx,
                                                  bool bgm);
 
-  bool effectSoundOn = true;
-  bool bgmOn = true;
+  // The player's two sound options at the time of the preload; on while the options are not there.
+  std::function<bool()> effectSoundOn = [] { return SoundOption(false); };
+  std::function<bool()> bgmOn = [] { return SoundOption(true); };
   float waitTime = 5;
   std::function<void()> connect;  // the network front's Connect
   bool logInButtonVisible = false;
@@ -42,8 +43,14 @@ class TMBControllerKakao : public TMBSubscriber {
   void onFriendsComplete(double gameTime);
   void onLoginError();
   void Update(double gameTime);
+  // The terms window went, both consents given: what it held is unloaded, once.
+  void OnTermsDestroyed();
+  // The application's pause and quit end the analytics session, its resume starts one.
+  void OnApplicationPause(bool paused);
+  void OnApplicationQuit();
 
  private:
+  static bool SoundOption(bool music);
   void Connect();
   // The popup whose only answer quits: a start-up bundle that did not load.
   void FailPopup();
@@ -51,6 +58,7 @@ class TMBControllerKakao : public TMBSubscriber {
   AssetBundleManager* manager_;
   double startTime_ = 0;
   double connectAt_ = -1;
+  bool termsUnloaded_ = false;
   TMBSubscriptions subscriptions_;
   // Held while the controller lives: a preload the manager finishes after the intro has gone finds it
   // expired.

@@ -141,6 +141,7 @@ void TMBUICatDialog::Update() {
 TMBCatView::TMBCatView(const TMBCatView& o)
     : engine::ComponentOf<TMBCatView>(o),
       isLookEnable(o.isLookEnable),
+      mainTexture(o.mainTexture),
       outlineColor(o.outlineColor),
       outlineWidth_Default(o.outlineWidth_Default),
       outlineWidth_Select(o.outlineWidth_Select),
