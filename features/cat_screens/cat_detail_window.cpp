@@ -373,9 +373,11 @@ void TMBUIWindowCatDetailInfo::DrawCondition(int row, const TMBQuestConditionEle
   if (component && !arg1.empty() && parsed) {
     const TMBQuestConditionEnv& env = TMBQuestConditionEnv::Game();
     int32_t value = target;
-    if (!complete) value = arg1[0] == '@' ? env.GetLocal(qcguid, arg1) : env.GetGlobal(arg1);
-    // Held within nothing done and the target, as the recruitment window shows the same conditions.
-    value = std::clamp(value, 0, std::max(target, 0));
+    // The step's own count is held within nothing done and the target, as the recruitment window holds
+    // it; a count of the game's goes on past the target (12/10), so the player sees how far it went.
+    if (!complete)
+      value = arg1[0] == '@' ? std::clamp(env.GetLocal(qcguid, arg1), 0, std::max(target, 0))
+                             : std::max(0, env.GetGlobal(arg1));
     progress = std::to_string(value) + "/" + std::to_string(target);
   }
   done_[at] = done;

@@ -1,7 +1,8 @@
 // A candidate recruited and arriving in the running client against the loopback game server, as a
 // player does it: 코코 comes into the visitor yard while its quest runs, and a touch ends its first
-// entrance; the new cat's notice names it with its conditions, and its OK leads to 코코's details, which
-// the player closes; the tap on 나비 collects its ended order's reward, which brings the money the quest asks
+// entrance; the new cat's notice names it with its conditions, and its OK leads to 코코's details, whose
+// money conditions count the player's money (past the first target, short of the second), which the
+// player closes; the tap on 나비 collects its ended order's reward, which brings the money the quest asks
 // for; 코코 then offers itself, and the OK button of the offer asks the server for the quest's
 // completion. The server grants the cat, which arrives: the screen darkens, it drops in at the tree
 // top and introduces itself, and the tap on the arrival dialogue lets it join the top room, closing
@@ -115,10 +116,13 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   bool inTopRoom = false, touchableAfter = false, darkAfter = true;
   std::string offeredFor, introduction, noticeName, noticeTitle, noticeCondition;
   int32_t detailFor = 0;
+  std::vector<std::pair<std::string, std::string>> detailRows;  // text, progress of the rows shown
   TMBPopupEvent_Type eventDuringArrival = TMBPopupEvent_Type::None, eventAfter = TMBPopupEvent_Type::GetCat;
   size_t catsHeld = 0;
-  // 코코's quest was taken up in an earlier session.
+  // 코코's quest was taken up in an earlier session, with money past its first target and short of its
+  // second.
   ASSERT_EQ(peers_->StartGameQuest(104), 1);
+  ASSERT_EQ(peers_->SetGamePurse(3120, 40), 40);
 
   run.Add("코코's first entrance shows its balloon", [&](int) {
     TMBCatCandidate* coco = ArrivingCandidate();
@@ -150,6 +154,10 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
     if (!detail || !detail->Cat() || !detail->CloseControl() || !detail->CloseControl()->interactable())
       return false;
     detailFor = detail->Cat()->catId;
+    for (int row = 0; row < TMBUIWindowCatDetailInfo::RowCount; ++row)
+      if (detail->ConditionShown(row))
+        detailRows.emplace_back(engine::ui::StripRichText(detail->ConditionText(row)),
+                                detail->ProgressText(row));
     detail->CloseControl()->Press();
     return true;
   });
@@ -268,6 +276,11 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   EXPECT_EQ(noticeTitle, "새 손님이 놀러 왔어요");
   EXPECT_EQ(noticeCondition, "돈 모으기");
   EXPECT_EQ(detailFor, kArrivingKind);
+  // The quest's trigger first (no count: no step of its own), then its step: the money held counts
+  // on past the first target.
+  ASSERT_EQ(detailRows.size(), 4u) << ::testing::PrintToString(detailRows);
+  EXPECT_EQ(detailRows[2], (std::pair<std::string, std::string>{"돈 모으기", "3120/3101"}));
+  EXPECT_EQ(detailRows[3], (std::pair<std::string, std::string>{"돈 더 모으기", "3120/3150"}));
   EXPECT_EQ(offeredFor, std::to_string(kArrivingKind));
   EXPECT_TRUE(darkDuringArrival) << "the screen is dark while the cat arrives";
   EXPECT_FALSE(touchableDuringArrival) << "the cat takes no touch while it arrives";
