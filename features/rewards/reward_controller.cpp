@@ -353,7 +353,7 @@ void TMBControllerReward::MakeBonus(engine::SceneObject* cat, Kind kind, int32_t
                                     engine::SceneObject* to) {
   TMBGlobalCatContainer* cats = Cats();
   TMBCatPropertyPtr property = cats ? cats->GetCatProperty(owner) : nullptr;
-  if (!property) return;  // an owner no longer here gets no icon
+  if (!property || amount < 0) return;  // an owner no longer here, or a share past the total: no icon
   const bool toCat = kind == Kind::CatExp;
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::SceneObject* dest =
@@ -445,6 +445,30 @@ void TMBControllerReward::OnCheckCatPassiveSkillForInteraction(engine::SceneObje
               std::nullopt);
 }
 
+int32_t TMBControllerReward::HelpSkillBonus(const TMBGlobalCatSkillContainer& skills, float base,
+                                            const std::function<void(int32_t, int64_t)>& share) {
+  // Unlike an order's, each total counts by its whole part, and so does each share against what is
+  // left of it: a fractional bonus never takes a coin of the help's own money.
+  int32_t taken = 0;
+  auto run = [&](PassiveType type, bool flat) {
+    if (!skills.IsContainPassiveSkill(type)) return;
+    const float bonus = skills.GetSkillValue(type, base);
+    float remaining = bonus;
+    if (const auto* list = skills.GetPassiveSkill(type))
+      for (const TMBCatSkillInfo& e : *list) {
+        const float part = flat ? e.value * static_cast<float>(e.level)
+                                : base * (e.value / 100.0f * static_cast<float>(e.level));
+        if (share) share(TMBWhole32(std::trunc(std::min(remaining, part))), e.ownerUid);
+        remaining -= std::trunc(part);
+      }
+    if (flat) base += bonus;
+    taken = TMBBalanceSum(taken, TMBWhole32(std::trunc(bonus)));
+  };
+  run(PASSIVE_HELP_MONEY, true);
+  run(PASSIVE_HELP_MONEY_PER, false);
+  return taken;
+}
+
 void TMBControllerReward::OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta) {
   bonuses_.clear();
   TMBGlobalCatSkillContainer* skills = Skills();
@@ -454,10 +478,10 @@ void TMBControllerReward::OnCheckCatPassiveSkillForHelp(engine::SceneObject* far
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::ObjectRef<engine::SceneObject> counter(ui ? ui->rewardHelpTarget.get() : nullptr);
   // The bonus flies from the farm to the help counter, apart from the help's own money.
-  SkillRun run{*skills, [this, farm, counter](Kind k, int32_t amount, int64_t owner) {
-                 MakeBonus(farm, k, amount, owner, counter.get());
-               }};
-  run.Section(PASSIVE_HELP_MONEY, PASSIVE_HELP_MONEY_PER, moneyDelta, origin, Kind::Money, std::nullopt);
+  const int32_t bonus = HelpSkillBonus(*skills, origin, [this, farm, counter](int32_t amount, int64_t owner) {
+    MakeBonus(farm, Kind::Money, amount, owner, counter.get());
+  });
+  moneyDelta = TMBBalanceChange(moneyDelta, bonus);
 }
 
 void TMBControllerReward::OnCheckCatPassiveSkillForMiniGame(engine::SceneObject* cat,

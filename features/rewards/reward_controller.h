@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,6 +165,11 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   // A farm helped in a friend's house: the help skills' bonus flies to the help counter and is taken
   // off `moneyDelta`, which keeps the help's own money.
   void OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta);
+  // The money the help skills take off a farm help of `base`: each skill's total by its whole part (the
+  // percent skill reckons on the base raised by the flat total). `share` is told each held entry's
+  // share, as its icon shows it (below zero: none), with the owning cat. The server pays the same.
+  static int32_t HelpSkillBonus(const TMBGlobalCatSkillContainer& skills, float base,
+                                const std::function<void(int32_t amount, int64_t owner)>& share = {});
   // What a flat skill type and then a percent one add to a reward of `origin`, as the checks above take
   // them apart: the percent type reckons on the origin raised by the flat total. A total is empty when
   // its type is not held. The server adds the same.

@@ -386,9 +386,8 @@ int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {
   if (!cats_) return base;
   TMBGlobalCatSkillContainer skills;
   HeldSkills(cats_->CatsNow(), skills);
-  const TMBControllerReward::SkillTotals added = TMBControllerReward::SectionTotals(
-      skills, PASSIVE_HELP_MONEY, PASSIVE_HELP_MONEY_PER, static_cast<float>(base));
-  return TMBWhole32(std::trunc(added.percentOrigin + added.percent.value_or(0.0f)));
+  // What the client takes apart as the skills' bonus, added to the help's own money whole.
+  return TMBBalanceSum(base, TMBControllerReward::HelpSkillBonus(skills, static_cast<float>(base)));
 }
 
 int32_t HouseEditRules::InteractExp(int32_t base, const std::vector<CatRules::CatState>& cats) const {

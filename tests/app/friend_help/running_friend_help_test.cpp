@@ -9,6 +9,7 @@
 // counter, and the money effect shows the help's own pay; the totals are the server's.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_friend_list.h"
+#include "tests/app/support/served_data.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
@@ -377,7 +379,25 @@ struct EffectsSeen {
   }
 };
 
-TEST_F(RunningClient, AFarmHelpedInAFriendsHouseShowsTheCatsHelpSkillsApart) {
+// The sample world but for 보보's help skill, worth 2.25 money a level: at level 10 its 22.5 counts a
+// whole 22, and its half of the raised 52.5 a whole 26; the help's own 30 stays whole.
+class RunningFriendHelpFractionalSkill : public RunningClient {
+ protected:
+  std::filesystem::path ServedData() override {
+    std::string cats = SampleDataText("Cat.xml");
+    const std::string skill = R"(passive_type="PASSIVE_HELP_MONEY" passive_value="2" )";
+    const size_t row = cats.find(R"(<Element ID="6851" )");
+    const size_t at = row == std::string::npos ? row : cats.find(skill, row);
+    if (at == std::string::npos || at > cats.find('\n', row)) {
+      ADD_FAILURE() << "보보's row in Cat.xml is not as this test knows it";
+      return ServeSampleDataWith(dir_ / "served", {});
+    }
+    cats.replace(at, skill.size(), R"(passive_type="PASSIVE_HELP_MONEY" passive_value="2.25" )");
+    return ServeSampleDataWith(dir_ / "served", {{"Cat.xml", cats}});
+  }
+};
+
+TEST_F(RunningFriendHelpFractionalSkill, AFarmHelpedInAFriendsHouseShowsTheCatsHelpSkillsApart) {
   RunningDriver run(60 * kFramesASecond);
   EffectsSeen effects;
   int32_t moneyBefore = 0, serverMoney = -1, moneyAfter = -2;
@@ -411,17 +431,17 @@ TEST_F(RunningClient, AFarmHelpedInAFriendsHouseShowsTheCatsHelpSkillsApart) {
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
-  // The table's 30 for a farm, 보보's 2 a level at level 10, then half of the 50.
-  EXPECT_EQ(serverMoney, moneyBefore + 30 + 20 + 25) << "the server's total, bonus and all";
+  // The table's 30 for a farm, 보보's 2.25 a level at level 10, then half of the 52.5, each whole.
+  EXPECT_EQ(serverMoney, moneyBefore + 30 + 22 + 26) << "the server's total, bonus and all";
   EXPECT_EQ(moneyAfter, serverMoney);
   ASSERT_EQ(bonuses.size(), 2u);
-  EXPECT_EQ(bonuses[0].amount, 20);
-  EXPECT_EQ(bonuses[1].amount, 25);
+  EXPECT_EQ(bonuses[0].amount, 22);
+  EXPECT_EQ(bonuses[1].amount, 26);
   for (const auto& b : bonuses) EXPECT_EQ(b.kind, TMBPassiveSkillBonusRewardType::Money);
-  // Drawn: the help's own 30 money and its bell, and the two bonuses apart; never the whole 75.
+  // Drawn: the help's own 30 money and its bell, and the two bonuses apart; never the whole 78.
   std::vector<std::string> scores = effects.scores;
   std::sort(scores.begin(), scores.end());
-  EXPECT_EQ(scores, (Names{"1", "20", "25", "30"}));
+  EXPECT_EQ(scores, (Names{"1", "22", "26", "30"}));
 }
 
 }  // namespace friend_help_test

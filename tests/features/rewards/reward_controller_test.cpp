@@ -872,6 +872,47 @@ TEST_F(RewardTest, PassiveSkillBonusShares) {
   }
 }
 
+// A farm helped at a friend's: each help skill's total and each entry's share count by their whole
+// parts, so a fractional bonus never takes a coin of the help's own money, and the server pays the
+// help's money with the same whole bonus added.
+TEST_F(RewardTest, AHelpsSkillsTakeTheWholePartOfEachBonusAndEachShare) {
+  AddCat(2, 10002);
+  AddCat(3, 10003);
+  engine::SceneObject* farm = rt_->CreateObject("Farm");
+  const struct {
+    const char* name;
+    std::vector<std::tuple<PassiveType, int64_t, float, int32_t>> skills;  // type, owner, value, level
+    int32_t delta, wantDelta, wantTaken;
+    std::vector<std::pair<Kind, int32_t>> icons;
+  } cases[] = {
+      {"a flat 2.5 counts 2; then a quarter each of the raised 32.5: 16 in all, 8 and 8",
+       {{PASSIVE_HELP_MONEY, 2, 2.5f, 1},
+        {PASSIVE_HELP_MONEY_PER, 2, 25, 1},
+        {PASSIVE_HELP_MONEY_PER, 3, 25, 1}},
+       48,
+       30,
+       18,
+       {{Kind::Money, 2}, {Kind::Money, 8}, {Kind::Money, 8}}},
+      {"an owner not here gets no icon, its share still counts",
+       {{PASSIVE_HELP_MONEY, 99, 1.5f, 2}, {PASSIVE_HELP_MONEY, 3, 1.5f, 1}},
+       35,
+       31,
+       4,
+       {{Kind::Money, 1}}},
+      {"no help skill", {{PASSIVE_ORDER_CAT_MONEY, 2, 4, 1}}, 30, 30, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    context_->catSkillContainer()->ClearPassiveSkill();
+    for (auto [type, owner, value, level] : c.skills) Skill(type, owner, value, level);
+    int32_t delta = c.delta;
+    reward_->OnCheckCatPassiveSkillForHelp(farm, delta);  // the table's 30 a farm
+    EXPECT_EQ(delta, c.wantDelta);
+    EXPECT_EQ(Bonuses(), c.icons);
+    EXPECT_EQ(TMBControllerReward::HelpSkillBonus(*context_->catSkillContainer(), 30), c.wantTaken);
+  }
+}
+
 // The front of a world without a connection: what the controller asks is kept.
 class RecordingFront : public TMBNetwork {
  public:
