@@ -32,6 +32,7 @@
 #include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "world/base/tables.h"
 #include "world/house/camera_controller.h"
@@ -113,7 +114,9 @@ TMBUIDailyQuestView::TMBUIDailyQuestView() {
 }
 
 TMBUIDailyQuestView::TMBUIDailyQuestView(const TMBUIDailyQuestView& o)
-    : engine::ComponentOf<TMBUIDailyQuestView, TMBKilnUIMessageWindow>(o), quest_(o.quest_) {}
+    : engine::ComponentOf<TMBUIDailyQuestView, TMBKilnUIMessageWindow>(o),
+      worldShade(o.worldShade),
+      quest_(o.quest_) {}
 
 float TMBUIDailyQuestView::Now() const {
   return engine::Time::Current().time();
@@ -129,6 +132,21 @@ void TMBUIDailyQuestView::Awake() {
   ui::RectTransform* cardRect = Card();
   if (!cardRect) return;
   cardGroup_ = cardRect->object().AddComponent<ui::CanvasGroup>();
+  // The backdrop shades the world behind the card, drawn with the quest atlas's white.
+  if (ui::Image* shade = worldShade.get(); shade && cardRect->object().parent()) {
+    SceneObject* copy = object().runtime().Instantiate(shade->object(), cardRect->object().parent());
+    copy->set_name("WorldShade");
+    copy->transform().SetAsFirstSibling();
+    if (ui::Image* image = copy->GetComponent<ui::Image>()) {
+      const std::shared_ptr<engine::Sprite> white = NamedSprite(QuestAtlas, "Quest_White", true);
+      image->set_sprite(white);
+      if (white && white->HasBorder()) image->set_type(ui::ImageType::kSliced);
+      worldShadeCopy_ = image;
+      copy->SetActive(white != nullptr);
+    } else {
+      copy->SetActive(false);
+    }
+  }
   SceneObject* content = &dvd::Rect(&cardRect->object(), "QuestContent", {0, 0}, dimension)->object();
   const auto font = messageFont;
   SceneObject* guide = &dvd::Rect(content, "Guide", {0, 210}, {520, 180})->object();
@@ -327,13 +345,17 @@ void TMBUIDailyQuestView::Confirm() {
         cat = c;
         break;
       }
+  // The feeding sounds once: a cat in the house that starts to eat sounds it itself.
+  if (!cat || !cat->Feed())
+    if (TMBControllerSound* sound = TMBControllerSound::instance())
+      sound->Play(TMBControllerSound::ClipTypes::CatFeed);
   if (cat) {
     // The feeding's end asks for the completion.
-    cat->Feed();
     if (engine::Runtime* rt = engine::Runtime::Current())
       if (auto* camera = rt->FindObjectOfType<TMBControllerCamera>())
         camera->Focus(&cat->object().transform(), TMBControllerCamera::FocusTypes::Cat, true);
   } else if (r) {
+    // No cat to feed here: the completion is asked for at once, with no feeding to watch.
     r->evt_ReqTimeQuestComplete.Fire(nullptr);
   }
   OnClickClose();

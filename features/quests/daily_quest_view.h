@@ -90,6 +90,11 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   engine::ui::Text* RewardValue(const std::string& child) const;
   engine::SceneObject* RewardSlot(const std::string& child) const;
   const MsgPtr<TimeQuest>& Quest() const { return quest_; }
+  // The copy of `worldShade` behind the card; none without the template.
+  engine::ui::Image* WorldShade() const { return worldShadeCopy_.get(); }
+
+  // The backdrop's template, copied behind the card as the view is made.
+  engine::ObjectRef<engine::ui::Image> worldShade;
 
  private:
   void BuildQuestContent();
@@ -105,7 +110,7 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   std::vector<RequirementRow> rows_;
   MsgPtr<TimeQuest> quest_;
   engine::ObjectRef<engine::ui::CanvasGroup> cardGroup_;
-  engine::ObjectRef<engine::ui::Image> portrait_;
+  engine::ObjectRef<engine::ui::Image> portrait_, worldShadeCopy_;
   engine::ObjectRef<engine::ui::Text> description_, remainingTime_;
   engine::ObjectRef<engine::ui::RectTransform> rewardPanel_, requirements_;
   TMBQuestCardMotion motion_;

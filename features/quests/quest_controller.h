@@ -18,6 +18,7 @@
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/ui/forward.h"
 
 namespace tmb {
 
@@ -96,6 +97,8 @@ class TMBControllerQuest : public engine::ComponentOf<TMBControllerQuest> {
 
   // The scene's description card of normal quests.
   engine::ObjectRef<TMBUIQuestViewDescLoader> viewDesc;
+  // The backdrop a daily quest's card copies behind itself.
+  engine::ObjectRef<engine::ui::Image> dailyWorldShade;
   // The scene's quest notification icons, hidden while furniture is deployed.
   engine::ObjectRef<engine::SceneObject> notificationIcons;
 

@@ -6,6 +6,8 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "features/quests/achievement_badges.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/daily_quest_view.h"
@@ -14,6 +16,7 @@
 #include "features/quests/weekly_reward_window.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
+#include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {
@@ -78,6 +81,14 @@ void AddQuestScreens(TMBUINewGlobalPanel* panel) {
   engine::Runtime* rt = engine::Runtime::Current();
   if (TMBControllerQuest* quests = rt ? rt->FindObjectOfType<TMBControllerQuest>(true) : nullptr) {
     quests->viewDesc = view;
+    // The daily quest card's backdrop over the whole screen, kept hidden as the template each card
+    // copies behind itself.
+    engine::ui::RectTransform* shade =
+        engine::ui::RectTransform::Create("DailyQuestWorldShade", &quests->object());
+    shade->object().SetActive(false);
+    shade->object().set_layer(engine::LayerMask::kUI);
+    TMBKilnUI::Stretch(shade);
+    quests->dailyWorldShade = TMBKilnUI::Image(shade, nullptr, {1, 1, 1, 0.35f}, false);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/small_tables.h"
 #include "engine/base/text.h"
+#include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -34,10 +35,12 @@
 #include "features/quests/tutorial_controller.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/window_base.h"
 #include "world/base/tables.h"
 
 namespace tmb {
@@ -602,9 +605,14 @@ void TMBUIQuestViewIntroLoader::Awake() {
   ui::RectTransform* dim = qvd::Rect(root, "Backdrop", {0, 0}, {0, 0});
   TMBKilnUI::Stretch(dim);
   TMBKilnUI::Image(dim, nullptr, {0, 0, 0, 0.5f}, true);
+  // The speaker stands above the talk box; its portrait is placed within this stand by its kind.
+  SceneObject* stand = &qvd::Rect(root, "CharacterStand", {0, -60}, {220, 220})->object();
+  nativeCharacter_ = qvd::Picture(stand, "Portrait", {40, 0}, {220, 220});
   SceneObject* box = &qvd::Rect(root, "TalkBox", {0, -300}, {600, 260})->object();
   TMBKilnUI::Image(ui::RectTransform::Of(*box), nullptr, {1, 0.96f, 0.88f, 1}, true);
-  nativeCharacter_ = qvd::Picture(box, "Portrait", {40, 200}, {220, 220});
+  auto* notify = box->AddComponent<engine::Animation>();
+  notify->set_play_automatically(false);
+  notify->AddClip(NotifyClip, notifyClipName);
   nativeSpeaker_ = qvd::Label(box, "Speaker", {-180, 100}, {220, 40}, font, 24);
   nativeDescription_ = qvd::Label(box, "Description", {0, 0}, {540, 150}, font, 24);
   ui::RectTransform* next = qvd::Rect(box, "Next", {220, -95}, {120, 50});
@@ -618,9 +626,13 @@ void TMBUIQuestViewIntroLoader::Awake() {
         if (TMBUIQuestViewIntroLoader* s = self.get()) s->OnClickNext();
       },
       nullptr, nullptr);
+  if (!object().GetComponent<TMBUIOpenCloseAnimation>())
+    object().AddComponent<TMBUIOpenCloseAnimation>()->closeEvent =
+        TMBUIOpenCloseAnimation::CloseEvent::DestroyAfterClose;
 }
 
 void TMBUIQuestViewIntroLoader::OnEnable() {
+  if (TMBControllerSound* sound = TMBControllerSound::instance()) sound->Play(std::string(ClickSound));
   if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance())
     if (SceneObject* w = modal->ActiveWindow()) w->SendMessage("OnClickClose");
   if (TMBControllerFullScreenWindow* full = TMBControllerFullScreenWindow::instance()) full->Close();
@@ -655,19 +667,47 @@ bool TMBUIQuestViewIntroLoader::SetPage(int page) {
   const TMBQuestItem* item = qvd::Definition(questId_);
   if (!item || page < 0 || page >= static_cast<int>(item->IntroViews().size())) return false;
   const TMBQuestView& view = item->IntroViews()[static_cast<size_t>(page)];
-  if (const TMBNpcProperty* npc =
-          TMBNpcInfo::instance ? TMBNpcInfo::instance->Get(view.Portrait()) : nullptr) {
-    portraitSprite_ = TMBNativeAtlas::CreateSprite("UI/Atlas/" + npc->atlasPath, npc->spriteName, false);
-    if (ui::Image* c = nativeCharacter_.get()) {
-      c->set_sprite(portraitSprite_);
-      c->set_enabled(portraitSprite_ != nullptr);
-    }
-    if (ui::Text* s = nativeSpeaker_.get()) s->set_text(npc->name);
-  }
+  if (const TMBNpcProperty* npc = TMBNpcInfo::instance ? TMBNpcInfo::instance->Get(view.Portrait()) : nullptr)
+    SetNativePortrait(*npc);
   if (ui::Text* d = nativeDescription_.get())
     d->set_text(TMBKilnUI::ConvertColorMarkup(TMBGlobalUtil::WrapDefaultColorTag(
         TMBControllerQuest::ReplaceTitle(view.Description().value_or("")))));
   return true;
+}
+
+void TMBUIQuestViewIntroLoader::SetNativePortrait(const TMBNpcProperty& npc) {
+  const std::string atlas = "UI/Atlas/" + npc.atlasPath;
+  portraitSprite_ = TMBNativeAtlas::CreateSprite(atlas, npc.spriteName, false);
+  if (ui::Text* s = nativeSpeaker_.get()) s->set_text(npc.name);
+  ui::Image* c = nativeCharacter_.get();
+  if (!c) return;
+  c->set_sprite(portraitSprite_);
+  c->set_enabled(portraitSprite_ != nullptr);
+  // The mail man faces the other way, the pumpkin (and the rangers, who stand as it does) a little
+  // smaller and lower; every other speaker stands a little right of the stand's middle.
+  Vector2 at{40, 0};
+  engine::Vector3 scale{1, 1, 1};
+  switch (npc.Type) {
+    case TMBNpcProperty::SMailMan00:
+    case TMBNpcProperty::MailMan00:
+      at = {0, 0};
+      scale = {-1, 1, 1};
+      break;
+    case TMBNpcProperty::Pumpkin:
+      at = {40, -10};
+      scale = {0.9f, 0.9f, 1};
+      break;
+    default:
+      break;
+  }
+  ui::RectTransform* r = ui::RectTransform::Of(c->object());
+  r->set_anchored_position(at);
+  c->transform().set_local_scale(scale);
+  if (!portraitSprite_) return;
+  TMBNativeAtlas::ApplyOriginalSpriteSize(c, atlas, npc.spriteName, at, true);
+  // A trimmed margin moves the picture; turned or shrunk, it moves as the picture does.
+  const Vector2 moved = r->anchored_position() - at;
+  r->set_anchored_position({at.x + moved.x * scale.x, at.y + moved.y * scale.y});
 }
 
 void TMBUIQuestViewIntroLoader::OnClickNext() {
@@ -677,6 +717,9 @@ void TMBUIQuestViewIntroLoader::OnClickNext() {
     return;
   }
   ++currentPage_;
+  ui::Text* d = nativeDescription_.get();
+  if (engine::Animation* a = d ? d->object().GetComponentInParent<engine::Animation>(true) : nullptr)
+    if (a->HasClip(notifyClipName)) a->Play(notifyClipName);
 }
 
 void TMBUIQuestViewIntroLoader::OnClickClose() {
@@ -684,8 +727,7 @@ void TMBUIQuestViewIntroLoader::OnClickClose() {
   closing_ = true;
   if (ui::Button* n = nativeNext_.get()) n->set_interactable(false);
   if (TMBGlobalEventRouter* r = qvd::Router()) r->evt_QuestSelect.Fire(questId_);
-  object().SetActive(false);
-  object().Destroy();
+  TMBUIOpenCloseAnimation::Close(&object());
 }
 
 }  // namespace tmb

@@ -33,6 +33,7 @@ class Quest;
 class QuestComponent;
 class TimeQuest;
 class TMBQuestItem;
+class TMBNpcProperty;
 class TMBProductMetaData;
 class TMBUIQuestViewDescLoader;
 
@@ -180,6 +181,9 @@ class TMBUIQuestViewIntroLoader : public engine::ComponentOf<TMBUIQuestViewIntro
  public:
   static constexpr const char* TemplatePath = "Prefabs/UI/Quest/TMBUIQuestViewIntro";
   static constexpr const char* NewRemovedKey = "NotificationNewRemoved";
+  static constexpr const char* ClickSound = "Sounds/sfx/SFX_BtnClick_P3";
+  // The clip the talk box plays as a new page shows.
+  static constexpr const char* NotifyClip = "UI/anims/QuestIntroNotify";
 
   void Awake() override;
   void OnEnable() override;
@@ -190,12 +194,17 @@ class TMBUIQuestViewIntroLoader : public engine::ComponentOf<TMBUIQuestViewIntro
   void Set(int32_t questId, int page);
   void OnClickNext();
   void OnClickClose();
+  // The speaker's portrait, placed and turned as its kind of speaker stands in the talk.
+  void SetNativePortrait(const TMBNpcProperty& npc);
+
+  std::string notifyClipName = "QuestIntroNotify";
 
   int32_t QuestId() const { return questId_; }
   int CurrentPage() const { return currentPage_; }
   engine::ui::Text* Speaker() const { return nativeSpeaker_.get(); }
   engine::ui::Text* Page() const { return nativeDescription_.get(); }
   engine::ui::Button* Next() const { return nativeNext_.get(); }
+  engine::ui::Image* Portrait() const { return nativeCharacter_.get(); }
 
  private:
   bool SetPage(int page);

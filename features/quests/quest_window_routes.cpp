@@ -48,7 +48,9 @@ void TMBControllerQuest::OnQuestSelect(int32_t questId) {
       engine::SceneObject* o = engine::SceneObject::Create("DailyQuestView");
       o->SetActive(false);
       o->transform().SetParent(&object().transform(), false);
-      o->AddComponent<TMBUIDailyQuestView>()->Set(quest);
+      auto* view = o->AddComponent<TMBUIDailyQuestView>();
+      view->worldShade = dailyWorldShade;
+      view->Set(quest);
       o->SetActive(true);
       if (r) r->evt_ModalWindowOpened.Fire(o);
       return;

@@ -1395,10 +1395,11 @@ QUESTS.append(quest(2000103, "살림 솜씨",
                                         q_leaf("le", "UserLevel", 99), q_leaf("gt", "CatCount", 2)),)],
                     rewards=[("reward_item", 2000003), ("reward_cash", 1)], related_questid=2000101,
                     notification_icon="popoki"))
-# Opens once the housekeeping is claimed: its giver introduces it in two pages, then its card.
+# Opens once the housekeeping is claimed: its giver and the mail man introduce it in two pages, then
+# its card.
 QUESTS.append(quest(2000104, "이웃 인사", q_leaf("cleared", 2000103),
                     views=[("popoki00", "intro", "안녕하세요! 새로 이사 온 이웃이에요."),
-                           ("popoki00", "intro", "앞으로 잘 부탁해요."), ("popoki00", "desc", "이웃에게 인사해요.")],
+                           ("mailman00", "intro", "앞으로 잘 부탁해요."), ("popoki00", "desc", "이웃에게 인사해요.")],
                     components=[(q_leaf("ge", "UserLevel", 1, "인사 나누기"),)], rewards=[("reward_gamemoney", 20)]))
 # Taken up only when offered, not on its own: done once a room wears the bought roof theme 테마3 and the
 # player holds a piece of the winter set (the theme is one).

@@ -991,8 +991,8 @@ void TMBCatAI::ReleaseInteraction() {
   if (_router) _router->evt_CatEmotionHide.Fire(this);
 }
 
-void TMBCatAI::Feed() {
-  if (_currentAction && _currentAction->motionName == "TimeQuest_Feed") return;
+bool TMBCatAI::Feed() {
+  if (_currentAction && _currentAction->motionName == "TimeQuest_Feed") return false;
   ResetActionChain();
   // The sound controller's feeding clip.
   TMBWorldSound::PlayClip(13);
@@ -1002,6 +1002,7 @@ void TMBCatAI::Feed() {
     a->isIgnoreTouch = true;
     a->exitEvent = _router ? &_router->evt_CatFeedActionFinished : nullptr;
   }
+  return true;
 }
 
 void TMBCatAI::Evt_CatFeedActionFinished(TMBCatAI* cat) {

@@ -183,7 +183,8 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI>, public engine::TriggerRec
   void ReadyInteraction();
   bool DoInteraction();
   void ReleaseInteraction();
-  void Feed();
+  // Starts the daily quest's feeding, with its sound; false (nothing done) while the cat already eats.
+  bool Feed();
 
   // ---- drag ----
   void DragStart();

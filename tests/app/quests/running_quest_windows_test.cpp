@@ -2,10 +2,11 @@
 // a harvest brings the tree achievement to its target and its toast shows, then goes; the quests the
 // harvest finished show their reward windows, each closed by its OK; the house-keeping quest's icon in the
 // notification strip opens its card, framed in its title and buttons, whose button completes it on the
-// server; the quest it opens comes with an intro whose pages the player turns, and the last page leads to
-// that quest's card; a tap on the cat that holds the day's request makes it say the request in the big
-// balloon and a tap ends it, bringing the cat's card; closed, the card opens again from the daily quest's
-// icon, which the touch on the cat put on the strip: the products the server holds for the day, each
+// server; the quest it opens comes with an intro, which clicks as it opens and whose pages the player
+// turns, each new page nudging the talk box and each speaker standing as its kind stands, and the last
+// page leads to that quest's card; a tap on the cat that holds the day's request makes it say the request in
+// the big balloon and a tap ends it, bringing the cat's card; closed, the card opens again from the daily
+// quest's icon, which the touch on the cat put on the strip: the products the server holds for the day, each
 // with what the player owns of it, what feeding pays and the time left.
 
 #include <algorithm>
@@ -20,12 +21,15 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "engine/media/animation.h"
+#include "engine/media/audio.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/cats/cat_keeping.h"
 #include "features/quests/achievement_badges.h"
 #include "features/quests/daily_quest_view.h"
 #include "features/quests/quest_context.h"
@@ -109,7 +113,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
        dailyConfirmable = false, dailyStripHidden = false;
   std::vector<std::string> stripWithDaily, kindsWithDaily;
-  bool dailyBadgeShort = true;
+  bool dailyBadgeShort = true, shadeDrawn = false, shadeBehind = false;
   // Each requirement row as shown: item, count needed, name, progress, and which mark shows.
   struct ShownRow {
     int32_t item = 0, needed = 0;
@@ -124,6 +128,19 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   bool talkClosed = false, catLetGo = false;
   std::vector<std::string> rewardWindows;
   nlohmann::json housekeepingDone;
+  // How a page's speaker stands: its portrait's place, size and scale.
+  struct Stand {
+    engine::Vector2 at, size;
+    engine::Vector3 scale;
+  };
+  auto standOf = [](const TMBUIQuestViewIntroLoader* i) {
+    engine::ui::Image* p = i ? i->Portrait() : nullptr;
+    engine::ui::RectTransform* r = p ? engine::ui::RectTransform::Of(p->object()) : nullptr;
+    return r ? Stand{r->anchored_position(), r->size_delta(), p->transform().local_scale()} : Stand{};
+  };
+  Stand firstStand, secondStand;
+  size_t soundsBeforeIntro = 0;
+  bool introClicked = false, nudgedOnNext = false;
 
   run.Add("the first harvest's quest runs", [&](int) {
     TMBQuestContext* c = context();
@@ -181,6 +198,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     cashReward = Text(d->RewardLabel(1));
     confirmable = d->ConfirmControl()->interactable();
     cardFrame = LookOf(d->PooledFrame());
+    soundsBeforeIntro = engine::AudioOutput::Played().size();
     d->ConfirmControl()->Press();
     return true;
   });
@@ -198,15 +216,24 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
       return false;
     }
     if (i->QuestId() != kNeighbours || !i->Next()) return false;
+    const auto& played = engine::AudioOutput::Played();
+    introClicked =
+        std::any_of(played.begin() + static_cast<std::ptrdiff_t>(soundsBeforeIntro), played.end(),
+                    [](const engine::PlayedSound& p) { return p.clip == "Sounds/sfx/SFX_BtnClick_P3"; });
     firstPage = Text(i->Page());
     speaker = Text(i->Speaker());
+    firstStand = standOf(i);
     i->Next()->Press();
+    // The talk box's nudge as the new page shows.
+    engine::Animation* box = i->Page()->object().GetComponentInParent<engine::Animation>(true);
+    nudgedOnNext = box && box->IsPlaying(i->notifyClipName);
     return true;
   });
   run.Add("the next page, then the quest's card", [&](int) {
     TMBUIQuestViewIntroLoader* i = intro();
     if (i && i->CurrentPage() == 1 && secondPage.empty()) {
       secondPage = Text(i->Page());
+      secondStand = standOf(i);
       i->Next()->Press();
       return false;
     }
@@ -281,6 +308,16 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     dailyTime = Text(v->RemainingTime());
     dailyConfirmable = v->ConfirmControl()->interactable();
     dailyStripHidden = !StripShown();
+    // The backdrop behind the card: the quest atlas's white piece, sliced, drawn first.
+    if (const engine::ui::Image* shade = v->WorldShade()) {
+      const auto& sprite = shade->sprite();
+      const engine::SceneObject* under = shade->object().parent();
+      shadeDrawn = sprite && shade->enabled() && shade->object().active_in_hierarchy() && sprite->texture() &&
+                   sprite->texture()->path() == "UI/Atlas/TMB_Quest" && sprite->rect().width == 32 &&
+                   sprite->rect().height == 32 && shade->type() == engine::ui::ImageType::kSliced;
+      shadeBehind = under && v->Card() && under == v->Card()->object().parent() &&
+                    !under->children().empty() && under->children().front() == &shade->object();
+    }
     return true;
   });
   run.Add("the player closes the cat's card", [&](int) {
@@ -334,6 +371,15 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_EQ(firstPage.find("안녕하세요") != std::string::npos, true) << firstPage;
   EXPECT_EQ(secondPage.find("잘 부탁해요") != std::string::npos, true) << secondPage;
   EXPECT_FALSE(speaker.empty());
+  EXPECT_TRUE(introClicked) << "the intro clicks as it opens";
+  EXPECT_TRUE(nudgedOnNext) << "a new page nudges the talk box";
+  // The quest's giver stands a little right of the middle, as it is; the mail man of the second page
+  // at the middle, facing the other way, its picture as big as its sprite.
+  EXPECT_EQ(firstStand.at, (engine::Vector2{40, 0}));
+  EXPECT_EQ(firstStand.scale, (engine::Vector3{1, 1, 1}));
+  EXPECT_EQ(secondStand.at, (engine::Vector2{0, 0}));
+  EXPECT_EQ(secondStand.scale, (engine::Vector3{-1, 1, 1}));
+  EXPECT_EQ(secondStand.size, (engine::Vector2{64, 64}));
   EXPECT_NE(nextCardText.find("이웃에게 인사해요"), std::string::npos) << nextCardText;
   EXPECT_TRUE(stripBack);
   // The day's set, drawn from the ranch in room 4 at the player's level: one row per product the server
@@ -378,29 +424,119 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_NE(dailyMoney, "0 골드") << "the products sell for money";
   EXPECT_NE(dailyTime.find("남음"), std::string::npos) << dailyTime;
   EXPECT_FALSE(dailyConfirmable) << "the cheesecake is still wanted";
+  EXPECT_TRUE(shadeDrawn) << "the card's backdrop shows the quest atlas's white";
+  EXPECT_TRUE(shadeBehind) << "the backdrop stands behind the card";
   // The cat says its short request line in the big balloon, and lets go of the request after it.
   EXPECT_NE(catLine.find(askingName + "의 quest_short"), std::string::npos) << catLine;
   EXPECT_TRUE(talkClosed);
   EXPECT_TRUE(catLetGo);
 }
 
-// The day's request fed: a carrot harvest brings it, the ranch makes what the cat asks for (its cheesecake
-// started through the network front, both clocks moved on, each harvest a tap), a tap on the cat brings its
-// card, whose button feeds it, and the server takes the items and thanks the player; the bells of the thanks
-// fly to their counter without a sound of their own, and the quest reward window shows the increases. The
-// touch on the cat puts the request on the strip, badged as ready, and feeding takes it off.
+// The day's request made ready to feed: a carrot harvest brings it, the ranch makes what the cat asks for
+// (its cheesecake started through the network front, both clocks moved on, each harvest a tap), and a tap
+// on the cat that asks makes it say its request.
+struct DailyRequestReady {
+  static constexpr int64_t kRanch = 641;
+  static constexpr int32_t kMilk = 2000005, kCheesecake = 2000006;
+  std::map<int32_t, int32_t> asked;
+  TMBFurnitureFarm *patch = nullptr, *ranch = nullptr;
+  bool touched = false, advanced = false;
+  int tapDownAt = -1;
+  engine::ObjectRef<TMBCatAI> askingCat;
+  bool Held() const {
+    for (const auto& [item, cnt] : asked)
+      if (house::GetItemCount(item) < cnt) return false;
+    return true;
+  }
+};
+
+void AddDailyRequestReady(RunningDriver& run, TestClock& clock, LocalPeers& peers, DailyRequestReady& d) {
+  // The sixth carrot in store brings the day's request.
+  run.Add("the camera goes to the vegetable patch", [&d](int) {
+    d.patch =
+        dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kCarrotPatch, FURNITURE_TYPE_FARM));
+    if (!d.patch) return false;
+    LookAt(d.patch->object(), 1);
+    return true;
+  });
+  AddFarmHarvest(run, clock, peers, d.patch, 130);
+  run.Add("the day's request runs", [&d, &peers](int) {
+    TMBQuestContext* c = TMBGlobalBinder::instance()->QuestContext();
+    if (!c || !c->IsNowDoing(kDaily) || !PopupsDone()) return false;
+    const nlohmann::json held = nlohmann::json::parse(peers.GameQuests());
+    for (const auto& t : held["time_quests"])
+      if (t["questid"] == kDaily)
+        for (const auto& i : t["items"]) d.asked[i[0].get<int32_t>()] = i[1].get<int32_t>();
+    d.ranch = dynamic_cast<TMBFurnitureFarm*>(
+        house::Furnitures()->GetFurniture(DailyRequestReady::kRanch, FURNITURE_TYPE_FARM));
+    if (!d.ranch || d.asked.empty()) return false;
+    LookAt(d.ranch->object(), 1);
+    return true;
+  });
+  run.Add("the ranch makes what the cat asks for", [&d, &run, &clock, &peers](int frame) {
+    TMBFurnitureFarm* ranch = d.ranch;
+    if (d.touched) {
+      TouchUp(3);
+      d.touched = false;
+      return false;
+    }
+    if (d.Held()) return !ranch->DoesExistRewardWorkDoneSlot() && !ranch->isDonTouchMe;
+    if (ranch->DoesExistRewardWorkDoneSlot()) {
+      d.advanced = false;
+      if (run.Since(frame) % 30 == 2 && !TMBKilnUI::BlocksZuroveInput()) d.touched = TouchFarm(ranch);
+      return false;
+    }
+    bool working = false;
+    for (TMBFurnitureFarmSlot* s : ranch->slots) working = working || (s && s->IsInCoolTime());
+    if (working) {
+      // Both clocks on past the cheesecake's eight minutes, once a round.
+      if (!d.advanced) clock.Advance(peers, 490);
+      d.advanced = true;
+      return false;
+    }
+    if (ranch->isDonTouchMe) return false;
+    // The milk the player holds covers its share; the ranch makes the cheesecake.
+    const bool cheesecake = d.asked.count(DailyRequestReady::kCheesecake) != 0;
+    for (TMBFurnitureFarmSlot* s : ranch->slots)
+      if (s)
+        s->product = world::Items().GetProductData(cheesecake ? DailyRequestReady::kCheesecake
+                                                              : DailyRequestReady::kMilk);
+    ReqWorkFarm(*ranch);
+    return false;
+  });
+  run.Add("a tap on the cat that asks makes it say its request", [&d, &run](int frame) {
+    if (!d.askingCat) d.askingCat = CatWithTheDaysRequest();
+    TMBCatAI* cat = d.askingCat.get();
+    if (!cat || !PopupsDone()) return false;
+    if (!TalkShown().empty()) return true;
+    TapFollowing(4, cat->object(), run.Since(frame), d.tapDownAt);
+    return false;
+  });
+}
+
+// How often the feeding's sound has played since the `from`th sound.
+int FeedSoundsSince(size_t from) {
+  const auto& played = engine::AudioOutput::Played();
+  int n = 0;
+  for (size_t i = from; i < played.size(); ++i) n += played[i].clip == "Sounds/sfx/SFX_BtnClick_P4" ? 1 : 0;
+  return n;
+}
+
+// The day's request fed: the ranch makes what the cat asks for, a tap on the cat brings its card, whose
+// button feeds it with one feeding sound, and the server takes the items and thanks the player; the bells
+// of the thanks fly to their counter without a sound of their own, and the quest reward window shows the
+// increases. The touch on the cat puts the request on the strip, badged as ready, and feeding takes it off.
 TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
-  constexpr int64_t kRanch = 641;
-  constexpr int32_t kMilk = 2000005, kCheesecake = 2000006;
   RunningDriver run(60 * kFramesASecond);
   TestClock clock;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
   auto me = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
-  std::map<int32_t, int32_t> asked;
-  TMBFurnitureFarm* ranch = nullptr;
-  bool touched = false, advanced = false;
+  DailyRequestReady daily;
+  const std::map<int32_t, int32_t>& asked = daily.asked;
   int32_t bellBefore = 0, moneyBefore = 0, bellAfter = 0;
+  size_t soundsBeforeFeeding = 0;
+  int feedSounds = -1;
   struct Flight {
     std::string icon, score;
     bool quiet;
@@ -408,70 +544,7 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   std::vector<Flight> flights;
   std::vector<std::string> windows;
   nlohmann::json done;
-  auto held = [&] {
-    for (const auto& [item, cnt] : asked)
-      if (house::GetItemCount(item) < cnt) return false;
-    return true;
-  };
-  // The sixth carrot in store brings the day's request.
-  TMBFurnitureFarm* patch = nullptr;
-  run.Add("the camera goes to the vegetable patch", [&](int) {
-    patch =
-        dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kCarrotPatch, FURNITURE_TYPE_FARM));
-    if (!patch) return false;
-    LookAt(patch->object(), 1);
-    return true;
-  });
-  AddFarmHarvest(run, clock, *peers_, patch, 130);
-  run.Add("the day's request runs", [&](int) {
-    TMBQuestContext* c = context();
-    if (!c || !c->IsNowDoing(kDaily) || !PopupsDone()) return false;
-    const nlohmann::json held = server();
-    for (const auto& t : held["time_quests"])
-      if (t["questid"] == kDaily)
-        for (const auto& i : t["items"]) asked[i[0].get<int32_t>()] = i[1].get<int32_t>();
-    ranch = dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kRanch, FURNITURE_TYPE_FARM));
-    if (!ranch || asked.empty()) return false;
-    LookAt(ranch->object(), 1);
-    return true;
-  });
-  run.Add("the ranch makes what the cat asks for", [&](int frame) {
-    if (touched) {
-      TouchUp(3);
-      touched = false;
-      return false;
-    }
-    if (held()) return !ranch->DoesExistRewardWorkDoneSlot() && !ranch->isDonTouchMe;
-    if (ranch->DoesExistRewardWorkDoneSlot()) {
-      advanced = false;
-      if (run.Since(frame) % 30 == 2 && !TMBKilnUI::BlocksZuroveInput()) touched = TouchFarm(ranch);
-      return false;
-    }
-    bool working = false;
-    for (TMBFurnitureFarmSlot* s : ranch->slots) working = working || (s && s->IsInCoolTime());
-    if (working) {
-      // Both clocks on past the cheesecake's eight minutes, once a round.
-      if (!advanced) clock.Advance(*peers_, 490);
-      advanced = true;
-      return false;
-    }
-    if (ranch->isDonTouchMe) return false;
-    // The milk the player holds covers its share; the ranch makes the cheesecake.
-    for (TMBFurnitureFarmSlot* s : ranch->slots)
-      if (s) s->product = world::Items().GetProductData(asked.count(kCheesecake) ? kCheesecake : kMilk);
-    ReqWorkFarm(*ranch);
-    return false;
-  });
-  int tapDownAt = -1;
-  engine::ObjectRef<TMBCatAI> askingCat;
-  run.Add("a tap on the cat that asks makes it say its request", [&](int frame) {
-    if (!askingCat) askingCat = CatWithTheDaysRequest();
-    TMBCatAI* cat = askingCat.get();
-    if (!cat || !PopupsDone()) return false;
-    if (!TalkShown().empty()) return true;
-    TapFollowing(4, cat->object(), run.Since(frame), tapDownAt);
-    return false;
-  });
+  AddDailyRequestReady(run, clock, *peers_, daily);
   std::string dailyBadgeHeld;
   bool dailyIconGone = false;
   run.Add("a tap anywhere ends the talk", [&](int frame) {
@@ -491,6 +564,7 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
     if (!v || !v->Opened() || !v->ConfirmControl() || !v->ConfirmControl()->interactable()) return false;
     bellBefore = me()->Bell();
     moneyBefore = me()->Money();
+    soundsBeforeFeeding = engine::AudioOutput::Played().size();
     v->ConfirmControl()->Press();
     return true;
   });
@@ -524,6 +598,7 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
     done = server();
     if (me()->Bell() != done.value("bell", -1)) return false;
     bellAfter = me()->Bell();
+    feedSounds = FeedSoundsSince(soundsBeforeFeeding);
     return PopupsDone();
   });
   run.Add("the fed request leaves the strip", [&](int) {
@@ -561,6 +636,74 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   }
   EXPECT_EQ(dailyBadgeHeld, "Quest_Complete") << "the cat can be fed";
   EXPECT_TRUE(dailyIconGone);
+  EXPECT_EQ(feedSounds, 1) << "the cat's feeding sounds once";
+}
+
+// The day's request fed with its cat stored: the card's button asks the server for the completion at
+// once, with no feeding to watch but its one sound, and the server takes the items.
+TEST_F(RunningClient, ADailyQuestWhoseCatIsStoredIsFedAtOnce) {
+  RunningDriver run(60 * kFramesASecond);
+  TestClock clock;
+  auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
+  DailyRequestReady daily;
+  int32_t catKind = 0;
+  size_t soundsBeforeFeeding = 0;
+  int feedSounds = -1;
+  bool anyCatFed = false, completedOnServer = false;
+  AddDailyRequestReady(run, clock, *peers_, daily);
+  run.Add("a tap anywhere ends the talk", [&](int frame) {
+    if (TalkShown().empty()) {
+      TouchUp(4);
+      return true;
+    }
+    if (run.Since(frame) % 10 == 0) TouchDown(4, {320, 200});
+    if (run.Since(frame) % 10 == 2) TouchUp(4);
+    return false;
+  });
+  run.Add("the player closes the cat's card", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (v && v->Opened() && !v->Closing() && v->CancelControl()) v->CancelControl()->Press();
+    return (!v || !v->Opened()) && PopupsDone() && StripShown();
+  });
+  run.Add("the cat that asks is stored", [&](int) {
+    TMBQuestContext* c = context();
+    MsgPtr<TimeQuest> quest = c ? c->FindTimeQuestByQuestId(kDaily) : nullptr;
+    if (!quest) return false;
+    catKind = quest->Catid();
+    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+    for (const TMBCatPropertyPtr& p : ctx->catContainer()->CatProperties())
+      if (p && p->catId == catKind) return TMBCatKeepingRequests::Store(p->cuid);
+    return false;
+  });
+  run.Add("it leaves the house; the strip's daily icon opens its card", [&](int frame) {
+    for (TMBCatAI* cat : TMBGameContextBinder::instance()->catContainer()->Cats())
+      if (cat && cat->property && cat->property->catId == catKind) return false;
+    return run.Since(frame) > 2 && PopupsDone() && PressStripIcon(std::to_string(kDaily));
+  });
+  run.Add("the card's button feeds", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (!v || !v->Opened() || !v->ConfirmControl() || !v->ConfirmControl()->interactable()) return false;
+    soundsBeforeFeeding = engine::AudioOutput::Played().size();
+    v->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the server completes the request", [&](int) {
+    for (TMBCatAI* cat : engine::Runtime::Current()->FindObjectsOfType<TMBCatAI>())
+      if (cat->CurrentAction() && cat->CurrentAction()->motionName == "TimeQuest_Feed") anyCatFed = true;
+    if (!context()->CompletedTDictionary().count(kDaily)) return false;
+    const nlohmann::json held = nlohmann::json::parse(peers_->GameQuests());
+    for (const auto& t : held["time_quests"])
+      if (t["questid"] == kDaily) completedOnServer = t["complete"] == "Y";
+    feedSounds = FeedSoundsSince(soundsBeforeFeeding);
+    return completedOnServer;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_TRUE(completedOnServer);
+  EXPECT_FALSE(anyCatFed) << "no cat of the house eats";
+  EXPECT_EQ(feedSounds, 1) << "the feeding sounds once all the same";
 }
 
 }  // namespace quest_windows_run
