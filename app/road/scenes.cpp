@@ -5,6 +5,7 @@
 #include "account/game/account_road.h"
 #include "app/road/anim_edit_scene.h"
 #include "app/road/configure.h"
+#include "app/road/quest_test_scene.h"
 #include "app/road/startup_driver.h"
 #include "core/global_binder.h"
 #include "core/intro_title.h"
@@ -132,6 +133,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log) {
       return true;
     });
   RegisterAnimEditScene(rt);
+  RegisterQuestTestScene(rt);
   AccountRoad::RegisterScene(rt);
 }
 

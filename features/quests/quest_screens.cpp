@@ -13,6 +13,7 @@
 #include "features/quests/daily_quest_view.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_view_windows.h"
+#include "features/quests/test_quest_view.h"
 #include "features/quests/weekly_reward_window.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
@@ -32,6 +33,8 @@ void InstallQuestScreens() {
     registry.Register<TMBUIWeeklyAchievementReward>(&TMBUIWeeklyAchievementReward::SetField);
   if (!registry.Has<TMBUIFSWindowQuestAchievement>())
     registry.Register<TMBUIFSWindowQuestAchievement>(SetKilnFullScreenWindowField);
+  if (!registry.Has<TMBUITestQuestView>())
+    registry.Register<TMBUITestQuestView>(&TMBUITestQuestView::SetField);
 }
 
 void AddQuestScreens(TMBUINewGlobalPanel* panel) {
