@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/atlas_container.h"
+#include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
@@ -94,6 +95,12 @@ bool Ended(const TMBLuckyBoxTableData* box) {
   return box && box->IsFortuneBox() && !box->IsInSaleTime();
 }
 
+// A table's date as the clock's calendar time, whole seconds.
+TMBDateTime CivilOf(const TMBTableDateTime& t) {
+  return TMBDateTime::FromCivilSeconds((t.ticks - TMBTableDateTime::kUnixEpochTicks) /
+                                       TMBTableDateTime::kTicksPerSecond);
+}
+
 }  // namespace lucky_shop_detail
 
 namespace lsd = lucky_shop_detail;
@@ -145,14 +152,16 @@ void TMBUIFSWindowLuckyBox::Build() {
   auto [boxes, boxRows] = VerticalList("LuckyStoreBoxes");
   boxList_ = boxes;
   boxRows_ = boxRows;
+  DressListFades(boxes);
   defaultPage_ = boxes ? &boxes->object() : nullptr;
   detailPage_ = lsd::Part(top, "DetailPage", {0, -20}, {600, 600});
   detail_ = lsd::Part(lsd::Part(detailPage_.get(), "BoxDetail", {0, 170}, {600, 260}), "LuckyStoreDetail",
                       {0, 0}, {600, 260});
   SceneObject* preview = lsd::Part(detail_.get(), "Preview", {-150, 0}, {260, 240});
-  TMBKilnUI::Image(ui::RectTransform::Of(*lsd::Part(preview, "SetImage", {0, 0}, {240, 220})), nullptr,
-                   engine::Color::white(), false)
-      ->set_enabled(false);
+  ui::RectTransform* setImage = ui::RectTransform::Of(*lsd::Part(preview, "SetImage", {0, 0}, {240, 220}));
+  TMBKilnUI::Image(setImage, nullptr, engine::Color::white(), false)->set_enabled(false);
+  setImagePosition_ = setImage->anchored_position();
+  setImageSize_ = setImage->size_delta();
   SceneObject* info = lsd::Part(detail_.get(), "Info", {140, 0}, {300, 240});
   lsd::Label(*this, info, "DetailName", {0, 90}, {300, 40}, 26);
   engine::ObjectRef<TMBUIFSWindowLuckyBox> self(this);
@@ -172,6 +181,7 @@ void TMBUIFSWindowLuckyBox::Build() {
   auto [rewards, rewardRows] = VerticalList("LuckyStoreRewards");
   rewardList_ = rewards;
   rewardRows_ = rewardRows;
+  DressListFades(rewards);
   if (rewards) rewards->object().SetParent(detailPage_.get(), false);
 
   router_ = GlobalRouter();
@@ -251,6 +261,17 @@ void TMBUIFSWindowLuckyBox::ScrollTo(float offset) {
   const ui::RectTransform* viewport = list->viewport();
   const float limit = std::max(0.0f, content->size_delta().y - (viewport ? viewport->size().y : 0.0f));
   content->set_anchored_position({content->anchored_position().x, std::clamp(offset, 0.0f, limit)});
+  RefreshListFades(list);
+}
+
+void TMBUIFSWindowLuckyBox::DressListFades(ui::ScrollRect* list) {
+  ui::RectTransform* viewport = list ? list->viewport() : nullptr;
+  SceneObject* fades = viewport ? viewport->object().FindChild("ListScrollFades") : nullptr;
+  if (!fades) return;
+  // A band of the rows' own colour at each edge beyond which more rows lie.
+  for (const char* side : {"Top", "Bottom"})
+    if (SceneObject* f = fades->FindChild(side); f && !f->GetComponent<ui::Image>())
+      TMBKilnUI::Image(ui::RectTransform::Of(*f), nullptr, {1, 0.96f, 0.9f, 0.85f}, false);
 }
 
 void TMBUIFSWindowLuckyBox::BindOffer(SceneObject* parent, const std::string& name,
@@ -307,15 +328,21 @@ void TMBUIFSWindowLuckyBox::BuildBoxes() {
     row->set_anchor_max({0.5f, 1});
     TMBKilnUI::Image(row, nullptr, {1, 0.96f, 0.9f, 1}, true);
     SceneObject* r = &row->object();
-    ShowSprite(r, "BoxIcon", box.box_atlas, box.box_icon, false);
+    ShowSprite(r, "BoxIcon", box.box_atlas, box.box_icon, false, true);
     // Table text, with its colour marks.
     lsd::Label(*this, r, "BoxName", {-150, 35}, {260, 36}, 24)
         ->set_text(TMBKilnUI::ConvertColorMarkup(box.box_name));
-    if (box.New) ShowSprite(r, "NewBadge", lsd::kAbove, "Shop_New_Slot", false);
+    if (box.New) {
+      ShowSprite(r, "NewBadge", lsd::kAbove, "Shop_New_Slot", false);
+      if (SceneObject* badge = r->FindChild("NewBadge"))
+        TMBNativeAtlas::ApplyOriginalFixedSpritePadding(
+            badge->GetComponent<ui::Image>(), std::string("UI/Atlas/") + lsd::kAbove, "Shop_New_Slot");
+    }
     if (box.IsEndTimeExist()) {
       SceneObject* tag = lsd::Part(r, "ExpirationTag", {200, 45}, {160, 30});
       ShowSprite(tag, "Background", lsd::kAbove, "Limited_Tag", false);
-      lsd::Label(*this, tag, "Expiration", {0, 0}, {160, 30}, 16)->set_text(box.endTime.ToString());
+      lsd::Label(*this, tag, "Expiration", {0, 0}, {160, 30}, 16)
+          ->set_text(TMBGlobalUtil::GetEndTimeString(lsd::CivilOf(box.endTime)));
     }
     const TMBLuckyBoxTableData* b = &box;
     Action(r, "Details", TMBLocalization::Get("@LuckyStore_Details"), {-150, -20}, {120, 44}, [self, b] {
@@ -335,7 +362,13 @@ void TMBUIFSWindowLuckyBox::BuildDetail(const TMBLuckyBoxTableData& box) {
   const bool hasPreview = !box.atlas.empty() && !box.set_img.empty();
   if (preview) {
     preview->SetActive(hasPreview);
-    if (hasPreview) ShowSprite(preview, "SetImage", box.atlas, box.set_img, false);
+    SceneObject* image = preview->FindChild("SetImage");
+    if (ui::RectTransform* r = image ? ui::RectTransform::Of(*image) : nullptr) {
+      r->set_anchored_position(setImagePosition_);
+      r->set_size_delta(setImageSize_);
+    }
+    if (image) image->SetActive(hasPreview);
+    if (hasPreview) ShowSprite(preview, "SetImage", box.atlas, box.set_img, false, true);
   }
   SceneObject* info = panel->FindChild("Info");
   lsd::SetCaption(info, "DetailName", TMBKilnUI::ConvertColorMarkup(box.box_name));
@@ -480,13 +513,18 @@ void TMBUIFSWindowLuckyBox::RefreshOwnership(bool catsOnly) {
 }
 
 void TMBUIFSWindowLuckyBox::ShowSprite(SceneObject* parent, const std::string& imageName,
-                                       const std::string& atlas, const std::string& name, bool nativeSize) {
+                                       const std::string& atlas, const std::string& name, bool nativeSize,
+                                       bool fixedWidget) {
   if (!parent || atlas.empty() || name.empty()) return;
   SceneObject* o = parent->FindChild(imageName);
   if (!o) o = lsd::Part(parent, imageName, {0, 0}, {80, 80});
   o->SetActive(true);
   ui::Image* image = o->GetComponent<ui::Image>();
   if (!image) image = TMBKilnUI::Image(ui::RectTransform::Of(*o), nullptr, engine::Color::white(), false);
+  if (fixedWidget) {
+    image->set_preserve_aspect(false);
+    TMBNativeAtlas::ApplyOriginalFixedSpritePadding(image, "UI/Atlas/Icon/" + atlas, name);
+  }
   auto apply = [nativeSize](ui::Image* i, const std::shared_ptr<engine::Sprite>& s) {
     i->set_sprite(s);
     i->set_enabled(s != nullptr);

@@ -111,8 +111,11 @@ class TMBUIFSWindowLuckyBox : public engine::ComponentOf<TMBUIFSWindowLuckyBox, 
                  AssetType currency, bool detail, bool confirm);
   void RefreshOwnership(bool catsOnly);
   bool Owns(const Ownership& o) const;
+  // A fixed widget keeps its authored box, less the margins the atlas's icon catalogue records.
   void ShowSprite(engine::SceneObject* parent, const std::string& imageName, const std::string& atlas,
-                  const std::string& name, bool nativeSize);
+                  const std::string& name, bool nativeSize, bool fixedWidget = false);
+  // The edge fades of a list given their art.
+  static void DressListFades(engine::ui::ScrollRect* list);
   void OnBellChanged(int32_t) { RefreshBell(); }
   void OnHoldingsChanged() { RefreshOwnership(false); }
   void OnCatAdded(TMBCatProperty*) { RefreshOwnership(true); }
@@ -127,6 +130,7 @@ class TMBUIFSWindowLuckyBox : public engine::ComponentOf<TMBUIFSWindowLuckyBox, 
   engine::ObjectRef<engine::ui::ScrollRect> boxList_, rewardList_;
   engine::ObjectRef<engine::ui::RectTransform> boxRows_, rewardRows_;
   engine::ObjectRef<engine::ui::Text> remainBell_;
+  engine::Vector2 setImagePosition_, setImageSize_;
   std::vector<Ownership> rewardOwnership_;
   std::function<void()> onDetailClose_;
   TMBSubscriptions subscriptions_;

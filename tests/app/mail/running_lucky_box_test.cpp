@@ -7,7 +7,8 @@
 // closes. What the player sold and won stays so across a reconnect. A retry with too few gems asks at
 // once, over the reveal, whether to get more. In a house without the lucky cat
 // the menu offers no lucky-cat button and the server sells no box; a second tap while a purchase is on
-// its way changes nothing of it, and a retry the server refuses may be tried again.
+// its way changes nothing of it, and a retry the server refuses may be tried again. A box's row tells
+// its end in the game's words, and a detail list longer than its view fades where more prizes lie.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "data/tables/shop_tables.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -596,6 +598,57 @@ TEST_F(RunningClient, ASecondLuckyBoxTapWhileOneIsOnItsWayChangesNothingOfIt) {
     EXPECT_EQ(p->bellCount, 3);
     EXPECT_EQ(p->cashCount, 0);
   }
+}
+
+// The shop's rows and detail page as the player reads them: a box on sale until a date says so in the
+// game's words, a new box's badge keeps to the margins its atlas records, and a detail list longer than
+// its view fades at the edge beyond which more prizes lie.
+TEST_F(RunningClient, TheLuckyShopTellsABoxsEndAndFadesWhereMorePrizesLie) {
+  RunningDriver run;
+  std::string winterEnd;
+  engine::Vector2 badgeSize;
+  bool topFaded = true, bottomFaded = false, bottomDrawn = false;
+  auto fade = [](const char* side) -> engine::SceneObject* {
+    auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
+    engine::SceneObject* viewport = w && w->RewardRows() ? w->RewardRows()->object().parent() : nullptr;
+    engine::SceneObject* fades = viewport ? viewport->FindChild("ListScrollFades") : nullptr;
+    return fades ? fades->FindChild(side) : nullptr;
+  };
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  AddLuckyShopOpens(run);
+  run.Add("the winter box's row tells its end", [&](int) {
+    engine::SceneObject* row = BoxRow(3);
+    engine::SceneObject* end = row ? row->FindDescendant("Expiration") : nullptr;
+    engine::SceneObject* badge = row ? row->FindChild("NewBadge") : nullptr;
+    if (!end || !badge || !badge->active_in_hierarchy()) return false;
+    winterEnd = end->GetComponent<engine::ui::Text>()->text();
+    badgeSize = engine::ui::RectTransform::Of(*badge)->size_delta();
+    return true;
+  });
+  run.Add("the bell box's details", [&](int) { return BoxRow(1) && PressShown(BoxRow(1), "Details"); });
+  run.Add("its seven prizes fill more than the list shows", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
+    if (!w || !w->currentBox() || !w->RewardRows() || !fade("Top") || !fade("Bottom")) return false;
+    topFaded = fade("Top")->active_in_hierarchy();
+    bottomFaded = fade("Bottom")->active_in_hierarchy();
+    const auto* image = fade("Bottom")->GetComponent<engine::ui::Image>();
+    bottomDrawn = image && image->enabled() && image->color().a > 0;
+    return true;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(winterEnd, "2023.11.14 종료");
+  // The badge's 80 square less its atlas's 2 of every 68 on each side.
+  EXPECT_NEAR(badgeSize.x, 80 - 80.0f * 4 / 68, 0.01f);
+  EXPECT_NEAR(badgeSize.y, 80 - 80.0f * 4 / 68, 0.01f);
+  EXPECT_FALSE(topFaded) << "the list starts at its top";
+  EXPECT_TRUE(bottomFaded) << "more prizes lie below";
+  EXPECT_TRUE(bottomDrawn);
 }
 
 // A retry the server refuses (the box's sale closed since the reveal) brings no next reveal: Retry

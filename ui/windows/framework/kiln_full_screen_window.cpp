@@ -188,8 +188,13 @@ std::pair<ui::ScrollRect*, ui::RectTransform*> TMBKilnUIFullScreenWindow::Vertic
   // An authored viewport without a list of its own becomes one.
   if (!list) list = TMBKilnUI::VerticalList(ui::RectTransform::Of(*o));
   if (!list) return {nullptr, nullptr};
-  if (auto fades = TMBKilnUI::BindListFades(list)) listFades_.push_back(std::move(fades));
+  if (auto fades = TMBKilnUI::BindListFades(list)) listFades_.emplace_back(list, std::move(fades));
   return {list, list->content()};
+}
+
+void TMBKilnUIFullScreenWindow::RefreshListFades(const ui::ScrollRect* list) const {
+  for (const auto& [of, refresh] : listFades_)
+    if (of == list && refresh) refresh();
 }
 
 ui::RectTransform* TMBKilnUIFullScreenWindow::LoadListControls(const std::string& name) {

@@ -58,6 +58,9 @@ class TMBKilnUIFullScreenWindow : public TMBUIFullScreenWindowBase {
                                      const std::string& objectName, engine::Vector2 offset) const;
   // The scroll view and its content (the rows' container).
   std::pair<engine::ui::ScrollRect*, engine::ui::RectTransform*> VerticalList(const std::string& name);
+  // Shows the edge fades of a list made by VerticalList as its content now lies; a list moved or
+  // refilled by code says so, since only the player's scrolling refreshes them by itself.
+  void RefreshListFades(const engine::ui::ScrollRect* list) const;
   engine::ui::RectTransform* LoadListControls(const std::string& name);
   engine::ui::Button* BindListAction(engine::SceneObject* row, const std::string& name,
                                      const std::string& caption, std::function<void()> click) const;
@@ -76,8 +79,8 @@ class TMBKilnUIFullScreenWindow : public TMBUIFullScreenWindowBase {
   engine::ObjectRef<engine::ui::RectTransform> page_;
   engine::ObjectRef<TMBFullScreenFrame> frame_;
   engine::ObjectRef<engine::ui::Button> footerClose_;
-  // Scroll fades rebound when a list is filled.
-  std::vector<std::function<void()>> listFades_;
+  // The edge fades of each list VerticalList made, by the list.
+  std::vector<std::pair<const engine::ui::ScrollRect*, std::function<void()>>> listFades_;
 };
 
 // A full-screen window of the template with no page content of its own: the types whose content
