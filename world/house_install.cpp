@@ -110,6 +110,8 @@ void InstallCameraSeams() {
     if (camera && type >= 0 && type < static_cast<int>(TMBControllerCamera::FocusTypes::Max))
       camera->Focus(&target->transform(), static_cast<TMBControllerCamera::FocusTypes>(type), zoom);
   });
+  TMBControllerCamera::seedObject.Fill(
+      [](TMBSeed* seed) -> engine::SceneObject* { return seed ? seed->object_ptr() : nullptr; });
   TMBGlobalUtil::adjustCameraRange.Fill([](engine::Vector3 p) {
     if (TMBControllerCamera* camera = MainCameraController())
       camera->AdjustCameraRange(p, camera->CurrentZoomValue());

@@ -17,6 +17,7 @@
 #include "data/state/pigcat_container.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "world/house/camera_controller.h"
 
 namespace engine {
 class SceneObject;
@@ -28,7 +29,8 @@ namespace tmb {
 
 class TMBGlobalEventRouter;
 
-class TMBPigCatControl : public engine::ComponentOf<TMBPigCatControl> {
+// Its pig cat's model is a child of its object, which is how the camera knows a pig cat it focuses.
+class TMBPigCatControl : public engine::ComponentOf<TMBPigCatControl>, public ITMBCameraFocusKind {
  public:
   static constexpr const char* pigCatPrefabPath = "Prefabs/Cat/Cat/PigCat";
   static constexpr const char* talkPrefabPath = "Prefabs/UI/Cat/TMBUICatDialog_Big";
@@ -45,6 +47,9 @@ class TMBPigCatControl : public engine::ComponentOf<TMBPigCatControl> {
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
+  TMBControllerCamera::FocusTypes CameraFocusType() const override {
+    return TMBControllerCamera::FocusTypes::PigCat;
+  }
 
   // Where the puff effect plays (set in the scene).
   engine::ObjectRef<engine::SceneObject> Collider;

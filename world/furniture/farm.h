@@ -11,6 +11,7 @@
 
 #include "core/subscriptions.h"
 #include "world/base/timed_work.h"
+#include "world/house/camera_controller.h"
 #include "world/house/furniture_base.h"
 
 namespace tmb {
@@ -27,7 +28,8 @@ struct ProductComparer {
 };
 
 class TMBFurnitureFarm : public engine::ComponentOf<TMBFurnitureFarm, TMBFurnitureBase>,
-                         public ITMBIconProvider {
+                         public ITMBIconProvider,
+                         public ITMBCameraFocusKind {
  public:
   std::vector<const TMBProductMetaData*> products;
   std::vector<TMBFurnitureFarmSlot*> slots;
@@ -38,6 +40,9 @@ class TMBFurnitureFarm : public engine::ComponentOf<TMBFurnitureFarm, TMBFurnitu
   TMBFurnitureFarm(const TMBFurnitureFarm& o);
 
   engine::SceneObject* GetTargetGameObject() override { return object_ptr(); }
+  TMBControllerCamera::FocusTypes CameraFocusType() const override {
+    return TMBControllerCamera::FocusTypes::Farm;
+  }
   std::string GetIconSpriteName() override { return iconSprite; }
   std::string AudioProductionStarted() const;
   void RegisterCompleteProductNotification();

@@ -17,6 +17,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "protocol/front/seed_port.h"
+#include "world/house/camera_controller.h"
 
 namespace tmb {
 
@@ -24,7 +25,7 @@ class TMBGlobalEventRouter;
 class TMBTouch;
 class TMBCatProperty;
 
-class TMBSeed : public engine::ComponentOf<TMBSeed> {
+class TMBSeed : public engine::ComponentOf<TMBSeed>, public ITMBCameraFocusKind {
  public:
   static constexpr int32_t MAX_SEED_LEVEL = 5;
   static constexpr int32_t SlotCount = 5;
@@ -32,6 +33,9 @@ class TMBSeed : public engine::ComponentOf<TMBSeed> {
   TMBSeed();
   void Awake() override;
   void Start() override;
+  TMBControllerCamera::FocusTypes CameraFocusType() const override {
+    return TMBControllerCamera::FocusTypes::Seed;
+  }
 
   engine::ObjectRef<TMBTouch> touch;
   double lastAutoWaterTime = 0;

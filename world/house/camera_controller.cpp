@@ -300,9 +300,20 @@ void TMBControllerCamera::SetMode(Modes mode, float duration) {
   }
 }
 
+// The kind a component of `o` says `o` is; Max when none says.
+static FT CarriedFocusKind(const engine::SceneObject* o) {
+  const ITMBCameraFocusKind* kind = o ? o->GetComponent<ITMBCameraFocusKind>() : nullptr;
+  return kind ? kind->CameraFocusType() : FT::Max;
+}
+
 TMBControllerCamera::FocusTypes TMBControllerCamera::_findFocusType(const engine::SceneObject& o) {
   if (o.GetComponent<TMBCatView>()) return FT::Cat;
+  const FT carried = CarriedFocusKind(&o);
+  if (carried == FT::Farm) return FT::Farm;
   if (o.GetComponent<TMBFurnitureBase>()) return FT::Furniture;
+  if (carried == FT::Seed) return FT::Seed;
+  // The pig cat's model sits under the object that controls it.
+  if (CarriedFocusKind(o.parent()) == FT::PigCat) return FT::PigCat;
   return FT::Default;
 }
 
@@ -438,6 +449,7 @@ void TMBControllerCamera::RegisterReactions(bool on) {
   TMB_CAM_REACT(evt_TreeEditStarted, OnTreeEditStarted);
   TMB_CAM_REACT(evt_TreeEditEnded, OnTreeEditEnded);
   TMB_CAM_REACT(evt_GemFruitFocused, OnGemFruitFocused);
+  TMB_CAM_REACT(evt_SeedTouched, OnSeedTouched);
   TMB_CAM_REACT(evt_ThemeReturnFromInventory, OnThemeReturnFromInventory);
   TMB_CAM_REACT(evt_UnlockTree, OnUnlockTree);
   TMB_CAM_REACT(evt_UnlockBaseBuilding, OnUnlockBaseBuilding);
@@ -529,6 +541,11 @@ void TMBControllerCamera::OnTreeEditEnded() {
 
 void TMBControllerCamera::OnGemFruitFocused(engine::SceneObject* o) {
   if (o) Focus(&o->transform(), true);
+}
+// While the rooms are edited a touched seed is not looked at.
+void TMBControllerCamera::OnSeedTouched(TMBSeed* seed) {
+  if (InDeploymentMode()) return;
+  if (engine::SceneObject* o = seed ? seedObject(seed) : nullptr) Focus(&o->transform(), true);
 }
 void TMBControllerCamera::OnThemeReturnFromInventory(engine::SceneObject* o) {
   if (o) _focus(&o->transform(), FT::Room, false, true);

@@ -14,6 +14,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/camera.h"
 #include "engine/component.h"
@@ -152,6 +153,9 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   static FocusTypes _findFocusType(const engine::SceneObject& o);
   void ZoomFlagDisable() { _isZoomAvailable = false; }
 
+  // The seed's object, which the seed touches carry as the seed itself: seeds live above the house.
+  static inline TMBSeam<engine::SceneObject*(TMBSeed*)> seedObject{"TMBControllerCamera.seedObject"};
+
  private:
   void TweenStep();
   bool SceneLoading() const;
@@ -168,6 +172,7 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   void OnTreeEditStarted(TMBDeployment_State);
   void OnTreeEditEnded();
   void OnGemFruitFocused(engine::SceneObject*);
+  void OnSeedTouched(TMBSeed*);
   void OnThemeReturnFromInventory(engine::SceneObject*);
   void OnUnlockTree(engine::SceneObject*);
   void OnUnlockBaseBuilding(engine::SceneObject*);
@@ -243,6 +248,15 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
 
   friend struct TMBCameraReactions;
   TMBSubscriptions reactions_;
+};
+
+// The kind of object a component says it sits on, for the focus found from an object: farms, seeds and
+// the pig cat live above the house, so they tell the camera what they are rather than the camera
+// knowing them.
+class ITMBCameraFocusKind {
+ public:
+  virtual ~ITMBCameraFocusKind() = default;
+  virtual TMBControllerCamera::FocusTypes CameraFocusType() const = 0;
 };
 
 }  // namespace tmb

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "engine/input.h"
 #include "tests/world/world_fixture.h"
 #include "world/cats/cat_controller.h"
+#include "world/furniture/seeds.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"
 
@@ -150,6 +152,75 @@ TEST_F(CameraTest, FocusPresetsSaveThePlaceOnceAndRollBack) {
   EXPECT_FLOAT_EQ(camera_->orthographic_size(), homeSize);
   EXPECT_FALSE(cameraController_->RollBack());
   EXPECT_EQ(cameraController_->FocusType(), FT::Max);
+}
+
+// A component that says what its object is, as the farms, the seeds and the pig cat's control do.
+class KindOf : public engine::ComponentOf<KindOf>, public ITMBCameraFocusKind {
+ public:
+  FT kind = FT::Default;
+  FT CameraFocusType() const override { return kind; }
+};
+
+// The focus found from an object: a farm before other furniture, furniture before a seed, and the
+// pig cat by the object its model sits under, not by its own.
+TEST_F(CameraTest, TheFocusFoundFromAnObjectFollowsTheKindItsComponentsSay) {
+  struct Case {
+    const char* what;
+    bool furniture;
+    FT own, parent, found;
+  } cases[] = {
+      {"a plain object", false, FT::Max, FT::Max, FT::Default},
+      {"furniture", true, FT::Max, FT::Max, FT::Furniture},
+      {"a farm", true, FT::Farm, FT::Max, FT::Farm},
+      {"a seed", false, FT::Seed, FT::Max, FT::Seed},
+      {"furniture that says seed", true, FT::Seed, FT::Max, FT::Furniture},
+      {"the pig cat under its control", false, FT::Max, FT::PigCat, FT::PigCat},
+      {"the pig cat's control itself", false, FT::PigCat, FT::Max, FT::Default},
+      {"a child of a farm", false, FT::Max, FT::Farm, FT::Default},
+  };
+  for (const Case& c : cases) {
+    engine::SceneObject* parent = rt_->CreateObject("Parent");
+    engine::SceneObject* o = rt_->CreateObject("Target", parent);
+    if (c.furniture) o->AddComponent<TMBFurnitureBase>();
+    if (c.own != FT::Max) o->AddComponent<KindOf>()->kind = c.own;
+    if (c.parent != FT::Max) parent->AddComponent<KindOf>()->kind = c.parent;
+    EXPECT_EQ(TMBControllerCamera::_findFocusType(*o), c.found) << c.what;
+    parent->Destroy();
+  }
+  rt_->StepFor(0.02);
+
+  // The pig cat's preset: close, the view's middle down and to the left of the model.
+  cameraController_->_recalculateSceneRange(6);
+  engine::SceneObject* control = rt_->CreateObject("PigCatControl");
+  control->AddComponent<KindOf>()->kind = FT::PigCat;
+  engine::SceneObject* pig = rt_->CreateObject("PigCat", control);
+  pig->transform().set_position({0, 12, 0});
+  cameraController_->Focus(&pig->transform(), true);
+  Settle();
+  EXPECT_EQ(cameraController_->FocusType(), FT::PigCat);
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 3.5f);
+  EXPECT_NEAR(cameraController_->transform().position().y, 15.4f, 1e-4);
+}
+
+// A touched seed is looked at closely, except while the rooms are edited.
+TEST_F(CameraTest, ATouchedSeedIsFocusedOutsideTheEditModeOnly) {
+  // As the house's install answers it.
+  auto seeds = TMBControllerCamera::seedObject.Replace(
+      [](TMBSeed* seed) -> engine::SceneObject* { return seed ? seed->object_ptr() : nullptr; });
+  cameraController_->_recalculateSceneRange(6);
+  engine::SceneObject* o = rt_->CreateObject("Seed");
+  auto* seed = o->AddComponent<TMBSeed>();
+  o->transform().set_position({0, 14, 0});
+  TMBGlobalStateMachine* flags = TMBGlobalBinder::instance()->State();
+  flags->IsDeploymentMode = true;
+  router_->evt_SeedTouched.Fire(seed);
+  EXPECT_FALSE(cameraController_->Busy()) << "editing rooms, the camera stays";
+  flags->IsDeploymentMode = false;
+  router_->evt_SeedTouched.Fire(seed);
+  Settle();
+  EXPECT_EQ(cameraController_->FocusType(), FT::Seed);
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 5.0f);
+  EXPECT_NEAR(cameraController_->transform().position().y, 11.0f, 1e-4);
 }
 
 // A cat of the house (registered, with its view above its feet) for the cat moments.
