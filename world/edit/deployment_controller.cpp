@@ -21,6 +21,7 @@
 #include "world/base/world_services.h"
 #include "world/house/factory.h"
 #include "world/house/furniture_base.h"
+#include "world/house/furniture_creator.h"
 #include "world/house/furniture_input.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
@@ -550,6 +551,8 @@ void TMBControllerDeployment::EndDeployment() {
     CallOnControllers("OpenInventoryUIOnClick");
   CloseOwnPopup();
   if (flags) flags->DeploymentBeginState = State::None;
+  // The props of what was placed are made: their bundle may go once no piece is being built.
+  TMBFurnitureCreator::Dispose();
   if (router) router->evt_RequireUnloadUnusedAssets.Fire();
 }
 

@@ -2,14 +2,20 @@
 // global menu's edit button opens it through the popup queue, a card pulled up out of the bar becomes
 // a piece that follows the finger and drops onto free tiles of a room, the cancel button puts the
 // house back without a word to the server, and the save button sends exactly what changed, after
-// which the server's layout is the client's.
+// which the server's layout is the client's and the props' bundle is let go.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/asset_sources.h"
 #include "core/global_binder.h"
 #include "core/state_machine.h"
 #include "core/ui_binder.h"
@@ -40,6 +46,7 @@
 #include "world/base/tables.h"
 #include "world/edit/deployment_controller.h"
 #include "world/house/furniture_base.h"
+#include "world/house/furniture_creator.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
 
@@ -149,12 +156,20 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
     return true;
   });
   pull("press the card again");
+  // What the edit mode lets go of as it ends.
+  std::optional<TMBSeam<void(const std::string&, bool)>::Override> recordUnloads;
+  std::vector<std::pair<std::string, bool>> unloaded;
   run.Add("save", [&](int frame) {
     if (run.Since(frame) < 2) return false;
+    if (!recordUnloads)
+      recordUnloads.emplace(TMBAssetSources::unloadBundle, [&unloaded](const std::string& name, bool all) {
+        unloaded.emplace_back(name, all);
+      });
     return PressButton(EditBar()->saveButton.get());
   });
   run.Add("the server answers the save", [&](int) {
     if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;
+    recordUnloads.reset();
     afterSave = nlohmann::json::parse(peers_->GameHouse());
     if (ReceivedCount(afterSave, msgid::M_ReqUpdateFurniture) == 0) return false;
     mapAfterSave = Record(kStoredDecoration)->map.Value();
@@ -183,6 +198,10 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   const nlohmann::json sent = LastEntries(afterSave, msgid::M_ReqUpdateFurniture);
   EXPECT_EQ(sent, nlohmann::json::parse("[[628, 210]]")) << "exactly the one piece that moved";
   EXPECT_EQ(mapAfterSave, 210);
+  // The furniture props' bundle goes with the edit mode, what it made staying.
+  EXPECT_NE(std::find(unloaded.begin(), unloaded.end(),
+                      std::make_pair(TMBFurnitureCreator::propsBundleName, false)),
+            unloaded.end());
   // Every piece stands where the client has it.
   std::map<int64_t, int32_t> server;
   for (const auto& p : afterSave["pieces"]) server[p["guid"].get<int64_t>()] = p["map"].get<int32_t>();
