@@ -75,11 +75,6 @@ void TMBControllerDeployTheme::SetHighlighted(TMBTreeRoom* room, int32_t type, b
   if (!room || !room->property || type < 0 || type > 2) return;
   if (on) {
     room->ApplySelectedEffect(ThemePart(type));
-    // The highlighted part can start a drag of the theme it wears.
-    if (engine::SceneObject* part = room->GetThemePartGameObject(ThemePart(type)))
-      if (auto* sensor = part->GetComponent<TMBThemeDragSensor>(); sensor && !sensor->info)
-        sensor->info = TMBGlobalFactory::CreateThemeDragInfo(type, room->GetThemeGuid(ThemePart(type)),
-                                                             room->GetThemeItemId(ThemePart(type)), kNormal);
   } else {
     room->RemoveSelectedEffect(ThemePart(type));
   }

@@ -28,6 +28,9 @@ using engine::SceneObject;
 using engine::Vector2;
 using engine::Vector3;
 
+// The drag a room part's own sensor starts: its worn theme, moved from where it is.
+constexpr int32_t kThemeDragNormal = 1;
+
 // ---------------------------------------------------------------------------------------------
 // Tree
 
@@ -310,12 +313,27 @@ SceneObject* TMBTreeRoom::GetThemePartGameObject(RoomThemePartType part) {
   }
 }
 
+// A touch box over the part's shape, as its mesh gives it; the unit box for a mesh without points.
+static void FitToMesh(engine::BoxCollider& box) {
+  auto* filter = box.object().GetComponent<engine::MeshFilter>();
+  const std::shared_ptr<engine::Mesh> m = filter ? filter->shared_mesh() : nullptr;
+  if (!m || m->vertices().empty()) return;
+  Vector3 lo = m->vertices().front(), hi = lo;
+  for (const Vector3& v : m->vertices()) {
+    lo = Vector3::Min(lo, v);
+    hi = Vector3::Max(hi, v);
+  }
+  box.set_center((lo + hi) * 0.5f);
+  box.set_size(hi - lo);
+}
+
 void TMBTreeRoom::MakeTouchable(RoomThemePartType part) {
   if (locked()) return;
   static const char* kHandlers[] = {"TouchRoof", "TouchWall", "TouchFloor"};
   SceneObject* mesh = GetThemePartGameObject(part);
   if (!mesh || mesh->GetComponent<engine::BoxCollider>()) return;
-  mesh->AddComponent<engine::BoxCollider>();
+  auto* box = mesh->AddComponent<engine::BoxCollider>();
+  FitToMesh(*box);
   auto* t = mesh->AddComponent<TMBTouch>();
   t->listener = object_ptr();
   t->touchMeHandler = kHandlers[part];
@@ -626,7 +644,11 @@ static void SwapShaders(SceneObject* mesh, const std::string& from, const std::s
 void TMBTreeRoom::ApplySelectedEffect(RoomThemePartType part) {
   SceneObject* mesh = GetThemePartGameObject(part);
   if (!mesh) return;
-  if (!mesh->GetComponent<TMBThemeDragSensor>()) mesh->AddComponent<TMBThemeDragSensor>();
+  // The highlighted part starts a drag of the theme it wears when pressed and moved.
+  if (!mesh->GetComponent<TMBThemeDragSensor>())
+    if (auto* sensor = mesh->AddComponent<TMBThemeDragSensor>())
+      sensor->info = TMBGlobalFactory::CreateThemeDragInfo(part, GetThemeGuid(part), GetThemeItemId(part),
+                                                           kThemeDragNormal);
   SwapShaders(mesh, unlitTextureShader, selectedShader, true);
   if (part == ROOMTheme_PARTTYPE_TILE) SwapShaders(stairMesh(), unlitTextureShader, selectedShader, true);
 }

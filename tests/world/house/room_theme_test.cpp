@@ -213,6 +213,12 @@ TEST_F(RoomThemeTest, MakeTouchableTwiceAddsOneOfEach) {
   EXPECT_EQ(mesh->GetComponents<engine::BoxCollider>().size(), 1u);
   EXPECT_EQ(mesh->GetComponents<TMBTouch>().size(), 1u);
   EXPECT_EQ(mesh->GetComponent<TMBTouch>()->touchMeHandler, "TouchFloor");
+  // The touch box covers the floor's shape, not a unit box at its origin.
+  const engine::BoxCollider* box = mesh->GetComponent<engine::BoxCollider>();
+  const std::shared_ptr<engine::Mesh> shape = mesh->GetComponent<engine::MeshFilter>()->shared_mesh();
+  ASSERT_TRUE(shape && shape->vertices().size() == 2u) << "the sample floor gives its corners";
+  EXPECT_EQ(box->center(), (shape->vertices()[0] + shape->vertices()[1]) * 0.5f);
+  EXPECT_EQ(box->size(), shape->vertices()[1] - shape->vertices()[0]);
   room->MakeUnTouchable(ROOMTheme_PARTTYPE_TILE);
   EXPECT_TRUE(mesh->GetComponents<engine::BoxCollider>().empty());
   EXPECT_TRUE(mesh->GetComponents<TMBTouch>().empty());
