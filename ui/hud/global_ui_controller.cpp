@@ -302,12 +302,12 @@ void GlobalUiC::Evt_CatTouched(TMBCatAI* cat) {
     return;
   // A cat bound to a quest, with a reward, a wish or a daily gift waiting, answers the touch itself.
   if (const TMBCatProperty* r = cat->property.get();
-      r && (r->IsBusyWithQuest() || r->IsReadyToReward() || (hud::IsMyScene() && r->IsDailyGift())))
+      r && (r->IsBusyWithQuest() || r->IsReadyToReward() || r->IsDailyGift()))
     return;
-  // A cat the tutorial keeps out of interactions (assigned none) still opens its menu.
-  const bool keptAside =
-      cat->interactionPhase == TMBCatAI::InteractionPhase::Assign && cat->interactionType == CAT_INTERACT_MAX;
-  if (cat->interactionPhase != TMBCatAI::InteractionPhase::None && !keptAside) return;
+  // A cat on its way to a wish still opens its menu; one that shows its wish, or lives it, does not.
+  if (cat->interactionPhase == TMBCatAI::InteractionPhase::Ready ||
+      cat->interactionPhase == TMBCatAI::InteractionPhase::Interaction)
+    return;
   UnSelectFurniture();
   if (TMBKilnUINavigation* menu = p->catPanel.get()) {
     engine::ObjectRef<engine::Component> c(catController);
