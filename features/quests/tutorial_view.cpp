@@ -517,6 +517,9 @@ void RegisterTutorialViewComponents() {
       });
   registry.Register<TMBUITutorialIndicator>();
   if (!registry.Has<TMBKilnUINavigation>()) registry.Register<TMBKilnUINavigation>();
+  // The talk box's content keeps to the screen's bottom through one.
+  if (!registry.Has<TMBKilnUIViewportAnchor>())
+    registry.Register<TMBKilnUIViewportAnchor>(&TMBKilnUIViewportAnchor::SetField);
 }
 
 }  // namespace tmb

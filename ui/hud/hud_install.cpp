@@ -425,7 +425,9 @@ void InstallHud() {
   if (!registry.Has<TMBUIPagedLabel>()) registry.Register<TMBUIPagedLabel>();
   if (!registry.Has<TMBKilnUIHudTab>()) registry.Register<TMBKilnUIHudTab>();
   if (!registry.Has<TMBUIGlobalSwitcher>()) registry.Register<TMBUIGlobalSwitcher>();
-  if (!registry.Has<TMBUIStaticAnchor>()) registry.Register<TMBUIStaticAnchor>();
+  if (!registry.Has<TMBUIStaticAnchor>()) registry.Register<TMBUIStaticAnchor>(&TMBUIStaticAnchor::SetField);
+  if (!registry.Has<TMBKilnUIViewportAnchor>())
+    registry.Register<TMBKilnUIViewportAnchor>(&TMBKilnUIViewportAnchor::SetField);
   TMBGlobalUtil::projectHudEffect.Fill([](SceneObject* go, SceneObject* effect, float lifetime) {
     if (auto* g = go ? go->GetComponent<TMBKilnUIHudGraphic>() : nullptr)
       g->ProjectHudEffect(effect, lifetime);

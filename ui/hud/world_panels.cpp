@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "core/scene_components.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
@@ -40,6 +42,39 @@ float RoundEven(float v) {
 const std::array<Vector2, 9> TMBKilnUIViewportAnchor::positions = {
     Vector2{0, 0}, {0, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}, {1, 0.5f}, {1, 0}, {0.5f, 0}, {0.5f, 0.5f}};
 
+bool TMBKilnUIViewportAnchor::ReadSide(const nlohmann::json& v, Side& out) {
+  static constexpr std::array<std::string_view, 9> names{
+      "BottomLeft", "Left", "TopLeft", "Top", "TopRight", "Right", "BottomRight", "Bottom", "Center"};
+  if (v.is_number_integer()) {
+    const auto n = v.get<int64_t>();
+    if (n < 0 || n >= static_cast<int64_t>(names.size())) return false;
+    out = static_cast<Side>(n);
+    return true;
+  }
+  if (!v.is_string()) return false;
+  const std::string& name = v.get_ref<const std::string&>();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) {
+      out = static_cast<Side>(i);
+      return true;
+    }
+  return false;
+}
+
+bool TMBKilnUIViewportAnchor::SetField(TMBKilnUIViewportAnchor& a, std::string_view field,
+                                       const nlohmann::json& v) {
+  auto vector = [&v](Vector2& out) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>()};
+    return true;
+  };
+  if (field == "side") return ReadSide(v, a.side);
+  if (field == "relativeOffset") return vector(a.relativeOffset);
+  if (field == "pixelOffset") return vector(a.pixelOffset);
+  if (field == "runOnlyOnce" && v.is_boolean()) return (a.runOnlyOnce = v.get<bool>(), true);
+  return false;
+}
+
 void TMBKilnUIViewportAnchor::SetOverlayCanvas(engine::ui::Canvas* canvas) {
   overlayCanvas_ = canvas;
   anchored_ = false;
@@ -69,8 +104,17 @@ engine::Camera* TMBKilnUIViewportAnchor::ResolveCamera() {
   return nullptr;
 }
 
+engine::ui::Canvas* TMBKilnUIViewportAnchor::ScreenCanvas() const {
+  if (engine::ui::Canvas* given = overlayCanvas_.get()) return given;
+  // An anchor that lives on a screen overlay has no camera's view to keep to: the overlay is the
+  // screen.
+  auto* own = object().GetComponentInParent<engine::ui::Canvas>();
+  engine::ui::Canvas* root = own ? own->root_canvas() : nullptr;
+  return root && root->is_overlay() ? root : nullptr;
+}
+
 void TMBKilnUIViewportAnchor::LateUpdate() {
-  if (engine::ui::Canvas* canvas = overlayCanvas_.get(); canvas && canvas->is_overlay()) {
+  if (engine::ui::Canvas* canvas = ScreenCanvas(); canvas && canvas->is_overlay()) {
     auto* rect = canvas->object().GetComponent<engine::ui::RectTransform>();
     const engine::Rect r = rect->rect();
     const Vector2 p = positions[static_cast<size_t>(side)];
@@ -88,6 +132,10 @@ void TMBKilnUIViewportAnchor::LateUpdate() {
   viewport_ = pixels;
   ApplyViewportPosition(transform(), camera, pixels, side, relativeOffset, pixelOffset);
   anchored_ = true;
+}
+
+bool TMBUIStaticAnchor::SetField(TMBUIStaticAnchor& a, std::string_view field, const nlohmann::json& v) {
+  return field == "side" && TMBKilnUIViewportAnchor::ReadSide(v, a.side);
 }
 
 void TMBUIStaticAnchor::Start() {

@@ -10,8 +10,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/seam.h"
 #include "engine/component.h"
@@ -56,12 +59,20 @@ class TMBKilnUIViewportAnchor : public engine::ComponentOf<TMBKilnUIViewportAnch
   void SetOverlayCanvas(engine::ui::Canvas* canvas);
   engine::ui::Canvas* OverlayCanvas() const { return overlayCanvas_.get(); }
 
+  // A template's fields: "side" (a number or a name), "relativeOffset" and "pixelOffset" ([x, y]),
+  // "runOnlyOnce".
+  static bool SetField(TMBKilnUIViewportAnchor& a, std::string_view field, const nlohmann::json& v);
+  // A side from a template: its number or its name.
+  static bool ReadSide(const nlohmann::json& v, Side& out);
+
   // Puts `target` at the screen point of the side, through the camera, at its current distance.
   static void ApplyViewportPosition(engine::Transform& target, engine::Camera* camera, engine::Rect viewport,
                                     Side side, engine::Vector2 relativeOffset, engine::Vector2 pixelOffset);
 
  private:
   engine::Camera* ResolveCamera();
+  // The overlay it keeps to: the one given, else the screen overlay it lives on; none on a camera's.
+  engine::ui::Canvas* ScreenCanvas() const;
   engine::Rect viewport_;
   bool anchored_ = false;
   engine::ObjectRef<engine::ui::Canvas> overlayCanvas_;
@@ -72,6 +83,8 @@ class TMBUIStaticAnchor : public engine::ComponentOf<TMBUIStaticAnchor> {
  public:
   TMBKilnUIViewportAnchor::Side side = TMBKilnUIViewportAnchor::Side::Center;
   void Start() override;
+  // A template's field: "side".
+  static bool SetField(TMBUIStaticAnchor& a, std::string_view field, const nlohmann::json& v);
 };
 
 class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,9 +22,12 @@
 #include "core/global_binder.h"
 #include "core/text.h"
 #include "data/state/user_info.h"
+#include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/still_cut.h"
@@ -187,6 +192,41 @@ TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPla
   }
   EXPECT_EQ(started, 1);
   EXPECT_EQ(finished, 1);
+}
+
+// The talk box stands on the screen's bottom edge, centred, whatever the screen's shape: on this tall
+// screen the reference layout alone would leave it floating above the bottom.
+TEST_F(RunningClient, TheTalkBoxKeepsToTheBottomEdgeOfTheScreen) {
+  TutoNewPlayer(*peers_);
+  RunningDriver run;
+  run.waitForInput = false;
+  run.onTimeout = [] { return TutoState(); };
+  TutoStepLog log;
+  AddIntroStory(run, log);
+  TutoButtonTap tap;
+  std::vector<std::string> pages;
+  run.Add("the intro shows", [](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
+  run.Add("the player turns the intro's pages", [&](int) { return TutoTurnIntro(tap, pages); });
+  std::optional<engine::Vector3> bottomLeft, topRight;
+  run.Add("the greeting shows in the talk box", [&](int frame) {
+    if (!TutoAtStep(kTutoIntro, 0) || TutoTalk().empty() || run.Since(frame) < 3) return false;
+    const TMBUITutorialViewLoader* view = TutoController::instance()->View();
+    const TMBTutorialPresentation* p = view ? view->presentation.get() : nullptr;
+    engine::ui::Image* box = p && !p->art.empty() ? p->art.front().image.get() : nullptr;
+    if (!box || !box->object().active_in_hierarchy()) return false;
+    engine::Vector3 corners[4];
+    engine::ui::RectTransform::Of(box->object())->GetWorldCorners(corners);
+    bottomLeft = corners[0];
+    topRight = corners[2];
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  ASSERT_TRUE(bottomLeft && topRight);
+  // The box's frame, on screen in pixels.
+  EXPECT_NEAR(bottomLeft->y, 0, 1) << "the frame's lower edge on the screen's";
+  EXPECT_NEAR((bottomLeft->x + topRight->x) / 2, engine::Application::ScreenWidth() / 2.0f, 1);
+  EXPECT_GT(topRight->y, bottomLeft->y);
 }
 
 TEST_F(RunningClient, TheTalkBoxSkipButtonEndsTheTutorialAndTheServerHoldsEveryQuestDone) {

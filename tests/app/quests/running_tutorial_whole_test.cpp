@@ -193,6 +193,7 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   EXPECT_TRUE(farm.otherCoolingPlain) << "the other slot keeps the patch's own";
   EXPECT_TRUE(farm.firstCardPointed) << "the pointer stands on the product list's first card";
   EXPECT_TRUE(farm.talkAboveList) << "the talk box stands above the product list";
+  EXPECT_NEAR(farm.talkBottomAboveList, 0, 1) << "on the screen's bottom edge";
   EXPECT_TRUE(farm.otherProductIgnored);
   EXPECT_TRUE(farm.talkBackBelowList) << "the talk box leaves the overlay with the list";
   EXPECT_TRUE(shop.shopIsTheTarget && shop.signLit);

@@ -797,6 +797,12 @@ void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& s
         seen.firstCardPointed =
             off && *off < 2.0f && pointer->target() == target && t->ArrowTarget() == &first->rect->object();
         seen.talkAboveList = t->View() && t->View()->catalogOverlay;
+        const TMBTutorialPresentation* p = t->View() ? t->View()->presentation.get() : nullptr;
+        if (engine::ui::Image* box = p && !p->art.empty() ? p->art.front().image.get() : nullptr) {
+          engine::Vector3 corners[4];
+          engine::ui::RectTransform::Of(box->object())->GetWorldCorners(corners);
+          seen.talkBottomAboveList = corners[0].y;
+        }
         // The list lays its cards out as it opens: a few frames for the pointer to find the first one.
         return (seen.firstCardPointed && seen.talkAboveList) || run.Since(frame) > 30;
       });

@@ -199,6 +199,8 @@ struct TutoFarmSeen {
   // on another product doing nothing, and the talk box back in its place at the next step.
   bool firstCardPointed = false, talkAboveList = false, otherProductIgnored = false,
        talkBackBelowList = false;
+  // The lower edge on screen of the talk box's frame above the list, in pixels.
+  float talkBottomAboveList = -1;
   int at = -1;
 };
 // The steps of the farm quest from its first step on an idle vegetable patch: a touch beside the patch

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
@@ -317,6 +319,37 @@ TEST_F(HudTest, AViewportAnchorSnapsToWholePixels) {
   o->SetActive(true);
   Frame();
   EXPECT_NEAR(uiCamera_->WorldToScreenPoint(o->transform().position()).x, 1081, 1e-2);
+}
+
+// On a screen overlay an anchor keeps to the overlay's side: the one it is given, else the one it
+// lives on, where no camera's view applies. A template names its side and offsets.
+TEST_F(HudTest, AViewportAnchorOnAScreenOverlayKeepsToThatOverlaysSide) {
+  engine::Application::SetScreenSize(1080, 2340);
+  SceneObject* home = rt_->CreateObject("Home");
+  home->AddComponent<engine::ui::Canvas>();
+  auto* content = engine::ui::RectTransform::Create("Content", home);
+  content->set_size_delta({600, 240});
+  auto* anchor = content->object().AddComponent<TMBKilnUIViewportAnchor>();
+  ASSERT_TRUE(TMBKilnUIViewportAnchor::SetField(*anchor, "side", "Bottom"));
+  ASSERT_TRUE(TMBKilnUIViewportAnchor::SetField(*anchor, "pixelOffset", nlohmann::json::array({0, 10})));
+  EXPECT_FALSE(TMBKilnUIViewportAnchor::SetField(*anchor, "side", 9));
+  EXPECT_FALSE(TMBKilnUIViewportAnchor::SetField(*anchor, "side", "Middle"));
+  EXPECT_EQ(anchor->side, TMBKilnUIViewportAnchor::Side::Bottom);
+  Frame();
+  Frame();
+  EXPECT_NEAR(content->transform().position().x, 540, 1e-2);
+  EXPECT_NEAR(content->transform().position().y, 10, 1e-2) << "the overlay it lives on: pixels";
+
+  SceneObject* given = rt_->CreateObject("Given");
+  auto* overlay = given->AddComponent<engine::ui::Canvas>();
+  overlay->set_scale_factor(2);
+  anchor->side = TMBKilnUIViewportAnchor::Side::TopRight;
+  anchor->SetOverlayCanvas(overlay);
+  Frame();
+  Frame();
+  EXPECT_NEAR(content->transform().position().x, 1080, 1e-2);
+  EXPECT_NEAR(content->transform().position().y, 2340 + 10, 1e-2)
+      << "the pixel offset in the overlay's units";
 }
 
 }  // namespace
