@@ -524,6 +524,13 @@ bool LocalPeers::RaiseGameCat(int64_t cguid, int level, double concertInSeconds)
       .value("raised", false);
 }
 
+bool LocalPeers::KeepGameCat(int64_t cguid, const std::string& name, bool stored) {
+  if (gameDown_ || game_.pid < 0 || name.empty() || name.find('\n') != std::string::npos) return false;
+  Command(game_, "keep " + std::to_string(cguid) + " " + (stored ? "1 " : "0 ") + name);
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("kept", false);
+}
+
 std::string LocalPeers::SetGameFlags(const std::string& flags) {
   if (gameDown_ || game_.pid < 0) return {};
   Command(game_, "flags " + flags);

@@ -172,6 +172,10 @@ class LocalPeers {
   // server's now (0: due now), as if grown in earlier sessions (the client learns of it with its next cat
   // list); false when the server has no such cat.
   bool RaiseGameCat(int64_t cguid, int level, double concertInSeconds);
+  // Gives the cat that name on the game server and keeps it in the cat storage or in the house, as if
+  // done in earlier sessions (the client learns of it with its next cat list); false when the server
+  // has no such cat or the name is empty.
+  bool KeepGameCat(int64_t cguid, const std::string& name, bool stored);
   // As if the player had won that many paid mini games earlier today on the game server (the day's
   // most at the most); answers the server's count.
   int SetGamePaidGamesToday(int games);

@@ -28,6 +28,7 @@
 #include "engine/ui/rect_transform.h"
 #include "features/friends/friend_list_window.h"
 #include "features/quests/achievement_window.h"
+#include "ui/hud/appliance_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -691,6 +692,10 @@ void InstallQuestShortcuts() {
   auto& registry = engine::ComponentRegistry::Default();
   if (!registry.Has<TMBUIShortCutIndicator>()) registry.Register<TMBUIShortCutIndicator>();
   if (!registry.Has<TMBUIShortCut>()) registry.Register<TMBUIShortCut>();
+  TMBUIApplianceInfoPanel::Seams::catOrCatCollection.Fill([](int32_t catId) {
+    if (TMBUIShortCut* shortcut = TMBUIShortCut::instance())
+      shortcut->Execute(TMBUIShortCut::Types::CatOrCatCollection, std::to_string(catId));
+  });
   // Under the interface root, so that its indicators draw with the interface camera.
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "quest shortcut", [](TMBSceneBuild& b) {
     TMBUIBinder* binder = TMBUIBinder::Existing();

@@ -647,6 +647,22 @@ void Raise(Serving& s, const std::string& args) {
   s.Answer(json{{"raised", raised}});
 }
 
+void Keep(Serving& s, const std::string& args) {
+  int64_t cguid = 0;
+  int stored = 0;
+  std::istringstream in(args);
+  in >> cguid >> stored >> std::ws;
+  std::string name;
+  std::getline(in, name);
+  // As if the player had named the cat and put it into the storage (or taken it out) in earlier
+  // sessions.
+  const bool kept = cguid != 0 && !name.empty() && s.world.Cats()->Edit(cguid, [&](auto& c) {
+    c.name = name;
+    c.stored = stored != 0;
+  });
+  s.Answer(json{{"kept", kept}});
+}
+
 void DoneQuest(Serving& s, const std::string& args) {
   const int32_t id = Int32(args);
   s.Answer(json{{"done", id != 0 && s.world.Quests()->HoldDone(id)}});
@@ -746,6 +762,7 @@ constexpr Command kCommands[] = {
     {"order", Form::kWithArgs, Needs::kNothing, Order},
     {"reward-cat", Form::kWithArgs, Needs::kNothing, RewardCat},
     {"raise", Form::kWithArgs, Needs::kNothing, Raise},
+    {"keep", Form::kWithArgs, Needs::kNothing, Keep},
     {"done-quest", Form::kWithArgs, Needs::kNothing, DoneQuest},
     {"forget-quest", Form::kWithArgs, Needs::kNothing, ForgetQuest},
     {"garden", Form::kWord, Needs::kNothing, Garden},

@@ -12,7 +12,6 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/framework/full_screen_window.h"
 #include "world/base/tables.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
@@ -115,8 +114,9 @@ void TMBUIApplianceInfoPanel::Update() {
     if (catName) catName->SetText("");
     return;
   }
-  // The player's own cat of that kind has no name of its own here: the kind's name serves both.
-  if (catName) catName->SetText(catData->name);
+  // The player's own cat of that kind by the name it was given, else the kind's name.
+  const TMBCatPropertyPtr owned = OwnedCatOf(catData->itemId);
+  if (catName) catName->SetText(owned ? owned->Name() : catData->name);
   BindIcon(TMBGlobalAtlasContainer::GetItemAtlasName(catData->itemId), catData->icon);
 }
 
@@ -125,12 +125,7 @@ void TMBUIApplianceInfoPanel::OnShortCut() {
   TMBGlobalEventRouter* r = ApplianceRouter();
   if (!r) return;
   r->evt_SkyTouched.Fire();
-  // To that cat in the house when the player has one, else to the cat collection.
-  if (TMBCatPropertyPtr owned = OwnedCatOf(catData->itemId)) {
-    r->evt_UICatShortcut.Fire(owned->cuid);
-  } else if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance()) {
-    w->Open(TMBControllerFullScreenWindow::Types::CatCollection);
-  }
+  Seams::catOrCatCollection(catData->itemId);
 }
 
 // ---- menu ----

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -22,6 +23,13 @@ class TMBKilnUINavigation;
 
 class TMBUIApplianceInfoPanel : public engine::ComponentOf<TMBUIApplianceInfoPanel> {
  public:
+  // The quests' shortcut that goes to the cat of a kind in the house when the player has it placed,
+  // else to the cat collection.
+  struct Seams {
+    static inline TMBSeam<void(int32_t catId)> catOrCatCollection{
+        "TMBUIApplianceInfoPanel.seams.catOrCatCollection"};
+  };
+
   engine::ObjectRef<TMBKilnUIHudGraphic> titleLabel, catName, catIcon;
   engine::ObjectRef<engine::SceneObject> shortcut, close;
   engine::ObjectRef<TMBKilnUINavigation> navigation;

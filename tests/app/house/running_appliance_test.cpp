@@ -25,6 +25,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "world/base/cat_view.h"
 #include "world/house/cats.h"
@@ -34,7 +35,7 @@
 namespace tmb::app::testing {
 namespace appliance_run {
 
-constexpr int64_t kCatTower = 601, kEasel = 606, kSecondEasel = 608, kCheese = 902, kRulu = 904;
+constexpr int64_t kCatTower = 601, kEasel = 606, kSecondEasel = 608, kCheese = 902, kMomo = 903, kRulu = 904;
 constexpr int32_t kRulusEaselOrder = 108;
 
 TMBKilnUINavigation* ActiveMenu() {
@@ -242,6 +243,64 @@ TEST_F(RunningClient, ATouchOnAnEaselACatWorksAtOpensThatCatsMenu) {
               (atFirst == kSecondEasel && atSecond == kEasel));
   EXPECT_EQ(menuOfSecond, catAt[kSecondEasel]) << "the menu of the cat at the touched easel";
   EXPECT_EQ(menuOfFirst, catAt[kEasel]);
+}
+
+// The easels' hobby cat is 모모, whom the player named 솜사탕 and keeps in the cat storage: the panel
+// names it as the player named it, and its shortcut, with the cat not in the house, opens the cat
+// collection.
+TEST_F(RunningClient, AnEaselsPanelNamesThePlayersOwnCatAndAStoredOnesShortcutOpensTheCollection) {
+  ASSERT_TRUE(peers_->KeepGameCat(kMomo, "솜사탕", true));
+  RunningDriver run;
+  std::string cat;
+  bool shortcutOn = false, collectionOpen = false;
+  int64_t freeEasel = 0;
+  Reached reached;
+  run.onTimeout = [&] { return reached.Said(); };
+  auto collection = [] {
+    TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
+    const auto* active = w ? w->ActiveWindowInfo() : nullptr;
+    const engine::SceneObject* window = w ? w->ActiveWindow() : nullptr;
+    return active && active->type == TMBControllerFullScreenWindow::Types::CatCollection && window &&
+           window->active_in_hierarchy();
+  };
+  run.Add("치즈 at its easel, the other free", [&](int) {
+    reached.Follow();
+    TMBCatAI* cheese = TMBGameContextBinder::instance()->catContainer()->GetCat(kCheese);
+    const TMBFurnitureBase* at = cheese ? cheese->workingFurniture.get() : nullptr;
+    if (!LooksOn(cheese) || !at || !at->property || !PopupsDone()) return false;
+    freeEasel = at->property->fguid == kEasel ? kSecondEasel : kEasel;
+    return true;
+  });
+  std::function<bool(int)> tapFree;
+  run.Add("a tap on the free easel", [&](int frame) {
+    if (!tapFree) tapFree = TapPieceUntil(run, freeEasel, [] { return OpenPanel() != nullptr; });
+    return tapFree(frame);
+  });
+  run.Add("the panel names the cat, and its shortcut is tapped", [&](int frame) {
+    TMBUIApplianceInfoPanel* panel = OpenPanel();
+    if (!panel || run.Since(frame) < 3) return false;
+    cat = panel->catName->DrawnText();
+    auto* control = panel->navigation->FindControl(panel->shortcut.get());
+    shortcutOn = control && !control->disabled;
+    const auto at = HitCentre(panel->navigation.get(), panel->shortcut.get());
+    if (!at) return false;
+    TouchDown(4, *at);
+    return true;
+  });
+  run.Add("release over the shortcut", [](int) {
+    TouchUp(4);
+    return true;
+  });
+  run.Add("the cat collection opens", [&](int) {
+    collectionOpen = collection();
+    return collectionOpen;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(cat, "솜사탕") << "the player's own cat of the kind, by the name it was given";
+  EXPECT_TRUE(shortcutOn);
+  EXPECT_TRUE(collectionOpen) << "a cat in the storage is not in the house to be shown";
 }
 
 }  // namespace appliance_run
