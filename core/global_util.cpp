@@ -1,14 +1,11 @@
 #include "core/global_util.h"
 
-#include <locale.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cwctype>
 #include <optional>
 
 #include "core/text.h"
+#include "core/unicode_classes.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 
@@ -234,16 +231,10 @@ engine::Color TMBGlobalUtil::GetColor(int r, int g, int b) {
 
 namespace {
 
-bool IsSpaceUnit(char16_t c) {
-  return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::u16string Trim(std::u16string s) {
   size_t b = 0, e = s.size();
-  while (b < e && IsSpaceUnit(s[b])) ++b;
-  while (e > b && IsSpaceUnit(s[e - 1])) --e;
+  while (b < e && unicode::IsWhiteSpace(s[b])) ++b;
+  while (e > b && unicode::IsWhiteSpace(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
@@ -258,6 +249,11 @@ std::string TMBGlobalUtil::LineBreak(std::string_view text) {
   return out;
 }
 
+bool TMBGlobalUtil::IsBlank(std::string_view text) {
+  const std::u16string units = TMBToUtf16(text);
+  return std::all_of(units.begin(), units.end(), unicode::IsWhiteSpace);
+}
+
 // ---- input filters ----
 
 namespace {
@@ -269,31 +265,16 @@ std::shared_ptr<const TMBForbiddenWords> Words() {
   return words ? words : none;
 }
 
-locale_t UnicodeLocale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
-}
-
+// A letter of any letter category or a decimal digit of any script, as the rule's tests name them;
+// never a half of a pair.
 bool IsLetterOrDigit(char16_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) return false;  // half of a pair
-  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  locale_t loc = UnicodeLocale();
-  if (!loc) return false;
-  return iswalnum_l(static_cast<wint_t>(c), loc) != 0;
-}
-
-bool IsDecimalDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
+  return unicode::IsLetter(c) || unicode::IsDecimalDigit(c);
 }
 
 std::u16string StripDigitsAndDashes(const std::u16string& s) {
   std::u16string out;
   for (char16_t c : s)
-    if (!IsDecimalDigit(c) && c != u'-') out += c;
+    if (!unicode::IsDecimalDigit(c) && c != u'-') out += c;
   return out;
 }
 

@@ -252,6 +252,9 @@ class TMBGlobalUtil {
   static engine::Color GetColor(std::string_view code);
   static engine::Color GetColor(int r, int g, int b);
   static std::string LineBreak(std::string_view text);
+  // True for a text that is empty or holds nothing but white space, any of Unicode's (the ideographic
+  // space of a Korean keyboard among them).
+  static bool IsBlank(std::string_view text);
 
   // ---- system senders: mail and gifts from the game itself carry these ids, compared exactly ----
   static constexpr std::string_view adminKakaoId = "ADMIN";

@@ -335,6 +335,17 @@ TEST(InputFilters, NamesAndChats) {
       {"바1보", ValidNickResult::invalidnick, ValidNickResult::invalidnick},
       {"b4a2d", ValidNickResult::invalidnick, ValidNickResult::invalidnick},
       {"냥이1234", ValidNickResult::valid, ValidNickResult::invalidmaxsize},
+      // A decimal digit of any script is a digit, and goes before the words are looked for: the
+      // full-width digit of a Korean keyboard, an Arabic-Indic one.
+      {"바\uFF11보", ValidNickResult::invalidnick, ValidNickResult::invalidnick},
+      {"b\u0663ad", ValidNickResult::invalidnick, ValidNickResult::invalidnick},
+      {"냥\uFF19\u0669", ValidNickResult::valid, ValidNickResult::valid},
+      // Letters are those of a letter category: circled letters (symbols), a combining accent (a
+      // mark) and a Roman numeral (a letter number) are none; a lengthening mark and Jamo are.
+      {"\u24D0\u24D1", ValidNickResult::invalidcharacter, ValidNickResult::invalidcharacter},
+      {"e\u0301a", ValidNickResult::invalidcharacter, ValidNickResult::invalidcharacter},
+      {"\u216B냥", ValidNickResult::invalidcharacter, ValidNickResult::invalidcharacter},
+      {"냥\u30FC\u3131", ValidNickResult::valid, ValidNickResult::valid},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TMBGlobalUtil::IsValidNick(c.name, &word), c.player) << c.name;
@@ -350,6 +361,8 @@ TEST(InputFilters, NamesAndChats) {
   EXPECT_FALSE(TMBGlobalUtil::IsValidChat("n1o-p(e)"));
   EXPECT_TRUE(TMBGlobalUtil::IsValidChat("좋은 하루", &word));
   EXPECT_EQ(word, "");
+  EXPECT_FALSE(TMBGlobalUtil::IsValidChat("욕\uFF11설", &word));
+  EXPECT_EQ(word, "욕설");
 
   // An empty word, which every text contains, forbids nothing.
   auto others = ForbiddenWords({"", "바보"}, {""});
@@ -358,6 +371,14 @@ TEST(InputFilters, NamesAndChats) {
   EXPECT_EQ(TMBGlobalUtil::IsValidNick("바보냥", &word), ValidNickResult::invalidnick);
   EXPECT_EQ(word, "바보");
   EXPECT_TRUE(TMBGlobalUtil::IsValidChat("hello"));
+}
+
+// Blank is empty or white space alone, Unicode's: the ideographic and the no-break space count.
+TEST(InputFilters, BlankTextIsWhiteSpaceOfAnyKind) {
+  for (const char* blank : {"", " ", "\t\r\n", "\u3000", "\u00A0 \u3000", "\u2003\u205F"})
+    EXPECT_TRUE(TMBGlobalUtil::IsBlank(blank)) << blank;
+  for (const char* shown : {"a", " \u3000냥", "\u3000.", "\u200B"})
+    EXPECT_FALSE(TMBGlobalUtil::IsBlank(shown)) << shown;
 }
 
 TEST(InputFilters, NothingIsForbiddenBeforeTheTableLoads) {

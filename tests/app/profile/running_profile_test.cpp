@@ -536,8 +536,9 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
     TMBUIWindowUserProfileEdit* w = EditWindow(true);
     return w && tap.On(&w->GenderToggle(2)->object()) && w->GenderToggle(2)->is_on();
   });
-  // One letter, eleven, a blank and a forbidden word: each refused here.
-  for (const char* name : {"가", "가나다라마바사아자차카", "새 이름", "관리자1"}) {
+  // One letter, eleven, a blank, a forbidden word, and one split by a full-width digit (a digit like
+  // any other, taken out before the words are looked for): each refused here.
+  for (const char* name : {"가", "가나다라마바사아자차카", "새 이름", "관리자1", "관\uFF11리자"}) {
     intro.Add("a name the rules refuse is typed", [&, name](int) {
       TMBUIWindowUserProfileEdit* w = EditWindow(true);
       return w && typist.Into(w->NicknameInput(), name);
@@ -587,7 +588,7 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
   EXPECT_EQ(notices, (std::vector<std::string>{
                          Localized("@InvalidNickNameMinSize"), Localized("@InvalidNickNameMaxSize"),
                          Localized("@InvalidNickNameDefault"), Localized("@InvalidNickNameDefault"),
-                         Localized("@ProfileNickNameDuplicated")}));
+                         Localized("@InvalidNickNameDefault"), Localized("@ProfileNickNameDuplicated")}));
   const auto checks = peers_->GameRequests(msgid::M_ReqCheckNickname);
   ASSERT_EQ(checks.size(), 1u) << "the refused names sent nothing";
   EXPECT_EQ(M_ReqCheckNickname::ParseFrom(std::span<const uint8_t>(checks[0]))->Nickname(), "초롱");
