@@ -2,6 +2,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/text.h"
 #include "data/state/friend_property.h"
 #include "data/state/user_names.h"
@@ -29,10 +30,6 @@ void SearchNotice(const char* key) {
   if (TMBGlobalEventRouter* r = SearchRouter())
     r->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key), nullptr,
                                 false);
-}
-
-bool SearchBlank(const std::string& s) {
-  return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
 }
 
 // Sends the server's search; false when the packet filter held it back behind an earlier one.
@@ -64,7 +61,7 @@ namespace {
 
 // The search itself; false when its request to the server was held back.
 bool RunNicknameSearch(const std::string& nickname) {
-  if (SearchBlank(nickname)) {
+  if (TMBGlobalUtil::IsBlank(nickname)) {
     SearchNotice("@FriendAddEmptyNickName");
     return true;
   }

@@ -703,9 +703,8 @@ void TMBKilnUIUserProfileWindow::Render() {
     g->set_sprite(mark);
     g->object().SetActive(mark != nullptr);
   }
-  const bool blank = p.message.find_first_not_of(" \t\r\n") == std::string::npos;
   if (ui::Text* t = greeting.get())
-    t->set_text(blank ? TMBLocalization::Get("@ProfileMemoEmpty") : p.message);
+    t->set_text(TMBGlobalUtil::IsBlank(p.message) ? TMBLocalization::Get("@ProfileMemoEmpty") : p.message);
   UpdateActions();
   SetPhotos();
 }

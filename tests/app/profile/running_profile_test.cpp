@@ -729,6 +729,8 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
   });
   search("   ");
   run.Add("blank input is refused here", [&](int) { return CloseNotice(&notices); });
+  search("\u3000 ");  // the ideographic space of a Korean keyboard is white space too
+  run.Add("so is input of the wide space", [&](int) { return CloseNotice(&notices); });
   std::vector<bool> maruPictures;
   run.Add("the client holds the profile the server found", [&](int) {
     const TMBGlobalUserInfo* info = GlobalUserInfo();
@@ -740,7 +742,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
   const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
-  ASSERT_EQ(cards.size(), 4u);
+  ASSERT_EQ(cards.size(), 5u);
   // The friend's row stands in for her profile: nothing is asked, the card shows the thin copy.
   EXPECT_EQ(cards[0].nickname, "초롱");
   EXPECT_EQ(cards[0].greeting, TMBLocalization::Get("@ProfileMemoEmpty"));
@@ -753,9 +755,10 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
   EXPECT_EQ(cards[1].slots, 2);
   EXPECT_EQ(cards[1].searchesAfter, cards[1].searchesBefore + 1);
   EXPECT_EQ(cards[1].lookups, 0u);
-  EXPECT_EQ(notices, (std::vector<std::string>{Localized("@UserProfileNotFound"),
-                                               Localized("@FriendAddEmptyNickName")}));
-  EXPECT_EQ(SentCount(*peers_, msgid::M_ReqSearchNickname), 2u) << "the blank search sent nothing";
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{Localized("@UserProfileNotFound"), Localized("@FriendAddEmptyNickName"),
+                                      Localized("@FriendAddEmptyNickName")}));
+  EXPECT_EQ(SentCount(*peers_, msgid::M_ReqSearchNickname), 2u) << "the blank searches sent nothing";
   std::vector<std::string> asked;
   for (const auto& body : peers_->GameRequests(msgid::M_ReqSearchNickname))
     asked.push_back(M_ReqSearchNickname::ParseFrom(std::span<const uint8_t>(body))->Nickname());
@@ -1030,6 +1033,36 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
   EXPECT_EQ(visits.size(), 1u);
   EXPECT_EQ(again.nickname, "초롱");
   EXPECT_FALSE(again.visitable) << "no visit to the house one is in";
+}
+
+// A greeting of white space alone shows as none, whichever spaces it holds: 두부's is the wide spaces
+// of a Korean keyboard.
+TEST_F(RunningClient, AGreetingOfWideSpacesAloneShowsAsNoGreeting) {
+  RunningDriver run(60 * kFramesASecond);
+  std::string greeting = "?";
+  AddOpenFriendList(run);
+  run.Add("a tap on 두부's picture in his row", [&](int) {
+    TMBUIFSWindowFriendList* w = FriendList();
+    if (!w) return false;
+    for (int i = 0; i < w->ShownFriendRows(); ++i) {
+      const auto& row = w->FriendRows()[static_cast<size_t>(i)];
+      if (row.entry && row.entry->kakaoid == "friend-dubu") return PressShown(row.Profile.get());
+    }
+    return false;
+  });
+  run.Add("the card shows the profile the server answered", [&](int) {
+    auto* w = ProfileModal<TMBUIWindowUserProfileView>();
+    if (!w || w->Closing() || !w->HasProfile()) return false;
+    greeting = w->GreetingLabel()->text();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  const nlohmann::json held = nlohmann::json::parse(peers_->GameProfile("friend-dubu"));
+  EXPECT_EQ(held.value("message", ""), "\u3000\u3000") << held.dump();
+  EXPECT_EQ(SentCount(*peers_, msgid::M_ReqGetProfile), 1u);
+  EXPECT_EQ(greeting, TMBLocalization::Get("@ProfileMemoEmpty"));
 }
 
 }  // namespace
