@@ -107,6 +107,7 @@ void InstallPlayerStateSeams() {
   TMBGlobalBinder::gemFruit.Fill(
       [](TMBGlobalBinder&) { return std::make_shared<TMBGlobalGemFruitContainer>(); });
   TMBGlobalAtlasContainer::itemAtlasColumn.Fill([](int32_t itemId) { return ItemAtlasColumn(itemId); });
+  TMBGlobalUserInfo::lastLevel.Fill([] { return state::Tables().levelTableMetaData().LastLevel(); });
 }
 
 }  // namespace tmb

@@ -161,6 +161,12 @@ TMBBalanceRecord TMBBoundedTotals(TMBBalanceRecord t) {
     v.reset();
   };
   atLeast("level", t.level, 1);
+  // No level lies past the level table's last; before the table has loaded nothing tells where it ends.
+  if (const int32_t last = TMBGlobalUserInfo::lastLevel(); t.level && last > 0 && *t.level > last) {
+    engine::Log::Error("The server's level total " + std::to_string(*t.level) +
+                       " is out of range; the one held stays");
+    t.level.reset();
+  }
   atLeast("experience", t.exp, 0);
   atLeast("money", t.money, 0);
   atLeast("gem", t.cash, 0);

@@ -29,6 +29,9 @@ class TMBGlobalUserInfo {
   // game, and the others.
   static inline TMBSeam<std::vector<TMBKakaoFriend>()> sdkAppFriends{"TMBGlobalUserInfo.sdkAppFriends"};
   static inline TMBSeam<std::vector<TMBKakaoFriend>()> sdkOtherFriends{"TMBGlobalUserInfo.sdkOtherFriends"};
+  // The level table's last level, which the player state's install answers from the data tables; 0
+  // while none is known (before the table has loaded): a reply's level is then bounded from below only.
+  static inline TMBSeam<int32_t()> lastLevel{"TMBGlobalUserInfo.lastLevel", 0};
 
   class SceneInfoProperty;
 

@@ -94,6 +94,7 @@ void TMBGlobalLevelTableMetaData::Load() {
     const int32_t key = row->level;
     TMBReserveForWalk(levelTables, e);
     levelTables.Add(key, std::move(row));
+    lastLevel_ = std::max(lastLevel_, key);
   });
 }
 

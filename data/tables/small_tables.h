@@ -59,9 +59,12 @@ class TMBGlobalLevelTableMetaData : public TMBMetaTable {
   int32_t MaxLevel() const { return static_cast<int32_t>(levelTables.size()); }
   // A level the server gives past the table's last is at the top too (there is no next level to reach).
   bool IsMaxLevel(int32_t level) const { return level >= MaxLevel(); }
+  // The highest level of the table; 0 while it holds none.
+  int32_t LastLevel() const { return lastLevel_; }
 
  private:
   TMBOrderedDict<int32_t, TMBLevelData> levelTables;
+  int32_t lastLevel_ = 0;
 };
 
 struct TMBRoomTable {

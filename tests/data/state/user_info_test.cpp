@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "state_test_util.h"
@@ -171,6 +172,60 @@ TEST_F(UserInfo, TotalsBelowZeroKeepTheOnesHeld) {
   EXPECT_EQ(info->MyInfo.Exp(), 0);
   EXPECT_EQ(info->MyInfo.Cash(), std::numeric_limits<int32_t>::max()) << "the top of the range is taken";
   EXPECT_EQ(log_.Count(engine::LogLevel::kError, "out of range"), 6u);
+}
+
+// No player's level lies past the level table's last: a reply or log-in that gives one is the
+// server's error, logged, and the level held stays, as for one below 1. Before the level table has
+// loaded nothing tells its last, so only the lower bound holds.
+TEST_F(UserInfo, ALevelPastTheLevelTablesLastKeepsTheOneHeld) {
+  // The install answers from the game's level table (loaded as the sync's end loads it; a second load
+  // adds nothing).
+  TMBMetaDataBinder::instance().levelTableMetaData().Load();
+  EXPECT_EQ(TMBGlobalUserInfo::lastLevel(), 30);
+  // A table of the test's own, not yet loaded.
+  TMBGlobalLevelTableMetaData levels;
+  const auto table = TMBGlobalUserInfo::lastLevel.Replace([&levels] { return levels.LastLevel(); });
+  TMBLoginRecord r;
+  r.kakaoid = "me";
+  r.totals.level = 12;
+  info->Fill(r);
+  TMBBalanceRecord early;
+  early.level = 3'000'001;
+  early.exp = 5;
+  info->MyInfo.ApplyBalances(early);
+  EXPECT_EQ(info->MyInfo.Level(), 3'000'001) << "before the table loads only the lower bound holds";
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError, "out of range"), 0u);
+
+  levels.Load();
+  ASSERT_EQ(levels.LastLevel(), 30);
+  info->Fill(r);
+  ASSERT_EQ(info->MyInfo.Level(), 12);
+  const struct {
+    int32_t level;
+    int32_t held;
+  } cases[] = {{31, 12}, {3'000'001, 12}, {0, 12}, {30, 30}, {std::numeric_limits<int32_t>::max(), 30},
+               {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    TMBBalanceRecord b;
+    b.level = c.level;
+    b.exp = 7;
+    log.entries.clear();
+    info->MyInfo.ApplyBalances(b);
+    EXPECT_EQ(info->MyInfo.Level(), c.held);
+    const bool announced = std::find(log.entries.begin(), log.entries.end(),
+                                     "level:" + std::to_string(c.level)) != log.entries.end();
+    EXPECT_EQ(announced, c.level == c.held) << "a refused level is not announced";
+  }
+  for (const int32_t refused : {31, 3'000'001, 0, std::numeric_limits<int32_t>::max()})
+    EXPECT_EQ(log_.Count(engine::LogLevel::kError, "The server's level total " + std::to_string(refused) +
+                                                       " is out of range; the one held stays"),
+              1u)
+        << refused;
+  TMBLoginRecord past = r;
+  past.totals.level = 31;
+  info->Fill(past);
+  EXPECT_EQ(info->MyInfo.Level(), 1) << "a log-in keeps the level held too";
 }
 
 TEST_F(UserInfo, UnknownGenderLetterDoesNotCutTheFillShort) {
