@@ -67,7 +67,7 @@ TMBRowPtr<TMBItemMetaDataBase> NewItemRow(ItemType kind, TMBRowArena* arena) {
 }
 
 // No item is keyed 0, which the item ids reserve for none: a row keyed so is refused as a duplicate key
-// is (the walk refuses one without its ID).
+// is (the walk leaves out one without its ID).
 void RefuseUnkeyed(int32_t id) {
   if (TMBItemMetaDataBase::InvalidItem(id)) throw TMBTableError("row keyed 0 by its \"ID\"");
 }
@@ -89,7 +89,9 @@ void TMBGlobalItemMetaData::ParseItems(
     auto row = CreateItemData(kind, element);
     if (row && callback) callback(std::move(row));
   };
-  TMBWalkAttributeRows(text, "Element", TMBKeyColumn("ID"), onRow, started);
+  const int k = static_cast<int>(kind);
+  const char* fileName = k >= 0 && k < ITEM_TYPE_MAX ? kItemFiles[k] : "";
+  TMBWalkAttributeRows(text, "Element", TMBKeyColumn("ID").Of(fileName), onRow, started);
 }
 
 void TMBGlobalItemMetaData::LoadMetaData(const std::string& path,
@@ -136,7 +138,7 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
       dictionary.Add(id, std::move(row));
       ++added;
     };
-    TMBWalkAttributeRows(text, "Element", TMBKeyColumn("ID"), onRow, started);
+    TMBWalkAttributeRows(text, "Element", TMBKeyColumn("ID").Of(fileName), onRow, started);
   } catch (const std::exception& error) {
     TMBReportTableFailure(fileName, added + 1, error.what(), added);
   }

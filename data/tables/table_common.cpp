@@ -573,16 +573,25 @@ bool TMBReadTableFile(const std::string& path, TMBTableText& text) {
   return true;
 }
 
-void TMBKeyColumn::Refuse() const {
-  throw TMBTableError(std::string("row without its key \"") + column_ + "\"");
+void TMBKeyColumn::Refuse(size_t rowNumber) {
+  ++refused_;
+  TMBReportRefusedRow(fileName_, rowNumber, std::string("row without its key \"") + column_ + "\"");
 }
 
-void TMBKeyColumn::Check(const pugi::xml_node& row) const {
-  if (column_ && !row.attribute(column_)) Refuse();
+bool TMBKeyColumn::Admits(const pugi::xml_node& row, size_t rowNumber) {
+  if (!column_ || row.attribute(column_)) return true;
+  Refuse(rowNumber);
+  return false;
 }
 
-void TMBKeyColumn::Check(const TMBTableRow& row) {
-  if (!column_ || (row.shape() != 0 && row.shape() == checkedShape_)) return;
+bool TMBKeyColumn::Admits(const TMBTableRow& row, size_t rowNumber) {
+  if (Holds(row)) return true;
+  Refuse(rowNumber);
+  return false;
+}
+
+bool TMBKeyColumn::Holds(const TMBTableRow& row) {
+  if (!column_ || (row.shape() != 0 && row.shape() == checkedShape_)) return true;
   // Once a row of the walk was looked through by name, the key's name id tells it in rows of other
   // shapes (of other orders, say).
   struct KnownKey {
@@ -596,18 +605,29 @@ void TMBKeyColumn::Check(const TMBTableRow& row) {
     for (size_t k = 0; k < row.size(); ++k)
       if (ids[k] == known.id) {
         checkedShape_ = row.shape();
-        return;
+        return true;
       }
-    Refuse();
+    return false;
   }
   size_t k = 0;
   for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k)
     if (std::strcmp(a.name(), column_) == 0) {
       checkedShape_ = row.shape();
       if (ids != nullptr) known = {column_, TMBRowShapeWalk(row.shape()), ids[k]};
-      return;
+      return true;
     }
-  Refuse();
+  return false;
+}
+
+void TMBReportRefusedRow(std::string_view fileName, size_t row, std::string_view reason) {
+  std::string message = "data table ";
+  message += fileName;
+  message += ": row ";
+  message += std::to_string(row);
+  message += ": ";
+  message += reason;
+  message += "; the row is left out";
+  engine::Log::Error(message);
 }
 
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept) {

@@ -544,28 +544,44 @@ class TMBTableFolderScope {
   TMBTableFolderScope* outer_;
 };
 
-// The column that files each row of a table. The row walks below refuse a row without it
-// (TMBTableError naming the column), as a duplicate key is refused: the row would be filed under the
-// key's default. Every table names its key column when it loads, or TMBKeyColumn::None() for a table
-// whose rows no column files (a word list, tips by their place), so that no keyed table can miss it.
+// The column that files each row of a table. The row walks below refuse a row without it: the row
+// would be filed under the key's default. The refused row is logged with its reason and left out, and
+// the walk goes on with the next row (a repeated key, by contrast, ends the file's loading). Every
+// table names its key column when it loads, or TMBKeyColumn::None() for a table whose rows no column
+// files (a word list, tips by their place), so that no keyed table can miss it.
 class TMBKeyColumn {
  public:
   static TMBKeyColumn None() { return TMBKeyColumn(); }
   explicit TMBKeyColumn(const char* column) : column_(column) {}
   const char* column() const { return column_; }
-  void Check(const pugi::xml_node& row) const;
+  // The same column, whose refusals are logged as rows of `fileName`.
+  TMBKeyColumn Of(std::string_view fileName) const {
+    TMBKeyColumn named = *this;
+    named.fileName_ = fileName;
+    return named;
+  }
+  // Whether the row, the walk's `rowNumber`th, holds the key column; one that does not is logged
+  // and counted as refused.
+  bool Admits(const pugi::xml_node& row, size_t rowNumber);
   // Rows of one shape have the same columns: the row's attributes are looked through once a shape.
-  void Check(const TMBTableRow& row);
+  bool Admits(const TMBTableRow& row, size_t rowNumber);
+  // The rows refused so far.
+  size_t refused() const { return refused_; }
 
  private:
   TMBKeyColumn() = default;
-  [[noreturn]] void Refuse() const;
+  bool Holds(const TMBTableRow& row);
+  void Refuse(size_t rowNumber);
   const char* column_ = nullptr;
+  std::string_view fileName_;
   uint64_t checkedShape_ = 0;
+  size_t refused_ = 0;
 };
 
 // Logs a loading failure for developers; the player is told nothing.
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept);
+// Logs a row left out of its table while the walk goes on.
+void TMBReportRefusedRow(std::string_view fileName, size_t row, std::string_view reason);
 
 // Parses the document in place. The document type declaration is refused (no DTD is read and no
 // entity is expanded), and so is anything that is not one well-formed document: a second root
@@ -580,18 +596,21 @@ bool TMBTableTextIsUtf8(std::string_view text);
 
 struct TMBTableLoadResult {
   bool read = false;      // the file was found and read
-  bool complete = false;  // every row was taken
+  bool complete = false;  // the walk reached the file's end: no failure stopped it
   size_t rows = 0;        // rows handed to the callback without failure
+  size_t refused = 0;     // rows left out for want of their key
 };
 
 // Walks the direct children of the root named `rowName` in document order and calls
-// `onRow(element)` for each. The first failure (malformed document, a bad value, a refused row, one
-// without its key) stops the walk; the rows taken before it stay with the caller, the failure is logged.
+// `onRow(element)` for each. A row without its key is left out (logged); the first failure
+// (malformed document, a bad value, a refused value, a repeated key) stops the walk; the rows taken
+// before it stay with the caller, the failure is logged.
 template <class Text, class OnRow>
 TMBTableLoadResult TMBParseTableRows(std::string_view fileName, Text& text, const char* rowName,
                                      const TMBKeyColumn& key, OnRow&& onRow) {
   TMBTableLoadResult result;
   result.read = true;
+  TMBKeyColumn keyed = key.Of(fileName);
   size_t row = 0;
   try {
     const bool checkRows = !TMBTableTextIsUtf8(std::string_view(text.data(), text.size()));
@@ -601,7 +620,7 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, Text& text, cons
       if (child.type() != pugi::node_element || std::strcmp(child.name(), rowName) != 0) continue;
       ++row;
       if (checkRows) TMBCheckRowText(child);
-      key.Check(child);
+      if (!keyed.Admits(child, row)) continue;
       onRow(child);
       ++result.rows;
     }
@@ -609,6 +628,7 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, Text& text, cons
   } catch (const std::exception& error) {
     TMBReportTableFailure(fileName, row, error.what(), result.rows);
   }
+  result.refused = keyed.refused();
   return result;
 }
 
@@ -621,12 +641,12 @@ using TMBRowCallback = void (*)(void* context, const TMBTableRow& row);
 // below, which name their key column.
 void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* context, TMBRowCallback onRow,
                           size_t& rowsStarted);
+// Rows `key` does not admit are left out, and `key` counts them.
 template <class OnRow>
-void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, TMBKeyColumn key, OnRow& onRow,
+void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, TMBKeyColumn& key, OnRow& onRow,
                           size_t& rowsStarted) {
   auto keyed = [&](const TMBTableRow& row) {
-    key.Check(row);
-    onRow(row);
+    if (key.Admits(row, rowsStarted)) onRow(row);
   };
   TMBWalkAttributeRows(
       text, size, rowName, &keyed,
@@ -634,12 +654,12 @@ void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, TMBKeyCo
       rowsStarted);
 }
 template <class OnRow>
-void TMBWalkAttributeRows(std::string& text, const char* rowName, const TMBKeyColumn& key, OnRow& onRow,
+void TMBWalkAttributeRows(std::string& text, const char* rowName, TMBKeyColumn key, OnRow& onRow,
                           size_t& rowsStarted) {
   TMBWalkAttributeRows(text.data(), text.size(), rowName, key, onRow, rowsStarted);
 }
 template <class OnRow>
-void TMBWalkAttributeRows(TMBTableText& text, const char* rowName, const TMBKeyColumn& key, OnRow& onRow,
+void TMBWalkAttributeRows(TMBTableText& text, const char* rowName, TMBKeyColumn key, OnRow& onRow,
                           size_t& rowsStarted) {
   TMBWalkAttributeRows(text.data(), text.size(), rowName, key, onRow, rowsStarted);
 }
@@ -648,17 +668,19 @@ TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, Text& text, 
                                          const TMBKeyColumn& key, OnRow&& onRow) {
   TMBTableLoadResult result;
   result.read = true;
+  TMBKeyColumn keyed = key.Of(fileName);
   size_t started = 0;
   auto counted = [&](const TMBTableRow& row) {
     onRow(row);
     ++result.rows;
   };
   try {
-    TMBWalkAttributeRows(text, rowName, key, counted, started);
+    TMBWalkAttributeRows(text.data(), text.size(), rowName, keyed, counted, started);
     result.complete = true;
   } catch (const std::exception& error) {
     TMBReportTableFailure(fileName, started, error.what(), result.rows);
   }
+  result.refused = keyed.refused();
   return result;
 }
 template <class OnRow>

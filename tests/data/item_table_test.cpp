@@ -154,9 +154,9 @@ TEST_F(ItemTable, InvalidUtf8InAValueStopsTheFileAtItsRow) {
   EXPECT_TRUE(log_.Contains("Cat.xml: row 2: invalid UTF-8 in attribute \"name\""));
 }
 
-// An item row without its ID would be filed as item 0: it is refused as a repeated ID is, whether
-// the file was pre-parsed or not.
-TEST_F(ItemTable, ARowWithoutItsIdStopsTheFileAtItsRow) {
+// An item row without its ID would be filed as item 0: it is left out with its reason, and the rows
+// after it load, whether the file was pre-parsed or not.
+TEST_F(ItemTable, ARowWithoutItsIdIsLeftOutAndTheRestLoad) {
   for (bool prepare : {false, true}) {
     SCOPED_TRACE(prepare);
     WriteRows("Decoration.xml", R"(<Element ID="5000001"/><Element name="lost"/><Element ID="5000003"/>)");
@@ -166,8 +166,11 @@ TEST_F(ItemTable, ARowWithoutItsIdStopsTheFileAtItsRow) {
     table.Load();
     EXPECT_NE(table.GetDecorationData(5000001), nullptr);
     EXPECT_EQ(table.GetData(0), nullptr);
-    EXPECT_EQ(table.GetDecorationData(5000003), nullptr);
-    EXPECT_TRUE(log_.Contains("Decoration.xml: row 2: row without its key \"ID\""));
+    EXPECT_NE(table.GetDecorationData(5000003), nullptr);
+    EXPECT_EQ(table.preparedKindsUsed() > 0, prepare);
+    EXPECT_EQ(log_.Count(engine::LogLevel::kError,
+                         "Decoration.xml: row 2: row without its key \"ID\"; the row is left out"),
+              1u);
   }
 }
 

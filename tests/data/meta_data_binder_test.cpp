@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -98,10 +99,10 @@ TEST_F(MetaDataBinder, AMissingItemFileLeavesTheOtherTablesLoading) {
 }
 
 // Every keyed table of the sample set, its first row's key taken out, refuses that row with the reason
-// (the column named) instead of filing it under the key's default: no box, cash-shop row or menu 0 is
-// made. The tables whose rows no column files take such a row. Every table file of the set is one or
-// the other here, so that a table added later is judged too.
-TEST_F(MetaDataBinder, EveryKeyedTableRefusesARowWithoutItsKey) {
+// (the column named) instead of filing it under the key's default (no box, cash-shop row or menu 0 is
+// made), and loads every other row. The tables whose rows no column files take such a row. Every table
+// file of the set is one or the other here, so that a table added later is judged too.
+TEST_F(MetaDataBinder, EveryKeyedTableLeavesOutARowWithoutItsKeyAndLoadsTheRest) {
   const std::map<std::string, std::pair<const char*, const char*>> keyed = {
       {"Appliance.xml", {"Element", "ID"}},
       {"BistroMenuTable.xml", {"Element", "menu_id"}},
@@ -140,12 +141,37 @@ TEST_F(MetaDataBinder, EveryKeyedTableRefusesARowWithoutItsKey) {
       {"FilterChat.xml", {"Element", "ID"}},
       {"FilterNick.xml", {"Element", "ID"}},
       {"UserTip.xml", {"Element", "id"}}};
+  // The rows some tables hold, which lose just the refused row.
+  using Held = std::function<size_t(const TMBMetaDataBinder&)>;
+  const std::map<std::string, Held> held = {
+      {"ShopTable.xml", [](const TMBMetaDataBinder& b) { return b.shopItemContainer().Datas().size(); }},
+      {"CashShopTable.xml", [](const TMBMetaDataBinder& b) { return b.cashShopMetaData().Data().size(); }},
+      {"LevelTable.xml",
+       [](const TMBMetaDataBinder& b) { return size_t(b.levelTableMetaData().MaxLevel()); }},
+      {"Decoration.xml",
+       [](const TMBMetaDataBinder& b) {
+         return b.itemMetaData().GetCollection(ITEM_TYPE_DECORATION).size();
+       }},
+      {"LuckyBoxTable.xml",
+       [](const TMBMetaDataBinder& b) { return b.luckyBoxMetaData().luckyBoxesAll().size(); }},
+      {"PigCatTable.xml", [](const TMBMetaDataBinder& b) { return b.pigCatMetaData().Data().size(); }},
+      {"BistroMenuTable.xml",
+       [](const TMBMetaDataBinder& b) { return b.bistroMenuMetaData().GetBistroMenuDataList().size(); }},
+  };
   std::set<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(testing::SampleDataFolder())) {
     std::filesystem::copy_file(entry.path(), folder() / entry.path().filename());
     // The quest list is the quest collection's, not the binder's.
     if (entry.path().extension() == ".xml" && entry.path().filename() != "Quest.xml")
       files.insert(entry.path().filename().string());
+  }
+  std::map<std::string, size_t> whole;
+  {
+    TMBGlobalEventRouter router;
+    TMBMetaDataBinder binder;
+    binder._init(router);
+    router.evt_MetaDataLoadingEnded.Fire();
+    for (const auto& [file, count] : held) whole[file] = count(binder);
   }
   std::set<std::string> judged;
   for (const auto* list : {&keyed, &unkeyed})
@@ -173,8 +199,14 @@ TEST_F(MetaDataBinder, EveryKeyedTableRefusesARowWithoutItsKey) {
         TMBMetaDataBinder binder;
         binder._init(router);
         router.evt_MetaDataLoadingEnded.Fire();
-        const std::string reason = file + ": row 1: row without its key \"" + row.second + "\"";
+        const std::string reason =
+            file + ": row 1: row without its key \"" + row.second + "\"; the row is left out";
         EXPECT_EQ(log_.Count(engine::LogLevel::kError, reason), list == &keyed ? 1u : 0u);
+        EXPECT_EQ(log_.Count(engine::LogLevel::kError, file + ": row"), list == &keyed ? 1u : 0u)
+            << "nothing else of the file is refused";
+        if (const auto count = held.find(file); count != held.end()) {
+          EXPECT_EQ(count->second(binder), whole.at(file) - 1) << "every other row loads";
+        }
         EXPECT_EQ(binder.luckyBoxMetaData().GetLuckBoxData(0), nullptr);
         EXPECT_EQ(binder.cashShopMetaData().GetUsingCashShopId(0), nullptr);
         EXPECT_EQ(binder.bistroMenuMetaData().GetBistroMenuData(0), nullptr);

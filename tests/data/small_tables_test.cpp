@@ -77,9 +77,10 @@ TEST_F(SmallTables, LevelsRoomsAndEvents) {
   EXPECT_EQ(friendly.GetFriendlyData(10), nullptr);
 }
 
-// A row of a keyed table without its key is refused with the reason, as a repeated key is: it would
-// otherwise be filed under key 0 (a level 0 made, the level it was meant to be missing).
-TEST_F(SmallTables, RowsWithoutTheirKeyAreRefused) {
+// A row of a keyed table without its key is refused with the reason and left out: it would
+// otherwise be filed under key 0 (a level 0 made, the level it was meant to be missing). The rows
+// after it still load, and a repeated key after it still stops the file, keeping the first.
+TEST_F(SmallTables, RowsWithoutTheirKeyAreLeftOutAndTheOthersLoad) {
   TMBGlobalLevelTableMetaData levels;
   TMBGlobalRoomTableMetaData rooms;
   TMBGlobalEventTableMetaData events;
@@ -89,31 +90,45 @@ TEST_F(SmallTables, RowsWithoutTheirKeyAreRefused) {
     const char* rows;
     const char* key;
     std::function<void()> load;
-    std::function<bool()> onlyTheFirstRow;
+    std::function<bool()> theOthersLoad;
   };
   const Case cases[] = {
-      {"LevelTable.xml", R"(<Element level="4" exp="0"/><Element lev="5" exp="100"/><Element level="6"/>)",
+      {"LevelTable.xml",
+       R"(<Element level="4" exp="0"/><Element lev="5" exp="100"/><Element level="6" exp="7"/>)"
+       R"(<Element level="6" exp="8"/><Element level="9"/>)",
        "level", [&] { levels.Load(); },
        [&] {
-         return levels.GetLevelTable(0) == nullptr && levels.GetLevelTable(4) && !levels.GetLevelTable(6);
+         return levels.GetLevelTable(0) == nullptr && levels.GetLevelTable(4) && levels.GetLevelTable(6) &&
+                levels.GetLevelTable(6)->exp == 7 && !levels.GetLevelTable(9) && levels.LastLevel() == 6;
        }},
-      {"RoomTable.xml", R"(<Element room_floor="1"/><Element cash="3"/>)", "room_floor",
-       [&] { rooms.Load(); },
-       [&] { return rooms.GetRoomTable(0) == nullptr && rooms.GetMaxRoomFloor() == 1; }},
-      {"EventTable.xml", R"(<Element event_id="1"/><Element money="200"/>)", "event_id",
+      {"RoomTable.xml", R"(<Element room_floor="1"/><Element cash="3"/><Element room_floor="2"/>)",
+       "room_floor", [&] { rooms.Load(); },
+       [&] { return rooms.GetRoomTable(0) == nullptr && rooms.GetMaxRoomFloor() == 2; }},
+      {"EventTable.xml", R"(<Element money="200"/><Element event_id="1"/>)", "event_id",
        [&] { events.Load(); }, [&] { return events.Get(0) == nullptr && events.Get(1); }},
-      {"ConcertRewardTable.xml", R"(<Element concert_reward_id="7"/><Element cnt="2"/>)", "concert_reward_id",
-       [&] { rewards.Load(); },
-       [&] { return rewards.GetRewardTable(0) == nullptr && rewards.GetRewardTable(7); }},
+      {"ConcertRewardTable.xml",
+       R"(<Element concert_reward_id="7"/><Element cnt="2"/><Element concert_reward_id="8"/>)",
+       "concert_reward_id", [&] { rewards.Load(); },
+       [&] {
+         return rewards.GetRewardTable(0) == nullptr && rewards.GetRewardTable(7) &&
+                rewards.GetRewardTable(8);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     WriteRows(c.file, c.rows);
     log_.sink().Clear();
     c.load();
-    EXPECT_TRUE(c.onlyTheFirstRow()) << "the rows before it stay";
-    EXPECT_TRUE(log_.Contains(std::string("row without its key \"") + c.key + "\""));
+    EXPECT_TRUE(c.theOthersLoad());
+    if (std::string(c.file) == "LevelTable.xml") {
+      EXPECT_TRUE(log_.Contains("LevelTable.xml: row 4: duplicate key 6; loading stopped, 2 rows kept"));
+    }
+    EXPECT_EQ(log_.Count(engine::LogLevel::kError,
+                         std::string("row without its key \"") + c.key + "\"; the row is left out"),
+              1u);
   }
+  EXPECT_TRUE(levels.GetLevelTable(6) && levels.GetLevelTable(6)->exp == 7)
+      << "the first of a repeated key stays";
 }
 
 TEST_F(SmallTables, BistroMenusSortOnlyAfterACompleteRead) {

@@ -73,28 +73,39 @@ Walk AsAttributeRows(std::string text) {
   return ::testing::AssertionSuccess();
 }
 
-// A keyed walk refuses the first row without its key column, on either road, with the column in the
-// reason; the rows before it stay. Rows of one shape are checked once, yet a row of another shape is
-// checked on its own, and a walk that names no key takes every row.
-TEST(AttributeRows, AKeyedWalkRefusesARowWithoutItsKey) {
+// A keyed walk leaves out a row without its key column, on either road, with the column in the
+// reason, and goes on: the rows before and after it are taken. Rows of one shape are checked once,
+// yet a row of another shape is checked on its own, and a walk that names no key takes every row.
+TEST(AttributeRows, AKeyedWalkLeavesOutARowWithoutItsKeyAndGoesOn) {
   engine::ScopedLogCapture log;
   const std::string text =
       "<Table><Element box_id=\"1\" a=\"x\"/><Element box_id=\"2\" a=\"y\"/><Element a=\"z\"/>"
-      "<Element box_id=\"4\"/></Table>";
+      "<Element box_id=\"4\"/><Element a=\"w\"/><Element box_id=\"6\" a=\"v\"/></Table>";
   std::string copy = text;
   std::vector<std::string> ids;
   const TMBTableLoadResult placed =
       TMBParseAttributeRows("K.xml", copy, "Element", TMBKeyColumn("box_id"),
                             [&](const TMBTableRow& row) { ids.push_back(row.first_attribute().value()); });
-  EXPECT_FALSE(placed.complete);
-  EXPECT_EQ(placed.rows, 2u);
-  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(placed.complete);
+  EXPECT_EQ(placed.rows, 4u);
+  EXPECT_EQ(placed.refused, 2u);
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "4", "6"}));
   copy = text;
-  const TMBTableLoadResult walked =
-      TMBParseTableRows("K.xml", copy, "Element", TMBKeyColumn("box_id"), [](const pugi::xml_node&) {});
-  EXPECT_FALSE(walked.complete);
-  EXPECT_EQ(walked.rows, 2u);
-  EXPECT_EQ(log.Count(engine::LogLevel::kError, "K.xml: row 3: row without its key \"box_id\""), 2u);
+  std::vector<std::string> walkedIds;
+  const TMBTableLoadResult walked = TMBParseTableRows(
+      "K.xml", copy, "Element", TMBKeyColumn("box_id"),
+      [&](const pugi::xml_node& row) { walkedIds.push_back(row.attribute("box_id").value()); });
+  EXPECT_TRUE(walked.complete);
+  EXPECT_EQ(walked.rows, 4u);
+  EXPECT_EQ(walked.refused, 2u);
+  EXPECT_EQ(walkedIds, ids);
+  for (const char* row : {"row 3", "row 5"})
+    EXPECT_EQ(
+        log.Count(engine::LogLevel::kError,
+                  std::string("K.xml: ") + row + ": row without its key \"box_id\"; the row is left out"),
+        2u)
+        << row;
+  EXPECT_EQ(log.Count(engine::LogLevel::kError, "loading stopped"), 0u);
   copy = text;
   EXPECT_TRUE(TMBParseAttributeRows("K.xml", copy, "Element", TMBKeyColumn::None(), [](const TMBTableRow&) {
               }).complete);

@@ -56,13 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
   if (plain.complete != document.complete || plain.rows != document.rows || fromText != fromDocument)
     tmb::fuzz::Broken("the rows read from the text differ from the document's");
-  // Keyed, both walks refuse the same first row without its key.
+  // Keyed, both walks leave out the same rows without their key.
   std::string keyedText = tmb::fuzz::Text(data, size), keyedSame = keyedText;
   const tmb::TMBTableLoadResult keyedDocument = tmb::TMBParseTableRows(
       "fuzz.xml", keyedText, "Element", tmb::TMBKeyColumn("ID"), [](const pugi::xml_node&) {});
   const tmb::TMBTableLoadResult keyedPlain = tmb::TMBParseAttributeRows(
       "fuzz.xml", keyedSame, "Element", tmb::TMBKeyColumn("ID"), [](const tmb::TMBTableRow&) {});
-  if (keyedPlain.complete != keyedDocument.complete || keyedPlain.rows != keyedDocument.rows)
+  if (keyedPlain.complete != keyedDocument.complete || keyedPlain.rows != keyedDocument.rows ||
+      keyedPlain.refused != keyedDocument.refused)
     tmb::fuzz::Broken("the keyed walks refuse different rows");
   return 0;
 }
