@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -124,7 +125,8 @@ int Parse(int argc, char** argv, Options* o) {
       if (!value(&v) || !ParseNumber(v, 86400, &n) || n < 1) return Usage("--timeout takes seconds");
       o->road.timeoutSeconds = n;
     } else if (arg == "--data") {
-      if (!value(&v)) return Usage("--data takes a folder");
+      // An empty name would keep nothing: the run would quietly use a fresh folder instead.
+      if (!value(&v) || v.empty()) return Usage("--data takes a folder");
       o->road.data = v;
       o->keepData = true;
     } else if (arg == "--resources") {
@@ -259,6 +261,19 @@ void ForgetGuestOfGoneLocalServers(const std::filesystem::path& data, const std:
   std::cout << "tamblet: the guest kept from earlier local servers is not kept: those servers are gone\n";
 }
 
+// Why the device's files cannot be kept in `data` (the folder and the two the device uses inside it,
+// each made when missing), or "" when they can: found before anything starts, rather than as the
+// run sets the device up.
+std::string DeviceFolderProblem(const std::filesystem::path& data) {
+  for (const std::filesystem::path& folder : {data, data / "files", data / "cache"}) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return folder.string() + ": " + ec.message();
+    if (!std::filesystem::is_directory(folder, ec)) return folder.string() + " is not a folder";
+  }
+  return {};
+}
+
 std::string Seconds(double s, int decimals = 3) {
   char text[32];
   std::snprintf(text, sizeof text, "%*.*f s", decimals + 4, decimals, s);
@@ -273,11 +288,18 @@ int main(int argc, char** argv) {
   if (o.road.resources.empty()) o.road.resources = SourceDefault("app/resources");
   if (o.sampleData.empty()) o.sampleData = SourceDefault("tools/sample_data");
   std::filesystem::path scratch;
-  if (o.road.data.empty()) {
+  if (!o.road.data.empty()) {
+    if (const std::string problem = DeviceFolderProblem(o.road.data); !problem.empty())
+      return Usage("--data cannot keep the device's files: " + problem);
+  } else {
     std::random_device rd;
     scratch = std::filesystem::temp_directory_path() /
               ("tamblet-run-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     o.road.data = scratch;
+    if (const std::string problem = DeviceFolderProblem(scratch); !problem.empty()) {
+      std::cout << "house not built: no folder for the device's files: " << problem << "\n";
+      return 1;
+    }
   }
   if (!o.road.verbose) engine::Log::SetLevel(engine::LogLevel::kError);
 

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,86 @@ std::vector<std::string> Split(const std::string& text, const std::string& by) {
     if (at == std::string::npos) return parts;
     from = at + by.size();
   }
+}
+
+// One held purchase of the record; none for an entry that is no purchase. A value of another kind
+// (the file lies on the device, open to change) reads as none: read as its own kind it would throw
+// halfway, and the next write would drop the purchases after it.
+std::optional<StoreBillingPlugin::HeldPurchase> ReadHeld(const nlohmann::json& e) {
+  if (!e.is_object()) return std::nullopt;
+  auto text = [&e](const char* key) {
+    const auto it = e.find(key);
+    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const auto time = e.find("purchaseTime");
+  StoreBillingPlugin::HeldPurchase p;
+  p.orderId = text("orderId");
+  p.packageName = text("packageName");
+  p.productId = text("productId");
+  p.purchaseTime = time != e.end() && time->is_number_integer() ? time->get<int64_t>() : 0;
+  p.token = text("token");
+  p.signature = text("signature");
+  if (p.orderId.empty() || p.productId.empty()) return std::nullopt;
+  return p;
+}
+
+// The entries of a record that is not one whole array, read up to its damage: each object of the array
+// that is whole, in order, until the first that is not (cut short, or followed by what no array holds).
+std::vector<nlohmann::json> WholeEntriesBeforeDamage(std::string_view text) {
+  std::vector<nlohmann::json> entries;
+  size_t at = 0;
+  auto skipSpace = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+      ++at;
+  };
+  skipSpace();
+  if (at >= text.size() || text[at] != '[') return entries;
+  ++at;
+  while (true) {
+    skipSpace();
+    if (at >= text.size() || text[at] != '{') return entries;
+    // The object's end, strings and their escapes skipped.
+    const size_t begin = at;
+    int depth = 0;
+    bool inString = false;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      if (inString) {
+        if (c == '\\')
+          ++at;
+        else if (c == '"')
+          inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        break;
+      }
+    }
+    if (at >= text.size()) return entries;
+    nlohmann::json entry = nlohmann::json::parse(text.substr(begin, at + 1 - begin), nullptr, false);
+    if (!entry.is_object()) return entries;
+    entries.push_back(std::move(entry));
+    ++at;
+    skipSpace();
+    if (at >= text.size() || text[at] != ',') return entries;
+    ++at;
+  }
+}
+
+// Moves the record to a name beside it that nothing has yet; none when it cannot be moved.
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& file) {
+  for (int n = 1; n <= 1000; ++n) {
+    std::filesystem::path aside = file;
+    aside += ".damaged-" + std::to_string(n);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) continue;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return std::nullopt;
+    return aside;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -169,34 +250,47 @@ void StoreBillingPlugin::Load() {
   if (loaded_) return;
   loaded_ = true;
   held_.clear();
-  std::ifstream in(File());
-  if (!in) return;
-  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (!doc.is_array()) {
-    engine::Log::Warning("The store's purchase record is unreadable; starting empty");
+  recordKept_ = false;
+  const std::filesystem::path file = File();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) return;  // nothing bought yet
+  // Not a file (a folder, say), or one that cannot be read: what it holds cannot be told, so it is
+  // left as it is, and never written over.
+  std::optional<std::string> text;
+  if (std::filesystem::is_regular_file(status)) text = base::ReadFile(file);
+  if (!text) {
+    recordKept_ = true;
+    engine::Log::Error("The store's purchase record " + file.string() +
+                       " is not a file that can be read: it is left as it is, no purchase is held, and "
+                       "the purchases of this run are not kept across runs");
     return;
   }
-  for (const auto& e : doc) {
-    if (!e.is_object()) continue;
-    // A value of another kind (the file lies on the device, open to change) reads as none: read as
-    // its own kind it would throw halfway, and the next write would drop the purchases after it.
-    auto text = [&e](const char* key) {
-      const auto it = e.find(key);
-      return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const auto time = e.find("purchaseTime");
-    HeldPurchase p;
-    p.orderId = text("orderId");
-    p.packageName = text("packageName");
-    p.productId = text("productId");
-    p.purchaseTime = time != e.end() && time->is_number_integer() ? time->get<int64_t>() : 0;
-    p.token = text("token");
-    p.signature = text("signature");
-    if (!p.orderId.empty() && !p.productId.empty()) held_.push_back(std::move(p));
+  const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+  if (doc.is_array()) {
+    for (const auto& e : doc)
+      if (auto p = ReadHeld(e)) held_.push_back(std::move(*p));
+    return;
   }
+  // Damaged (cut short, say): the purchases before the damage are still the store's to report, and
+  // the record itself goes aside, under a name of its own, so that the next write cannot lose the rest.
+  for (const nlohmann::json& e : WholeEntriesBeforeDamage(*text))
+    if (auto p = ReadHeld(e)) held_.push_back(std::move(*p));
+  const std::optional<std::filesystem::path> aside = KeepAside(file);
+  if (!aside) {
+    recordKept_ = true;
+    engine::Log::Error("The store's purchase record " + file.string() +
+                       " is damaged and could not be kept aside: it is left as it is; " +
+                       std::to_string(held_.size()) + " whole purchase(s) before the damage are held");
+    return;
+  }
+  engine::Log::Error("The store's purchase record was damaged: it is kept as " + aside->string() + "; " +
+                     std::to_string(held_.size()) + " whole purchase(s) before the damage are held");
+  Save();
 }
 
 void StoreBillingPlugin::Save() const {
+  if (recordKept_) return;  // a record that could not be read is not written over
   nlohmann::json doc = nlohmann::json::array();
   for (const HeldPurchase& p : held_)
     doc.push_back({{"orderId", p.orderId},

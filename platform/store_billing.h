@@ -5,8 +5,10 @@
 // scene object and methods that the bridge registered.
 //
 // Like the store, it keeps every bought purchase until it is consumed, in the device folder, so a
-// purchase cut short by the game's end is still held at the next start. It can refuse the set-up,
-// cancel the next purchase or answer it with a malformed record.
+// purchase cut short by the game's end is still held at the next start. A record that cannot be read
+// is left as it is; a damaged one is kept aside under a new name, and its whole purchases before the
+// damage are still held. It can refuse the set-up, cancel the next purchase or answer it with a
+// malformed record.
 
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +87,8 @@ class StoreBillingPlugin : public PluginCallRecord {
   std::vector<std::string> products_;
   std::vector<HeldPurchase> held_;
   bool loaded_ = false;
+  // The record on the device could not be read, or a damaged one not kept aside: it stays as it is.
+  bool recordKept_ = false;
 };
 
 }  // namespace platform

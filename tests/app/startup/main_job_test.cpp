@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -22,7 +23,9 @@
 
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
+#include "engine/base/files.h"
 #include "engine/base/pattern.h"
+#include "platform/store_billing.h"
 #include "tests/app/support/tamblet_run.h"
 #include "tests/paths.h"
 #include "tools/game_server/sample_world.h"
@@ -383,6 +386,70 @@ INSTANTIATE_TEST_SUITE_P(StepsAndTransports, MainJobEndDrill,
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
 
+// A purchase record on the device that is a folder cannot be read: the run says so without --verbose,
+// builds the house with no purchase held, and leaves the folder as it was.
+TEST(MainJobStore, ARecordThatIsAFolderIsSaidAndTheHouseIsStillBuilt) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tmb_record_folder_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "files" / "store_billing.json");
+  const RunOutput run = Tamblet("--transport tcp --frames 3 --data " + dir.string());
+  ExpectSampleHouse(run);
+  EXPECT_TRUE(run.Has("store_billing.json is not a file that can be read: it is left as it is")) << run.All();
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "files" / "store_billing.json"));
+  std::filesystem::remove_all(dir);
+}
+
+// A purchase record cut short on the device: the run says, without --verbose, where the damaged record
+// is kept, reports the whole purchase before the damage, and the server credits it once (the 55 gems
+// and their first-purchase bonus). The record kept aside is the damaged one, byte for byte, and the
+// store holds nothing after it.
+TEST(MainJobStore, ADamagedRecordIsKeptAsideAndItsWholePurchaseIsCredited) {
+  const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
+  LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tmb_record_damaged_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "device" / "files");
+  const std::string order = "GPA.kept-" + std::to_string(::getpid());
+  const std::string product = "com.keld.tambletkr.product02", token = "token.kept";
+  const int64_t purchaseTime = 1767225600000;
+  const nlohmann::json whole = {
+      {"orderId", order},
+      {"packageName", platform::StoreBillingPlugin::PackageName},
+      {"productId", product},
+      {"purchaseTime", purchaseTime},
+      {"token", token},
+      {"signature", platform::StoreBillingPlugin::Sign(platform::StoreBillingPlugin::DefaultSigningKey, order,
+                                                       product, purchaseTime, token)}};
+  nlohmann::json cut = whole;
+  cut["orderId"] = order + "-2";
+  const std::string second = cut.dump();
+  const std::string damaged = "[" + whole.dump() + "," + second.substr(0, second.size() / 2);
+  const std::filesystem::path record = dir / "device" / "files" / "store_billing.json";
+  std::ofstream(record, std::ios::binary) << damaged;
+  auto serverCash = [&] { return nlohmann::json::parse(peers.GameFarm(611)).value("cash", -1); };
+  const int before = serverCash();
+  ASSERT_GE(before, 0);
+
+  const RunOutput run = Tamblet(ServersArgs(peers.Addresses(), dir / "certificates") +
+                                " --frames 600 --data " + (dir / "device").string());
+  ASSERT_EQ(run.status, 0) << run.All();
+  const std::filesystem::path aside = record.string() + ".damaged-1";
+  EXPECT_TRUE(run.Has("The store's purchase record was damaged: it is kept as " + aside.string()))
+      << run.All();
+  EXPECT_EQ(base::ReadFile(aside), damaged);
+  House h;
+  ASSERT_TRUE(ParseHouse(run.lines.back(), &h)) << run.All();
+  EXPECT_EQ(serverCash(), before + 110) << "credited once";
+  EXPECT_EQ(h.cash, before + 110) << run.All();
+  std::ifstream held(record);
+  EXPECT_EQ(nlohmann::json::parse(held, nullptr, false), nlohmann::json::array())
+      << "the store holds nothing";
+  peers.Stop();
+  std::filesystem::remove_all(dir);
+}
+
 // A drill whose step the run never reaches exits with a failure: here the run ends with the house
 // built, before anything is bought.
 TEST(MainJobOptions, AnEndDrillThatFindsNoStepFails) {
@@ -400,6 +467,39 @@ TEST(MainJobOptions, ARelativeDataFolderBuildsTheHouse) {
   ExpectSampleHouse(run);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(relative) / "settings.json")) << run.All();
   std::filesystem::remove_all(relative);
+}
+
+// A device folder the run cannot keep files in (a file, a folder under a file, one with a file where
+// the device's files go, no name at all) is refused with its reason before anything starts: no
+// server, no boot, and the usage's status.
+TEST(MainJobOptions, ADataFolderThatCannotHoldTheDevicesFilesIsRefusedBeforeAnythingStarts) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tmb_bad_device_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "taken");
+  std::ofstream(dir / "a-file") << "not a folder";
+  std::ofstream(dir / "taken" / "files") << "not a folder";
+  const struct {
+    std::string data, reason;
+  } cases[] = {
+      {(dir / "a-file").string(), "--data cannot keep the device's files: " + (dir / "a-file").string()},
+      {(dir / "a-file" / "device").string(),
+       "--data cannot keep the device's files: " + (dir / "a-file").string()},
+      {(dir / "taken").string(),
+       "--data cannot keep the device's files: " + (dir / "taken" / "files").string()},
+      {"''", "--data takes a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const RunOutput run = Tamblet("--transport tcp --data " + c.data);
+    EXPECT_EQ(run.status, 2) << run.All();
+    EXPECT_TRUE(run.Has("tamblet: " + c.reason)) << run.All();
+    EXPECT_TRUE(run.Has("usage: tamblet")) << run.All();
+    EXPECT_FALSE(run.Has("TCP to")) << "nothing started\n" << run.All();
+    EXPECT_FALSE(run.Has("boot started")) << run.All();
+  }
+  std::ifstream kept(dir / "taken" / "files");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder") << "left as it was";
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
