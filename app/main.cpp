@@ -184,6 +184,12 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   if (!o.updates.empty()) {
     r.updates = o.updates;
     r.updatesCa.clear();
+    // A pin stands in for the certificate chain, which the client allows on loopback only.
+    if (!o.updatesPin.empty()) {
+      const auto u = tmb::UrlParts::Parse(o.updates);
+      if (o.updatesPin.size() != 64 || !u || !base::IsLoopbackHost(u->host))
+        return Usage("--updates-pin takes 64 hex digits, for a loopback --updates only");
+    }
     r.updatesPin = o.updatesPin;
     // The content publisher's key (RSA modulus, exponent 65537) that the packs of that server carry.
     if (!o.contentKey.empty()) r.modulus = o.contentKey, r.exponent = "AQAB";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -266,6 +267,17 @@ class RoadContentDialogs {
     }
     return taken;
   }
+  // The update screen on display whose one button quits (a failure no retry mends), if any.
+  static std::optional<upd::ForestDialogContent> QuitOnly() {
+    std::lock_guard lock(mutex());
+    for (const auto& d : dialogs()) {
+      const auto held = d.lock();
+      if (!held || !held->Visible()) continue;
+      upd::ForestDialogContent shown = held->Content();
+      if (shown.primary == kQuitButton && shown.secondary.empty()) return shown;
+    }
+    return std::nullopt;
+  }
   static void Clear() {
     upd::ForestDialog::SetFactory({});
     std::lock_guard lock(mutex());
@@ -274,6 +286,7 @@ class RoadContentDialogs {
 
  private:
   static constexpr const char* kOfferScreen = "P03";
+  static constexpr const char* kQuitButton = "종료";  // the update screens' Exit
   static std::mutex& mutex() {
     static std::mutex m;
     return m;
@@ -470,6 +483,11 @@ void RoadLoop::AfterFrame() {
   log_.pendingOK.clear();
   for (const auto& ok : pressed)
     if (ok) ok->Call();
+  // So does an update screen whose only answer quits: the step it ends cannot go on.
+  if (const auto shown = RoadContentDialogs::QuitOnly(); shown && log_.failure.empty()) {
+    log_.Note("update screen: " + shown->title + " / " + shown->message);
+    log_.failure = "update screen: " + shown->title + " / " + shown->message;
+  }
   if (options_.agreeToTerms) AgreeToShownTerms();
   if (options_.acceptContentOffers)
     for (const std::string& offer : RoadContentDialogs::AcceptOffers())

@@ -329,6 +329,9 @@ void* HttpTransfer::Attach() {
   header_list_ = list;
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
+  static_assert(CURL_ERROR_SIZE <= sizeof curl_error_);
+  curl_error_[0] = '\0';
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_error_.data());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Access::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Access::OnBody);
@@ -394,6 +397,7 @@ HttpResult HttpTransfer::Finish(int curl_code, bool stopped) {
   } else if (cert_refused_) {
     out.failure = F::kCertificate;
     out.error = "The remote certificate was rejected";
+    out.untrusted = true;
   } else if (code == CURLE_TOO_MANY_REDIRECTS) {
     out.failure = F::kTooManyRedirects;
     out.error = "Redirect limit exceeded";
@@ -403,6 +407,13 @@ HttpResult HttpTransfer::Finish(int curl_code, bool stopped) {
   } else if (code != CURLE_OK) {
     out.failure = F::kConnection;
     out.error = curl_easy_strerror(code);
+    // The chain check refused the certificate (no root of the trust signed it, say): libcurl's own
+    // words say why.
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+        code == CURLE_SSL_ISSUER_ERROR) {
+      out.untrusted = true;
+      if (curl_error_[0] != '\0') out.error = std::string(curl_error_.data());
+    }
   }
   if (out.failure == F::kNone) {
     // The status of a reply without a header callback line (HTTP/0.9 is refused by curl itself).

@@ -13,6 +13,7 @@
 //   - a buffered body is capped; a larger answer fails the transfer with a clear error
 // A transfer runs on the calling thread (Run) or on a caller's curl multi handle (Attach / Finish).
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -99,6 +100,9 @@ struct HttpResult {
   };
   Failure failure = Failure::kNone;
   std::string error;  // what failed, for logs and error texts; "" on success
+  // The server's certificate was not trusted: refused by the chain check, the pin or the leaf check.
+  // Trying again does not change that, unlike most connection failures.
+  bool untrusted = false;
   bool head_received = false;
   HttpHead head;
   std::string body;  // the buffered body
@@ -153,6 +157,8 @@ class HttpTransfer {
   bool encoded_ = false;
   bool receiver_refused_ = false;
   bool cert_refused_ = false;
+  // libcurl's own words on a failure (CURLOPT_ERRORBUFFER, CURL_ERROR_SIZE bytes).
+  std::array<char, 256> curl_error_{};
   std::exception_ptr callback_error_;
   std::atomic<int64_t> received_{0};
   std::atomic<int64_t> content_length_{-1};

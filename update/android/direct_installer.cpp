@@ -49,7 +49,7 @@ bool DigestMatches(std::span<const uint8_t> digest, const std::string& expected)
 
 }  // namespace
 
-DirectApkInstaller::DirectApkInstaller() : trust_(TlsTrust::Roots(CbtConfig::Get().caPem)) {}
+DirectApkInstaller::DirectApkInstaller() : trust_(CbtConfig::UpdatesTrust()) {}
 
 bool DirectApkInstaller::ValidDigest(const std::string& text) {
   static const base::Pattern r("[0-9a-fA-F]{64}");

@@ -1,6 +1,7 @@
 #include "update/android/release_check.h"
 
 #include "engine/base/pattern.h"
+#include "engine/log.h"
 #include "update/android/platform.h"
 #include "update/config/cbt_config.h"
 #include "update/support/clock.h"
@@ -97,6 +98,12 @@ NoticePtr AndroidUpdateNotice::Make(AndroidUpdateStatus status, std::optional<st
   return n;
 }
 
+NoticePtr AndroidUpdateNotice::MakeUntrusted(std::string reason) {
+  auto n = std::make_shared<AndroidUpdateNotice>();
+  n->untrusted_ = std::move(reason);
+  return n;
+}
+
 NoticePtr AndroidUpdateNotice::AfterRetry(const NoticePtr& self, const NoticePtr& latest) {
   if (!latest) throw ArgumentMissingError("latest");
   if (self && self->Status() == AndroidUpdateStatus::Required &&
@@ -136,14 +143,15 @@ AndroidReleaseResponse KilnReleaseTransport::Get(const std::string& uri,
   }
   if (out.kind == HttpOutcome::Kind::Cancelled) throw OperationCanceled();
   token.ThrowIfCancellationRequested();
+  if (out.kind == HttpOutcome::Kind::ConnectionError && out.untrusted) return {0, std::nullopt, out.error};
   if (out.kind != HttpOutcome::Kind::Completed) return {0, std::nullopt};
   if (!IsValidUtf8(body)) return {0, std::nullopt};
   return {static_cast<int32_t>(out.head.status), body};
 }
 
 AndroidReleaseCheck::AndroidReleaseCheck(const std::string& https_origin)
-    : AndroidReleaseCheck(https_origin, std::make_shared<KilnReleaseTransport>(
-                                            std::nullopt, TlsTrust::Roots(CbtConfig::Get().caPem))) {}
+    : AndroidReleaseCheck(https_origin,
+                          std::make_shared<KilnReleaseTransport>(std::nullopt, CbtConfig::UpdatesTrust())) {}
 
 AndroidReleaseCheck::AndroidReleaseCheck(const std::string& https_origin,
                                          std::shared_ptr<IAndroidReleaseTransport> transport) {
@@ -213,6 +221,11 @@ NoticePtr AndroidReleaseCheck::Check(const std::string& package_id, int64_t vers
     if (deadline.IsCancellationRequested()) throw OperationCanceled();
     if (r.StatusCode == 200) return ReadNotice(r.Body, package_id, version_code);
     if (r.StatusCode == 204) return AndroidUpdateNotice::Make(AndroidUpdateStatus::Current);
+    if (r.StatusCode == 0 && r.Untrusted) {
+      engine::Log::Error("The update server's certificate is not trusted (" + *r.Untrusted +
+                         "): the release check ends");
+      return AndroidUpdateNotice::MakeUntrusted(*r.Untrusted);
+    }
     return unavailable;
   } catch (const OperationCanceled&) {
     if (token.IsCancellationRequested()) throw;

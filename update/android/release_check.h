@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/tasks.h"
 #include "update/support/http.h"
@@ -20,6 +21,8 @@ class AndroidUpdateNotice {
   AndroidUpdateStatus Status() const { return status_; }
   const std::optional<std::string>& VersionName() const { return version_name_; }
   const std::optional<std::string>& DownloadPage() const { return download_page_; }
+  // Why the update server was not trusted, for an Unavailable notice that no retry can mend.
+  const std::optional<std::string>& Untrusted() const { return untrusted_; }
   int32_t LatestVersionCode() const { return latest_; }
   bool CanContinue() const { return status_ != AndroidUpdateStatus::Required; }
   // A required notice survives a later Unavailable answer.
@@ -31,18 +34,25 @@ class AndroidUpdateNotice {
                                                          std::optional<std::string> name = {},
                                                          std::optional<std::string> page = {},
                                                          int32_t latest = 0);
+  static std::shared_ptr<const AndroidUpdateNotice> MakeUntrusted(std::string reason);
 
  private:
   AndroidUpdateStatus status_ = AndroidUpdateStatus::Unavailable;
   std::optional<std::string> version_name_;
   std::optional<std::string> download_page_;
   int32_t latest_ = 0;
+  std::optional<std::string> untrusted_;
 };
 using NoticePtr = std::shared_ptr<const AndroidUpdateNotice>;
 
 struct AndroidReleaseResponse {
+  AndroidReleaseResponse(int32_t status = 0, std::optional<std::string> body = std::nullopt,
+                         std::optional<std::string> untrusted = std::nullopt)
+      : StatusCode(status), Body(std::move(body)), Untrusted(std::move(untrusted)) {}
   int32_t StatusCode = 0;  // 0: no usable reply
   std::optional<std::string> Body;
+  // With status 0: the server's certificate was not trusted, and why.
+  std::optional<std::string> Untrusted;
 };
 
 class IAndroidReleaseTransport {
@@ -51,7 +61,8 @@ class IAndroidReleaseTransport {
   virtual AndroidReleaseResponse Get(const std::string& uri, const engine::CancellationToken& token) = 0;
 };
 
-// Over the update package's HTTP exchange; at most 4,096 bytes of reply.
+// Over the update package's HTTP exchange; at most 4,096 bytes of reply. The trust is the update
+// server's, as its other requests have it (CbtConfig::UpdatesTrust).
 class KilnReleaseTransport : public IAndroidReleaseTransport {
  public:
   explicit KilnReleaseTransport(std::optional<int32_t> bucket = std::nullopt, TlsTrust trust = {});

@@ -48,6 +48,13 @@ std::string CbtConfig::Content() {
   return s.updates + "/content/tamblet-zurove/";
 }
 
+base::HttpTrust CbtConfig::UpdatesTrust() {
+  const CbtSettings s = Get();
+  base::HttpTrust trust = base::HttpTrust::Roots(s.caPem);
+  trust.pin_sha256 = s.pin;
+  return trust;
+}
+
 std::optional<std::string> ZuroveCbtGate::ResumePath() {
   std::lock_guard lock(g_cbtConfigMutex);
   return g_resume;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/http.h"
+
 namespace tmb::upd {
 
 struct CbtSettings {
@@ -37,6 +39,9 @@ class CbtConfig {
   static std::string Exponent() { return Get().exponent; }
   static std::string Game() { return Get().game; }
   static std::string GamePin() { return Get().gamePin; }
+  // How the update and content server is trusted, the same for each of its requests: the build's
+  // roots in place of the system's, and its pin, which stands in for the chain (a loopback server's).
+  static base::HttpTrust UpdatesTrust();
 };
 
 // The guest record path, fixed by the boot before its first stage.

@@ -7,6 +7,7 @@
 
 #include "engine/base/host.h"
 #include "engine/base/pattern.h"
+#include "engine/log.h"
 #include "engine/web_request.h"
 #include "update/android/release_check.h"
 #include "update/config/cbt_config.h"
@@ -31,6 +32,13 @@ bool ParseContentRange(const std::string& v, int64_t& first, int64_t& last, int6
   return true;
 }
 
+// The certificate refused, said where the default log level shows it: nothing the player does mends it.
+UntrustedServerError Untrusted(const std::string& reason) {
+  const std::string message = "The content server's certificate is not trusted (" + reason + ")";
+  engine::Log::Error(message);
+  return UntrustedServerError(message);
+}
+
 // Whether the URL lies under the origin directory.
 bool Under(const std::string& url, const std::string& origin) {
   if (url.compare(0, origin.size(), origin) != 0) return false;
@@ -46,7 +54,8 @@ ContentTransport::ContentTransport(const std::string& origin, const std::string&
     throw ArgumentError("Use a fixed HTTPS content directory.", "origin");
   idle_ = timeout_seconds;
   origin_ = origin;
-  trust_.caPem = CbtConfig::Get().caPem;
+  // The update server's roots, as its other requests trust it; the pin is the caller's.
+  trust_ = TlsTrust::Roots(CbtConfig::Get().caPem);
   if (!pin.empty()) {
     auto o = HttpsOrigin::Parse(origin);
     std::string host = o->host;
@@ -96,6 +105,7 @@ Bytes ContentTransport::Manifest(const std::string& pack, const engine::Cancella
   if (out.kind == HttpOutcome::Kind::Cancelled) throw OperationCanceled();
   // A silent server is a time-out, not the player's cancellation.
   if (out.kind == HttpOutcome::Kind::Timeout) throw TimeoutError(kTimeout);
+  if (out.untrusted) throw Untrusted(out.error);
   if (out.kind != HttpOutcome::Kind::Completed) throw IoError("Content manifest unavailable: " + out.error);
   if (out.head.status != 200) throw IoError("Content manifest unavailable.");
   return body;
@@ -193,6 +203,7 @@ void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<
       timed_out = true;
       throw TimeoutError(kTimeout);
     }
+    if (out.untrusted) throw Untrusted(out.error);
     if (out.kind != HttpOutcome::Kind::Completed) throw IoError("Content connection failed: " + out.error);
     if (fd < 0) throw IoError("Incomplete response.");
     if (position != file->bytes) throw IoError("Incomplete response.");

@@ -23,6 +23,13 @@ using base::OverflowError;
 using base::ThrowSystemError;
 using base::TimeoutError;
 
+// The server's certificate was not trusted, by the build's roots or its pin. Trying again cannot mend
+// that, so the step that met it ends at once.
+class UntrustedServerError : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 // A cancellation; the engine's cancellation is the family's.
 using OperationCanceled = base::OperationCanceledError;
 

@@ -57,6 +57,7 @@ HttpOutcome PerformHttp(const HttpExchange& exchange, const engine::Cancellation
   } else {
     out.kind = HttpOutcome::Kind::ConnectionError;
     out.error = result.error;
+    out.untrusted = result.untrusted;
   }
   return out;
 }

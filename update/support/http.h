@@ -46,6 +46,9 @@ struct HttpOutcome {
   HttpHead head;
   int64_t received = 0;
   std::string error;
+  // A connection error of the server's certificate not being trusted (by the roots or the pin), which
+  // trying again does not mend.
+  bool untrusted = false;
 };
 
 // Runs the exchange on the calling thread. A cancelled token, a passed time limit or a connection

@@ -171,8 +171,11 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
   notice_ = notice_ ? AndroidUpdateNotice::AfterRetry(notice_, n) : n;
   const auto status = notice_->Status();
   if (status == AndroidUpdateStatus::Unavailable) {
-    auto a = WaitForRetry(UpdateOffer::Make(UpdateTarget::Apk, true, "", std::nullopt, false), 0,
-                          std::nullopt, token);
+    // A server whose certificate is not trusted stays so however often the check is tried again.
+    std::optional<UpdateFailure> failure;
+    if (n->Untrusted()) failure = UpdateFailure{"TLS-01", false};
+    auto a =
+        WaitForRetry(UpdateOffer::Make(UpdateTarget::Apk, true, "", std::nullopt, false), 0, failure, token);
     if (a == UpdateAction::Exit) return false;
     return std::nullopt;
   }

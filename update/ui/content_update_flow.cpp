@@ -28,6 +28,16 @@ bool IsRangeError(const std::exception_ptr& e) {
   }
 }
 
+bool IsTrustError(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const UntrustedServerError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The flow runs on its caller's thread; letting others run once is all a yield can mean here.
 void YieldOnce() {
   std::this_thread::yield();
@@ -243,7 +253,8 @@ std::optional<ContentResult> ContentUpdateFlow::RunRound(FilePack& pack, OfferPt
         }
         const bool cancellation = IsCancellation(error);
         if (cancellation && interrupted && !token.IsCancellationRequested()) continue;
-        if (IsRangeError(error)) std::rethrow_exception(error);
+        // A refused certificate is refused again on each try: the refresh ends with it at once.
+        if (IsRangeError(error) || IsTrustError(error)) std::rethrow_exception(error);
         if (cancellation) {
           token.ThrowIfCancellationRequested();
           std::rethrow_exception(error);

@@ -37,6 +37,8 @@ UpdateFailure UpdateFailure::Classify(std::exception_ptr error, UpdateTarget tar
     return {"PERM-02", false};
   } catch (const TimeoutError&) {
     return {"NET-01", true};
+  } catch (const UntrustedServerError&) {
+    return {"TLS-01", false};
   } catch (const IoError& e) {
     if (IsDiskFullCode(e.Code())) return {"DISK-01", true};
     return {"IO-01", true};

@@ -220,6 +220,40 @@ TEST_P(MainJob, ServicesOfOnesOwnEachWithItsOwnPin) {
   EXPECT_TRUE(run.Has("content pack ready")) << run.All();
 }
 
+// The update server's trust as the options give it holds for each of its steps alike, the release
+// check and the content pack: its pin alone (which the README offers for a loopback server) serves the
+// run, and a trust that refuses its certificate ends the run at the package check at once, with the
+// reason at the log's default level, rather than at the time-out.
+TEST(MainJobUpdates, TheUpdateServersTrustHoldsForEachOfItsStepsAlike) {
+  const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
+  LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
+  const PeerAddresses& a = peers.Addresses();
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tmb_update_trust_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto updatesCa = dir / "updates.pem", accountCa = dir / "account.pem";
+  std::ofstream(updatesCa) << a.updatesCa;
+  std::ofstream(accountCa) << a.accountCa;
+  const std::string others = " --transport tcp --frames 3 --game 127.0.0.1:" + std::to_string(a.gameTcpPort) +
+                             " --content-key " + a.modulus + " --account " + a.account + " --account-ca " +
+                             accountCa.string() + " --account-pin " + a.accountPin + " --updates " +
+                             a.updates;
+  const RunOutput pinned = Tamblet(others + " --updates-pin " + a.updatesPin);
+  ExpectSampleHouse(pinned);
+  EXPECT_TRUE(pinned.Has("content pack ready")) << pinned.All();
+
+  const RunOutput refused =
+      Tamblet(others + " --updates-ca " + updatesCa.string() + " --updates-pin " + std::string(64, '0'));
+  EXPECT_EQ(refused.status, 1) << refused.All();
+  EXPECT_TRUE(refused.Has("The update server's certificate is not trusted (")) << refused.All();
+  ASSERT_FALSE(refused.lines.empty());
+  EXPECT_EQ(refused.lines.back().rfind("house not built: update screen: ", 0), 0u) << refused.All();
+  EXPECT_FALSE(refused.Has("timed out")) << refused.All();
+  EXPECT_FALSE(refused.Has("signed in as a guest")) << "no step after the package check ran\n"
+                                                    << refused.All();
+  std::filesystem::remove_all(dir);
+}
+
 // What a socket on 127.0.0.1:`port` meets: 0, or the errno of the bind (asking for reuse, as a game
 // server's listener does) or of the connection.
 int OnLoopbackPort(int port, bool bind) {
@@ -560,7 +594,10 @@ TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
                            "--game-endpoint https://[::1]:-5/api/v1/game/request",
                            "--game-endpoint https://127.0.0.1:8443/other",
                            "--game-endpoint https://game.example/api/v1/game/request --game-pin "
-                           "0000000000000000000000000000000000000000000000000000000000000000"}) {
+                           "0000000000000000000000000000000000000000000000000000000000000000",
+                           "--updates https://updates.example --updates-pin "
+                           "0000000000000000000000000000000000000000000000000000000000000000",
+                           "--updates https://127.0.0.1:8443 --updates-pin 00"}) {
     const RunOutput run = Tamblet(args);
     EXPECT_EQ(run.status, 2) << args << "\n" << run.All();
     EXPECT_TRUE(run.Has("usage: tamblet")) << args;
