@@ -1,5 +1,6 @@
 // Parse and write of the log-in reply, a 200-record list reply and a 1,000-cat list (records holding texts
-// and lists of records), the two lists also at 10 and 100 times those sizes (`scale`): our generated
+// and lists of records; `FullCatList` the same with every field of every cat set), the lists also at 10
+// and 100 times those sizes (`scale`): our generated
 // classes beside the classes libprotobuf's protoc generates from the same schema files, on the same bytes.
 //   fresh   a new message per parse on both sides
 //   reused  one message parsed into again and again on both sides (our builder, their message)
@@ -276,6 +277,47 @@ void BM_CatList_Write_InTurns(benchmark::State& s) {
 void BM_CatList_ParseArena_InTurns(benchmark::State& s) {
   ParseArenaInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(Scale(s)), 1);
 }
+// Every field of every cat set (sample_messages.h's FullCatList).
+void BM_FullCatList_Parse_InTurns(benchmark::State& s) {
+  ParseInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, FullCatBytes(Scale(s)), 1);
+}
+void BM_FullCatList_ParseReused_InTurns(benchmark::State& s) {
+  ParseReusedInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, FullCatBytes(Scale(s)), 1);
+}
+void BM_FullCatList_Write_InTurns(benchmark::State& s) {
+  WriteInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, FullCatBytes(Scale(s)), 1);
+}
+// A list made by its builders, as a server makes its reply, written: each turn makes a new list
+// untimed on both sides (ours through its builders, libprotobuf's through its setters), then times its
+// write.
+void BM_FullCatList_WriteBuilt_InTurns(benchmark::State& s) {
+  const int count = kCats * Scale(s);
+  if (FullCatList(count)->ToByteString() != PeerFullCatList(count).SerializeAsString()) {
+    s.SkipWithError("the two sides write other bytes");
+    return;
+  }
+  MsgPtr<M_RpyGetCatlist> ours;
+  tmb_pb::M_RpyGetCatlist peer;
+  InTurns(
+      s,
+      [&] {
+        ours = FullCatList(count);
+        const auto start = Clock::now();
+        std::string out = ours->ToByteString();
+        benchmark::DoNotOptimize(out);
+        return Clock::now() - start;
+      },
+      [&] {
+        peer = PeerFullCatList(count);
+        const auto start = Clock::now();
+        std::string out = peer.SerializeAsString();
+        benchmark::DoNotOptimize(out);
+        return Clock::now() - start;
+      });
+}
+void BM_FullCatList_ParseArena_InTurns(benchmark::State& s) {
+  ParseArenaInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, FullCatBytes(Scale(s)), 1);
+}
 
 void BM_LoginReply_Parse_Ours(benchmark::State& s) {
   ParseOurs<M_RpyLogin>(s, LoginBytes());
@@ -339,5 +381,10 @@ BENCHMARK(BM_CatList_Parse_InTurns)->Apply(Scales);
 BENCHMARK(BM_CatList_ParseReused_InTurns)->Apply(Scales);
 BENCHMARK(BM_CatList_Write_InTurns)->Apply(Scales);
 BENCHMARK(BM_CatList_ParseArena_InTurns)->Apply(Scales);
+BENCHMARK(BM_FullCatList_Parse_InTurns)->Apply(Scales);
+BENCHMARK(BM_FullCatList_ParseReused_InTurns)->Apply(Scales);
+BENCHMARK(BM_FullCatList_Write_InTurns)->Apply(Scales);
+BENCHMARK(BM_FullCatList_ParseArena_InTurns)->Apply(Scales);
+BENCHMARK(BM_FullCatList_WriteBuilt_InTurns)->Apply(Scales);
 
 }  // namespace

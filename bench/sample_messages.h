@@ -108,6 +108,73 @@ inline MsgPtr<M_RpyGetCatlist> CatList(int count) {
   return b.Build();
 }
 
+// A cat list with every field of every record set, as a house of dressed cats on their orders sends it:
+// 17 fields and two buffs a cat, some 135 bytes a record.
+inline MsgPtr<M_RpyGetCatlist> FullCatList(int count) {
+  static const char* const kNames[] = {"나비", "치즈", "모모", "까망이", "호랑이", "별님", "구름이", "콩떡"};
+  M_RpyGetCatlist::Builder b;
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (int i = 0; i < count; ++i) {
+    Cat::Builder cat;
+    cat.SetCguid(910000000000LL + i)
+        .SetName(std::string(kNames[i % 8]) + std::to_string(i))
+        .SetCatid(30001 + i % 40)
+        .SetLev(1 + i % 30)
+        .SetExp(i * 37 % 5000)
+        .SetDayCount(i % 365)
+        .SetInven(i % 5 == 0 ? "Y" : "N")
+        .SetHead(7300000 + i % 90)
+        .SetFace(7310000 + i % 90)
+        .SetFront(7320000 + i % 90)
+        .SetBack(7330000 + i % 90)
+        .SetOrderid(600 + i % 50)
+        .SetCoolTime(1.7e9 + i)
+        .SetGiftExpireTime(1.7e9 + 3600 + i)
+        .SetConcertExpireTime(1.7e9 + 7200 + i);
+    for (int k = 0; k < 2; ++k)
+      cat.AddBuff(Buff::CreateBuilder()
+                      .SetItemid(8800 + k + i % 4)
+                      .SetBufftype(1 + k)
+                      .SetExpireTime(1.7e9 + 600 * (k + 1) + i));
+    cat.SetOrderbuffItemid(8800 + i % 4);
+    b.AddCat(cat);
+  }
+  return b.Build();
+}
+
+// The same list made through libprotobuf's own setters.
+inline tmb_pb::M_RpyGetCatlist PeerFullCatList(int count) {
+  static const char* const kNames[] = {"나비", "치즈", "모모", "까망이", "호랑이", "별님", "구름이", "콩떡"};
+  tmb_pb::M_RpyGetCatlist list;
+  list.set_result(tmb_pb::GlobalResult::RESULT_GET_START);
+  for (int i = 0; i < count; ++i) {
+    tmb_pb::Cat* cat = list.add_cat();
+    cat->set_cguid(910000000000LL + i);
+    cat->set_name(std::string(kNames[i % 8]) + std::to_string(i));
+    cat->set_catid(30001 + i % 40);
+    cat->set_lev(1 + i % 30);
+    cat->set_exp(i * 37 % 5000);
+    cat->set_day_count(i % 365);
+    cat->set_inven(i % 5 == 0 ? "Y" : "N");
+    cat->set_head(7300000 + i % 90);
+    cat->set_face(7310000 + i % 90);
+    cat->set_front(7320000 + i % 90);
+    cat->set_back(7330000 + i % 90);
+    cat->set_orderid(600 + i % 50);
+    cat->set_cool_time(1.7e9 + i);
+    cat->set_gift_expire_time(1.7e9 + 3600 + i);
+    cat->set_concert_expire_time(1.7e9 + 7200 + i);
+    for (int k = 0; k < 2; ++k) {
+      tmb_pb::Buff* buff = cat->add_buff();
+      buff->set_itemid(8800 + k + i % 4);
+      buff->set_bufftype(1 + k);
+      buff->set_expire_time(1.7e9 + 600 * (k + 1) + i);
+    }
+    cat->set_orderbuff_itemid(8800 + i % 4);
+  }
+  return list;
+}
+
 inline const std::string& LoginBytes() {
   static const std::string b = LoginReply()->ToByteString();
   return b;
@@ -127,6 +194,12 @@ inline const std::string& CatBytes(int scale = 1) {
   static std::map<int, std::string> made;
   auto [it, fresh] = made.try_emplace(scale);
   if (fresh) it->second = CatList(kCats * scale)->ToByteString();
+  return it->second;
+}
+inline const std::string& FullCatBytes(int scale = 1) {
+  static std::map<int, std::string> made;
+  auto [it, fresh] = made.try_emplace(scale);
+  if (fresh) it->second = FullCatList(kCats * scale)->ToByteString();
   return it->second;
 }
 

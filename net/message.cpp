@@ -81,11 +81,14 @@ namespace {
 // goes back once every block of it was given back, from whichever thread. (Chunks placed at multiples of
 // their size, found from a block's address without the header, measured slower: their blocks compete for
 // the same lines of the caches.) Larger blocks go to the general allocator. The sanitizer build passes
-// every block through, so that a use after free is still caught.
-constexpr size_t kBlockStep = 16;
+// every block through, so that a use after free is still caught. Blocks are in the alignment of what they
+// hold (kMessageBlockAlignment; MessageAllocator sends anything wider to the general allocator), so the
+// header and the steps are a word: a record of a list of cats held 16 bytes more a block in 16-byte steps.
+constexpr size_t kBlockStep = kMessageBlockAlignment;
 constexpr size_t kLargestCarved = 1024;
 constexpr size_t kChunkBytes = 32u << 10;
-constexpr size_t kHeader = 16;  // the chunk's address, in the block's alignment
+constexpr size_t kHeader = kMessageBlockAlignment;  // the chunk's address, in the block's alignment
+static_assert(sizeof(void*) <= kHeader);
 // Counted into a chunk while a thread carves from it, so that frees meanwhile never bring it to zero.
 constexpr int64_t kOpen = int64_t{1} << 40;
 

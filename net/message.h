@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,9 @@ namespace internal {
 // The blocks that hold built messages (each with its share count) are carved one after another out of
 // chunks the thread fills, as an arena does: a list of records takes and frees hundreds of them at a
 // time, which the general allocator answers slowly and scatters over the heap.
+// Blocks are aligned for what messages hold (pointers, 64-bit numbers and doubles), no wider.
+inline constexpr size_t kMessageBlockAlignment = alignof(void*) > alignof(double) ? alignof(void*)
+                                                                                  : alignof(double);
 void* TakeMessageBlock(size_t size);
 void GiveBackMessageBlock(void* block, size_t size) noexcept;
 // The chunks that hold message blocks now, of every thread (0 where blocks are not carved).
@@ -67,8 +71,20 @@ struct MessageAllocator {
   MessageAllocator() = default;
   template <class U>
   MessageAllocator(const MessageAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(TakeMessageBlock(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { GiveBackMessageBlock(p, n * sizeof(T)); }
+  T* allocate(size_t n) {
+    if constexpr (alignof(T) > kMessageBlockAlignment) {
+      return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
+    } else {
+      return static_cast<T*>(TakeMessageBlock(n * sizeof(T)));
+    }
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if constexpr (alignof(T) > kMessageBlockAlignment) {
+      ::operator delete (p, std::align_val_t{alignof(T)});
+    } else {
+      GiveBackMessageBlock(p, n * sizeof(T));
+    }
+  }
   template <class U>
   bool operator==(const MessageAllocator<U>&) const noexcept {
     return true;
@@ -144,16 +160,15 @@ class FrozenList {
   void ResetForReuse() {
     frozen_ = false;
     if constexpr (kKeepsSpares) {
-      if (spares_.next == spares_.items.size()) {
-        spares_.items.clear();
-        spares_.items.swap(items_);
+      if (next_ == spares_.size()) {
+        spares_.clear();
+        spares_.swap(items_);
       } else {
-        spares_.items.erase(spares_.items.begin(),
-                            spares_.items.begin() + static_cast<std::ptrdiff_t>(spares_.next));
-        for (T& v : items_) spares_.items.push_back(std::move(v));
+        spares_.erase(spares_.begin(), spares_.begin() + static_cast<std::ptrdiff_t>(next_));
+        for (T& v : items_) spares_.push_back(std::move(v));
         items_.clear();
       }
-      spares_.next = 0;
+      next_ = 0;
     } else {
       items_.clear();
     }
@@ -162,9 +177,9 @@ class FrozenList {
   // none is left. A spare something else still holds is let go on the way: it is never refilled. The one
   // after is fetched into the cache meanwhile, as its share count is read next.
   const T* KeepSpare() requires IsSharedPtr<T>::value {
-    while (spares_.next != spares_.items.size()) {
-      T& spare = spares_.items[spares_.next++];
-      if (spares_.next != spares_.items.size()) __builtin_prefetch(spares_.items[spares_.next].get());
+    while (next_ != spares_.size()) {
+      T& spare = spares_[next_++];
+      if (next_ != spares_.size()) __builtin_prefetch(spares_[next_].get());
       if (spare.use_count() == 1) {
         items_.push_back(std::move(spare));
         return &items_.back();
@@ -176,18 +191,14 @@ class FrozenList {
   // Takes back the last element added (a record whose parse failed).
   void DropLast() { items_.pop_back(); }
   T& AddReused() requires std::is_same_v<T, std::string> {
-    if (spares_.next == spares_.items.size()) return items_.emplace_back();
-    items_.push_back(std::move(spares_.items[spares_.next++]));
+    if (next_ == spares_.size()) return items_.emplace_back();
+    items_.push_back(std::move(spares_[next_++]));
     return items_.back();
   }
 
  private:
   static constexpr bool kKeepsSpares = std::is_class_v<T>;
   struct NoSpares {};
-  struct Spares {
-    Storage items;
-    size_t next = 0;  // the first not yet handed out
-  };
   void CheckWritable() const {
     if (frozen_) internal::ThrowReadOnlyList();
   }
@@ -198,7 +209,10 @@ class FrozenList {
   }
 
   Storage items_;
-  [[no_unique_address]] std::conditional_t<kKeepsSpares, Spares, NoSpares> spares_;
+  // The texts and records kept aside to be refilled, the first of them not yet handed out at `next_`
+  // (beside the flag, so that the two take one word).
+  [[no_unique_address]] std::conditional_t<kKeepsSpares, Storage, NoSpares> spares_;
+  uint32_t next_ = 0;
   bool frozen_ = false;
 };
 
