@@ -270,8 +270,10 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
   };
   state.counters["load_over_bare"] = over(bare);
   state.counters["load_over_xml"] = over(bareXml);
-  // Page faults of each side, per iteration (outside the timed spans).
+  // Each side's time an iteration, and the page faults of each (outside the timed spans).
   const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["load_ms"] = std::chrono::duration<double, std::milli>(load).count() / iterations;
+  state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bare).count() / iterations;
   state.counters["load_faults"] = static_cast<double>(loadFaults) / iterations;
   state.counters["bare_faults"] = static_cast<double>(bareFaults) / iterations;
   double bytes = 0;

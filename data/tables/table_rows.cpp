@@ -122,15 +122,19 @@ class Scanner {
       if (!WholeRows()) return false;
       const size_t rowFirst = rowEnds_.empty() ? 0 : rowEnds_.back();
       if (!ReadAttributes(true, open)) return false;
-      if (!open && attributeCount_ > rowFirst && !lastIrregular_) {
-        const TMBRowAttribute& last = attributes_[attributeCount_ - 1];
-        tailFrom_ = last.value + last.valueSize + 1;
-      }
+      const char* const tailFrom =
+          attributeCount_ > rowFirst && !lastIrregular_
+              ? attributes_[attributeCount_ - 1].value + attributes_[attributeCount_ - 1].valueSize + 1
+              : nullptr;
+      if (!open) tailFrom_ = tailFrom;
       if (open) {
         SkipSpace();
         if (p_[0] != '<' || p_[1] != '/') return false;
         p_ += 2;
         if (!ReadEndTagRest(std::string_view(rowName_, rowNameLength_))) return false;
+        // An empty row closed by its end tag ends as one closed by "/>": the bytes from its last value
+        // to the next row's name tell the rows after it alike, end tag and all.
+        tailFrom_ = tailFrom;
       }
       rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
       if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0)
@@ -532,17 +536,47 @@ class Scanner {
       attributeCount_ += n;
       lastIrregular_ = false;
       p_ = base + cursor;
-      if (nameTail_.Differs(p_)) {
+      char* next = nameTail_.Differs(p_) ? PastRowEnd(p_) : p_ + nameTail_.length;
+      if (next == nullptr) {
         columns_ = n;
         sameNames_ = true;
         return Told::kColumns;
       }
       rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
       rowShapes_.push_back(shape_);
-      p_ += nameTail_.length;
+      p_ = next;
     }
   }
 #endif
+
+  // After a row's last value: a row end in another form than the row before's, as files whose white space
+  // changes from row to row have them, read from its bytes: white space, "/>" or ">" with white space
+  // and the row's end tag, white space, and the next row's '<' and name, after which the place is
+  // returned; null at anything else (a comment, text, the root's end), which ReadRows then reads.
+  char* PastRowEnd(char* p) const {
+    const size_t name = rowNameLength_;
+    auto endTag = [&](char* q) -> char* {
+      if (q[0] != '<' || q[1] != '/' || static_cast<size_t>(end_ - q) < name + 3 ||
+          std::memcmp(q + 2, rowName_, name) != 0)
+        return nullptr;
+      q = PastSpace(q + 2 + name);
+      return *q == '>' ? q + 1 : nullptr;
+    };
+    p = PastSpace(p);
+    if (p[0] == '/' && p[1] == '>') {
+      p += 2;
+    } else if (p[0] == '>') {
+      p = endTag(PastSpace(p + 1));
+      if (p == nullptr) return nullptr;
+    } else {
+      return nullptr;
+    }
+    p = PastSpace(p);
+    if (p[0] != '<' || static_cast<size_t>(end_ - p) < name + 2 || std::memcmp(p + 1, rowName_, name) != 0 ||
+        Is(p[1 + name], kNameChar))
+      return nullptr;
+    return p + 1 + name;
+  }
 
   // Room for `n` attributes past those kept.
   TMBRowAttribute* RoomFor(size_t n) {

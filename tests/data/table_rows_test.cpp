@@ -159,6 +159,19 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
        "<Element a=\"1\"/><Element b=\"1\" a=\"2\"/><Element b=\"1\" a=\"2\"/></Table>"},
       {"a name as the row before but for a byte beyond ASCII",
        "<Table><Element ab=\"1\"/><Element ab\xEA\xB0\x80=\"1\"/></Table>"},
+      {"rows closed by end tags, then one whose end tag follows text, a child or another name",
+       "<Table>\n  <Element a = \"1\"\tb=\"2\"></Element>\n  <Element a = \"3\"\tb=\"4\"></Element>\n"
+       "  <Element a = \"5\"\tb=\"6\"></Element>\n  <Element a = \"7\"\tb=\"8\">x</Element>\n</Table>"},
+      {"rows closed by end tags, then a row that holds a row",
+       "<Table><Element a = \"1\"></Element><Element a = \"2\"></Element><Element a = \"3\"></Element>"
+       "<Element a = \"4\"><Element a = \"5\"></Element></Element></Table>"},
+      {"rows closed by end tags, then one closed by another name",
+       "<Table><Element a = \"1\"></Element> <Element a = \"2\"></Element> <Element a = \"3\"></Elemenx> "
+       "</Table>"},
+      {"rows closed by end tags, their white space changing",
+       "<Table><Element a = \"1\"></Element>\n<Element a = \"2\">\n</Element>\n<Element a = "
+       "\"3\"></Element>\n"
+       "<Element\ta = \"4\"></Element >\n<Element a = \"5\"></Element></Table>"},
       {"columns of the row before in other forms",
        "<Table><Element a=\"1\" name_of_13_ch=\"2\" name_of_14_chr=\"3\" b=\"4\"/>"
        "<Element a='1' name_of_13_ch=\"2\" name_of_14_chr='3'  b=\"4\"/>"
@@ -177,6 +190,41 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
     SCOPED_TRACE(name);
     EXPECT_EQ(AsAttributeRows(table_forms::InForm(files[0].second, form)).rows,
               (Rows{{{"ID", "1"}, {"name", "가구"}}, {{"ID", "2"}, {"a", "x>y"}}}));
+  }
+}
+
+// Rows whose ends change form from row to row ("/>", an end tag, white space around either) read as
+// the document reads them, straight from the text; and so does a file where one row, deep among such
+// rows, ends in a way only the document reads (or refuses): a comment, text or a child in it, an end
+// tag of another name or left open.
+TEST(AttributeRows, RowsEndingInChangingFormsReadAsTheDocument) {
+  static const char* const kEnds[] = {"/>", " />", "></Element>", ">\n\t</Element >", "\n></Element>"};
+  static const char* const kBetween[] = {"\n  ", "\n\t", " ", "\r\n"};
+  auto rows = [](const std::string& at30) {
+    std::string text = "<Table>\n";
+    for (int i = 0; i < 60; ++i) {
+      text += "<Element\tID = \"" + std::to_string(i) + "\" name = \"가구 " + std::to_string(i) +
+              "\"\n\tsize=\"" + std::to_string(1 + i % 2) + "\"";
+      text += i == 30 && !at30.empty() ? at30 : kEnds[i % 5];
+      text += kBetween[i % 4];
+    }
+    return text + "</Table>\n";
+  };
+  engine::ScopedLogCapture log;
+  bool fromText = true;
+  const std::string plain = rows("");
+  std::string scanned = plain;
+  const TMBTableLoadResult read =
+      TMBParseAttributeRows("T.xml", scanned, "Element", TMBKeyColumn::None(),
+                            [&](const TMBTableRow& row) { fromText = fromText && row.shape() != 0; });
+  EXPECT_TRUE(read.complete);
+  EXPECT_EQ(read.rows, 60u);
+  EXPECT_TRUE(fromText) << "rows in changing forms were read through the document";
+  EXPECT_TRUE(ReadsAsTheDocument(plain));
+  for (const char* end : {"></Element><!-- a note -->", ">words</Element>", "><Part a=\"1\"/></Element>",
+                          "></Elemen>", "></Element", "></Element><?pi x?>", ">\n</Element>\n<!---->"}) {
+    SCOPED_TRACE(end);
+    EXPECT_TRUE(ReadsAsTheDocument(rows(end)));
   }
 }
 

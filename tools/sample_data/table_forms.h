@@ -23,18 +23,21 @@ enum class Form {
   kSingleQuotes,  // values in single quotes (but those that hold one)
   kReferences,    // a third of the values with their first character as a reference
   kAbsent,        // every third row without its last column of an empty or zero value
+  kMixed,         // as an editor's hand leaves it: line breaks, tabs, runs of spaces and ` = ` mixed between
+                  // the attributes, and each empty element closed by its end tag rather than "/>"
 };
 
 struct FormName {
   Form form;
   const char* name;
 };
-inline constexpr std::array<FormName, 6> kForms = {{{Form::kTool, "tool"},
+inline constexpr std::array<FormName, 7> kForms = {{{Form::kTool, "tool"},
                                                     {Form::kOrder, "order"},
                                                     {Form::kSpaces, "spaces"},
                                                     {Form::kSingleQuotes, "single_quotes"},
                                                     {Form::kReferences, "references"},
-                                                    {Form::kAbsent, "absent"}}};
+                                                    {Form::kAbsent, "absent"},
+                                                    {Form::kMixed, "mixed"}}};
 
 namespace detail {
 
@@ -137,12 +140,20 @@ inline void Write(std::string& out, std::vector<Attribute> attributes, size_t ro
   }
   static constexpr std::array<const char*, 4> kBetween = {"\t", "\n    ", "   ", "\r\n\t"};
   static constexpr std::array<const char*, 3> kEquals = {" = ", "\t=\n  ", "="};
+  // Mostly one space and ` = `, as hand-written files have them, now and then a line break with tabs, a
+  // tab or a run of spaces.
+  static constexpr std::array<const char*, 5> kMixedBetween = {" ", "\n\t\t", "  ", " ", "\t"};
+  static constexpr std::array<const char*, 4> kMixedEquals = {" = ", "=", " = ", "\t= "};
   for (size_t i = 0; i < attributes.size(); ++i) {
     const Attribute& a = attributes[i];
     const size_t turn = row + i;
-    out += form == Form::kSpaces ? kBetween[turn % kBetween.size()] : " ";
+    out += form == Form::kSpaces  ? kBetween[turn % kBetween.size()]
+           : form == Form::kMixed ? kMixedBetween[turn % kMixedBetween.size()]
+                                  : " ";
     out += a.name;
-    out += form == Form::kSpaces ? kEquals[turn % kEquals.size()] : "=";
+    out += form == Form::kSpaces  ? kEquals[turn % kEquals.size()]
+           : form == Form::kMixed ? kMixedEquals[(turn / 2) % kMixedEquals.size()]
+                                  : "=";
     char quote = a.quote;
     if (form == Form::kSingleQuotes && quote == '"' && a.value.find('\'') == std::string_view::npos)
       quote = '\'';
@@ -175,11 +186,26 @@ inline std::string InForm(std::string_view text, Form form) {
       continue;
     }
     while (at < text.size() && detail::NameChar(text[at])) ++at;
+    const std::string_view name = text.substr(open + 1, at - open - 1);
     out.append(text.substr(i, at - i));
     std::vector<detail::Attribute> attributes;
     detail::Attribute a;
     while (detail::ReadAttribute(text, at, a)) attributes.push_back(a);
+    const size_t turn = row;
     if (!attributes.empty()) detail::Write(out, std::move(attributes), row++, form);
+    if (form == Form::kMixed) {
+      // An empty element's "/>" (after spaces) as a start tag and its end tag, every other one on a line
+      // of its own.
+      size_t close = at;
+      while (close < text.size() && text[close] == ' ') ++close;
+      if (text.substr(close, 2) == "/>") {
+        out += turn % 2 == 0 ? ">" : ">\n  ";
+        out += "</";
+        out += name;
+        out += '>';
+        at = close + 2;
+      }
+    }
     i = at;
   }
   out.append(text.substr(i));
