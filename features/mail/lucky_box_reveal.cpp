@@ -91,24 +91,71 @@ void TMBUIWindowLuckyBox::Awake() {
   boxTopOrigin = {0, 90};
   boxBottomOrigin = {0, 0};
   rewardNumber = TMBKilnUI::Rect(&content->object(), "RewardNumber", {0, -60}, {300, 60});
+  // The number reads as "x" and its digits, the first digit one spacing right of the "x".
+  numberMultiplier = lrd::MakeImage(rewardNumber.get(), "Multiplier", {0, 0}, {28, 40});
+  numberDigit = lrd::MakeImage(rewardNumber.get(), "Digit0", {rewardDigitSpacing, 0}, {28, 40});
   description = TMBKilnUI::Text(TMBKilnUI::Rect(&content->object(), "Description", {0, -110}, {440, 40}),
                                 MessageFont(), "", 24, messageColor, ui::TextAnchor::kMiddleCenter);
   inventoryHint = TMBKilnUI::Text(TMBKilnUI::Rect(&content->object(), "InventoryHint", {0, -150}, {440, 40}),
                                   MessageFont(), "", 20, messageColor, ui::TextAnchor::kMiddleCenter);
   TMBKilnUI::WrapLocalizedWords(inventoryHint.get(), 22);
-  if (ui::Button* retry = CancelControl()) {
-    retryPrice =
-        TMBKilnUI::Text(TMBKilnUI::Rect(&retry->object(), "RetryPrice", {40, 0}, {80, 40}), MessageFont(), "",
-                        22, engine::Color::white(), ui::TextAnchor::kMiddleCenter);
-    TMBKilnUI::ApplyTextOutline(retryPrice.get(), engine::Color{0.2f, 0.1f, 0, 1}, 1.5f);
-  }
   LoadArt(backLight.get(), lrd::kLuckyCatAtlas, "LuckyCat_Light2");
   LoadArt(frontLight.get(), lrd::kLuckyCatAtlas, "LuckyCat_Light");
+  LoadArt(numberMultiplier.get(), lrd::kLuckyCatAtlas, "LuckyCat_NumX");
+  if (frontLight) frontLightScale = frontLight->transform().local_scale();
+  if (backLight) backLightScale = backLight->transform().local_scale();
+  numberOrigin = rewardNumber->anchored_position();
+  digitOrigin = ui::RectTransform::Of(numberDigit->object())->anchored_position();
+  rewardDigits.clear();
+  rewardDigits.emplace_back(numberDigit.get());
+  BuildRetryContent();
   router = GlobalRouter();
   if (router)
     subscriptions_.On(router->evt_LuckyBoxRetryEffectRequested, this, &TMBUIWindowLuckyBox::Show)
         .On(router->evt_LuckyBoxTransactionEnded, this, &TMBUIWindowLuckyBox::OnTransactionEnded)
         .On(router->evt_ReconnectStarted, this, &TMBUIWindowLuckyBox::OnReconnectStarted);
+}
+
+void TMBUIWindowLuckyBox::BuildRetryContent() {
+  ui::Button* retry = CancelControl();
+  if (!retry) return;
+  // The retry button's own look is the standard art, for bells and scissors.
+  standardRetryArt = retry->image();
+  standardRetrySprites = retry->sprite_state();
+  standardRetryTransition = retry->transition();
+  if (ui::Text* caption = retry->object().GetComponentInChildren<ui::Text>(true)) retryCaption = caption;
+  const Vector2 size = ui::RectTransform::Of(retry->object())->size_delta();
+  retryContent = TMBKilnUI::Rect(&retry->object(), "RetryContent", {0, 0}, size);
+  SceneObject* content = &retryContent->object();
+  // The gem art covers the whole button, behind the caption and the price.
+  retryGemArt = lrd::MakeImage(retryContent.get(), "GemArt", {0, 0}, size);
+  retryGemArt->transform().SetAsFirstSibling();
+  retryCaptionSlot = TMBKilnUI::Rect(content, "CaptionSlot", {-30, 0}, {110, 40});
+  if (ui::Text* caption = retryCaption.get()) {
+    caption->object().SetParent(&retryCaptionSlot->object(), false);
+    TMBKilnUI::Stretch(ui::RectTransform::Of(caption->object()));
+  }
+  retryBellMark = lrd::MakeImage(retryContent.get(), "BellMark", {34, 0}, {28, 28});
+  retryScissorMark = lrd::MakeImage(retryContent.get(), "ScissorMark", {34, 0}, {28, 28});
+  auto price = [this, content](const char* name, const engine::Color& outline) {
+    ui::Text* t = TMBKilnUI::Text(TMBKilnUI::Rect(content, name, {62, 0}, {60, 40}), MessageFont(), "", 22,
+                                  engine::Color::white(), ui::TextAnchor::kMiddleCenter);
+    TMBKilnUI::ApplyTextOutline(t, outline, retryPriceOutlineWidth);
+    return t;
+  };
+  retryGemPrice = price("GemPrice", retryGemPriceOutline);
+  retryBellPrice = price("BellPrice", retryItemPriceOutline);
+  retryScissorPrice = price("ScissorPrice", retryItemPriceOutline);
+  LoadArt(retryGemArt.get(), lrd::kLuckyCatAtlas, "PopUp_Btn03_normal");
+  gemRetrySprites.highlighted_sprite = NamedSprite(lrd::kLuckyCatAtlas, "PopUp_Btn03_touch", false);
+  gemRetrySprites.pressed_sprite = gemRetrySprites.highlighted_sprite;
+  gemRetrySprites.disabled_sprite = NamedSprite(lrd::kLuckyCatAtlas, "PopUp_Btn03_disable", false);
+  LoadArt(retryBellMark.get(), lrd::kLuckyCatAtlas, "LuckyCat_Bell_Btn2");
+  LoadArt(retryScissorMark.get(), lrd::kLuckyCatAtlas, "LuckyCat_Scissors");
+  for (ui::Image* part : {retryGemArt.get(), retryBellMark.get(), retryScissorMark.get()})
+    part->object().SetActive(false);
+  for (ui::Text* part : {retryGemPrice.get(), retryBellPrice.get(), retryScissorPrice.get()})
+    part->object().SetActive(false);
 }
 
 void TMBUIWindowLuckyBox::OnReconnectStarted() {
@@ -171,6 +218,7 @@ void TMBUIWindowLuckyBox::Show(const std::shared_ptr<TMBLuckyBoxEffectParam>& re
   if (ui::Text* d = description.get()) d->set_text(TMBLocalization::Get("@LuckyBoxDescription"));
   if (ui::Text* h = inventoryHint.get()) h->set_text("");
   if (ui::RectTransform* n = rewardNumber.get()) n->object().SetActive(false);
+  rewardNumberStartedAt = -std::numeric_limits<double>::infinity();
   shownDigits.clear();
 
   const bool fortune = record->boxid == FortuneBoxId;
@@ -188,6 +236,7 @@ void TMBUIWindowLuckyBox::Show(const std::shared_ptr<TMBLuckyBoxEffectParam>& re
     LoadArt(boxTop.get(), record->boxAtlas, record->boxSprite + "_1");
     LoadArt(boxBottom.get(), record->boxAtlas, record->boxSprite + "_2");
   }
+  lightStartedAt = -std::numeric_limits<double>::infinity();
   for (ui::Image* light : {frontLight.get(), backLight.get()}) {
     lrd::Scale(light, 0);
     if (light) light->object().SetActive(false);
@@ -219,7 +268,10 @@ engine::Routine TMBUIWindowLuckyBox::Reveal(std::shared_ptr<TMBLuckyBoxEffectPar
   if (TMBControllerSound* sound = TMBControllerSound::instance()) sound->Play(std::string(lrd::kShakeSound));
   co_await engine::WaitSeconds{fortune ? 1.0f : shakeSeconds};
   engine::Time& clock = engine::Time::Current();
-  const double lightStartedAt = clock.unscaled_time();
+  if (ui::Image* f = frontLight.get()) f->transform().set_local_rotation(engine::Quaternion::identity());
+  if (ui::Image* b = backLight.get()) b->transform().set_local_rotation(LightHalfTurn);
+  lightStartedAt = clock.unscaled_time();
+  StepLights(lightStartedAt);
   for (ui::Image* light : {frontLight.get(), backLight.get()})
     if (light) light->object().SetActive(light->sprite() != nullptr);
   if (reward) {
@@ -247,9 +299,6 @@ engine::Routine TMBUIWindowLuckyBox::Reveal(std::shared_ptr<TMBLuckyBoxEffectPar
       s = 1.2 - 0.2 * std::clamp(1 - std::cos(q * std::numbers::pi / 2), 0.0, 1.0);
     }
     lrd::Scale(reward.get(), static_cast<float>(s));
-    const float f = static_cast<float>(1 - std::cos(std::clamp(t / 0.2, 0.0, 1.0) * std::numbers::pi / 2));
-    lrd::Scale(frontLight.get(), f);
-    lrd::Scale(backLight.get(), f);
     co_await engine::WaitNextFrame{};
   }
   for (ui::Image* half : {boxTop.get(), boxBottom.get()})
@@ -289,32 +338,104 @@ void TMBUIWindowLuckyBox::ShowRewardNumber(int32_t count) {
   shownDigits.clear();
   for (size_t i = 0; i < digits.size(); ++i) {
     if (rewardDigits.size() <= i) {
-      ui::RectTransform* r = TMBKilnUI::Rect(&number->object(), "Digit" + std::to_string(i), {}, {28, 40});
-      rewardDigits.emplace_back(TMBKilnUI::Image(r, nullptr, engine::Color::white(), false));
+      engine::SceneObject* copy = object().runtime().Instantiate(numberDigit->object(), &number->object());
+      copy->set_name("Digit" + std::to_string(i));
+      rewardDigits.emplace_back(copy->GetComponent<ui::Image>());
     }
     ui::Image* image = rewardDigits[i].get();
+    if (!image) continue;
     const std::string name = std::string("LuckyCat_Num") + digits[i];
     LoadArt(image, lrd::kLuckyCatAtlas, name);
-    lrd::Place(image, {rewardDigitSpacing * static_cast<float>(i), 0});
-    image->object().SetActive(true);
+    const Vector2 at = digitOrigin + Vector2{rewardDigitSpacing * static_cast<float>(i), 0};
+    lrd::Place(image, at);
+    if (image->sprite()) image->SetNativeSize();
+    image->object().SetActive(image->sprite() != nullptr);
     shownDigits.push_back(name);
   }
   for (size_t i = digits.size(); i < rewardDigits.size(); ++i)
     if (ui::Image* extra = rewardDigits[i].get()) extra->object().SetActive(false);
-  // Centred under the reward whatever the number of digits.
-  number->set_anchored_position({-rewardDigitSpacing * static_cast<float>(digits.size() - 1) * 0.5f, -60});
+  // Centred under the reward, "x" and digits together, whatever the number of digits.
+  centeredNumberPosition =
+      numberOrigin -
+      Vector2{(digitOrigin.x + rewardDigitSpacing * static_cast<float>(digits.size() - 1)) * 0.5f, 0};
+  number->set_anchored_position(centeredNumberPosition);
+  rewardNumberStartedAt = engine::Time::Current().unscaled_time();
   number->object().SetActive(true);
 }
 
+void TMBUIWindowLuckyBox::Update() {
+  TMBKilnUIMessageWindow::Update();
+  const double now = engine::Time::Current().unscaled_time();
+  StepLights(now);
+  StepRewardNumber(now);
+}
+
+void TMBUIWindowLuckyBox::StepLights(double now) {
+  if (!std::isfinite(lightStartedAt)) return;
+  const double t = std::max(0.0, now - lightStartedAt);
+  // The front light turns from none to the half turn each second, the back light the other way.
+  const float c = static_cast<float>(t - std::floor(t));
+  if (ui::Image* f = frontLight.get())
+    f->transform().set_local_rotation(engine::Quaternion::Euler(0, 0, 180 * c));
+  if (ui::Image* b = backLight.get())
+    b->transform().set_local_rotation(engine::Quaternion::Euler(0, 0, 180 * (1 - c)));
+  const float grow = static_cast<float>(1 - std::cos(std::clamp(t / 0.2, 0.0, 1.0) * std::numbers::pi / 2));
+  if (ui::Image* f = frontLight.get()) f->transform().set_local_scale(frontLightScale * grow);
+  if (ui::Image* b = backLight.get()) b->transform().set_local_scale(backLightScale * grow);
+}
+
+void TMBUIWindowLuckyBox::StepRewardNumber(double now) {
+  ui::RectTransform* number = rewardNumber.get();
+  if (!number || !std::isfinite(rewardNumberStartedAt)) return;
+  const double step = std::max(1e-6, static_cast<double>(rewardNumberStepSeconds));
+  const double b = (now - rewardNumberStartedAt) / step;
+  float rise = rewardNumberOffsets.y;
+  if (b < 1) {
+    rise = rewardNumberOffsets.x * static_cast<float>(std::sin(std::max(0.0, b) * std::numbers::pi / 2));
+  } else if (b < 2) {
+    rise = rewardNumberOffsets.y * static_cast<float>(std::sin((b - 1) * std::numbers::pi / 2));
+  } else {
+    rewardNumberStartedAt = -std::numeric_limits<double>::infinity();
+  }
+  number->set_anchored_position(centeredNumberPosition + Vector2{0, rise});
+}
+
 void TMBUIWindowLuckyBox::ShowRetryPrice(const TMBLuckyBoxEffectParam& record) {
-  int32_t price = record.bellCount;
-  if (record.aType == TMBControllerLuckyBox_AssetType::Cash) price = record.cashCount;
-  if (record.aType == TMBControllerLuckyBox_AssetType::Scissor) price = record.scissorCount;
-  if (ui::Text* t = retryPrice.get()) t->set_text(std::to_string(price));
-  if (ui::Button* b = CancelControl())
-    if (ui::Text* caption = b->object().GetComponentInChildren<ui::Text>(true);
-        caption && caption != retryPrice.get())
-      caption->set_text(TMBLocalization::Get("@LuckyBoxBottomBtnRetry"));
+  using Asset = TMBControllerLuckyBox_AssetType;
+  const bool gems = record.aType == Asset::Cash;
+  const bool scissors = !gems && static_cast<int32_t>(record.aType) > 1;
+  const bool bells = !gems && !scissors;
+  if (ui::Button* retry = CancelControl()) {
+    // Gems are paid on the gem art, which then takes the touches; bells and scissors on the button's own.
+    ui::Image* gemArt = retryGemArt.get();
+    ui::Image* standard = standardRetryArt.get();
+    if (gemArt) gemArt->object().SetActive(gems);
+    if (gems && gemArt) {
+      retry->set_target_graphic(gemArt);
+      gemArt->set_raycast_target(retry->interactable());
+      retry->set_transition(ui::Transition::kSpriteSwap);
+      retry->set_sprite_state(gemRetrySprites);
+    } else if (standard) {
+      retry->set_target_graphic(standard);
+      standard->set_raycast_target(retry->interactable());
+      retry->set_transition(standardRetryTransition);
+      retry->set_sprite_state(standardRetrySprites);
+    }
+    if (standard) standard->set_enabled(!gems);
+  }
+  auto show = [](ui::Graphic* g, bool on) {
+    if (g) g->object().SetActive(on);
+  };
+  show(retryGemPrice.get(), gems);
+  show(retryBellMark.get(), bells);
+  show(retryBellPrice.get(), bells);
+  show(retryScissorMark.get(), scissors);
+  show(retryScissorPrice.get(), scissors);
+  if (ui::Text* t = retryGemPrice.get()) t->set_text(std::to_string(record.cashCount));
+  if (ui::Text* t = retryBellPrice.get()) t->set_text(std::to_string(record.bellCount));
+  if (ui::Text* t = retryScissorPrice.get()) t->set_text(std::to_string(record.scissorCount));
+  if (ui::Text* caption = retryCaption.get())
+    caption->set_text(TMBLocalization::Get("@LuckyBoxBottomBtnRetry"));
 }
 
 void TMBUIWindowLuckyBox::Dismiss() {

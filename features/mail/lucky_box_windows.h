@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/math.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
+#include "engine/ui/selectable.h"
 #include "features/mail/lucky_box.h"
 #include "features/quests/shortcut.h"
 #include "ui/windows/framework/kiln_full_screen_window.h"
@@ -143,12 +145,19 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
  public:
   static constexpr int32_t FortuneBoxId = 12;
   static constexpr double TextDelay = 0.4;
+  // A half turn about the view axis: where the back light starts and the front light ends each turn.
+  static inline const engine::Quaternion LightHalfTurn = engine::Quaternion::Euler(0, 0, 180);
 
   TMBUIWindowLuckyBox() = default;
   TMBUIWindowLuckyBox(const TMBUIWindowLuckyBox& o)
       : engine::ComponentOf<TMBUIWindowLuckyBox, TMBKilnUIMessageWindow>(o),
         rewardDigitSpacing(o.rewardDigitSpacing),
-        shakeSeconds(o.shakeSeconds) {}
+        shakeSeconds(o.shakeSeconds),
+        rewardNumberStepSeconds(o.rewardNumberStepSeconds),
+        rewardNumberOffsets(o.rewardNumberOffsets),
+        retryGemPriceOutline(o.retryGemPriceOutline),
+        retryItemPriceOutline(o.retryItemPriceOutline),
+        retryPriceOutlineWidth(o.retryPriceOutlineWidth) {}
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::LuckyBox;
   }
@@ -159,6 +168,7 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
 
   void Awake() override;
   void OnDestroy() override;
+  void Update() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   void Show(const std::shared_ptr<TMBLuckyBoxEffectParam>& record);
   void Confirm() override;
@@ -170,19 +180,43 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
   engine::ui::Button* RetryButton() const { return CancelControl(); }
   engine::ui::Text* DescriptionText() const { return description.get(); }
   engine::ui::Text* InventoryHint() const { return inventoryHint.get(); }
-  engine::ui::Text* RetryPrice() const { return retryPrice.get(); }
   // The digit sprites the reward number shows, one per digit shown.
   const std::vector<std::string>& ShownDigits() const { return shownDigits; }
+  engine::ui::Image* FrontLight() const { return frontLight.get(); }
+  engine::ui::Image* BackLight() const { return backLight.get(); }
+  engine::ui::Image* NumberMultiplier() const { return numberMultiplier.get(); }
+  engine::ui::RectTransform* RewardNumber() const { return rewardNumber.get(); }
+  const std::vector<engine::ObjectRef<engine::ui::Image>>& RewardDigits() const { return rewardDigits; }
+  engine::Vector2 CenteredNumberPosition() const { return centeredNumberPosition; }
+  // Unscaled seconds at which the lights began and the number began to rise; minus infinity while not.
+  double LightStartedAt() const { return lightStartedAt; }
+  double RewardNumberStartedAt() const { return rewardNumberStartedAt; }
+  // The retry button's art and prices, one set per currency.
+  engine::ui::Image* RetryGemArt() const { return retryGemArt.get(); }
+  engine::ui::Image* RetryBellMark() const { return retryBellMark.get(); }
+  engine::ui::Image* RetryScissorMark() const { return retryScissorMark.get(); }
+  engine::ui::Text* RetryGemPrice() const { return retryGemPrice.get(); }
+  engine::ui::Text* RetryBellPrice() const { return retryBellPrice.get(); }
+  engine::ui::Text* RetryScissorPrice() const { return retryScissorPrice.get(); }
+  engine::ui::Image* StandardRetryArt() const { return standardRetryArt.get(); }
   int generation = 0;
 
   // ---- authored ----
   float rewardDigitSpacing = 30;
   float shakeSeconds = 0.6f;
+  // The reward number rises in two steps of this many seconds, by the first offset, then the second.
+  float rewardNumberStepSeconds = 0.12f;
+  engine::Vector2 rewardNumberOffsets{24, 10};
+  engine::Color retryGemPriceOutline{0.1f, 0.2f, 0.5f, 1}, retryItemPriceOutline{0.2f, 0.1f, 0, 1};
+  float retryPriceOutlineWidth = 1.5f;
 
  private:
   engine::Routine Reveal(std::shared_ptr<TMBLuckyBoxEffectParam> record, bool fortune, int gen);
   void ShowRewardNumber(int32_t count);
   void ShowRetryPrice(const TMBLuckyBoxEffectParam& record);
+  void BuildRetryContent();
+  void StepLights(double now);
+  void StepRewardNumber(double now);
   void OnTransactionEnded(const M_RpyGiveLuckyBox* reply);
   void OnReconnectStarted();
   void LoadArt(engine::ui::Image* image, const std::string& atlas, const std::string& name);
@@ -191,12 +225,20 @@ class TMBUIWindowLuckyBox : public engine::ComponentOf<TMBUIWindowLuckyBox, TMBK
   std::shared_ptr<TMBLuckyBoxEffectParam> current;
   bool revealed = false, retryRequested = false;
   engine::ObjectRef<engine::ui::RectTransform> rewardContent;
-  engine::ObjectRef<engine::ui::Image> boxTop, boxBottom, pocket, frontLight, backLight, reward;
-  engine::ObjectRef<engine::ui::Text> description, inventoryHint, retryPrice;
-  engine::ObjectRef<engine::ui::RectTransform> rewardNumber;
+  engine::ObjectRef<engine::ui::Image> boxTop, boxBottom, pocket, frontLight, backLight, reward,
+      numberMultiplier, numberDigit;
+  engine::ObjectRef<engine::ui::Text> description, inventoryHint;
+  engine::ObjectRef<engine::ui::RectTransform> rewardNumber, retryContent, retryCaptionSlot;
+  engine::ObjectRef<engine::ui::Image> retryGemArt, retryBellMark, retryScissorMark, standardRetryArt;
+  engine::ObjectRef<engine::ui::Text> retryGemPrice, retryBellPrice, retryScissorPrice, retryCaption;
+  engine::ui::SpriteState standardRetrySprites, gemRetrySprites;
+  engine::ui::Transition standardRetryTransition = engine::ui::Transition::kColorTint;
   std::vector<engine::ObjectRef<engine::ui::Image>> rewardDigits;
   std::vector<std::string> shownDigits;
-  engine::Vector2 boxTopOrigin, boxBottomOrigin;
+  engine::Vector2 boxTopOrigin, boxBottomOrigin, numberOrigin, digitOrigin, centeredNumberPosition;
+  engine::Vector3 frontLightScale = engine::Vector3::one(), backLightScale = engine::Vector3::one();
+  double lightStartedAt = -std::numeric_limits<double>::infinity();
+  double rewardNumberStartedAt = -std::numeric_limits<double>::infinity();
   std::string revealTitle;
   std::map<std::string, std::shared_ptr<engine::Sprite>> artwork;
   TMBSubscriptions subscriptions_;

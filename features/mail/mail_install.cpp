@@ -48,12 +48,18 @@ void RegisterLuckyBoxComponents() {
         if (f == "priceOutlineWidth" && v.is_number()) return (w.priceOutlineWidth = v.get<float>(), true);
         return SetKilnFullScreenWindowField(w, f, v);
       });
-  registry.Register<TMBUIWindowLuckyBox>(
-      [](TMBUIWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
-        if (f == "rewardDigitSpacing" && v.is_number()) return (w.rewardDigitSpacing = v.get<float>(), true);
-        if (f == "shakeSeconds" && v.is_number()) return (w.shakeSeconds = v.get<float>(), true);
-        return SetMessageWindowField(w, f, v);
-      });
+  registry.Register<TMBUIWindowLuckyBox>([](TMBUIWindowLuckyBox& w, std::string_view f,
+                                            const nlohmann::json& v) {
+    if (f == "rewardDigitSpacing" && v.is_number()) return (w.rewardDigitSpacing = v.get<float>(), true);
+    if (f == "shakeSeconds" && v.is_number()) return (w.shakeSeconds = v.get<float>(), true);
+    if (f == "rewardNumberStepSeconds" && v.is_number() && v.get<float>() > 0)
+      return (w.rewardNumberStepSeconds = v.get<float>(), true);
+    if (f == "rewardNumberOffsets" && v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
+      return (w.rewardNumberOffsets = {v[0].get<float>(), v[1].get<float>()}, true);
+    if (f == "retryPriceOutlineWidth" && v.is_number())
+      return (w.retryPriceOutlineWidth = v.get<float>(), true);
+    return SetMessageWindowField(w, f, v);
+  });
   registry.Register<TMBUILuckyBoxMenu>();
 }
 

@@ -1,9 +1,10 @@
 // The lucky cat's shop in the running client against the loopback game server: the global menu's
 // lucky-cat button carries the new-box badge until the shop has been seen; a box bought with bells
-// after the question goes to the server, the reveal shows the prize the server drew and the purse
-// ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
-// is open is refused by the server with the reply's code. A prize whose reveal is gone before its end
-// is the purse's all the same, once. A cat won while the house is full goes to storage as its reveal
+// after the question goes to the server, the reveal shows the prize the server drew with its lights
+// turning and its count rising in two steps, the retry offers the price on the paying currency's art,
+// and the purse ends at the server's total; a retry buys the same box again; a box whose sale closes while
+// the shop is open is refused by the server with the reply's code. A prize whose reveal is gone before its
+// end is the purse's all the same, once. A cat won while the house is full goes to storage as its reveal
 // closes. What the player sold and won stays so across a reconnect. A retry with too few gems asks at
 // once, over the reveal, whether to get more. In a house without the lucky cat
 // the menu offers no lucky-cat button and the server sells no box; a second tap while a purchase is on
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <string>
 #include <utility>
@@ -35,6 +38,8 @@
 #include "data/tables/shop_tables.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/time.h"
+#include "engine/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -146,6 +151,42 @@ std::string RefusalShown() {
   return "";
 }
 
+// An image that draws a sprite.
+bool Drawn(const engine::ui::Image* image) {
+  return image && image->sprite() && image->enabled() && image->object().active_in_hierarchy();
+}
+
+// Whether the reveal's two lights stand turned as the second under way turns them: the front one from
+// none to the half turn, the back one from the half turn back to none.
+bool LightsTurnWithTheSecond(const TMBUIWindowLuckyBox& w) {
+  const double t = engine::Time::Current().unscaled_time() - w.LightStartedAt();
+  const float c = static_cast<float>(t - std::floor(t));
+  const engine::ui::Image* front = w.FrontLight();
+  const engine::ui::Image* back = w.BackLight();
+  return Drawn(front) && Drawn(back) &&
+         engine::Quaternion::Angle(front->transform().local_rotation(),
+                                   engine::Quaternion::Euler(0, 0, 180 * c)) < 0.5f &&
+         engine::Quaternion::Angle(back->transform().local_rotation(),
+                                   engine::Quaternion::Euler(0, 0, 180 * (1 - c))) < 0.5f;
+}
+
+// How high the reward number stands above its centred place, once a frame while it rises, with the
+// steps (of its window's step time) gone by.
+struct NumberRise {
+  std::vector<std::pair<double, float>> samples;  // steps gone, height
+  bool Look(const TMBUIWindowLuckyBox& w) {
+    const double started = w.RewardNumberStartedAt();
+    const float height = w.RewardNumber()->anchored_position().y - w.CenteredNumberPosition().y;
+    if (!std::isfinite(started)) {
+      samples.emplace_back(2, height);
+      return true;
+    }
+    samples.emplace_back((engine::Time::Current().unscaled_time() - started) / w.rewardNumberStepSeconds,
+                         height);
+    return false;
+  }
+};
+
 TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed) {
   RunningDriver run;
   TestClock clock;
@@ -156,6 +197,10 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
           carrotsAfter = -1;
   std::vector<std::string> digits;
   int32_t serverBells = -2;
+  bool lightsTurn = false, lightsTurnLater = false, multiplierDrawn = false, bellArt = false;
+  std::string bellPrice;
+  NumberRise rise;
+  engine::Vector2 offsets;
 
   run.Add("the global menu opens", [&](int) {
     if (!std::exchange(drawsSet, true))
@@ -190,6 +235,28 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     firstText = w->DescriptionText()->text();
     digits = w->ShownDigits();
     bellsAfterFirst = Bells();
+    lightsTurn = LightsTurnWithTheSecond(*w);
+    multiplierDrawn = Drawn(w->NumberMultiplier());
+    offsets = w->rewardNumberOffsets;
+    rise.Look(*w);
+    // Paid with bells: the bell mark and its price on the button's own art.
+    bellArt = Drawn(w->RetryBellMark()) && !w->RetryGemArt()->object().active_in_hierarchy() &&
+              !w->RetryScissorMark()->object().active_in_hierarchy() && w->StandardRetryArt() &&
+              w->StandardRetryArt()->enabled();
+    bellPrice = w->RetryBellPrice() && w->RetryBellPrice()->object().active_in_hierarchy()
+                    ? w->RetryBellPrice()->text()
+                    : "";
+    return true;
+  });
+  run.Add("the number rises in its two steps, the lights turning on", [&](int frame) {
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
+    if (!w) return false;
+    if (!rise.Look(*w)) {
+      // Two steps of a fraction of a second each: a second is plenty.
+      if (run.Since(frame) > kFramesASecond) run.Stop("the reward number never came to rest");
+      return false;
+    }
+    lightsTurnLater = LightsTurnWithTheSecond(*w);
     return true;
   });
   run.Add("retry buys the same box again", [&](int) {
@@ -231,6 +298,21 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
   EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 0}, {3, 0}}));
   EXPECT_NE(firstText.find("방울 100개"), std::string::npos) << firstText;
   EXPECT_EQ(digits, (std::vector<std::string>{"LuckyCat_Num1", "LuckyCat_Num0", "LuckyCat_Num0"}));
+  EXPECT_TRUE(multiplierDrawn) << "the number reads as a count of";
+  EXPECT_TRUE(lightsTurn && lightsTurnLater) << "the lights turn opposite ways, a half turn a second";
+  EXPECT_TRUE(bellArt);
+  EXPECT_EQ(bellPrice, "5");
+  // By the first offset within the first step, by the second within the second, then held there.
+  ASSERT_GE(rise.samples.size(), 3u);
+  for (const auto& [steps, height] : rise.samples) {
+    SCOPED_TRACE(steps);
+    const double b = std::min(steps, 2.0);
+    const float want = b < 1   ? offsets.x * static_cast<float>(std::sin(b * std::numbers::pi / 2))
+                       : b < 2 ? offsets.y * static_cast<float>(std::sin((b - 1) * std::numbers::pi / 2))
+                               : offsets.y;
+    EXPECT_NEAR(height, want, 0.01f);
+  }
+  EXPECT_NEAR(rise.samples.back().second, offsets.y, 0.01f) << "the number ends the second step's height up";
   EXPECT_EQ(bellsAfterFirst, bellsBefore - 5 + 100) << "the server's total once the reveal ended";
   EXPECT_NE(secondText.find("1개"), std::string::npos) << secondText;
   EXPECT_EQ(bellsAfterSecond, bellsAfterFirst - 5);
@@ -814,6 +896,8 @@ TEST_F(RunningClient, TheLuckyBoxAsksForGemsAtOnceOverTheReveal) {
   std::string question;
   size_t sentBeforeRetry = 0, sentAfterQuestion = 0;
   int32_t gemsAtRetry = -1;
+  bool gemArt = false;
+  std::string gemPrice;
   // Gems for one winter box (15), and too few for a second.
   ASSERT_EQ(peers_->SetGamePurse(3100, 20), 20);
   run.Add("the global menu opens", [&](int) {
@@ -830,6 +914,10 @@ TEST_F(RunningClient, TheLuckyBoxAsksForGemsAtOnceOverTheReveal) {
     if (!w || !w->Revealed()) return false;
     sentBeforeRetry = Purchases(*peers_).size();
     gemsAtRetry = GlobalUserInfo()->MyInfo.Cash();
+    // Paid with gems: the gem art takes the button's place and touches, with the gem price.
+    gemArt = Drawn(w->RetryGemArt()) && w->RetryButton()->target_graphic() == w->RetryGemArt() &&
+             !w->StandardRetryArt()->enabled() && !w->RetryBellMark()->object().active_in_hierarchy();
+    gemPrice = w->RetryGemPrice()->object().active_in_hierarchy() ? w->RetryGemPrice()->text() : "";
     return PressShown(w->RetryButton());
   });
   run.Add("the question shows at once, over the reveal", [&](int frame) {
@@ -853,6 +941,8 @@ TEST_F(RunningClient, TheLuckyBoxAsksForGemsAtOnceOverTheReveal) {
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   ASSERT_TRUE(run.Done()) << report.error;
   EXPECT_EQ(gemsAtRetry, 5);
+  EXPECT_TRUE(gemArt);
+  EXPECT_EQ(gemPrice, "15");
   EXPECT_EQ(Letters(question), Letters(TMBLocalization::Get("@AskGoToExchangeBoothGemVersion"))) << question;
   EXPECT_TRUE(revealUnderQuestion) << "the reveal stays up under the question";
   EXPECT_EQ(sentAfterQuestion, sentBeforeRetry) << "nothing sent for the retry";
