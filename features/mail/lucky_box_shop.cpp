@@ -32,6 +32,7 @@
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -270,8 +271,10 @@ void TMBUIFSWindowLuckyBox::DressListFades(ui::ScrollRect* list) {
   if (!fades) return;
   // A band of the rows' own colour at each edge beyond which more rows lie.
   for (const char* side : {"Top", "Bottom"})
-    if (SceneObject* f = fades->FindChild(side); f && !f->GetComponent<ui::Image>())
+    if (SceneObject* f = fades->FindChild(side); f && !f->GetComponent<ui::Image>()) {
       TMBKilnUI::Image(ui::RectTransform::Of(*f), nullptr, {1, 0.96f, 0.9f, 0.85f}, false);
+      TMBPictureMark::ColorFill(f);
+    }
 }
 
 void TMBUIFSWindowLuckyBox::BindOffer(SceneObject* parent, const std::string& name,
