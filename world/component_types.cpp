@@ -112,8 +112,8 @@ void RegisterWorldSceneComponents() {
   });
   r.Register<TMBCatTutorial>();
   r.Register<TMBCatVisitor>();
-  r.Register<TMBUICatEmotion>();
-  r.Register<TMBUICatDialog>();
+  r.Register<TMBUICatEmotion>(&TMBUICatEmotion::SetField);
+  r.Register<TMBUICatDialog>(&TMBUICatDialog::SetField);
   r.Register<TMBProfileTooltipLoader>();
   r.Register<TMBControllerInput>();
   r.Register<TMBControllerDeviceInput>();

@@ -20,6 +20,7 @@
 #include "features/cat_screens/recruit_windows.h"
 #include "features/quests/shortcut.h"
 #include "features/quests/tutorial_controller.h"
+#include "ui/hud/base_menu.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/framework/full_screen_window.h"
@@ -104,6 +105,16 @@ void AddCollectionBadge(TMBSceneBuild& b) {
 void InstallCatScreens() {
   TMBUICatDialog::convertMarkup.Fill(
       [](const std::string& text) { return TMBKilnUIMessageWindow::ConvertMarkup(text); });
+  // A balloon stands over its cat's head on the screen, wherever the camera goes.
+  TMBUICatDialog::follow.Fill([](engine::SceneObject& balloon, engine::SceneObject* owner) {
+    auto* follower = balloon.GetComponent<TargetFollowingUI>();
+    if (!follower) {
+      if (!owner) return;
+      follower = balloon.AddComponent<TargetFollowingUI>();
+      follower->posOffset = {0, 1.4f};
+    }
+    follower->target = owner;
+  });
   TMBControllerTutorial::recruitmentCatOf.Fill([](const TMBKilnUIMessageWindow& w) {
     auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&w);
     return recruit ? recruit->catId : 0;

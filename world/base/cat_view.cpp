@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/icons.h"
 #include "core/scene_components.h"
 #include "data/state/cat_containers.h"
 #include "data/tables/item_meta_data.h"
@@ -18,6 +21,8 @@
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "world/base/cat_asset_caches.h"
 #include "world/base/world_services.h"
 
@@ -67,8 +72,54 @@ const TMBCatMetaData* CatKindOf(const std::shared_ptr<TMBCatProperty>& p) {
 
 // ---- bubble and balloon ----
 
+namespace {
+
+// The named child's component, added when the child has none; none without the child.
+template <typename T>
+T* PartOf(SceneObject& root, const char* child) {
+  SceneObject* o = root.FindChild(child);
+  if (!o) return nullptr;
+  T* part = o->GetComponent<T>();
+  return part ? part : o->AddComponent<T>();
+}
+
+// An image of the bubble's art, drawing nothing until the icon road gives it its sprite.
+engine::ui::Image* ArtOf(SceneObject& root, const char* child, bool behind) {
+  SceneObject* o = root.FindChild(child);
+  if (!o) {
+    o = SceneObject::Create(child, &root);
+    o->set_layer(root.layer());
+    if (behind) o->transform().SetAsFirstSibling();
+  }
+  if (auto* image = o->GetComponent<engine::ui::Image>()) return image;
+  auto* image = o->AddComponent<engine::ui::Image>();
+  image->set_enabled(false);
+  return image;
+}
+
+bool ReadText(std::string_view field, std::string_view name, const nlohmann::json& v, std::string& out) {
+  if (field != name || !v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+bool TMBUICatEmotion::SetField(TMBUICatEmotion& e, std::string_view field, const nlohmann::json& value) {
+  return ReadText(field, "atlas", value, e.atlas);
+}
+
+void TMBUICatEmotion::FindParts() {
+  // The bubble stands behind the icon, the extra graphic and the count.
+  if (!background) background = ArtOf(object(), "Background", true);
+  if (!icon && object().FindChild("Icon")) icon = ArtOf(object(), "Icon", false);
+  if (!descriptionSprite) descriptionSprite = object().FindChild("Description");
+  if (!countLabel) countLabel = PartOf<engine::ui::Text>(object(), "CountLabel");
+}
+
 void TMBUICatEmotion::Awake() {
   _billboard = GetComponent<TMBBillboard>();
+  FindParts();
   Hide();
 }
 
@@ -77,24 +128,33 @@ void TMBUICatEmotion::Start() {
   if (const int layer = engine::LayerMask::NameToLayer(Layer); layer >= 0) object().set_layer(layer);
 }
 
-void TMBUICatEmotion::Show(TMBCat::EmotionType type, const std::string& icon, float size,
-                           const std::string& count) {
+void TMBUICatEmotion::Show(TMBCat::EmotionType type, const std::string& iconSprite, float size,
+                           const std::string& count, const std::string& iconAtlas) {
+  FindParts();
   const bool interaction = type == TMBCat::EmotionType::Interaction;
   emotionType = type;
-  iconName = icon;
+  iconName = iconSprite;
   iconSize = size;
   countText = count;
-  background = type == TMBCat::EmotionType::Concert ? std::string()
-               : interaction                        ? std::string("Interaction_Bubble")
-                                                    : std::string("TalkBubble");
-  if (SceneObject* i = object().FindChild("Icon")) {
+  backgroundName = type == TMBCat::EmotionType::Concert ? std::string()
+                   : interaction                        ? std::string(InteractionBubble)
+                                                        : std::string(TalkBubble);
+  if (engine::ui::Image* i = icon.get()) {
     engine::Transform& t = i->transform();
     const engine::Vector3 at = t.local_position();
     t.set_local_position({at.x, interaction ? interactionIconPos_Y : defalutIconPos_Y, at.z});
     t.set_local_scale({size, size, 1});
+    TMBIcons::show(i, iconAtlas.empty() ? atlas : iconAtlas, iconSprite, true);
   }
-  if (SceneObject* c = object().FindChild("CountLabel")) c->SetActive(!count.empty());
-  if (SceneObject* d = object().FindChild("Description")) d->SetActive(interaction);
+  if (engine::ui::Text* c = countLabel.get()) {
+    c->set_text(count);
+    c->object().SetActive(!count.empty());
+  }
+  if (SceneObject* d = descriptionSprite.get()) d->SetActive(interaction);
+  if (engine::ui::Image* b = background.get()) {
+    b->object().SetActive(!backgroundName.empty());
+    if (!backgroundName.empty()) TMBIcons::show(b, atlas, backgroundName, true);
+  }
   if (TMBBillboard* b = _billboard.get()) {
     b->set_enabled(true);
     b->SnapToTarget();
@@ -114,17 +174,50 @@ bool TMBUICatEmotion::IsShown() const {
   return b ? b->enabled() && object().active_self() : object().active_self();
 }
 
+bool TMBUICatDialog::SetField(TMBUICatDialog& d, std::string_view field, const nlohmann::json& value) {
+  return ReadText(field, "atlas", value, d.atlas) ||
+         ReadText(field, "backgroundSprite", value, d.backgroundSprite);
+}
+
+void TMBUICatDialog::FindParts() {
+  if (!background) background = ArtOf(object(), "Background", true);
+  if (!contentLabel) {
+    SceneObject* c = object().FindChild("Content");
+    if (!c) {
+      c = SceneObject::Create("Content", &object());
+      c->set_layer(object().layer());
+    }
+    contentLabel = c->GetComponent<engine::ui::Text>() ? c->GetComponent<engine::ui::Text>()
+                                                       : c->AddComponent<engine::ui::Text>();
+  }
+}
+
+void TMBUICatDialog::Awake() {
+  FindParts();
+  Hide();
+}
+
+void TMBUICatDialog::Start() {
+  // The balloon takes its art's own size.
+  if (engine::ui::Image* b = background.get()) TMBIcons::show(b, atlas, backgroundSprite, true);
+}
+
 void TMBUICatDialog::Show(SceneObject* ownerObject, const std::string& shownText, float seconds) {
+  FindParts();
   owner = ownerObject;
   text = convertMarkup(shownText);
+  if (engine::ui::Text* label = contentLabel.get()) label->set_text(text);
   remaining = seconds;
   object().SetActive(true);
+  follow(object(), ownerObject);
 }
 
 void TMBUICatDialog::Hide() {
   owner = nullptr;
   text.clear();
+  if (engine::ui::Text* label = contentLabel.get()) label->set_text("");
   remaining = 0;
+  follow(object(), nullptr);
   transform().set_local_position(hideLocalPosition);
   object().SetActive(false);
 }

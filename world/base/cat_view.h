@@ -10,7 +10,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/seam.h"
 #include "data/tables/cat_tables.h"
@@ -18,6 +21,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/resources.h"
+#include "engine/ui/forward.h"
 
 namespace engine {
 class Mesh;
@@ -34,24 +38,38 @@ class TMBCatProperty;
 class TMBGlobalEventRouter;
 
 // The emotion bubble over a cat: an icon in a talk or interaction bubble, with an optional count,
-// kept over the cat and facing the camera by its billboard, in the world's interface layer.
+// kept over the cat and facing the camera by its billboard, in the world's interface layer. Its art
+// comes through the interface's icon road.
 class TMBUICatEmotion : public engine::ComponentOf<TMBUICatEmotion> {
  public:
   static constexpr float defalutIconPos_Y = 6, interactionIconPos_Y = 14, bubbleScale = 0.014f;
   static constexpr const char* Layer = "InGameUI";
+  static constexpr const char* TalkBubble = "TalkBubble";
+  static constexpr const char* InteractionBubble = "Interaction_Bubble";
   static inline const engine::Vector3 hidePosition{0, -1000, 0};
 
+  // The template's field "atlas": the icon atlas of the bubbles and of the icons named without one.
+  static bool SetField(TMBUICatEmotion& e, std::string_view field, const nlohmann::json& value);
+
   TMBCat::EmotionType emotionType = TMBCat::EmotionType::Normal;
-  std::string iconName, countText, background;
+  std::string atlas = "TMB_Emoticon";
+  // What the bubble was last asked to show.
+  std::string iconName, countText, backgroundName;
   float iconSize = 1;
+  engine::ObjectRef<engine::ui::Image> background, icon;
+  engine::ObjectRef<engine::SceneObject> descriptionSprite;
+  engine::ObjectRef<engine::ui::Text> countLabel;
 
   void Awake() override;
   void Start() override;
-  void Show(TMBCat::EmotionType type, const std::string& icon, float size = 1, const std::string& count = {});
+  // An icon of another atlas than the bubble's (a product's) names it in `iconAtlas`.
+  void Show(TMBCat::EmotionType type, const std::string& icon, float size = 1, const std::string& count = {},
+            const std::string& iconAtlas = {});
   void Hide();
   bool IsShown() const;
 
  private:
+  void FindParts();
   engine::ObjectRef<TMBBillboard> _billboard;
 };
 
@@ -63,15 +81,29 @@ class TMBUICatDialog : public engine::ComponentOf<TMBUICatDialog> {
   // The interface's conversion of a line's colour markup; the screens' install gives it.
   static inline TMBSeam<std::string(const std::string&)> convertMarkup{
       "TMBUICatDialog.convertMarkup", [](const std::string& text) { return text; }};
+  // The interface's follower that keeps the balloon over `owner` on the screen (none: it stops).
+  static inline TMBSeam<void(engine::SceneObject& balloon, engine::SceneObject* owner)> follow{
+      "TMBUICatDialog.follow"};
+
+  // The template's fields "atlas" and "backgroundSprite": the balloon's own art.
+  static bool SetField(TMBUICatDialog& d, std::string_view field, const nlohmann::json& value);
 
   engine::ObjectRef<engine::SceneObject> owner;
   std::string text;
   float remaining = 0;
+  std::string atlas = "TMB_Emoticon", backgroundSprite = "TalkBubble";
+  engine::ObjectRef<engine::ui::Image> background;
+  engine::ObjectRef<engine::ui::Text> contentLabel;
 
+  void Awake() override;
+  void Start() override;
   void Show(engine::SceneObject* ownerObject, const std::string& shownText, float seconds);
   void Hide();
   bool IsShown() const { return owner.get() != nullptr; }
   void Update() override;
+
+ private:
+  void FindParts();
 };
 
 class TMBCatView : public engine::ComponentOf<TMBCatView> {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
@@ -95,7 +96,7 @@ void TMBControllerEmotion::ShowEmotion(TMBCatAI* cat, TMBCat::EmotionType type) 
           break;
         case CAT_INTERACT_TYPE_HUNGRY:
           if (const TMBProductMetaData* p = items.GetProductData(cat->interactionFeedId))
-            bubble->Show(type, p->icon, 0.65f);
+            bubble->Show(type, p->icon, 0.65f, {}, TMBGlobalAtlasContainer::GetItemAtlasName(p->itemId));
           else
             bubble->Show(type, "Interaction_Icon4", 1);
           break;

@@ -1,11 +1,13 @@
 // Candidate cats in the running client, on the game's own clock (run twenty times faster here): 코코,
 // whose quest is under way, comes into the visitor yard with its first entrance, which a touch ends;
-// it then gets its chances to talk every five seconds and asks for what its quest still needs; the
+// it then gets its chances to talk every five seconds and asks for what its quest still needs, in a
+// balloon that stands over its head on the screen; the
 // entrance is remembered on disk, so that after a restart it wanders at once. When its quest is done
 // (a little more money, from 나비's order reward) it offers itself, and the player's OK asks the
 // server for the quest's completion, which brings 코코 into the house.
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -24,11 +26,13 @@
 #include "engine/runtime.h"
 #include "engine/settings.h"
 #include "engine/transform.h"
+#include "engine/ui/text.h"
 #include "features/cat_screens/recruit_windows.h"
 #include "features/quests/quest_context.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/support/running_client.h"
+#include "ui/hud/base_menu.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "world/base/cat_view.h"
 #include "world/cats/cat_candidate.h"
@@ -79,6 +83,9 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
   float showingDuration = 0, tryInterval = 1;
   std::string entranceLine;
   bool entranceEnded = false, wandersInYard = false, touched = false;
+  // 코코's talk as its balloon shows it: the label's line, and whether the balloon stands over 코코.
+  std::string balloonLine, balloonHeld;
+  bool balloonOverCoco = false;
   // 코코's quest was taken up in an earlier session.
   ASSERT_EQ(peers_->StartGameQuest(104), 1);
   StepBudget budget(90 * kFramesASecond);
@@ -110,6 +117,24 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
       return !late;
     }
     wandersInYard = wandersInYard || InYard(coco);
+    if (TMBCatAI* ai = coco ? coco->catAI.get() : nullptr; ai && !balloonOverCoco) {
+      TMBUICatDialog* balloon = ai->catView ? ai->catView->uiDialog.get() : nullptr;
+      const auto* follower =
+          balloon && balloon->IsShown() ? balloon->GetComponent<TargetFollowingUI>() : nullptr;
+      engine::Camera* main = engine::Camera::Main(*rt);
+      engine::Camera* projection =
+          follower ? TargetFollowingUI::FindProjectionCamera(balloon->object().layer()) : nullptr;
+      if (follower && follower->target.get() == ai->ViewObject() && main && projection) {
+        // Where the follower puts the balloon this frame: over 코코's head as the main camera sees it.
+        const engine::Vector3 head = follower->target->transform().position() +
+                                     engine::Vector3{follower->posOffset.x, follower->posOffset.y, 0};
+        const engine::Vector3 at = projection->ViewportToWorldPoint(main->WorldToViewportPoint(head));
+        const engine::Vector3 shown = balloon->transform().position();
+        balloonOverCoco = std::abs(shown.x - at.x) < 0.01f && std::abs(shown.y - at.y) < 0.01f;
+        balloonLine = balloon->contentLabel ? balloon->contentLabel->text() : "";
+        balloonHeld = balloon->text;
+      }
+    }
     // Read while the client runs: the controller is gone once the run ends.
     showingDuration = cats->candidateTalkShowingDuration;
     tryInterval = cats->candidateTalkTryInterval;
@@ -126,6 +151,9 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
   ASSERT_TRUE(entranceEnded) << "코코's first entrance showed its balloon";
   EXPECT_EQ(entranceLine, "코코 마당에 놀러 왔어요!");
   EXPECT_TRUE(wandersInYard) << "after its entrance 코코 walks in a room of the visitor yard";
+  EXPECT_TRUE(balloonOverCoco) << "코코's balloon stands over its head on the screen";
+  EXPECT_FALSE(balloonLine.empty());
+  EXPECT_EQ(balloonLine, balloonHeld) << "the balloon's label shows the line";
   ASSERT_GE(said.lines.size(), 3u) << "chances taken while the game's clock ran " << lastTry - firstTry
                                    << " s";
   for (size_t i = 0; i < said.lines.size(); ++i) {

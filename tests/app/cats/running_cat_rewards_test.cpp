@@ -24,10 +24,12 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/text.h"
 #include "features/cats/cat_interaction_controller.h"
 #include "protocol/cat.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_pictures.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -230,6 +232,8 @@ TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheS
   RunningDriver run(90 * kFramesASecond);
   TMBCatAI* rulu = nullptr;
   bool giftBubble = false, barShown = false, bubbleAfter = true, dueAfter = true;
+  std::string giftArt, giftCount;
+  int32_t giftLevel = 0;
   int32_t gemsBefore = 0, gemsAfter = 0;
   double giftExpireAfter = 0;
   std::string gemsShownBefore, gemsShownAfter;
@@ -241,7 +245,8 @@ TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheS
            std::to_string(rulu->property->IsBusyWithQuest()) + ", bubble " +
            std::to_string(e && e->IsShown() ? static_cast<int>(e->emotionType) : -1);
   };
-  run.Add("루루 waits with its gift", [&](int) {
+  int bubbleSeenAt = -1;
+  run.Add("루루 waits with its gift", [&](int frame) {
     if (!AllCatsShown()) return false;
     rulu = CatsHeld()->GetCat(kRulu);
     if (!rulu || !rulu->property->IsDailyGift()) {
@@ -249,6 +254,18 @@ TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheS
       return false;
     }
     giftBubble = giftBubble || EmotionShown(rulu, TMBCat::EmotionType::DailyGift);
+    if (giftBubble && giftArt.empty()) {
+      // The bubble as drawn: the gem in the talk bubble, with the day's count.
+      TMBUICatEmotion* e = rulu->catView->uiEmotion.get();
+      if (DrawsIcon(e->icon.get(), "TMB_Emoticon", "Emo_Gem") &&
+          DrawsIcon(e->background.get(), "TMB_Emoticon", "TalkBubble"))
+        giftArt = "Emo_Gem in TalkBubble";
+      if (e->countLabel && e->countLabel->object().active_in_hierarchy()) giftCount = e->countLabel->text();
+      giftLevel = rulu->property->Level();
+      // The art may come a few frames after the bubble, from its atlas.
+      if (bubbleSeenAt < 0) bubbleSeenAt = frame;
+      if (giftArt.empty() && frame - bubbleSeenAt < kFramesASecond) return false;
+    }
     return giftBubble && rulu->CurrentAction() && !rulu->CurrentAction()->isIgnoreTouch && !rulu->isDragging;
   });
   run.Add("a tap on 루루", [&](int) {
@@ -288,6 +305,8 @@ TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheS
   ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(giftBubble) << "the cat shows that its gift waits";
+  EXPECT_EQ(giftArt, "Emo_Gem in TalkBubble");
+  EXPECT_EQ(giftCount, std::to_string(3 * giftLevel)) << "루루's three gems a level";
   EXPECT_TRUE(barShown) << "a short bar runs over the cat while the gift is asked";
   const auto asked = Parsed<M_ReqUpdateCat>(peers_->GameRequests(725));
   ASSERT_EQ(asked.size(), 1u) << "one request for two taps";
