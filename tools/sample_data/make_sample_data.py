@@ -7,6 +7,7 @@ Run it again after changing it; the tests check that the list matches the files.
 import json
 import os
 import zlib
+import xml.etree.ElementTree as ET
 from xml.sax.saxutils import quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -1480,3 +1481,179 @@ with open(os.path.join(HERE, "CheckData.json"), "w") as f:
     json.dump(crcs, f, indent=1)
     f.write("\n")
 print("wrote %d tables" % len(FILES))
+
+# --- atlases ------------------------------------------------------------------------------------
+# Placeholder art for every atlas region that the tables above and the screens name, in the
+# client's resources (app/resources): the atlas catalogue "UI/NativeAtlasRegions.json" and one texture
+# per atlas, of its size only (the engine stand-in draws no pixels). A region the catalogue holds
+# already keeps its place; a new one takes the next cell below, and the texture grows to hold it. The
+# bundle packer puts each icon atlas into a bundle of its own with its record of the catalogue.
+RESOURCES = os.path.join(HERE, "..", "..", "app", "resources")
+ICONS = "UI/Atlas/Icon/"
+UI = "UI/Atlas/"
+WANTED = {}  # atlas path -> {region: (width, height, at)}, in the order first named
+
+
+def want(path, name, size=(96, 96), at=None):
+    if name:
+        WANTED.setdefault(path, {}).setdefault(name, (size[0], size[1], at))
+
+
+def rows_of(name):
+    return ET.fromstring(FILES[name]).iter("Element")
+
+
+# The items' icons, in the atlases the atlas container names for them (by the item's kind).
+ITEM_ATLAS = {"Product.xml": "TMB_ProductIcon", "Special.xml": "TMB_ProductIcon", "Farm.xml": "TMB_FarmIcon",
+              "Utility.xml": "TMB_FarmIcon", "Desire.xml": "TMB_DesireIcon"}
+for name in sorted(FILES):
+    if not name.endswith(".xml") or name == "Quest.xml":
+        continue
+    for r in rows_of(name):
+        atlas = r.get("atlas") if name not in ITEM_ATLAS else ITEM_ATLAS[name]
+        if atlas and name != "LuckyBoxTable.xml":
+            want(ICONS + atlas, r.get("icon"))
+# A cat's icon is also its sign in the passive skills' indicators.
+for r in rows_of("Cat.xml"):
+    want(ICONS + "TMB_Specialty", r.get("icon"), (48, 48))
+# The lucky boxes: the box's icon and its set picture, the box's lid and base.
+for r in rows_of("LuckyBoxTable.xml"):
+    if r.get("atlas"):
+        want(ICONS + r.get("atlas"), r.get("box_icon"))
+        want(ICONS + r.get("atlas"), r.get("set_img"))
+    if r.get("box_atlas") and r.get("box_icon"):
+        for half in ("_1", "_2"):
+            want(ICONS + r.get("box_atlas"), r.get("box_icon") + half, (160, 96))
+for r in rows_of("SetItemTable.xml"):
+    for size in ("small", "big"):
+        if r.get("icon_%s_atlas" % size):
+            want(ICONS + r.get("icon_%s_atlas" % size), r.get("icon_" + size), (96, 96) if size == "small" else (192, 192))
+# The exchange center's offers show their icons from the shop's atlas.
+for r in rows_of("CashShopTable.xml"):
+    want(UI + "TMB_Shop", r.get("icon"))
+# The quest givers' portraits (the characters' table of the client).
+for atlas, sprite in [("TMB_NPC_Fox", "Quest_Character01"), ("TMB_NPC_Panda", "Quest_Character02"),
+                      ("TMB_NPC_Otter", "Quest_Character03"), ("TMB_NPC_Lama", "Quest_Character04"),
+                      ("TMB_NPC_Pumpkin", "Quest_Character05"), ("TMB_NPC_Blue", "Quest_Character06"),
+                      ("TMB_NPC_Red", "Quest_Character07"), ("TMB_NPC_Pink", "Quest_Character08"),
+                      ("TMB_NPC_Popoki01", "Tuto_Character01"), ("TMB_NPC_Popoki02", "Tuto_Character02"),
+                      ("TMB_NPC_Popoki03", "Tuto_Character03")]:
+    # Even sides: placed pixel-perfect, the portrait stands where it is authored.
+    want(UI + "QuestNPC/" + atlas, sprite, (358, 432), (2, 2))
+
+# The regions the screens name, by atlas: (name, width, height).
+SCREENS = {
+    ICONS + "TMB_Emoticon": [("Emo_New", 48, 48), ("Out_FriendFrame", 64, 64)],
+    ICONS + "TMB_ProductIcon": [("Big_Bell", 96, 96), ("Icon_FarmEmpty", 64, 64), ("Icon_FarmPlus", 40, 40),
+                                ("Icon_FarmCancel", 24, 24)],
+    UI + "TMB_Bot2": [(n, 84, 84) for n in
+                      ["Bot_Add_Icon", "Bot_Cancel_Icon", "Bot_Confirm", "Bot_Dress_Icon", "Bot_EditMode_Icon",
+                       "Bot_GetNow_Icon", "Bot_Hobby_Icon", "Bot_Inven_Icon", "Bot_Menupan_Icon", "Bot_Play_Icon",
+                       "Bot_ShortCut_Icon", "Bot_Upgrade_Icon", "Bot_MiniMenu_normal", "Bot_MiniMenu_touch",
+                       "Bot_Farm_Lock", "Bot_Farm_Unlock", "Bot_Farm_GemOpen", "Bot_Farm_Instant",
+                       "Bot_Farm_ChoiceAll", "Bot_Farm_Start", "Bot_Farm_NoGem"]] +
+                     [("Bot_Arrow_Up", 48, 48), ("Bot_Arrow_Down", 48, 48), ("Bot_Close", 40, 40),
+                      ("Bot_Exp_Open", 48, 48), ("Bot_Exp_Close", 48, 48), ("Bot_Exp_Edit", 48, 48),
+                      ("Bot_Plus", 40, 40), ("Bot_ShortCut", 120, 44), ("Bot_ExpBar", 240, 24),
+                      ("Bot_Exp_Gauge", 240, 24), ("Bot_Exp_Panel", 400, 96), ("Bot_InfoPanel", 280, 163),
+                      ("Bot_Farm_Panel", 492, 407), ("Money_Plus", 24, 32)] +
+                     [("Money_Num%d" % d, 24, 32) for d in range(10)],
+    UI + "TMB_Bistro": [(n, 96, 96) for n in ["Bistro_Icon%02d" % i for i in range(1, 10)]] +
+                       [("Bell_small", 32, 32), ("Product_Money", 32, 32), ("Special_Period", 32, 32),
+                        ("KakaoIcon", 32, 32), ("Bistro_FriendIcon", 64, 64), ("Bistro_MenuLock", 64, 64),
+                        ("Bistro_ListUser_normal", 160, 64), ("Bistro_ListUser_touch", 160, 64),
+                        ("Bistro_MenuList_normal", 240, 96), ("Bistro_MenuList_disable", 240, 96),
+                        ("Bistro_MenuList_Done", 240, 96), ("Bistro_MenuList_Done2", 240, 96),
+                        ("Bistro_OrderList", 240, 96), ("Bistro_OrderList_done", 240, 96), ("Bistro_Title", 96, 96)],
+    UI + "TMB_Cat01": [("Icon_Cat_N0001", 160, 160)],
+    UI + "TMB_Collection": [("PopUp_Btn03_%s" % state, 160, 64) for state in ("normal", "touch", "disable")],
+    UI + "TMB_Event": [("Gem", 48, 48), ("Starter_Arrow", 48, 48), ("Starter_Content", 400, 200),
+                       ("Starter_Cost", 160, 64), ("Starter_Icon", 96, 96), ("Starter_Text", 320, 64),
+                       ("Starter_Top", 400, 96)],
+    UI + "TMB_Inventory": [(n, 96, 96) for n in ["Inven_Box_Farm01", "Inven_Box_Farm02", "Inven_Box_Farm03",
+                                                 "Inven_Box_Farm04", "Inven_Box_Farm05"]] +
+                          [(n, 32, 32) for n in ["Inven_Eco", "Inven_LuckyCat", "Inven_Money", "Inven_Size",
+                                                 "Special_ExpCat", "Bell_small"]] + [("Tutorial_Hand", 64, 64)],
+    UI + "TMB_LuckyCat": [("Bell_small", 32, 32), ("LuckyCat_Bell", 128, 128), ("LuckyCat_Light2", 256, 256),
+                          ("LuckyCat_Title", 256, 64)] + [("LuckyCat_Num%d" % d, 32, 48) for d in range(10)],
+    UI + "TMB_PopUp": [("Edit_TextIcon%02d" % i, 32, 32) for i in range(1, 9)] +
+                      [("Friend_Female2", 32, 32), ("Friend_Male2", 32, 32), ("Friend_Closed2", 32, 32)],
+    UI + "TMB_PopUp2": [("PopUp_Hobby_Title", 64, 64)],
+    UI + "TMB_PopUp3": [("Concert_BigConcert", 96, 96), ("Notice_Frame", 480, 320), ("Notice_CheckOff", 40, 40)],
+    UI + "TMB_Product": [("Product_Box_lock", 160, 200), ("Product_Box_normal", 160, 200), ("Product_Money", 32, 32),
+                         ("Product_RequireBg", 120, 40), ("Product_Time", 32, 32), ("Shop_Lock", 48, 48)],
+    UI + "TMB_Quest": [("Quest_List", 440, 100), ("Daily_List", 440, 100), ("Quest_RewardBox", 440, 120),
+                       ("Quest_Title", 320, 64), ("Quest_TitleIcon", 64, 64), ("Daily_CatSeat", 160, 160),
+                       ("Quest_Gauge", 240, 24), ("Quest_Star", 32, 32), ("Quest_Time", 32, 32), ("Bell", 48, 48),
+                       ("Tuto_Exp", 48, 48), ("Quest_Reward_Money", 48, 48), ("Quest_Reward_Fun", 48, 48),
+                       ("Quest_Reward_Comf", 48, 48), ("Quest_Reward_Health", 48, 48), ("Quest_Complete", 64, 64),
+                       ("Quest_Complete_Daily", 64, 64)] +
+                      [("%s_%s" % (b, s), 120, 48) for b in ("Quest_ShortCut", "Quest_CompleteNow")
+                       for s in ("normal", "touch", "disable")],
+    UI + "TMB_Shop": [(n, 96, 48) for n in ["Edit_Cancel", "Edit_OK", "Edit_Save", "Edit_Shop", "Edit_Hide_normal",
+                                            "Edit_Tab", "Shop_CouponBtn_normal", "Shop_CouponBtn_touch",
+                                            "Shop_FirstBuyBot"]] +
+                     [(n, 32, 32) for n in ["Beauty_Gem", "Heart_small", "Inte_Eco", "Inte_SetAll", "Inte_Size",
+                                            "Shop_Lock", "Special_Period"]] +
+                     [("Edit_HelpPanel", 320, 160), ("Shop_PopupBox01", 320, 160), ("Shop_PopupBox02", 320, 160),
+                      ("Shop_Title", 96, 96)],
+}
+for path, regions in SCREENS.items():
+    for name, w, h in regions:
+        want(path, name, (w, h))
+# Pictures cut from atlas textures at fixed places: the textures hold them.
+EXTENTS = {UI + "TMB_GlobalTop2": (1024, 1024)}
+# The built-in portraits of the players' pictures (the system's, the delivery's).
+PORTRAITS = ["UI/sprites/Common/Popoki", "UI/sprites/Common/Deliver"]
+
+
+def write_atlases():
+    catalogue_file = os.path.join(RESOURCES, "UI", "NativeAtlasRegions.json")
+    with open(catalogue_file, encoding="utf-8") as f:
+        catalogue = json.load(f)
+    by_path = {a["path"]: a for a in catalogue["atlases"]}
+    for path in list(WANTED) + [p for p in EXTENTS if p not in WANTED]:
+        atlas = by_path.get(path)
+        if atlas is None:
+            atlas = {"path": path, "texture": path, "bundleTexture": "", "regions": []}
+            catalogue["atlases"].append(atlas)
+            by_path[path] = atlas
+        texture_file = os.path.join(RESOURCES, atlas["texture"] + ".asset.json")
+        texture = {"type": "texture", "width": 1024, "height": 0}
+        if os.path.exists(texture_file):
+            with open(texture_file, encoding="utf-8") as f:
+                texture = json.load(f)
+        held = {r["name"] for r in atlas["regions"]}
+        # New cells stand in columns right of what the texture held, each column as tall as the texture,
+        # so that the regions held keep their places counted from either edge; a texture made here is
+        # 1024 high.
+        height = texture["height"] or 1024
+        x, y, column = texture["width"] if atlas["regions"] else 0, 0, 0
+        for name, (w, h, at) in WANTED.get(path, {}).items():
+            if name in held:
+                continue
+            if at is None:
+                if y + h > height and y > 0:
+                    x, y, column = x + column, 0, 0
+                at = (x, y)
+                y, column = y + h, max(column, w)
+            atlas["regions"].append({"name": name, "x": at[0], "y": at[1], "width": w, "height": h})
+        height = max([texture["height"], EXTENTS.get(path, (0, 0))[1]] +
+                     [r["y"] + r["height"] for r in atlas["regions"]])
+        width = max([texture["width"], EXTENTS.get(path, (0, 0))[0]] + [r["x"] + r["width"] for r in atlas["regions"]])
+        grown = {"type": "texture", "width": width, "height": height}
+        if grown != texture:
+            os.makedirs(os.path.dirname(texture_file), exist_ok=True)
+            with open(texture_file, "w", encoding="utf-8") as f:
+                f.write(json.dumps(grown))
+    with open(catalogue_file, "w", encoding="utf-8") as f:
+        f.write(json.dumps(catalogue, indent=2, ensure_ascii=False) + "\n")
+    for path in PORTRAITS:
+        portrait = os.path.join(RESOURCES, path + ".asset.json")
+        if not os.path.exists(portrait):
+            with open(portrait, "w", encoding="utf-8") as f:
+                f.write(json.dumps({"type": "texture", "width": 128, "height": 128}))
+
+
+write_atlases()
+

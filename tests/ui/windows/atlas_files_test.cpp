@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "engine/resources.h"
@@ -47,12 +46,9 @@ std::map<std::string, std::string> AtlasesNamed() {
 
 TEST(AtlasFiles, EveryAtlasAScreenNamesHasItsFile) {
   engine::Resources::SetRoot(fs::path(TMB_SOURCE_DIR) / "app" / "resources");
-  // The bistro's atlas is not made yet, as the README says.
-  const std::set<std::string> known{"UI/Atlas/TMB_Bistro"};
   const auto named = AtlasesNamed();
   ASSERT_GT(named.size(), 10u) << "the sources name the atlases their screens draw from";
   for (const auto& [atlas, file] : named) {
-    if (known.count(atlas)) continue;
     const bool catalogued = TMBNativeAtlas::FindAtlas(atlas) != nullptr;
     const bool drawn =
         catalogued && engine::Resources::Load<engine::Texture>(TMBNativeAtlas::FindAtlas(atlas)->texture);
