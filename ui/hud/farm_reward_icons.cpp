@@ -16,8 +16,8 @@
 #include "engine/ui/rect_transform.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
-#include "ui/windows/framework/native_atlas.h"
 #include "world/base/utility_objects.h"
 
 namespace tmb {
@@ -80,6 +80,7 @@ void TMBKilnUIFarmRewardIcons::Attach(engine::Transform* anchor, TMBBillboard* b
     icon = &self->icons.back();
   }
   icon->billboard = billboard;
+  icon->spriteName = spriteName;
   if (engine::ui::Image* image = icon->image.get()) image->set_sprite(self->GetSprite(spriteName));
 }
 
@@ -87,9 +88,27 @@ std::shared_ptr<engine::Sprite> TMBKilnUIFarmRewardIcons::GetSprite(const std::s
   if (name.empty()) return nullptr;
   auto it = sprites.find(name);
   if (it != sprites.end()) return it->second;
-  auto sprite = TMBNativeAtlas::CreateSprite(IconAtlas, name, false);
+  if (!source) AskIconSource();
+  // On the bundle road the atlas comes later; its arrival gives every icon its sprite.
+  if (!source) return nullptr;
+  auto sprite = source(name);
   sprites.emplace(name, sprite);
   return sprite;
+}
+
+void TMBKilnUIFarmRewardIcons::AskIconSource() {
+  if (askingSource) return;
+  askingSource = true;
+  engine::ObjectRef<TMBKilnUIFarmRewardIcons> self(this);
+  TMBIconRoad::AskSource(this, IconAtlas, [self](TMBIconRoad::Source given) {
+    TMBKilnUIFarmRewardIcons* icons = self.get();
+    if (!icons) return;
+    icons->askingSource = false;
+    if (!given) return;
+    icons->source = std::move(given);
+    for (Icon& icon : icons->icons)
+      if (engine::ui::Image* image = icon.image.get()) image->set_sprite(icons->GetSprite(icon.spriteName));
+  });
 }
 
 bool TMBKilnUIFarmRewardIcons::TouchesViewport(engine::Rect viewport, Vector3 centre, Vector3 right,
@@ -137,7 +156,8 @@ void TMBKilnUIFarmRewardIcons::LateUpdate() {
         const Vector3 right = camera->WorldToScreenPoint(anchor->TransformPoint({2, 0, 0}));
         const Vector3 top = camera->WorldToScreenPoint(anchor->TransformPoint({0, 2, 0}));
         if (!viewportTest || camera != render || TouchesViewport(viewport, centre, right, top)) {
-          TMBKilnUINavigation::PlaceProjected(canvas.get(), graphic, centre, right, top);
+          // Screen points onto a canvas that the render camera draws: through that camera.
+          TMBKilnUINavigation::PlaceProjected(canvas.get(), graphic, centre, right, top, render);
           placed = true;
         }
       }

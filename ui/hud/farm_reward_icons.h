@@ -39,6 +39,7 @@ class TMBKilnUIFarmRewardIcons : public engine::ComponentOf<TMBKilnUIFarmRewardI
     engine::ObjectRef<engine::SceneObject> anchor;
     engine::ObjectRef<TMBBillboard> billboard;
     engine::ObjectRef<engine::Collider> hitTarget;
+    std::string spriteName;
     bool culled = false;
   };
 
@@ -63,6 +64,10 @@ class TMBKilnUIFarmRewardIcons : public engine::ComponentOf<TMBKilnUIFarmRewardI
   engine::ObjectRef<engine::ui::RectTransform> canvas;
   engine::ObjectRef<engine::ui::Canvas> renderCanvas;
   std::map<std::string, std::shared_ptr<engine::Sprite>> sprites;
+  // The icon atlas's source, through the icon road.
+  std::function<std::shared_ptr<engine::Sprite>(const std::string&)> source;
+  bool askingSource = false;
+  void AskIconSource();
   static inline engine::ObjectRef<TMBKilnUIFarmRewardIcons> _instance;
 };
 

@@ -169,5 +169,33 @@ TEST_F(FarmRewardIconsTest, AnIconJustOffScreenIsCulledButStaysTouchable) {
   EXPECT_TRUE(icon.image->enabled());
 }
 
+// The icons' canvas is drawn by the render camera: an icon stands on the screen where its anchor does,
+// as large as the anchor's two local units there.
+TEST_F(FarmRewardIconsTest, AnIconStandsOnScreenWhereItsAnchorIs) {
+  const float unitsPerPixel = 10.0f / 960.0f;
+  // 96 px right of the screen's centre and 192 px above it.
+  engine::SceneObject* anchor = Anchor({1, 2, 0});
+  anchor->transform().set_local_scale({10 * unitsPerPixel, 10 * unitsPerPixel, 1});
+  TMBKilnUIFarmRewardIcons::Attach(&anchor->transform(), billboard_, "Furniture_Harvest");
+  // The canvas takes the render camera in the first frame and stands before it from the next.
+  Frame();
+  Frame();
+  const auto& icon = Only();
+  ASSERT_TRUE(icon.graphic->object().active_self());
+  const engine::Vector2 at =
+      engine::ui::RectTransformUtility::WorldToScreenPoint(mainCamera_, icon.graphic->transform().position());
+  const engine::Vector2 anchorAt =
+      engine::ui::RectTransformUtility::WorldToScreenPoint(mainCamera_, anchor->transform().position());
+  EXPECT_NEAR(at.x, anchorAt.x, 0.5f);
+  EXPECT_NEAR(at.y, anchorAt.y, 0.5f);
+  // Its corner, half its size up and right, is 10 px off on the screen.
+  engine::Vector3 corners[4];
+  icon.graphic->GetWorldCorners(corners);
+  const engine::Vector2 topRight =
+      engine::ui::RectTransformUtility::WorldToScreenPoint(mainCamera_, corners[2]);
+  EXPECT_NEAR(topRight.x - at.x, 10, 0.5f);
+  EXPECT_NEAR(topRight.y - at.y, 10, 0.5f);
+}
+
 }  // namespace
 }  // namespace tmb::hud_test
