@@ -4,8 +4,10 @@
 #include "core/global_binder.h"
 #include "core/text.h"
 #include "engine/application.h"
+#include "engine/resources.h"
 #include "engine/settings.h"
 #include "engine/time.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "ui/windows/framework/kiln_ui.h"
@@ -128,8 +130,24 @@ void TMBUIWindowExitConfirm::Awake() {
   auto* contentRect = engine::ui::RectTransform::Create("ExitContent", cardObject);
   contentRect->object().SetSiblingIndex(0);
   TMBKilnUI::Stretch(contentRect);
-  message = ContentLabel(&contentRect->object(), "ExitMessage", {0, 20},
-                         {dimension.x - 80, dimension.y - 160}, MessageFont());
+  engine::SceneObject* content = &contentRect->object();
+  // Its pictures are cut from the atlas textures at their places, with no border; the window owns them.
+  auto cut = [this, content](const char* name, const char* texture, engine::Rect at, engine::Vector2 place,
+                             engine::Vector2 size) {
+    std::shared_ptr<engine::Sprite> sprite =
+        Slice(engine::Resources::Load<engine::Texture>(texture), static_cast<int>(at.x),
+              static_cast<int>(at.y), static_cast<int>(at.width), static_cast<int>(at.height));
+    return TMBKilnUI::Image(TMBKilnUI::Rect(content, name, place, size), sprite, engine::Color::white(),
+                            false);
+  };
+  TMBKilnUI::Stretch(engine::ui::RectTransform::Of(
+      cut("ExitBackground", "UI/Atlas/TMB_GlobalTop2", {333, 690, 88, 88}, {0, 0}, {88, 88})->object()));
+  cut("Popoki", "UI/Atlas/QuestNPC/TMB_NPC_Popoki01", {2, 2, 358, 433}, {-dimension.x * 0.5f + 100, -10},
+      {179, 216.5f});
+  cut("TalkBubble", "UI/Atlas/TMB_GlobalTop2", {554, 2, 320, 266}, {60, 20},
+      {dimension.x - 200, dimension.y - 140});
+  message =
+      ContentLabel(content, "ExitMessage", {60, 20}, {dimension.x - 240, dimension.y - 160}, MessageFont());
 }
 
 void TMBUIWindowExitConfirm::Set(const TMBWindowData& datas, engine::SceneObject* caller) {

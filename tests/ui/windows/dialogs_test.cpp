@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources.h"
 #include "engine/settings.h"
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
@@ -126,6 +128,38 @@ TEST_F(Dialogs, ReconnectRetriesOrQuits) {
   again->CancelControl()->Press();
   EXPECT_TRUE(engine::Application::QuitRequested());
   EXPECT_EQ(retries, 1);
+}
+
+// The exit confirmation's content: its background, the character and the talk bubble, each cut from
+// its atlas texture at its place, drawn under the message.
+TEST_F(Dialogs, TheExitConfirmationDrawsItsBackgroundCharacterAndTalkBubble) {
+  auto* w = Open<TMBUIWindowExitConfirm>({});
+  struct Cut {
+    const char* image;
+    const char* texture;
+    engine::Rect rect;  // x, y from the texture's top, width, height
+  };
+  const Cut cuts[] = {{"ExitBackground", "UI/Atlas/TMB_GlobalTop2", {333, 690, 88, 88}},
+                      {"Popoki", "UI/Atlas/QuestNPC/TMB_NPC_Popoki01", {2, 2, 358, 433}},
+                      {"TalkBubble", "UI/Atlas/TMB_GlobalTop2", {554, 2, 320, 266}}};
+  engine::SceneObject* content = w->Card()->object().FindChild("ExitContent");
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->sibling_index(), 0) << "under the card's other parts";
+  for (const Cut& c : cuts) {
+    engine::SceneObject* o = content->FindChild(c.image);
+    ASSERT_NE(o, nullptr) << c.image;
+    auto* image = o->GetComponent<engine::ui::Image>();
+    ASSERT_NE(image, nullptr) << c.image;
+    const auto texture = engine::Resources::Load<engine::Texture>(c.texture);
+    ASSERT_NE(texture, nullptr) << c.texture;
+    ASSERT_NE(image->sprite(), nullptr) << c.image;
+    EXPECT_TRUE(image->enabled() && o->active_in_hierarchy()) << c.image;
+    EXPECT_EQ(image->sprite()->texture(), texture) << c.image;
+    const float bottom = static_cast<float>(texture->height()) - c.rect.y - c.rect.height;
+    EXPECT_EQ(image->sprite()->rect(), (engine::Rect{c.rect.x, bottom, c.rect.width, c.rect.height}))
+        << c.image;
+  }
+  EXPECT_NE(content->FindChild("ExitMessage"), nullptr);
 }
 
 TEST_F(Dialogs, PatchPromptAnswersNoToEveryCloseButConfirm) {
