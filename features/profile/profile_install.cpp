@@ -67,7 +67,9 @@ void AddOwnProfileHud(TMBSceneBuild& b) {
       if (TMBUIProfilePictures* p = ref.get()) p->OnClickGetPictureButton();
     });
     SceneObject* display = Child(slot, "DisplayPicture", {0, 0, 0});
-    Sprite(status, display, "Picture", 54, 54, "", 20);
+    // A picture the player uploaded: a texture, not an atlas sprite.
+    Sprite(status, display, "Picture", 54, 54, "", 20)->graphicType =
+        TMBKilnUIHudGraphic::GraphicType::Texture;
     Sprite(status, display, "Frame", 60, 60, "Top_PicFrame02", 21);
     const int page = i + 1;
     status->AddHitControl(display, 60, 60, [ref, page] {

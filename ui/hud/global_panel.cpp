@@ -348,12 +348,25 @@ std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
 
 void TMBUINewGlobalPanel::SetUserID(const std::string&) {
   TMBGlobalUserInfo* u = hud::UserInfo();
-  if (!u || !IdLabel) return;
+  if (!u) return;
+  const bool mine = hud::IsMyScene();
   // Cut first, then escaped: the cut never splits an escape.
-  IdLabel->SetText(TMBMarkup::Escape(DisplayNickName(
-      hud::IsMyScene()
-          ? u->MyInfo.NickName()
-          : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName()))));
+  if (IdLabel)
+    IdLabel->SetText(TMBMarkup::Escape(DisplayNickName(
+        mine ? u->MyInfo.NickName()
+             : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName()))));
+  // The picture comes from the web: the generic portrait at once, the picture when it is in. A load of
+  // the house shown before is stopped, so that its late picture never covers this one.
+  TMBKilnUIHudGraphic* picture = profileImage.get();
+  if (!picture || !object().active_in_hierarchy()) return;
+  StopRoutine(kProfileImageLoad);
+  engine::ObjectRef<TMBKilnUIHudGraphic> shown(picture);
+  StartRoutine(kProfileImageLoad,
+               TMBGlobalUtil::LoadProfileImage(
+                   mine ? u->MyInfo.GetMyMainProfileImage() : u->SceneInfo.KakaoProfileImageURL(),
+                   [shown](std::shared_ptr<engine::Texture> texture) {
+                     if (TMBKilnUIHudGraphic* g = shown.get()) g->SetTexture(std::move(texture));
+                   }));
 }
 
 void TMBUINewGlobalPanel::EnterDeployMode() {

@@ -40,6 +40,7 @@ enum class TMBGenderType : int32_t;
 
 class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
  public:
+  static constexpr const char* kProfileImageLoad = "ProfileImage";
   using Callback = std::function<void()>;
   using Nav = engine::ObjectRef<TMBKilnUINavigation>;
   using Graphic = engine::ObjectRef<TMBKilnUIHudGraphic>;

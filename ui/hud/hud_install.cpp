@@ -177,6 +177,7 @@ void FriendPicture(TMBUINewGlobalPanel* panel, TMBUIGlobalFriendLoader* label) {
   SceneObject* picture = Child(&status->object(), "ProfilePicture", {-295, 440, 0});
   // The picture itself comes from the friend's account; the area shows it.
   TMBKilnUIHudGraphic* g = TMBKilnUIHudGraphic::AddSprite(picture, "Image", 0, 0, 50, 50, "", "", 10);
+  g->graphicType = TMBKilnUIHudGraphic::GraphicType::Texture;
   g->object().set_layer(engine::LayerMask::kUI);
   status->graphics.push_back(g);
   panel->profileImage = g;
@@ -228,6 +229,15 @@ void TitlePanel(TMBUINewGlobalPanel* panel, TMBControllerUIGlobalUI* hub, bool o
   TMBKilnUINavigation* title = Navigation(&panel->object(), "TitlePanel", {0, 0, 0});
   panel->titlePanel = title;
   panel->IdLabel = Figure(title, "IdLabel", -200, 440, 160);
+  // The player's main profile picture beside the name; a visited friend's is the friend label's.
+  if (own) {
+    TMBKilnUIHudGraphic* picture =
+        TMBKilnUIHudGraphic::AddSprite(&title->object(), "ProfileImage", -295, 440, 50, 50, "", "", 10);
+    picture->graphicType = TMBKilnUIHudGraphic::GraphicType::Texture;
+    picture->object().set_layer(title->object().layer());
+    title->graphics.push_back(picture);
+    panel->profileImage = picture;
+  }
   panel->levelDigits = DigitsFigure(title, "LevelDigits", -270, 400, 40);
   panel->expProgressBar1 =
       Picture(title, &title->object(), "ExpBar", -180, 380, 120, 10, kHudAtlas, "Bot_Exp_Gauge", 9, 3);

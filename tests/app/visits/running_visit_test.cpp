@@ -29,6 +29,8 @@
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_mail_box.h"
 #include "tools/game_server/sample_world.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
@@ -161,6 +163,39 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   EXPECT_EQ(back.rooms, 4);
   EXPECT_EQ(back.trees, 1);
   EXPECT_GT(unloadsAfter, unloadsBefore) << "the visited house's assets are released once home shows";
+}
+
+// The status bar's profile picture: the player's own in the own house, the friend's in a friend's
+// house, each a picture drawn on the bar (the generic portrait until the one from the web is in).
+TEST_F(RunningClient, TheStatusBarShowsThePlayersPictureAndInAFriendsHouseTheFriends) {
+  RunningDriver run(60 * kFramesASecond);
+  bool ownDrawn = false, friendDrawn = false;
+  auto drawn = [](TMBUINewGlobalPanel* panel) {
+    TMBKilnUIHudGraphic* g = panel ? panel->profileImage.get() : nullptr;
+    return g && g->Shown() && g->Raw() && g->Raw()->texture() && g->Raw()->enabled() &&
+           g->Raw()->object().active_in_hierarchy();
+  };
+  auto hub = [] { return engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>(); };
+  run.Add("the own house's bar shows the player's picture", [&](int) {
+    TMBControllerUIGlobalUI* h = hub();
+    if (!h || VisitSwitching() || !house::IsMyScene()) return false;
+    ownDrawn = drawn(h->MyPanel.get());
+    return ownDrawn;
+  });
+  run.Add("a visit", [&](int) {
+    TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
+    return true;
+  });
+  run.Add("the friend's bar shows the friend's picture", [&](int) {
+    if (VisitSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
+    friendDrawn = drawn(hub()->FriendPanel.get());
+    return friendDrawn;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(ownDrawn);
+  EXPECT_TRUE(friendDrawn);
 }
 
 // A step of the visit's house switch times out under its cover: the loading reconnects, and after the
