@@ -12,6 +12,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
+#include "ui/windows/framework/icon_road.h"
 #include "world/base/tables.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_checks.h"
@@ -96,10 +97,17 @@ void TMBUIApplianceInfoPanel::SetApplianceId(int32_t id) {
 void TMBUIApplianceInfoPanel::BindIcon(const std::string& atlas, const std::string& sprite) {
   TMBKilnUIHudGraphic* g = catIcon.get();
   if (!g) return;
-  g->atlas = atlas;
-  g->SetSpriteName(sprite);
-  g->object().SetActive(!sprite.empty());
-  if (!sprite.empty()) g->UseNativeSize();
+  // Shown only with its portrait, at its native size; a portrait that comes after the panel moved on
+  // to another appliance finds a newer request and is dropped.
+  g->object().SetActive(false);
+  engine::ObjectRef<TMBKilnUIHudGraphic> shown(g);
+  TMBIconRoad::Ask(g, atlas, sprite, [shown](const TMBIconRoad::SpritePtr& portrait) {
+    TMBKilnUIHudGraphic* icon = shown.get();
+    if (!icon) return;
+    icon->SetSprite(portrait);
+    icon->object().SetActive(portrait != nullptr);
+    if (portrait) icon->UseNativeSize();
+  });
 }
 
 void TMBUIApplianceInfoPanel::Update() {

@@ -377,11 +377,9 @@ void TMBUICatInfoPanel::Redraw() {
                                               TMBGlobalUtil::AddKoreanIKA(appliance->name)));
       if (appliance->itemId != displayedApplianceId) {
         displayedApplianceId = appliance->itemId;
-        if (applianceIcon) {
-          applianceIcon->atlas =
-              "UI/Atlas/Icon/" + TMBGlobalAtlasContainer::GetItemAtlasName(appliance->itemId);
-          applianceIcon->SetSpriteName(appliance->icon);
-        }
+        if (applianceIcon)
+          applianceIcon->ShowIcon(TMBGlobalAtlasContainer::GetItemAtlasName(appliance->itemId),
+                                  appliance->icon, false);
       }
     }
     if (coolTimeObj) coolTimeObj->SetActive(false);

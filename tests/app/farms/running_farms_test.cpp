@@ -13,6 +13,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -173,6 +174,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   bool thirdWasUnlock = false;
   int32_t upgradePrice = 0, levelShown = 0, moneyAfterUpgrade = 0;
   bool harvestIconShown = false, availableIconShown = false, menuHasTenButtons = false, startWasOff = false;
+  bool workingIconDrawn = false;
   int32_t gemTotalShown = 0;
   std::vector<FarmRewardStatus> before, after;
   struct Refusal : TMBSubscriber {
@@ -273,6 +275,9 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
     menu = ShownFarmMenu();
     TMBUIFarmSlotButton* b = SlotButton(menu, 0);
     if (!b || !b->UseCheckButton() || run.Since(frame) < 3) return false;
+    // The working slot shows the apple drawn from the product icons.
+    const TMBItemMetaDataBase* apple = TMBMetaDataBinder::instance().itemMetaData().GetData(kApple);
+    workingIconDrawn = apple && DrawsIcon(b->iconSpriteCheck.get(), "TMB_ProductIcon", apple->icon);
     return PressButton(b->CheckButton.get());
   });
   run.Add("finish now", [&](int frame) {
@@ -384,6 +389,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   EXPECT_EQ(started["money"], money - 10) << "an apple costs 10";
   EXPECT_EQ(moneyShown, money - 10);
   EXPECT_EQ(gemTotalShown, 1);
+  EXPECT_TRUE(workingIconDrawn) << "the working slot's product icon";
   EXPECT_EQ(finished["cash"], cash - 1) << finished.dump();
   EXPECT_EQ(cashShown, cash - 1);
   EXPECT_EQ(applesAfterSecond, apples + 2);

@@ -136,7 +136,8 @@ bool LooksOn(TMBCatAI* cat) {
 TEST_F(RunningClient, ATouchedApplianceShowsItsNameAndItsHobbyCatAndItsBackdropTakesTheOtherTaps) {
   RunningDriver run;
   std::string title, cat;
-  bool shortcutOn = false, closedByButton = false, closedByBackdrop = false;
+  bool shortcutOn = false, closedByButton = false, closedByBackdrop = false, portraitDrawn = false;
+  engine::Vector2 portraitSize;
   Reached reached;
   run.onTimeout = [&] { return reached.Said(); };
   auto release = [](int) {
@@ -153,6 +154,10 @@ TEST_F(RunningClient, ATouchedApplianceShowsItsNameAndItsHobbyCatAndItsBackdropT
     if (!panel || run.Since(frame) < 3) return false;
     title = panel->titleLabel->Text();
     cat = panel->catName->Text();
+    // 나비's portrait, drawn from the cats' icon atlas at its native size.
+    TMBKilnUIHudGraphic* icon = panel->catIcon.get();
+    portraitDrawn = DrawsIcon(icon, "CatAtlas", "cat_icon_01");
+    portraitSize = icon ? icon->size : engine::Vector2{};
     auto* control = panel->navigation->FindControl(panel->shortcut.get());
     shortcutOn = control && !control->disabled;
     const auto at = HitCentre(panel->navigation.get(), panel->close.get());
@@ -183,6 +188,8 @@ TEST_F(RunningClient, ATouchedApplianceShowsItsNameAndItsHobbyCatAndItsBackdropT
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(title, "캣타워");
   EXPECT_EQ(cat, "나비") << "the first cat of the collection whose hobby uses the tower";
+  EXPECT_TRUE(portraitDrawn) << "the cat's portrait";
+  EXPECT_EQ(portraitSize, (engine::Vector2{96, 96}));
   EXPECT_TRUE(shortcutOn);
   EXPECT_TRUE(closedByButton) << "the close button under the backdrop takes its tap";
   EXPECT_TRUE(closedByBackdrop);
