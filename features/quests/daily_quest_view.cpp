@@ -17,6 +17,7 @@
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -32,6 +33,7 @@
 #include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "world/base/tables.h"
@@ -78,13 +80,14 @@ TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const std::vect
     money += price * static_cast<float>(w.cnt);
   }
   money += bonus(PASSIVE_SELL_PRODUCT_MONEY_PER, money);
+  const float skillExp = exp, skillMoney = money;
   money = std::floor(money * 1.5f);
   money += bonus(PASSIVE_QUEST_ALL, money);
   money += bonus(PASSIVE_QUEST_ALL_PER, money);
   exp += bonus(PASSIVE_QUEST_ALL, exp);
   exp += bonus(PASSIVE_QUEST_ALL_PER, exp);
   bells += bonus(PASSIVE_DAILY_QUEST_BELL, bells);
-  return {dvd::Whole(exp), dvd::Whole(money), dvd::Whole(bells)};
+  return {dvd::Whole(exp), dvd::Whole(money), dvd::Whole(bells), skillExp, skillMoney};
 }
 
 std::vector<const TimeQuestItem*> TMBUIDailyQuestView::ShownItems(const TimeQuest& quest) {
@@ -149,6 +152,8 @@ void TMBUIDailyQuestView::Awake() {
   }
   SceneObject* content = &dvd::Rect(&cardRect->object(), "QuestContent", {0, 0}, dimension)->object();
   const auto font = messageFont;
+  skillSlot_ = &dvd::Rect(content, "QuestPassiveSkills", {230, 310}, {60, 60})->object();
+  skillSlot_->SetActive(false);
   SceneObject* guide = &dvd::Rect(content, "Guide", {0, 210}, {520, 180})->object();
   dvd::Picture(guide, "CatSeat", {-180, -40}, {160, 60})
       ->set_sprite(NamedSprite(QuestAtlas, "Daily_CatSeat", false));
@@ -305,6 +310,29 @@ void TMBUIDailyQuestView::ShowRewards() {
              bells ? 0 : 60, true);
   ShowReward("Bells", "Bell", std::to_string(r.bells) + TMBLocalization::Get("@BellCurrencyCode"), 120,
              bells);
+  ShowSkillBadge(r);
+}
+
+// The cats' quest skills on the badge, each with what it adds to the products' experience and money.
+void TMBUIDailyQuestView::ShowSkillBadge(const Rewards& r) {
+  TMBGameContextBinder* g = TMBGameContextBinder::Existing();
+  const TMBGlobalCatSkillContainer* skills = g ? g->catSkillContainer() : nullptr;
+  SceneObject* slot = skillSlot_.get();
+  if (!slot || !skills || !skills->IsContainPassiveSkill(passiveTypes)) return;
+  if (!skillIndicator_) skillIndicator_ = TMBUICatPassiveSkillIndicator::OnCanvas(slot);
+  std::vector<std::string> lines;
+  for (PassiveType type : passiveTypes) {
+    const TMBPassiveSkillMetaData* desc = TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(type);
+    if (!desc || !skills->IsContainPassiveSkill(type)) {
+      lines.emplace_back();
+      continue;
+    }
+    lines.push_back(TMBFormat(TMBLocalization::Get(desc->additionalDescription),
+                              dvd::Whole(skills->GetSkillValue(type, r.skillExp)),
+                              dvd::Whole(skills->GetSkillValue(type, r.skillMoney))));
+  }
+  slot->SetActive(true);
+  if (TMBUICatPassiveSkillIndicator* badge = skillIndicator_.get()) badge->Set(&passiveTypes, &lines);
 }
 
 SceneObject* TMBUIDailyQuestView::RewardSlot(const std::string& child) const {

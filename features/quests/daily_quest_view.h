@@ -42,6 +42,9 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   // What feeding pays, before it is shown: experience, money and bells.
   struct Rewards {
     int32_t exp = 0, money = 0, bells = 0;
+    // The experience and money the skills' badge measures against: the products' own, before the
+    // card's share and the quest skills.
+    float skillExp = 0, skillMoney = 0;
   };
   // One product a quest asks for: its table row and the count wanted.
   struct Wanted {
@@ -95,12 +98,18 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
 
   // The backdrop's template, copied behind the card as the view is made.
   engine::ObjectRef<engine::ui::Image> worldShade;
+  // The cats' quest skills: the badge in its slot ("QuestPassiveSkills"), made on first need.
+  TMBUICatPassiveSkillIndicator* SkillBadge() const { return skillIndicator_.get(); }
+  engine::SceneObject* SkillSlot() const { return skillSlot_.get(); }
+  const std::vector<PassiveType> passiveTypes{PASSIVE_QUEST_ALL, PASSIVE_QUEST_ALL_PER,
+                                              PASSIVE_DAILY_QUEST_BELL};
 
  private:
   void BuildQuestContent();
   void RefreshRequirements();
   void RefreshTime();
   void ShowRewards();
+  void ShowSkillBadge(const Rewards& r);
   void ShowReward(const std::string& child, const std::string& sprite, const std::string& text, float x,
                   bool shown);
   void NotifyQuestClosed();
@@ -111,6 +120,8 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   MsgPtr<TimeQuest> quest_;
   engine::ObjectRef<engine::ui::CanvasGroup> cardGroup_;
   engine::ObjectRef<engine::ui::Image> portrait_, worldShadeCopy_;
+  engine::ObjectRef<engine::SceneObject> skillSlot_;
+  engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator_;
   engine::ObjectRef<engine::ui::Text> description_, remainingTime_;
   engine::ObjectRef<engine::ui::RectTransform> rewardPanel_, requirements_;
   TMBQuestCardMotion motion_;

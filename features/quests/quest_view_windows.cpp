@@ -14,6 +14,7 @@
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/base/text.h"
 #include "engine/media/animation.h"
@@ -35,8 +36,10 @@
 #include "features/quests/tutorial_controller.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/full_screen_window.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/framework/native_atlas.h"
@@ -323,6 +326,8 @@ std::shared_ptr<engine::Sprite> TMBUIQuestViewDescLoader::GetSprite(const std::s
 
 void TMBUIQuestViewDescLoader::SetQuestSprite(ui::Image* image, const std::string& name) {
   if (!image) return;
+  // A fixed sprite in place of an item's icon: an icon still on its way is no longer wanted.
+  TMBIconRoad::Drop(image);
   auto sprite = GetSprite(QuestAtlas, name, false);
   image->set_sprite(sprite);
   image->set_enabled(sprite != nullptr);
@@ -348,9 +353,10 @@ void TMBUIQuestViewDescLoader::Awake() {
   if (!cardGroup_) cardGroup_ = cardRect->object().AddComponent<ui::CanvasGroup>();
   SceneObject* content = &qvd::Rect(&cardRect->object(), "QuestContent", {0, 0}, dimension)->object();
   const auto font = QuestFont();
-  qvd::Rect(content, "QuestPassiveSkills", {230, 310}, {60, 60});
+  skillSlot_ = &qvd::Rect(content, "QuestPassiveSkills", {230, 310}, {60, 60})->object();
   SceneObject* guide = &qvd::Rect(content, "Guide", {0, 210}, {520, 180})->object();
   character_ = qvd::Picture(guide, "Portrait", {-180, 0}, {160, 160});
+  portraitOrigin_ = ui::RectTransform::Of(character_->object())->anchored_position();
   SceneObject* bubble = &qvd::Rect(guide, "QuestSpeechBubble", {80, 0}, {340, 150})->object();
   description_ = qvd::Label(bubble, "Description", {0, 0}, {320, 140}, font, 22);
   for (int i = 0; i < 3; ++i) {
@@ -429,33 +435,79 @@ void TMBUIQuestViewDescLoader::ShowQuest() {
   const TMBQuestView* view = item && !item->Views().empty() ? &item->Views().front() : nullptr;
   if (ui::Text* d = description_.get())
     d->set_text(view ? qvd::Markup(view->Description().value_or("")) : "");
-  // The portrait: the quest's own cat for a cat view, else the view's quest giver.
-  if (ui::Image* portrait = character_.get()) {
-    std::shared_ptr<engine::Sprite> sprite;
-    if (view && view->Portrait() == TMBNpcProperty::Cat) {
-      const int32_t kind = item->CatHobby();
-      TMBGameContextBinder* g = TMBGameContextBinder::Existing();
-      TMBGlobalCatContainer* cats = g ? g->catContainer() : nullptr;
-      const TMBCatProperty* owned = nullptr;
-      if (cats)
-        for (const auto& cat : cats->CatProperties())
-          if (cat && cat->catId == kind) owned = cat.get();
-      const TMBCatMetaData* meta = owned ? world::Items().GetCatData(owned->catId) : nullptr;
-      if (meta)
-        SetQuestItemIcon(portrait, meta->itemId);
-      else
-        sprite = GetSprite("TMB_Cat01", "Icon_Cat_N0001", false);
-    } else if (const TMBNpcProperty* npc =
-                   view && TMBNpcInfo::instance ? TMBNpcInfo::instance->Get(view->Portrait()) : nullptr) {
-      sprite = GetSprite(npc->atlasPath, npc->spriteName, false);
-    }
-    if (sprite) portrait->set_sprite(sprite);
-  }
+  SetPortrait(item, view);
   RefreshSteps(item);
   SetRewards(item);
   if (ui::RectTransform* rt = remainTime_.get()) rt->object().SetActive(quest_ && quest_->ExpireTime() > 0);
   RefreshTime();
   if (is_active_and_enabled()) RefreshInput();
+}
+
+// The quest's own cat for a cat view, at its native size; else the view's quest giver at its original
+// size times 0.6, shrunk towards where it is authored.
+void TMBUIQuestViewDescLoader::SetPortrait(const TMBQuestItem* item, const TMBQuestView* view) {
+  ui::Image* portrait = character_.get();
+  if (!portrait) return;
+  auto* rect = ui::RectTransform::Of(portrait->object());
+  rect->set_anchored_position(portraitOrigin_);
+  rect->transform().set_local_scale(engine::Vector3::one());
+  if (view && item && view->Portrait() == TMBNpcProperty::Cat) {
+    const int32_t kind = item->CatHobby();
+    TMBGameContextBinder* g = TMBGameContextBinder::Existing();
+    TMBGlobalCatContainer* cats = g ? g->catContainer() : nullptr;
+    const TMBCatProperty* owned = nullptr;
+    if (cats)
+      for (const auto& cat : cats->CatProperties())
+        if (cat && cat->catId == kind) owned = cat.get();
+    if (const TMBCatMetaData* meta = owned ? world::Items().GetCatData(owned->catId) : nullptr) {
+      SetAtlasIcon(portrait, TMBGlobalAtlasContainer::GetItemAtlasName(meta->itemId), meta->icon, true);
+      return;
+    }
+    TMBIconRoad::Drop(portrait);
+    std::shared_ptr<engine::Sprite> unowned = GetSprite("TMB_Cat01", "Icon_Cat_N0001", false);
+    portrait->set_sprite(unowned);
+    portrait->set_enabled(unowned != nullptr);
+    if (unowned) portrait->SetNativeSize();
+    return;
+  }
+  const TMBNpcProperty* npc =
+      view && TMBNpcInfo::instance ? TMBNpcInfo::instance->Get(view->Portrait()) : nullptr;
+  TMBIconRoad::Drop(portrait);
+  std::shared_ptr<engine::Sprite> giver = npc ? GetSprite(npc->atlasPath, npc->spriteName, false) : nullptr;
+  portrait->set_sprite(giver);
+  portrait->set_enabled(giver != nullptr);
+  if (!giver) return;
+  TMBNativeAtlas::ApplyOriginalSpriteSize(portrait, "UI/Atlas/" + npc->atlasPath, npc->spriteName,
+                                          portraitOrigin_, true);
+  constexpr float kScale = 0.6f;
+  rect->transform().set_local_scale({kScale, kScale, kScale});
+  rect->set_anchored_position(portraitOrigin_ + (rect->anchored_position() - portraitOrigin_) * kScale);
+}
+
+// The cats' quest skills, shown on the badge with what they add to the rewards' unadjusted sums.
+void TMBUIQuestViewDescLoader::ShowSkillBadge(int32_t expSum, int32_t moneySum) {
+  TMBGameContextBinder* g = TMBGameContextBinder::Existing();
+  const TMBGlobalCatSkillContainer* skills = g ? g->catSkillContainer() : nullptr;
+  SceneObject* slot = skillSlot_.get();
+  if (!slot) return;
+  if (!skills || !skills->IsContainPassiveSkill(passiveTypes)) {
+    slot->SetActive(false);
+    return;
+  }
+  if (!skillIndicator_) skillIndicator_ = TMBUICatPassiveSkillIndicator::OnCanvas(slot);
+  std::vector<std::string> lines;
+  for (PassiveType type : passiveTypes) {
+    const TMBPassiveSkillMetaData* desc = TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(type);
+    if (!desc || !skills->IsContainPassiveSkill(type)) {
+      lines.emplace_back();
+      continue;
+    }
+    lines.push_back(TMBFormat(TMBLocalization::Get(desc->additionalDescription),
+                              TMBWhole32(skills->GetSkillValue(type, static_cast<float>(expSum))),
+                              TMBWhole32(skills->GetSkillValue(type, static_cast<float>(moneySum)))));
+  }
+  slot->SetActive(true);
+  if (TMBUICatPassiveSkillIndicator* badge = skillIndicator_.get()) badge->Set(&passiveTypes, &lines);
 }
 
 void TMBUIQuestViewDescLoader::RefreshSteps(const TMBQuestItem* item) {
@@ -478,6 +530,7 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
   TMBGameContextBinder* g = TMBGameContextBinder::Existing();
   const TMBGlobalCatSkillContainer* skills = g ? g->catSkillContainer() : nullptr;
   using T = TMBQuestRewardElement::Types;
+  int32_t expSum = 0, moneySum = 0;
   for (int i = 0; i < 4; ++i) {
     ui::Image* icon = rewardIcons_[static_cast<size_t>(i)].get();
     ui::Text* label = rewardLabels_[static_cast<size_t>(i)].get();
@@ -491,6 +544,7 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
     std::string shown = e.Value();
     if (e.Type() == T::GameMoney || e.Type() == T::Exp) {
       float v = base::ParseWhole<float>(e.Value()).value_or(0);
+      (e.Type() == T::Exp ? expSum : moneySum) += TMBWhole32(v);
       if (skills) {
         skills->ApplySkillValue(PASSIVE_QUEST_ALL, v);
         skills->ApplySkillValue(PASSIVE_QUEST_ALL_PER, v);
@@ -526,6 +580,7 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
         label->set_text("");
     }
   }
+  ShowSkillBadge(expSum, moneySum);
 }
 
 void TMBUIQuestViewDescLoader::RefreshTime() {

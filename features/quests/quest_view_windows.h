@@ -19,6 +19,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/ui/forward.h"
+#include "enums/common.tmb.h"
 #include "net/message.h"
 #include "ui/windows/framework/message_window.h"
 
@@ -34,7 +35,9 @@ class QuestComponent;
 class TimeQuest;
 class TMBQuestItem;
 class TMBNpcProperty;
+class TMBQuestView;
 class TMBProductMetaData;
+class TMBUICatPassiveSkillIndicator;
 class TMBUIQuestViewDescLoader;
 
 // The entrance of the quest cards: a scale that overshoots and settles within 0.35 s.
@@ -145,12 +148,20 @@ class TMBUIQuestViewDescLoader
   engine::ui::RectTransform* RemainTime() const { return remainTime_.get(); }
   engine::ui::Text* RemainTimeLabel() const { return remainTimeLabel_.get(); }
   engine::ui::CanvasGroup* CardGroup() const { return cardGroup_.get(); }
+  engine::ui::Image* Portrait() const { return character_.get(); }
+  engine::Vector2 PortraitOrigin() const { return portraitOrigin_; }
+  // The cats' quest skills: the badge in its slot, made on first need.
+  TMBUICatPassiveSkillIndicator* SkillBadge() const { return skillIndicator_.get(); }
+  engine::SceneObject* SkillSlot() const { return skillSlot_.get(); }
+  const std::vector<PassiveType> passiveTypes{PASSIVE_QUEST_ALL, PASSIVE_QUEST_ALL_PER};
 
   void OnQuestComponents(const std::vector<const QuestComponent*>& records);
   void OnQuestUpdateComponent(const QuestComponent* record);
 
  private:
   void ShowQuest();
+  void SetPortrait(const TMBQuestItem* item, const TMBQuestView* view);
+  void ShowSkillBadge(int32_t expSum, int32_t moneySum);
   void RefreshSteps(const TMBQuestItem* item);
   void SetRewards(const TMBQuestItem* item);
   void RefreshTime();
@@ -163,6 +174,9 @@ class TMBUIQuestViewDescLoader
   std::array<engine::ObjectRef<engine::ui::Text>, 4> rewardLabels_;
   std::map<std::string, std::shared_ptr<engine::Sprite>> questSprites_;
   engine::ObjectRef<engine::ui::Image> character_;
+  engine::Vector2 portraitOrigin_;
+  engine::ObjectRef<engine::SceneObject> skillSlot_;
+  engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator_;
   engine::ObjectRef<engine::ui::Text> description_;
   engine::ObjectRef<engine::ui::RectTransform> remainTime_;
   engine::ObjectRef<engine::ui::Text> remainTimeLabel_;

@@ -38,8 +38,10 @@
 #include "protocol/quest.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_skill_icons.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/notify_icons.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/message_window.h"
@@ -114,6 +116,11 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
        dailyConfirmable = false, dailyStripHidden = false;
   std::vector<std::string> stripWithDaily, kindsWithDaily;
   bool dailyBadgeShort = true, shadeDrawn = false, shadeBehind = false;
+  std::string skillCatIcon;
+  std::vector<std::string> cardSkills, dailySkills;
+  bool portraitDrawn = false;
+  float portraitScale = 0;
+  engine::Vector2 portraitSize;
   // Each requirement row as shown: item, count needed, name, progress, and which mark shows.
   struct ShownRow {
     int32_t item = 0, needed = 0;
@@ -202,6 +209,16 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     d->ConfirmControl()->Press();
     return true;
   });
+  run.Add("a cat brings the quests' skills", [&](int) {
+    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+    const auto& cats = ctx->catContainer()->CatProperties();
+    if (cats.empty() || !cats.front()->CatData()) return false;
+    skillCatIcon = cats.front()->CatData()->icon;
+    // Of no value, so that the rewards stand as the server pays them.
+    for (PassiveType type : {PASSIVE_QUEST_ALL_PER, PASSIVE_DAILY_QUEST_BELL})
+      ctx->catSkillContainer()->AddPassiveSkill(type, {type, cats.front()->cuid, 1, 0});
+    return true;
+  });
   run.Add("the server completes it and the next quest's intro shows", [&](int) {
     housekeepingDone = server();
     const nlohmann::json* q = ServerQuest(housekeepingDone, kHousekeeping);
@@ -240,6 +257,14 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     TMBUIQuestViewDescLoader* d = card();
     if (!d || !d->Opened() || d->QuestId() != kNeighbours || !d->CancelControl()) return false;
     nextCardText = Text(d->Description());
+    // Its giver's portrait at its original size times 0.6, and the cats' quest skills on its badge.
+    engine::ui::Image* portrait = d->Portrait();
+    portraitDrawn = DrawsRegion(portrait, "UI/Atlas/QuestNPC/TMB_NPC_Popoki01", "Tuto_Character01");
+    if (portrait) {
+      portraitScale = portrait->transform().local_scale().x;
+      portraitSize = engine::ui::RectTransform::Of(portrait->object())->size_delta();
+    }
+    if (TMBUICatPassiveSkillIndicator* badge = d->SkillBadge()) cardSkills = ShownSkillIcons(*badge);
     d->CancelControl()->Press();
     return true;
   });
@@ -307,6 +332,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     dailyMoney = Text(v->RewardValue("Money"));
     dailyTime = Text(v->RemainingTime());
     dailyConfirmable = v->ConfirmControl()->interactable();
+    if (TMBUICatPassiveSkillIndicator* badge = v->SkillBadge()) dailySkills = ShownSkillIcons(*badge);
     dailyStripHidden = !StripShown();
     // The backdrop behind the card: the quest atlas's white piece, sliced, drawn first.
     if (const engine::ui::Image* shade = v->WorldShade()) {
@@ -426,6 +452,12 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_FALSE(dailyConfirmable) << "the cheesecake is still wanted";
   EXPECT_TRUE(shadeDrawn) << "the card's backdrop shows the quest atlas's white";
   EXPECT_TRUE(shadeBehind) << "the backdrop stands behind the card";
+  // The cats' quest skills: the skill's cat on each card's badge.
+  EXPECT_EQ(cardSkills, (std::vector<std::string>{skillCatIcon}));
+  EXPECT_EQ(dailySkills, (std::vector<std::string>{skillCatIcon}));
+  EXPECT_TRUE(portraitDrawn) << "the quest giver's portrait";
+  EXPECT_FLOAT_EQ(portraitScale, 0.6f);
+  EXPECT_NEAR(portraitSize.x, 358, 0.01f) << "the portrait's original size, before the scale";
   // The cat says its short request line in the big balloon, and lets go of the request after it.
   EXPECT_NE(catLine.find(askingName + "의 quest_short"), std::string::npos) << catLine;
   EXPECT_TRUE(talkClosed);
