@@ -26,6 +26,7 @@
 #include "features/pigcat/pigcat_window_parts.h"
 #include "features/pigcat/pigcat_windows.h"
 #include "protocol/front/network.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
@@ -142,7 +143,8 @@ void TMBUIPigCatFailureUI::Awake() {
   ui::RectTransform* panel = pw::Part(root, "ProductIconPanel", {0, 20}, {540, 100});
   productIconPanel = panel->object().GetComponent<TMBUIProductIconPanel>();
   if (!productIconPanel) productIconPanel = panel->object().AddComponent<TMBUIProductIconPanel>();
-  skillText = pw::Label(root, "SkillText", {0, -70}, {480, 40}, 20);
+  // The indicator of the cats' cool-time skill, in the frame's top right corner.
+  skillSlot = TMBKilnUI::Rect(root, "PassiveSkills", {220, 265}, {60, 40})->object_ptr();
   finishNowButton = pw::Press(root, "FinishNow", {0, -190}, {240, 72});
   finishNowNumCash = pw::Label(&finishNowButton->object(), "Cash", {20, 0}, {160, 56}, 26);
   closeButton = pw::CloseButton(*this, {250, 250});
@@ -162,22 +164,31 @@ void TMBUIPigCatFailureUI::OnEnable() {
   pw::Show(speechBubbleGO.get(), pig && pig->LocalState() == TMBPigCatState::Failed);
   if (_router) _router->evt_ShowGlobalBottomButtons.Fire(false);
   pw::FocusOnTagged("PigCatSign", TMBControllerCamera::FocusTypes::PigCatSign);
-  // What the cats' cool-time skill takes off the wait.
-  std::string skill;
+  // What the cats' cool-time skill takes off the wait: its cats on the indicator, the time in its line.
   TMBGlobalCatSkillContainer* skills = pw::Skills();
-  if (skills && skills->IsContainPassiveSkill(PASSIVE_PIGCAT_COOLTIME_PER))
-    if (const TMBPassiveSkillMetaData* desc =
-            TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(PASSIVE_PIGCAT_COOLTIME_PER)) {
-      const float cool =
-          TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat("DEFAULT_PIGCAT_COOL_TIME");
-      const float change = std::abs(skills->GetSkillValue(PASSIVE_PIGCAT_COOLTIME_PER, cool));
-      skill = TMBFormat(
-          TMBLocalization::Get(desc->additionalDescription),
-          TMBGlobalUtil::AddKoreanIKA(TMBGlobalUtil::MakeTimeString(state::CountdownSeconds(change))));
+  SceneObject* slot = skillSlot.get();
+  if (slot && skills && skills->IsContainPassiveSkill(passiveTypes)) {
+    if (!skillIndicator) skillIndicator = TMBUICatPassiveSkillIndicator::OnCanvas(slot);
+    std::vector<std::string> lines;
+    for (PassiveType type : passiveTypes) {
+      std::string line;
+      const TMBPassiveSkillMetaData* desc =
+          TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(type);
+      if (type == PASSIVE_PIGCAT_COOLTIME_PER && desc && skills->IsContainPassiveSkill(type)) {
+        const float cool =
+            TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat("DEFAULT_PIGCAT_COOL_TIME");
+        const float change = std::abs(skills->GetSkillValue(type, cool));
+        line = TMBFormat(
+            TMBLocalization::Get(desc->additionalDescription),
+            TMBGlobalUtil::AddKoreanIKA(TMBGlobalUtil::MakeTimeString(state::CountdownSeconds(change))));
+      }
+      lines.push_back(std::move(line));
     }
-  if (ui::Text* t = skillText.get()) {
-    t->set_text(skill);
-    pw::Show(&t->object(), !skill.empty());
+    pw::Show(slot, true);
+    if (TMBUICatPassiveSkillIndicator* indicator = skillIndicator.get())
+      indicator->Set(&passiveTypes, &lines);
+  } else {
+    pw::Show(slot, false);
   }
   lastUpdate_ = -1e9;
   UpdateLabels();

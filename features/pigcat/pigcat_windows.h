@@ -24,6 +24,7 @@
 #include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/ui/forward.h"
+#include "enums/common.tmb.h"
 #include "ui/windows/framework/window_base.h"
 
 namespace engine {
@@ -36,6 +37,7 @@ class Item;
 class TMBGlobalCatSkillContainer;
 class TMBGlobalEventRouter;
 class TMBPigCatControl;
+class TMBUICatPassiveSkillIndicator;
 
 namespace pigcat_ui {
 constexpr const char* kAtlas = "UI/Atlas/TMB_Pig";
@@ -302,7 +304,11 @@ class TMBUIPigCatFailureUI : public engine::ComponentOf<TMBUIPigCatFailureUI, TM
   void OnClickFinishNow();
 
   engine::ObjectRef<TMBUIProductIconPanel> productIconPanel;
-  engine::ObjectRef<engine::ui::Text> TimeLabel, finishNowNumCash, skillText;
+  engine::ObjectRef<engine::ui::Text> TimeLabel, finishNowNumCash;
+  // The cats' skills the wait shows, on the indicator made in its slot on first need.
+  std::vector<PassiveType> passiveTypes{PASSIVE_PIGCAT_COOLTIME_PER};
+  engine::ObjectRef<engine::SceneObject> skillSlot;
+  engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator;
   engine::ObjectRef<engine::SceneObject> speechBubbleGO;
   engine::ObjectRef<engine::ui::Button> finishNowButton, closeButton;
   float updateInterval = 1;

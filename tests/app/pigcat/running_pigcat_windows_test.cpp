@@ -51,6 +51,7 @@
 #include "tests/app/support/running_pigcat.h"
 #include "tests/app/support/running_skill_icons.h"
 #include "tests/app/support/running_windows.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/framework/modal_window_controller.h"
@@ -399,13 +400,26 @@ TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCosts
   Tap tap;
   int32_t shown = -1;
   bool noStartBefore = false;
+  std::string skillCatIcon;
+  std::vector<std::string> skillIcons;
 
   run.Add("the sign stands beside the tree", [&](int) {
     TMBPigCatControl* c = PigCatBeside();
     return c && c->Sign() && c->SignVisible() && OwnPigCatState() == TMBPigCatState::Waiting && PopupsDone();
   });
+  run.Add("a cat brings the pig cat's cool-time skill", [&](int) {
+    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+    const auto& cats = ctx->catContainer()->CatProperties();
+    if (cats.empty() || !cats.front()->CatData()) return false;
+    skillCatIcon = cats.front()->CatData()->icon;
+    ctx->catSkillContainer()->AddPassiveSkill(PASSIVE_PIGCAT_COOLTIME_PER,
+                                              {PASSIVE_PIGCAT_COOLTIME_PER, cats.front()->cuid, 1, 5});
+    return true;
+  });
   run.Add("a tap on the sign opens the waiting window", [&](int frame) {
     if (TMBUIPigCatFailureUI* w = Open<TMBUIPigCatFailureUI>(); w && w->finishNowNumCash) {
+      if (TMBUICatPassiveSkillIndicator* indicator = w->skillIndicator.get())
+        skillIcons = ShownSkillIcons(*indicator);
       TouchUp(6);
       return true;
     }
@@ -435,6 +449,8 @@ TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCosts
   EXPECT_TRUE(noStartBefore) << "nothing is bought before the confirmation";
   auto req = LastRequest<M_ReqStartPigCat>(*peers_, msgid::M_ReqStartPigCat);
   ASSERT_NE(req, nullptr);
+  // The skill's cat on the wait's indicator, drawn from the skills' icon atlas.
+  EXPECT_EQ(skillIcons, (std::vector<std::string>{skillCatIcon}));
   // Ten minutes early at ten minutes a gem.
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(req->Cash(), shown);
