@@ -29,6 +29,7 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/framework/full_screen_frame.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/framework/native_atlas.h"
@@ -183,6 +184,8 @@ void TMBUICatCollectionItem::ResetCard(bool hasPreview) {
     if (!hasPreview) stage->Reset();
     stage->RenderTextureCamera()->set_enabled(hasPreview);
   }
+  // An icon still on its way belongs to the cat shown before.
+  TMBIconRoad::Drop(catIcon_.get());
   ShowPart(catIcon_, false);
   ShowPart(preview_, false);
   ShowPart(levelFill_, false);
@@ -262,13 +265,29 @@ void TMBUICatCollectionItem::ShowLocked() {
 
 void TMBUICatCollectionItem::ShowIcon() {
   const TMBCatMetaData* kind = cat_ ? cs::Kind(cat_->catId) : nullptr;
-  if (!kind || kind->icon.empty()) return;
-  std::shared_ptr<engine::Sprite> icon =
-      SpriteOf(TMBGlobalAtlasContainer::GetItemAtlasName(kind->itemId), kind->icon, true);
-  if (ui::Image* i = catIcon_.get()) {
-    i->set_sprite(icon);
-    i->object().SetActive(icon != nullptr);
+  ui::Image* i = catIcon_.get();
+  if (!kind || kind->icon.empty() || !i) return;
+  const std::string atlas = TMBGlobalAtlasContainer::GetItemAtlasName(kind->itemId);
+  auto key = std::make_pair(atlas, kind->icon);
+  if (auto it = sprites_.find(key); it != sprites_.end()) {
+    TMBIconRoad::Drop(i);
+    i->set_sprite(it->second);
+    i->set_enabled(true);
+    i->object().SetActive(true);
+    return;
   }
+  // Shown once the icon is had, from the resources or, on the bundle road, the atlas's bundle; a late
+  // icon for a cat the card no longer shows finds a newer request and is dropped.
+  i->object().SetActive(false);
+  engine::ObjectRef<TMBUICatCollectionItem> self(this);
+  TMBIconRoad::Show(
+      i, atlas, kind->icon,
+      TMBIconRoad::Shown{false, std::nullopt, [self, key](ui::Image* image, const TMBIconRoad::SpritePtr& s) {
+                           TMBUICatCollectionItem* card = self.get();
+                           if (!card || !s) return;
+                           card->sprites_[key] = s;
+                           image->object().SetActive(true);
+                         }});
 }
 
 std::shared_ptr<engine::Sprite> TMBUICatCollectionItem::SpriteOf(const std::string& atlas,

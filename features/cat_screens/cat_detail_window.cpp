@@ -299,7 +299,9 @@ void TMBUIWindowCatDetailInfo::ShowPurchase(int32_t price, const std::string& ca
   confirm->object().SetSiblingIndex(0);
   TMBKilnUI::Stretch(ui::RectTransform::Of(confirm->object()));
   if (SceneObject* own = confirm->object().FindChild("Label")) own->SetActive(false);
-  auto art = [](const char* name) { return TMBNativeAtlas::CreateSprite("TMB_Collection", name, false); };
+  auto art = [](const char* name) {
+    return TMBNativeAtlas::CreateSprite("UI/Atlas/TMB_Collection", name, false);
+  };
   TMBKilnUI::ApplyButtonSprites(confirm, art("PopUp_Btn03_normal"), art("PopUp_Btn03_touch"),
                                 art("PopUp_Btn03_disable"));
   if (ui::Text* cash = LayoutLabel(holder, "Cash")) {

@@ -27,9 +27,9 @@
 #include "features/cat_screens/cat_rotators.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/cats/cat_keeping.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/message_window.h"
-#include "ui/windows/framework/native_atlas.h"
 #include "world/base/cat_makeup_handler.h"
 #include "world/base/cat_view.h"
 #include "world/base/render_texture_cat.h"
@@ -117,14 +117,15 @@ void TMBUIMakeupItem::Set(const TMBInventoryViewData& entry, bool marked) {
   ++binding;
   itemSprite.reset();
   const TMBItemMetaDataBase* row = TMBMetaDataBinder::instance().itemMetaData().GetData(entry.itemId);
-  if (row)
-    itemSprite =
-        TMBNativeAtlas::CreateIcon(TMBGlobalAtlasContainer::GetItemAtlasName(entry.itemId), row->icon);
-  if (ui::Image* i = icon.get()) {
-    i->set_sprite(itemSprite);
-    i->set_enabled(itemSprite != nullptr);
-    if (itemSprite) i->SetNativeSize();
-  }
+  // The icon at its native size, from the resources or, on the bundle road, the atlas's bundle; a row
+  // rebound meanwhile asks again, and the late icon of its older item is dropped.
+  engine::ObjectRef<TMBUIMakeupItem> self(this);
+  TMBIconRoad::Show(
+      icon.get(), row ? TMBGlobalAtlasContainer::GetItemAtlasName(entry.itemId) : std::string(),
+      row ? row->icon : std::string(),
+      TMBIconRoad::Shown{true, std::nullopt, [self](ui::Image*, const TMBIconRoad::SpritePtr& s) {
+                           if (TMBUIMakeupItem* item = self.get()) item->itemSprite = s;
+                         }});
   ShowCount(entry.cnt);
   SetMarked(marked);
   object().SetActive(true);
@@ -136,7 +137,10 @@ void TMBUIMakeupItem::Clear() {
   data = TMBInventoryViewData();
   ++binding;
   itemSprite.reset();
-  if (ui::Image* i = icon.get()) i->set_sprite(nullptr);
+  if (ui::Image* i = icon.get()) {
+    TMBIconRoad::Drop(i);
+    i->set_sprite(nullptr);
+  }
   object().SetActive(false);
 }
 

@@ -23,8 +23,8 @@
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "ui/startup/sound_controller.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
-#include "ui/windows/framework/native_atlas.h"
 
 namespace tmb {
 
@@ -195,11 +195,21 @@ void TMBUIWindowLuckyBox::LoadArt(ui::Image* image, const std::string& atlas, co
   std::shared_ptr<engine::Sprite> sprite;
   if (auto it = artwork.find(key); it != artwork.end()) {
     sprite = it->second;
-  } else {
-    sprite = atlas == lrd::kLuckyCatAtlas ? NamedSprite(atlas, name, false)
-                                          : TMBNativeAtlas::CreateIcon(atlas, name);
+  } else if (atlas == lrd::kLuckyCatAtlas) {
+    sprite = NamedSprite(atlas, name, false);
     if (sprite) artwork[key] = sprite;
+  } else {
+    // The item icon atlases: the resources, else (the bundle road) the atlas's bundle; an answer for a
+    // result the window has moved on from finds a newer request of the image and is dropped.
+    engine::ObjectRef<TMBUIWindowLuckyBox> self(this);
+    TMBIconRoad::Show(
+        image, atlas, name,
+        TMBIconRoad::Shown{false, std::nullopt, [self, key](ui::Image*, const TMBIconRoad::SpritePtr& s) {
+                             if (TMBUIWindowLuckyBox* w = self.get(); w && s) w->artwork[key] = s;
+                           }});
+    return;
   }
+  TMBIconRoad::Drop(image);
   image->set_sprite(sprite);
   image->set_enabled(sprite != nullptr);
 }

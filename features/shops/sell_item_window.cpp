@@ -135,7 +135,7 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
                          : product->sellBonusType == SELL_BONUS_TYPE_EXP  ? "Exp_small"
                                                                           : nullptr;
     if (sprite) {
-      bonusSprite = NamedSprite("UI/Atlas/TMB_Inventory", sprite, false);
+      bonusSprite = NamedSprite("TMB_Inventory", sprite, false);
       unitBonus = product->sellBonus;
     }
   } else if (const TMBDecorationMetaData* d =
