@@ -1603,6 +1603,9 @@ for path, regions in SCREENS.items():
         want(path, name, (w, h))
 # Pictures cut from atlas textures at fixed places: the textures hold them.
 EXTENTS = {UI + "TMB_GlobalTop2": (1024, 1024)}
+# The exit confirmation cuts its character from the first tutorial giver's texture, 433 high below its
+# 2-pixel margin.
+EXTENTS[UI + "QuestNPC/TMB_NPC_Popoki01"] = (1024, 436)
 # The built-in portraits of the players' pictures (the system's, the delivery's).
 PORTRAITS = ["UI/sprites/Common/Popoki", "UI/sprites/Common/Deliver"]
 
