@@ -124,14 +124,18 @@ static void MakeRemembered(const std::string& path, ObjectRef<SceneObject>& ref,
 }
 
 // A building whose tap opens a window: the controllers object hears `handler`, and a box takes the tap
-// where the template brings none.
+// where the template brings none. A shop's tap also tells the controllers `effectHandler`, by which the
+// shop answers with its touch animation.
 static void MakeRememberedOpening(const std::string& path, ObjectRef<SceneObject>& ref, const char* handler,
-                                  const TMBTreeBuilder::Callback& cb) {
-  MakeRemembered(path, ref, [handler, cb](SceneObject* o) {
+                                  const TMBTreeBuilder::Callback& cb, const char* effectHandler = nullptr) {
+  MakeRemembered(path, ref, [handler, effectHandler, cb](SceneObject* o) {
     if (o && !o->GetComponent<TMBTouch>()) {
-      auto* t = o->AddComponent<TMBTouch>();
-      t->listenerObjectName = "Controller";
-      t->touchMeHandler = handler;
+      for (const char* h : {handler, effectHandler}) {
+        if (!h) continue;
+        auto* t = o->AddComponent<TMBTouch>();
+        t->listenerObjectName = "Controller";
+        t->touchMeHandler = h;
+      }
       if (!o->GetComponentInChildren<engine::BoxCollider>()) o->AddComponent<engine::BoxCollider>();
     }
     if (cb) cb(o);
@@ -170,13 +174,14 @@ void TMBTreeBuilder::CreateCloud(Callback cb) {
 }
 void TMBTreeBuilder::CreateInteriorShop(Callback cb) {
   MakeRememberedOpening(CombineInteriorShopPrefab(TreeId, false), interiorShopRef,
-                        "OpenInteriorShopUIOnClick", cb);
+                        "OpenInteriorShopUIOnClick", cb, "TouchInteriorShopForEffect");
 }
 void TMBTreeBuilder::CreateInteriorShopLock(Callback cb) {
   MakeRemembered(CombineInteriorShopPrefab(TreeId, true), interiorShopLockRef, cb);
 }
 void TMBTreeBuilder::CreateBeautyShop(Callback cb) {
-  MakeRememberedOpening(CombineBeautyShopPrefab(TreeId, false), beautyShopRef, "OpenBeautyShopUIOnClick", cb);
+  MakeRememberedOpening(CombineBeautyShopPrefab(TreeId, false), beautyShopRef, "OpenBeautyShopUIOnClick", cb,
+                        "TouchBeautyShopForEffect");
 }
 void TMBTreeBuilder::CreateBeautyShopLock(Callback cb) {
   MakeRemembered(CombineBeautyShopPrefab(TreeId, true), beautyShopLockRef, cb);

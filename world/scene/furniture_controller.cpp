@@ -24,6 +24,7 @@
 #include "world/house/furniture_kinds.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
+#include "world/house/tree_builder.h"
 
 namespace tmb {
 
@@ -121,6 +122,12 @@ void TMBControllerFurniture::OnInventoryReturnFurniture(int32_t itemId) {
 }
 
 // ---- effect controller ----
+
+TMBControllerFurnitureEffect::TMBControllerFurnitureEffect() {
+  AnswerMessage("TouchBeautyShopForEffect", &TMBControllerFurnitureEffect::TouchBeautyShopForEffect);
+  AnswerMessage("TouchInteriorShopForEffect", &TMBControllerFurnitureEffect::TouchInteriorShopForEffect);
+  AnswerMessage("TouchWorkShopForEffect", &TMBControllerFurnitureEffect::TouchWorkShopForEffect);
+}
 
 void TMBControllerFurnitureEffect::Awake() {
   whiteShader = engine::Shader::Register("SH_Furniture_White");
@@ -700,10 +707,14 @@ void TMBControllerFurnitureEffect::OnCancelLongTouched(TMBFurnitureBase*) {
 }
 
 void TMBControllerFurnitureEffect::TouchBeautyShopForEffect() {
-  if (!house::InEditMode()) PlayTouchAnimationOfStaticFurniture(BeautyShopMesh.get());
+  if (!house::InEditMode())
+    PlayTouchAnimationOfStaticFurniture(BeautyShopMesh ? BeautyShopMesh.get()
+                                                       : TMBTreeBuilder::beautyShopRef.get());
 }
 void TMBControllerFurnitureEffect::TouchInteriorShopForEffect() {
-  if (!house::InEditMode()) PlayTouchAnimationOfStaticFurniture(InteriorShopMesh.get());
+  if (!house::InEditMode())
+    PlayTouchAnimationOfStaticFurniture(InteriorShopMesh ? InteriorShopMesh.get()
+                                                         : TMBTreeBuilder::interiorShopRef.get());
 }
 void TMBControllerFurnitureEffect::TouchWorkShopForEffect() {
   if (!house::InEditMode()) PlayTouchAnimationOfStaticFurniture(WorkShopMesh.get());

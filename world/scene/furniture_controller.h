@@ -88,6 +88,7 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
   // The furniture of a ready interaction, lit while its cat is carried.
   engine::ObjectRef<TMBFurnitureBase> interactionFurniture;
 
+  TMBControllerFurnitureEffect();
   void Awake() override;
   void OnDestroy() override;
 
@@ -130,6 +131,8 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
   engine::Routine PlayUpgradeEffectStep03(TMBFurnitureBase* furniture);
 
   // ---- static shops ----
+  // A shop's touch relays call these by name; a shop object not set here is the one the tree builder
+  // made for the house on screen.
   void TouchBeautyShopForEffect();
   void TouchInteriorShopForEffect();
   void TouchWorkShopForEffect();

@@ -12,6 +12,7 @@
 
 #include "core/global_binder.h"
 #include "data/state/user_info.h"
+#include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/selectable.h"
@@ -61,6 +62,7 @@ TEST_F(RunningClient, AQuestThatOpensTheBeautyShopUnlocksItsBuildingInTurnWithTh
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   bool shutAtFirst = false, openAtFirst = true, flagBefore = true, shutWhileUnlocking = false;
   bool unlockSeen = false, openAfter = false, shutAfter = true, flagAfter = false, shopOpened = false;
+  bool bounced = false;
   std::vector<std::string> rewardWindows;
   size_t completionsAsked = 0;
   int downAt = -1;
@@ -116,8 +118,16 @@ TEST_F(RunningClient, AQuestThatOpensTheBeautyShopUnlocksItsBuildingInTurnWithTh
   });
   run.Add("a tap on the open beauty shop opens it", [&](int frame) {
     TMBViewBaseBuilding* v = BeautyView();
+    auto* anim = v && v->Normal() ? v->Normal()->GetComponent<engine::Animation>() : nullptr;
+    bounced = bounced || (anim && anim->IsPlaying("TMB_BG_Furniture_Select"));
     shopOpened = TapBuildingUntil(run, frame, downAt, v ? v->Normal() : nullptr, BeautyShown() != nullptr);
     return shopOpened;
+  });
+  run.Add("the shop bounces", [&](int) {
+    TMBViewBaseBuilding* v = BeautyView();
+    auto* anim = v && v->Normal() ? v->Normal()->GetComponent<engine::Animation>() : nullptr;
+    bounced = bounced || (anim && anim->IsPlaying("TMB_BG_Furniture_Select"));
+    return true;
   });
   run.onTimeout = [&] {
     TMBViewBaseBuilding* v = BeautyView();
@@ -152,6 +162,7 @@ TEST_F(RunningClient, AQuestThatOpensTheBeautyShopUnlocksItsBuildingInTurnWithTh
   EXPECT_TRUE(openAfter);
   EXPECT_FALSE(shutAfter);
   EXPECT_TRUE(shopOpened);
+  EXPECT_TRUE(bounced) << "the tap plays the shop's touch animation";
 }
 
 }  // namespace building_unlock_run

@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "core/ui_binder.h"
+#include "engine/media/animation.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -16,6 +17,7 @@
 #include "features/buildings/building_views.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
+#include "tests/app/support/running_shops.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
 #include "world/house/house_state.h"
@@ -95,6 +97,39 @@ TEST_F(RunningClient, TheBuildingsAtTheFootOfTheTreeShowTheirLooksAndSigns) {
   }
   EXPECT_EQ(rewardTarget, "RewardProductTarget") << "the inventory's reward target reached the interface";
   EXPECT_TRUE(rewardUnderInventory);
+}
+
+// The shop answers the tap that opens it with its touch animation, which it does not play unasked.
+TEST_F(RunningClient, ATappedShopBouncesAsItOpens) {
+  RunningDriver run;
+  int downAt = -1;
+  bool hasClip = false, playedBefore = false, playedOnTap = false;
+  auto bouncing = [] {
+    engine::SceneObject* shop = RunningShops::ShopBuilding();
+    auto* anim = shop ? shop->GetComponent<engine::Animation>() : nullptr;
+    return anim && anim->IsPlaying("TMB_BG_Furniture_Select");
+  };
+  run.Add("the own house stands with its shop", [&](int frame) {
+    engine::SceneObject* shop = RunningShops::ShopBuilding();
+    auto* anim = shop ? shop->GetComponent<engine::Animation>() : nullptr;
+    hasClip = anim && anim->HasClip("TMB_BG_Furniture_Select");
+    playedBefore = playedBefore || bouncing();
+    return house::CurrentTree() && house::IsMyScene() && shop && run.Since(frame) > 3;
+  });
+  run.Add("a tap on the shop building opens the shop", [&](int frame) {
+    playedOnTap = playedOnTap || bouncing();
+    return RunningShops::TapShop(run, frame, downAt);
+  });
+  run.Add("the shop bounces", [&](int) {
+    playedOnTap = playedOnTap || bouncing();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_EQ(run.failed, "") << report.error;
+  EXPECT_TRUE(hasClip) << "the shop's model carries its touch clip";
+  EXPECT_FALSE(playedBefore);
+  EXPECT_TRUE(playedOnTap) << "the tap plays the shop's touch animation";
 }
 
 }  // namespace
