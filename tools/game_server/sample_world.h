@@ -310,7 +310,8 @@ struct SampleWorld {
                                       {"friend-borimom", 0, PictureRow::Main::Oversized},
                                       {"player-maru", 1}};
   std::vector<PlayerRow> profilePlayers{{"player-maru", "마루", "M", 2101, 14, 3, false, {}}};
-  // 두부's greeting is the wide spaces of a Korean keyboard alone.
+  // Greetings, as the profile and a visit of the house answer them; 두부's is the wide spaces of a
+  // Korean keyboard alone.
   std::vector<std::pair<std::string, std::string>> greetings{{"friend-chorong", "안녕! <b>초롱</b>이야"},
                                                              {"player-maru", "마루네 놀러 와요"},
                                                              {"friend-dubu", "\u3000\u3000"}};

@@ -221,7 +221,12 @@ std::shared_ptr<VisitRules> SampleWorld::Visits() const {
   std::set<std::string> ids;
   for (const auto& f : friends) ids.insert(f.kakaoid);
   visits_ = std::make_shared<VisitRules>(std::move(ids), serverTime);
-  for (auto& h : VisitRules::SampleHouses()) visits_->AddHouse(std::move(h));
+  for (auto& h : VisitRules::SampleHouses()) {
+    // A player's greeting is one: the visit answers the one the profile does.
+    for (const auto& [id, text] : greetings)
+      if (id == h.kakaoid) h.message = text;
+    visits_->AddHouse(std::move(h));
+  }
   // The graph says whom the player may visit: a player just followed opens the door at once, each
   // player of the graph in a small house of their own unless a sample house stands for them.
   const std::shared_ptr<FriendsRules> graph = Friends();

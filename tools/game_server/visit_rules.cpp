@@ -68,8 +68,8 @@ VisitRules::House SampleFriend(std::string kakaoid, std::string nickname, std::s
 
 std::vector<VisitRules::House> VisitRules::SampleHouses() {
   using P = Piece;
-  House chorong = SampleFriend("friend-chorong", "초롱", "W", "초롱이네 놀러 오세요", "TSRB", 2001, 12, 180,
-                               3501, 6000001);
+  // 초롱's and 두부's greetings are the sample world's (`SampleWorld::greetings`), as their profiles give.
+  House chorong = SampleFriend("friend-chorong", "초롱", "W", "", "TSRB", 2001, 12, 180, 3501, 6000001);
   // Five rooms, as RoomTable.xml dresses them; the fifth holds two decorations of the upper floors.
   chorong.rooms = {{3201, 7000001, 7010017, 7020001},
                    {3202, 7000001, 7010001, 7020001},
@@ -88,7 +88,7 @@ std::vector<VisitRules::House> VisitRules::SampleHouses() {
   // A visitor's order waits for 초롱's answer.
   chorong.bistroOrders = {{3401, 1, "O", "friend-borimom"}};
 
-  House dubu = SampleFriend("friend-dubu", "두부", "M", "두부의 작은 집", "TS", 2002, 8, 90, 3502, 6000001);
+  House dubu = SampleFriend("friend-dubu", "두부", "M", "", "TS", 2002, 8, 90, 3502, 6000001);
   dubu.rooms = {{3221, 7000001, 7010017, 7020001}, {3222, 7000001, 7010001, 7020001}};
   dubu.furniture = {{3321, 5000001, P::Decoration, 111, 1}, {3322, 3000001, P::Appliance, 201, 1}};
   dubu.pigCatState = "S";

@@ -326,7 +326,8 @@ void TMBUINewGlobalPanel::SetBirthday(int32_t birth) {
 
 void TMBUINewGlobalPanel::SetMemo(const std::string& memo) {
   if (!memoLabel) return;
-  const bool blank = memo.find_first_not_of(" \t\r\n") == std::string::npos;
+  // A greeting of wide spaces alone is no greeting either.
+  const bool blank = TMBGlobalUtil::IsBlank(memo);
   // The greeting is the player's own text: shown as written.
   memoLabel->SetText(!hud::IsMyScene() && blank ? TMBLocalization::Get("@ProfileMemoEmpty")
                                                 : TMBMarkup::Escape(memo));

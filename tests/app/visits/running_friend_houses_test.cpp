@@ -1,8 +1,9 @@
 // The buildings around a friend's tree and the friend's label in the running client against the
 // loopback game server: 초롱, whose flags open the beauty shop and whose bistro takes orders with one
 // waiting, then 두부, whose bistro is closed to visitors; the label names the friend whose house shows
-// and its picture asks for that friend's profile. At home the player's bistro, which has no menu on,
-// shows its closed sign.
+// and its picture asks for that friend's profile; the friend's panel shows the friend's greeting as
+// written, and 두부's of wide spaces alone as no greeting. At home the player's bistro, which has no
+// menu on, shows its closed sign.
 
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "core/ui_binder.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/font.h"
+#include "engine/ui/text.h"
 #include "features/buildings/building_views.h"
 #include "features/profile/profile_windows.h"
 #include "tests/app/support/running_client.h"
@@ -37,7 +41,8 @@ enum class Sign { Open = 0, On = 1, Off = 2, ExistOrder = 3 };
 struct Around {
   bool beautyOpen = false, beautyLocked = false, bistroOpen = false, bistroLocked = false;
   std::vector<Sign> signs;
-  std::string name, label;
+  std::string name, label, memo;
+  bool memoStyled = false;
 };
 
 bool LookShown(const engine::SceneObject* o) {
@@ -48,6 +53,18 @@ TMBViewBaseBuilding* Building(TMBViewBaseBuilding::Types type) {
   for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
     if (v->type == type) return v;
   return nullptr;
+}
+
+// What a label shows as it reads its markup; `styled` tells whether any of it took a style.
+std::string Visible(const TMBKilnUIHudGraphic& g, bool* styled = nullptr) {
+  const engine::ui::Text* label = g.Label();
+  if (!label) return {};
+  std::u32string shown;
+  for (const auto& c : engine::ui::ParseRichText(label->text(), label->rich_text())) {
+    shown.push_back(c.ch);
+    if (styled && (c.bold || c.has_color)) *styled = true;
+  }
+  return engine::ui::Utf32ToUtf8(shown);
 }
 
 Around SeeAround() {
@@ -65,6 +82,8 @@ Around SeeAround() {
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
   // What the labels draw.
   if (hub && hub->FriendPanel && hub->FriendPanel->IdLabel) a.name = hub->FriendPanel->IdLabel->DrawnText();
+  if (hub && hub->FriendPanel && hub->FriendPanel->memoLabel)
+    a.memo = Visible(*hub->FriendPanel->memoLabel, &a.memoStyled);
   auto* label = hub && hub->FriendPanel ? hub->FriendPanel->GetComponent<TMBUIGlobalFriendLoader>() : nullptr;
   if (label && label->id) a.label = label->id->DrawnText();
   return a;
@@ -196,6 +215,8 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   EXPECT_EQ(chorong.signs, (std::vector<Sign>{Sign::Open, Sign::On, Sign::ExistOrder}));
   EXPECT_EQ(chorong.name, "초롱");
   EXPECT_EQ(chorong.label, "friend-chorong") << "the friend label holds the visited friend's id";
+  EXPECT_EQ(chorong.memo, "안녕! <b>초롱</b>이야") << "her greeting shows as written";
+  EXPECT_FALSE(chorong.memoStyled) << "its markup takes no effect";
   EXPECT_EQ(asked.ids, (std::vector<std::string>{"friend-chorong"})) << "the picture asks for her profile";
 
   // 두부: no beauty shop in "TS", and his bistro is closed to visitors.
@@ -206,6 +227,8 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   EXPECT_TRUE(dubu.signs.empty());
   EXPECT_EQ(dubu.name, "두부");
   EXPECT_EQ(dubu.label, "friend-dubu");
+  // His greeting is wide spaces alone: no greeting, as his profile card says too.
+  EXPECT_EQ(dubu.memo, TMBLocalization::Get("@ProfileMemoEmpty"));
 }
 
 }  // namespace
