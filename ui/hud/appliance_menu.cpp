@@ -5,6 +5,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/item_meta_data.h"
@@ -122,9 +123,9 @@ void TMBUIApplianceInfoPanel::Update() {
     if (catName) catName->SetText("");
     return;
   }
-  // The player's own cat of that kind by the name it was given, else the kind's name.
+  // The player's own cat of that kind by the name it was given (shown as written), else the kind's name.
   const TMBCatPropertyPtr owned = OwnedCatOf(catData->itemId);
-  if (catName) catName->SetText(owned ? owned->Name() : catData->name);
+  if (catName) catName->SetText(owned ? TMBMarkup::Escape(owned->Name()) : catData->name);
   BindIcon(TMBGlobalAtlasContainer::GetItemAtlasName(catData->itemId), catData->icon);
 }
 

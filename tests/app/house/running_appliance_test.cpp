@@ -17,7 +17,9 @@
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/font.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "ui/hud/appliance_menu.h"
@@ -252,14 +254,15 @@ TEST_F(RunningClient, ATouchOnAnEaselACatWorksAtOpensThatCatsMenu) {
   EXPECT_EQ(menuOfFirst, catAt[kEasel]);
 }
 
-// The easels' hobby cat is 모모, whom the player named 솜사탕 and keeps in the cat storage: the panel
-// names it as the player named it, and its shortcut, with the cat not in the house, opens the cat
-// collection.
+// The easels' hobby cat is 모모, whom the player named "[ff0000]<b>솜사탕" and keeps in the cat
+// storage: the panel names it as the player wrote it, no markup of the name taking effect, and its
+// shortcut, with the cat not in the house, opens the cat collection.
 TEST_F(RunningClient, AnEaselsPanelNamesThePlayersOwnCatAndAStoredOnesShortcutOpensTheCollection) {
-  ASSERT_TRUE(peers_->KeepGameCat(kMomo, "솜사탕", true));
+  const std::string named = "[ff0000]<b>솜사탕";
+  ASSERT_TRUE(peers_->KeepGameCat(kMomo, named, true));
   RunningDriver run;
   std::string cat;
-  bool shortcutOn = false, collectionOpen = false;
+  bool shortcutOn = false, collectionOpen = false, nameStyled = false;
   int64_t freeEasel = 0;
   Reached reached;
   run.onTimeout = [&] { return reached.Said(); };
@@ -286,7 +289,15 @@ TEST_F(RunningClient, AnEaselsPanelNamesThePlayersOwnCatAndAStoredOnesShortcutOp
   run.Add("the panel names the cat, and its shortcut is tapped", [&](int frame) {
     TMBUIApplianceInfoPanel* panel = OpenPanel();
     if (!panel || run.Since(frame) < 3) return false;
-    cat = panel->catName->DrawnText();
+    // What the label draws: its text as the label reads its markup.
+    const engine::ui::Text* label = panel->catName->Label();
+    if (!label) return false;
+    std::u32string shown;
+    for (const auto& c : engine::ui::ParseRichText(label->text(), label->rich_text())) {
+      shown.push_back(c.ch);
+      nameStyled = nameStyled || c.bold || c.has_color;
+    }
+    cat = engine::ui::Utf32ToUtf8(shown);
     auto* control = panel->navigation->FindControl(panel->shortcut.get());
     shortcutOn = control && !control->disabled;
     const auto at = HitCentre(panel->navigation.get(), panel->shortcut.get());
@@ -305,7 +316,8 @@ TEST_F(RunningClient, AnEaselsPanelNamesThePlayersOwnCatAndAStoredOnesShortcutOp
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
-  EXPECT_EQ(cat, "솜사탕") << "the player's own cat of the kind, by the name it was given";
+  EXPECT_EQ(cat, named) << "the player's own cat of the kind, by the name it was given";
+  EXPECT_FALSE(nameStyled) << "the name's markup takes no effect";
   EXPECT_TRUE(shortcutOn);
   EXPECT_TRUE(collectionOpen) << "a cat in the storage is not in the house to be shown";
 }
