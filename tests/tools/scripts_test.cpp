@@ -1,4 +1,5 @@
-// The scripts a new user runs (scripts/run, scripts/install-deps, scripts/build-jobs), run as they are
+// The scripts a new user runs (scripts/run, scripts/install-deps, scripts/build-jobs) and the include
+// check, run as they are
 // against stand-ins of the commands they call: a build that fails, a package manager whose lock another
 // holds, machines of other cores and memory. The stand-ins come first on PATH; nothing is built or
 // installed, and no root is needed.
@@ -73,8 +74,11 @@ class Scripts : public ::testing::Test {
   // Runs the source tree's `script` with `arguments`, the stand-ins first on PATH and `env` set; its
   // output and errors together. A run that has not ended after a minute is ended and fails the test.
   Ran Run(const std::string& script, const std::string& env = "", const std::string& arguments = "") {
+    return RunFile(fs::path(TMB_SOURCE_DIR) / script, env, arguments);
+  }
+  Ran RunFile(const fs::path& script, const std::string& env = "", const std::string& arguments = "") {
     const std::string command = "env PATH=" + Quoted((dir_ / "bin").string() + ":" + std::getenv("PATH")) +
-                                " " + env + " timeout 60 " + TMB_SOURCE_DIR "/" + script + " " + arguments +
+                                " " + env + " timeout 60 " + Quoted(script.string()) + " " + arguments +
                                 " 2>&1";
     Ran ran;
     FILE* out = ::popen(command.c_str(), "r");
@@ -282,6 +286,48 @@ TEST_F(Scripts, TheBuildsJobCountFollowsTheMemoryAvailable) {
     EXPECT_EQ(ran.status, 0) << ran.output;
     EXPECT_EQ(ran.output, c.jobs + "\n");
   }
+}
+
+// The include check reads the working tree as it is: a file not yet added is held to the layering as
+// a tracked one is, what .gitignore leaves out (a build tree) is not read, and a tracked file deleted
+// from the tree is no longer there to read. Run on a copy of the check in a small repository of its
+// own with a two-layer map.
+TEST_F(Scripts, TheIncludeCheckReadsNewFilesAndLeavesOutIgnoredOnes) {
+  const fs::path repo = dir_ / "repo";
+  const auto write = [&](const std::string& path, const std::string& text) {
+    fs::create_directories((repo / path).parent_path());
+    std::ofstream(repo / path) << text;
+  };
+  fs::create_directories(repo / "scripts");
+  fs::copy_file(fs::path(TMB_SOURCE_DIR) / "scripts/check-includes", repo / "scripts/check-includes");
+  write("cmake/layers.txt", "core:\nfeatures: core\n");
+  write(".gitignore", "/build*/\n");
+  write("core/a.h", "#pragma once\n");
+  write("core/gone.h", "#pragma once\n");
+  write("features/b.h", "#pragma once\n#include \"core/a.h\"\n");
+  const auto git = [&](const std::string& args) {
+    const std::string command = "git -C " + Quoted(repo.string()) + " " + args + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  git("init -q");
+  git("add -A");
+  fs::remove(repo / "core/gone.h");
+  const fs::path check = repo / "scripts/check-includes";
+
+  Ran ran = RunFile(check);
+  EXPECT_EQ(ran.status, 0) << "the tracked files keep to the layering\n" << ran.output;
+
+  write("core/new.cpp", "#include \"features/b.h\"\n");
+  ran = RunFile(check);
+  EXPECT_EQ(ran.status, 1) << ran.output;
+  EXPECT_TRUE(ran.Has("core/new.cpp:1: core may not include features/b.h")) << ran.output;
+  fs::remove(repo / "core/new.cpp");
+
+  // A build tree's files name no layer and include anything; they are not the sources.
+  write("build/gen/x.cpp", "#include \"features/b.h\"\n");
+  write("build-run/core/y.cpp", "#include \"features/b.h\"\n");
+  ran = RunFile(check);
+  EXPECT_EQ(ran.status, 0) << "ignored files are not read\n" << ran.output;
 }
 
 }  // namespace
