@@ -118,11 +118,7 @@ TEST(Errors, KindsFormAHierarchy) {
   EXPECT_EQ(kind(EACCES), "denied");
   EXPECT_EQ(kind(EPERM), "denied");
   EXPECT_EQ(kind(EIO), "io");
-  try {
-    ThrowSystemError(ENOSPC, "x");
-  } catch (const IoError&) {
-    SUCCEED();
-  }
+  EXPECT_THROW(ThrowSystemError(ENOSPC, "x"), IoError) << "a full disk is an input-output failure too";
   ObjectDisposedError disposed("Slot");
   EXPECT_NE(dynamic_cast<const InvalidOperationError*>(&disposed), nullptr);
   EXPECT_TRUE(IsAccountError(AccountException("busy"), "busy"));
