@@ -75,37 +75,39 @@ bool TMBGlobalMailContainer::Store(std::vector<TMBMailProperty>& list, const TMB
   return true;
 }
 
-void TMBGlobalMailContainer::Recount() {
-  auto unread = [](const std::vector<TMBMailProperty>& l) {
-    return static_cast<int32_t>(std::count_if(l.begin(), l.end(), [](const auto& m) { return m.IsNew(); }));
-  };
-  SetUnreadMail(unread(_mails));
-  SetUnreadNotice(unread(_notices));
+void TMBGlobalMailContainer::Recount(const std::vector<TMBMailProperty>& list) {
+  // Only the list that changed: the other's count may still be the log-in's, for pages not loaded.
+  const auto unread =
+      static_cast<int32_t>(std::count_if(list.begin(), list.end(), [](const auto& m) { return m.IsNew(); }));
+  if (&list == &_notices)
+    SetUnreadNotice(unread);
+  else
+    SetUnreadMail(unread);
 }
 
 void TMBGlobalMailContainer::AddMails(const std::vector<TMBMailRecord>& page) {
   if (page.size() <= 9) NoMoreMail = true;
   for (const auto& r : page) Store(_mails, r, false);
-  Recount();
+  Recount(_mails);
   if (router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::AddNotices(const std::vector<TMBMailRecord>& page, bool isNtf) {
   if (page.size() <= 9 && !isNtf) NoMoreNotice = true;
   for (const auto& r : page) Store(_notices, r, true);
-  Recount();
+  Recount(_notices);
   if (router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::AddMail(const TMBMailRecord& r) {
   const bool added = Store(_mails, r, false);
-  Recount();
+  Recount(_mails);
   if (added && router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::AddNotice(const TMBMailRecord& r) {
   const bool added = Store(_notices, r, true);
-  Recount();
+  Recount(_notices);
   if (added && router) router->evt_MailListChanged.Fire();
 }
 
@@ -119,7 +121,7 @@ void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list,
     if (!r.from_nickname.empty()) it->fromNickName = r.from_nickname;
     if (!r.from_url.empty()) it->fromURL = r.from_url;
   }
-  Recount();
+  Recount(list);
   if (router) router->evt_MailListChanged.Fire();
 }
 

@@ -101,7 +101,7 @@ class TMBGlobalMailContainer : public engine::ComponentOf<TMBGlobalMailContainer
  private:
   bool Store(std::vector<TMBMailProperty>& list, const TMBMailRecord& r, bool notice);
   void Apply(std::vector<TMBMailProperty>& list, const std::vector<TMBMailRecord>& records);
-  void Recount();
+  void Recount(const std::vector<TMBMailProperty>& list);
 
   std::vector<TMBMailProperty> _mails, _notices;
   std::vector<TMBGiftProperty> _gifts;

@@ -1,7 +1,9 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
+#include "data/state/mail_container.h"
 #include "data/state/state_common.h"
 #include "state_test_util.h"
 
@@ -330,6 +332,52 @@ TEST_F(Containers, MailPagesSetMarksAndUnreadFollowsStoredMails) {
   mail.Clear();
   EXPECT_EQ(mail.GetLowestMailGuid(), 0);
   EXPECT_FALSE(mail.NoMoreMail);
+}
+
+// A change to one list recounts that list only: a notice pushed (a gem fruit's, a bistro order's, the
+// server's) leaves the log-in's count of mails not yet loaded, and a mail leaves the notices' count.
+TEST_F(Containers, OnlyTheListThatChangedIsRecounted) {
+  auto& mail = *context->mailContainer();
+  const TMBMailRecord fresh{70, "N", "hi", "ADMIN", "", "", 0, 0, 0};
+  const TMBMailRecord read{71, "R", "hi", "ADMIN", "", "", 0, 0, 0};
+  const TMBMailRecord readIt{70, "R", "", "", "", "", 0, 0, 0};
+  struct Case {
+    const char* name;
+    bool heldBefore;  // mail and notice 70, both new, are held before the change
+    std::function<void(TMBGlobalMailContainer&)> change;
+    int32_t mails, notices;
+  };
+  const Case cases[] = {
+      {"one notice", false, [&](auto& m) { m.AddNotice(fresh); }, 25, 1},
+      {"a pushed notice page", false,
+       [&](auto& m) {
+         m.AddNotices({fresh, read}, true);
+       },
+       25, 1},
+      {"a notice page", false, [&](auto& m) { m.AddNotices({fresh}, false); }, 25, 1},
+      {"a notice read", true, [&](auto& m) { m.UpdateNotice({readIt}); }, 25, 0},
+      {"one mail", false, [&](auto& m) { m.AddMail(fresh); }, 1, 3},
+      {"a mail page", false,
+       [&](auto& m) {
+         m.AddMails({fresh, read});
+       },
+       1, 3},
+      {"a mail read", true, [&](auto& m) { m.UpdateMail({readIt}); }, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail.Clear();
+    if (c.heldBefore) {
+      mail.AddNotice(fresh);
+      mail.AddMail(fresh);
+    }
+    // The log-in's count of new mails, and a count of notices the held ones do not make.
+    mail.SetUnreadMailCount(25);
+    mail.SetUnreadNotice(3);
+    c.change(mail);
+    EXPECT_EQ(mail.UnreadMailCount(), c.mails);
+    EXPECT_EQ(mail.UnreadNoticeCount(), c.notices);
+  }
 }
 
 TEST_F(Containers, GiftsSortOpenableFirstThenNewest) {
