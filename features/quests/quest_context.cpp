@@ -60,7 +60,9 @@ TMBQuestContext::TMBQuestContext(TMBGlobalEventRouter* router, TMBGlobalPacketFi
   if (filter_)
     for (int32_t id : kConcurrentRequests) filter_->AddExceptList(id);
   if (router_) {
+    subscriptions_.On(router_->evt_NetworkPacketArriving, this, &TMBQuestContext::OnPacketArriving);
     subscriptions_.On(router_->evt_NetworkPacketReceived, this, &TMBQuestContext::OnPacketReceived);
+    subscriptions_.On(router_->evt_ReconnectStarted, this, &TMBQuestContext::OnReconnectStarted);
     subscriptions_.On(router_->evt_SessionRestored, this, &TMBQuestContext::OnSessionRestored);
     subscriptions_.On(router_->evt_QuestListLoadingEnded, this, &TMBQuestContext::OnQuestListLoadingEnded);
   }
@@ -285,9 +287,10 @@ bool TMBQuestContext::_checkAndRequestComponentComplete(const QuestComponent& c)
   }
   TMBNetwork* n = Network();
   if (!n) return false;
-  n->ReqUpdateQuestComponent(c.Questid(), c.Qcguid(), c.Qguid(), c.No(), done ? "N" : "Y",
-                             TMBBalanceSum(c.Cnt(), 1), a1, a2, a3, 0);
+  const bool wentOut = n->ReqUpdateQuestComponent(c.Questid(), c.Qcguid(), c.Qguid(), c.No(),
+                                                  done ? "N" : "Y", TMBBalanceSum(c.Cnt(), 1), a1, a2, a3, 0);
   _requestedCompleteComponents.insert(c.Qcguid());
+  _sentUpdate(wentOut, c.Qcguid(), UpdateMark::Complete);
   return !done;
 }
 
@@ -302,8 +305,9 @@ bool TMBQuestContext::UpdateComponentArgument(int64_t qcguid, int32_t argNo, int
   if (CheckAndRequestComponentComplete(qcguid)) return true;
   if (_requestedCompleteComponents.count(qcguid)) return true;
   if (TMBNetwork* n = Network())
-    n->ReqUpdateQuestComponent(c->Questid(), qcguid, c->Qguid(), c->No(), c->Complete(), c->Cnt(), args[0],
-                               args[1], args[2], 0);
+    _sentUpdate(n->ReqUpdateQuestComponent(c->Questid(), qcguid, c->Qguid(), c->No(), c->Complete(), c->Cnt(),
+                                           args[0], args[1], args[2], 0),
+                qcguid, UpdateMark::None);
   return true;
 }
 
@@ -339,10 +343,11 @@ void TMBQuestContext::ReqFinishNowComponent(int64_t qcguid) {
   MsgPtr<QuestComponent> c = FindComponent(qcguid);
   TMBNetwork* n = Network();
   if (!c || !n) return;
-  n->ReqUpdateQuestComponent(c->Questid(), qcguid, c->Qguid(), c->No(), kQuestDone,
-                             TMBBalanceSum(c->Cnt(), 1), c->Arg1(), c->Arg2(), c->Arg3(),
-                             GetFinishNowComponentCash(qcguid));
+  const bool wentOut = n->ReqUpdateQuestComponent(c->Questid(), qcguid, c->Qguid(), c->No(), kQuestDone,
+                                                  TMBBalanceSum(c->Cnt(), 1), c->Arg1(), c->Arg2(), c->Arg3(),
+                                                  GetFinishNowComponentCash(qcguid));
   _requestedFinishNowComponents.insert(qcguid);
+  _sentUpdate(wentOut, qcguid, UpdateMark::FinishNow);
 }
 
 int32_t TMBQuestContext::GetFinishNowCash(int64_t qguid) const {
@@ -395,18 +400,42 @@ bool TMBQuestContext::CheckQuestExpired() {
   return dropped;
 }
 
+void TMBQuestContext::_sentUpdate(bool wentOut, int64_t qcguid, UpdateMark mark) {
+  // One that never went out gets no reply to wait for.
+  if (wentOut) _unansweredUpdates.push_back({qcguid, mark});
+}
+
+void TMBQuestContext::OnPacketArriving(int32_t replyId) {
+  if (replyId != msgid::M_RpyUpdateQuestComponent) return;
+  _answeredUpdate.reset();
+  if (_unansweredUpdates.empty()) return;
+  _answeredUpdate = _unansweredUpdates.front();
+  _unansweredUpdates.pop_front();
+}
+
 void TMBQuestContext::OnPacketReceived(int32_t replyId) {
   const bool applied = replyApplied_;
   replyApplied_ = false;
+  std::optional<SentUpdate> answered;
+  if (replyId == msgid::M_RpyUpdateQuestComponent) answered = std::exchange(_answeredUpdate, std::nullopt);
   if (applied) return;
-  // A refusal does not say which request it answers: every mark of its kind goes, and the next
-  // check asks again for what still holds.
   if (replyId == msgid::M_RpyUpdateQuestComponent) {
-    _requestedCompleteComponents.clear();
-    _requestedFinishNowComponents.clear();
+    // The refused update is the oldest one sent: only its mark goes (the others still await their
+    // replies), and the next check asks again for what still holds.
+    if (answered && answered->mark == UpdateMark::Complete)
+      _requestedCompleteComponents.erase(answered->qcguid);
+    if (answered && answered->mark == UpdateMark::FinishNow)
+      _requestedFinishNowComponents.erase(answered->qcguid);
   } else if (replyId == msgid::M_RpyCompleteQuest) {
+    // A refusal does not say which quest it answers: every mark of its kind goes.
     _requestedCompleteQuests.clear();
   }
+}
+
+void TMBQuestContext::OnReconnectStarted() {
+  // The marks stay until the server's list tells what was done; the replies will not come.
+  _unansweredUpdates.clear();
+  _answeredUpdate.reset();
 }
 
 void TMBQuestContext::OnSessionRestored() {
@@ -429,6 +458,9 @@ void TMBQuestContext::ClearRequestMarks() {
   _requestedCompleteQuests.clear();
   _requestedFinishNowComponents.clear();
   _requestedCompleteComponents.clear();
+  // Updates still on their way keep their places in the order of replies, but own no mark now.
+  for (SentUpdate& u : _unansweredUpdates) u.mark = UpdateMark::None;
+  if (_answeredUpdate) _answeredUpdate->mark = UpdateMark::None;
 }
 
 void TMBQuestContext::ClearAllQuestContext() {

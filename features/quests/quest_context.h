@@ -7,6 +7,7 @@
 // the global binder before the quest variables; the network front hands it the replies.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,9 +72,13 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   void _onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQuest* reply) override;
   void _onComplete(const MsgPtr<TimeQuest>& q, const M_RpyCompleteTimeQuest* reply) override;
   void _onWeeklyAchievementsStart() override { _requestedWeeklyAchievements = false; }
+  // A reply is about to be handled: a step update's answers the oldest update awaiting one.
+  void OnPacketArriving(int32_t replyId);
   // A reply has been handled. A step's report or a completion that the handler did not apply was
   // refused: what waited for it waits no longer.
   void OnPacketReceived(int32_t replyId);
+  // The connection was cut: nothing sent on it will be answered.
+  void OnReconnectStarted();
   // A reconnect keeps the marks of the requests awaiting their replies: what was asked before the cut
   // may have been done on the server. Once the session is back, the server's quest list is asked for.
   void OnSessionRestored();
@@ -169,6 +174,17 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   std::vector<TMBWeeklyQuestComponentInfo> _weeklyComponents;
   float lastQuestPacketSentTime = -1000.0f;
   bool replyApplied_ = false;  // the reply being handled reached the context
+  // The step updates sent and not yet answered, oldest first, each with the mark it set (none once the
+  // marks were cleared). The server answers them in order, and a refusal names no step: it answers
+  // the oldest.
+  enum class UpdateMark { None, Complete, FinishNow };
+  struct SentUpdate {
+    int64_t qcguid = 0;
+    UpdateMark mark = UpdateMark::None;
+  };
+  void _sentUpdate(bool wentOut, int64_t qcguid, UpdateMark mark);
+  std::deque<SentUpdate> _unansweredUpdates;
+  std::optional<SentUpdate> _answeredUpdate;  // the update the reply being handled answers
   TMBSubscriptions subscriptions_;
 };
 

@@ -205,7 +205,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
   // ---- quests: start, progress, completion, time quests, quest sets, the weekly reward ----
   void ReqStartQuest(int32_t questid, int32_t numComponents, int32_t relativeQuestId = 0);
-  void ReqUpdateQuestComponent(int32_t questId, int64_t qcguid, int64_t qguid, int32_t no,
+  // True when the update went out, so that its reply is to come.
+  bool ReqUpdateQuestComponent(int32_t questId, int64_t qcguid, int64_t qguid, int32_t no,
                                const std::string& complete, int32_t cnt, int32_t arg1, int32_t arg2,
                                int32_t arg3, int32_t cash);
   void ReqUpdateQuest(int64_t qguid, int32_t cash);

@@ -89,23 +89,24 @@ void TMBNetwork::ReqStartQuest(int32_t questid, int32_t numComponents, int32_t r
                                     .Build());
 }
 
-void TMBNetwork::ReqUpdateQuestComponent(int32_t questId, int64_t qcguid, int64_t qguid, int32_t no,
+bool TMBNetwork::ReqUpdateQuestComponent(int32_t questId, int64_t qcguid, int64_t qguid, int32_t no,
                                          const std::string& complete, int32_t cnt, int32_t arg1, int32_t arg2,
                                          int32_t arg3, int32_t cash) {
-  Send(msgid::M_ReqUpdateQuestComponent, *M_ReqUpdateQuestComponent::CreateBuilder()
-                                              .SetComponent(QuestComponent::CreateBuilder()
-                                                                .SetQuestid(questId)
-                                                                .SetQcguid(qcguid)
-                                                                .SetQguid(qguid)
-                                                                .SetNo(no)
-                                                                .SetComplete(complete)
-                                                                .SetCnt(cnt)
-                                                                .SetArg1(arg1)
-                                                                .SetArg2(arg2)
-                                                                .SetArg3(arg3)
-                                                                .Build())
-                                              .SetCash(cash)
-                                              .Build());
+  return Send(msgid::M_ReqUpdateQuestComponent, *M_ReqUpdateQuestComponent::CreateBuilder()
+                                                     .SetComponent(QuestComponent::CreateBuilder()
+                                                                       .SetQuestid(questId)
+                                                                       .SetQcguid(qcguid)
+                                                                       .SetQguid(qguid)
+                                                                       .SetNo(no)
+                                                                       .SetComplete(complete)
+                                                                       .SetCnt(cnt)
+                                                                       .SetArg1(arg1)
+                                                                       .SetArg2(arg2)
+                                                                       .SetArg3(arg3)
+                                                                       .Build())
+                                                     .SetCash(cash)
+                                                     .Build()) &&
+         LastSendWentOut();
 }
 
 void TMBNetwork::ReqUpdateQuest(int64_t qguid, int32_t cash) {

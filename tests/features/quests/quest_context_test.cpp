@@ -154,6 +154,17 @@ class QuestContextTest : public ::testing::Test {
         .Build();
   }
 
+  // A reply the handler did not apply, announced as the network service does.
+  void Refuse(int32_t replyId) {
+    binder_->router()->evt_NetworkPacketArriving.Fire(replyId);
+    binder_->router()->evt_NetworkPacketReceived.Fire(replyId);
+  }
+  size_t Reports(int64_t qcguid) const {
+    size_t n = 0;
+    for (const auto& u : front_.All<M_ReqUpdateQuestComponent>(788)) n += u->Component().Qcguid() == qcguid;
+    return n;
+  }
+
   std::filesystem::path dir_;
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalBinder* binder_ = nullptr;
@@ -230,15 +241,68 @@ TEST_F(QuestContextTest, ARefusedOrLostRequestIsAskedAgainNotHeldForEver) {
   const size_t reports = front_.All<M_ReqUpdateQuestComponent>(788).size();
   context_->CheckAndRequestComponentComplete(23);
   EXPECT_EQ(front_.All<M_ReqUpdateQuestComponent>(788).size(), reports);
-  binder_->router()->evt_NetworkPacketReceived.Fire(789);
+  Refuse(789);
   context_->CheckAndRequestComponentComplete(23);
   EXPECT_EQ(front_.All<M_ReqUpdateQuestComponent>(788).size(), reports + 1);
   // An answered report keeps the other marks.
   const size_t completions = front_.All<M_ReqCompleteQuest>(792).size();
+  binder_->router()->evt_NetworkPacketArriving.Fire(789);
   context_->_onComponent(Step(23, 13, 2000003, "Y", 1));
   binder_->router()->evt_NetworkPacketReceived.Fire(789);
   context_->CheckCompletes();
   EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), completions);
+}
+
+// Step updates go out together; the server answers them in order, and a refusal names no step: it
+// answers the oldest update awaiting its reply, whose step alone is reported again.
+TEST_F(QuestContextTest, ARefusedStepUpdateClearsTheMarkOfTheOldestUnansweredUpdateOnly) {
+  binder_->UserInfo()->MyInfo.SetMoney(500);
+  context_->_onStart(QuestOf(12, 2000002), {Step(22, 12, 2000002, "N", 0)});
+  context_->_onStart(QuestOf(13, 2000003), {Step(23, 13, 2000003, "N", 0)});
+  ASSERT_EQ(Reports(22), 1u);
+  ASSERT_EQ(Reports(23), 1u);
+  Refuse(789);
+  context_->CheckAndRequestAllComponentsComplete();
+  EXPECT_EQ(Reports(22), 2u) << "the refused one is reported again";
+  EXPECT_EQ(Reports(23), 1u) << "the other still awaits its own reply";
+
+  // The next reply is 23's, applied; the one after answers 22's second report, refused.
+  binder_->router()->evt_NetworkPacketArriving.Fire(789);
+  context_->_onComponent(Step(23, 13, 2000003, "N", 0));
+  binder_->router()->evt_NetworkPacketReceived.Fire(789);
+  EXPECT_EQ(Reports(23), 2u) << "answered without being done: reported again at once";
+  Refuse(789);
+  context_->CheckAndRequestAllComponentsComplete();
+  EXPECT_EQ(Reports(22), 3u);
+  EXPECT_EQ(Reports(23), 2u);
+
+  // A finish-now's refusal takes its own mark, not the report's sent after it.
+  context_->_onStart(QuestOf(14, 2000004), {Step(24, 14, 2000004, "N", 0)});
+  context_->ReqFinishNowComponent(24);
+  context_->ReqFinishNowComponent(24);
+  ASSERT_EQ(Reports(24), 1u) << "asked once while awaited";
+  for (int i = 0; i < 2; ++i) Refuse(789);  // 23's and 22's reports
+  context_->CheckAndRequestAllComponentsComplete();
+  EXPECT_EQ(Reports(23), 3u);
+  EXPECT_EQ(Reports(22), 4u);
+  Refuse(789);  // the finish-now
+  context_->ReqFinishNowComponent(24);
+  EXPECT_EQ(Reports(24), 2u);
+  context_->CheckAndRequestAllComponentsComplete();
+  EXPECT_EQ(Reports(22), 4u) << "its report still awaits its reply";
+  EXPECT_EQ(Reports(23), 3u);
+
+  // Updates sent before a cut are never answered: a refusal after it answers what was sent after.
+  binder_->router()->evt_ReconnectStarted.Fire();
+  context_->_onQuestListRequested();
+  context_->_onStart(QuestOf(12, 2000002), {Step(22, 12, 2000002, "N", 0)});
+  context_->_onStart(QuestOf(13, 2000003), {Step(23, 13, 2000003, "N", 0)});
+  ASSERT_EQ(Reports(22), 5u);
+  ASSERT_EQ(Reports(23), 4u);
+  Refuse(789);
+  context_->CheckAndRequestAllComponentsComplete();
+  EXPECT_EQ(Reports(22), 6u);
+  EXPECT_EQ(Reports(23), 4u);
 }
 
 TEST_F(QuestContextTest, ADoneStepReopensOnlyWhenAGlobalValueStopsHolding) {
