@@ -183,17 +183,27 @@ TMBBalanceRecord TMBBoundedTotals(TMBBalanceRecord t) {
 }
 
 void TMBGlobalUserInfo::MyInfoProperty::ApplyBalances(const TMBBalanceRecord& r) {
+  ApplyBalancesTakenAt(r, TakeBalanceStamp());
+}
+
+void TMBGlobalUserInfo::MyInfoProperty::ApplyBalancesTakenAt(const TMBBalanceRecord& r, uint64_t stamp) {
   const TMBBalanceRecord t = TMBBoundedTotals(r);
-  if (t.level) SetLevel(*t.level);
-  if (t.exp) SetExp(*t.exp);
-  if (t.money) SetMoney(*t.money);
-  if (t.cash) SetCash(*t.cash);
-  if (t.bell) SetBell(*t.bell);
-  if (t.ecoPoint) SetEcoPoint(*t.ecoPoint);
-  if (t.heart) SetHeart(*t.heart);
-  if (t.maxHeart) SetMaxHeart(*t.maxHeart);
-  if (t.heartTime) SetHeartTime(*t.heartTime);
-  if (t.heartCoolTime) SetHeartCoolTime(*t.heartCoolTime);
+  // Whether the total in `slot` may be written from totals taken at `stamp`; when so, it is theirs now.
+  auto takes = [this, stamp](size_t slot, bool present) {
+    if (!present || _balanceWrittenAt[slot] > stamp) return false;
+    _balanceWrittenAt[slot] = stamp;
+    return true;
+  };
+  if (takes(0, t.level.has_value())) SetLevel(*t.level);
+  if (takes(1, t.exp.has_value())) SetExp(*t.exp);
+  if (takes(2, t.money.has_value())) SetMoney(*t.money);
+  if (takes(3, t.cash.has_value())) SetCash(*t.cash);
+  if (takes(4, t.bell.has_value())) SetBell(*t.bell);
+  if (takes(5, t.ecoPoint.has_value())) SetEcoPoint(*t.ecoPoint);
+  if (takes(6, t.heart.has_value())) SetHeart(*t.heart);
+  if (takes(7, t.maxHeart.has_value())) SetMaxHeart(*t.maxHeart);
+  if (takes(8, t.heartTime.has_value())) SetHeartTime(*t.heartTime);
+  if (takes(9, t.heartCoolTime.has_value())) SetHeartCoolTime(*t.heartCoolTime);
 }
 
 void TMBGlobalUserInfo::MyInfoProperty::ApplyInviteCounters(const TMBInviteCounters& c) {

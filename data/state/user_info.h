@@ -3,6 +3,7 @@
 // The client's copy of the player's own account state (MyInfo) and of the owner of the house on screen
 // (SceneInfo). Reply handlers write absolute values; setters announce them on the router.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,8 +113,14 @@ class TMBGlobalUserInfo {
     void SetFlags(std::string_view flags);
     const std::set<int32_t>& FlagsAsSet() const { return _flags; }
 
-    // Applies the totals a reply carries, in the order of the user-info check; absent ones stay.
+    // Applies the totals a reply carries, in the order of the user-info check; absent ones stay. They
+    // are the newest taken: a stamp is taken for them.
     void ApplyBalances(const TMBBalanceRecord& r);
+    // Replies' totals in the order they were taken from their replies. A reward that writes its reply's
+    // totals when its icon lands takes a stamp with the reply, and lands with it: a total written
+    // since from totals taken later (a purchase answered during the flight) is newer and stays.
+    uint64_t TakeBalanceStamp() { return ++_balanceStamp; }
+    void ApplyBalancesTakenAt(const TMBBalanceRecord& r, uint64_t stamp);
     // The invitation counters a reply carries; absent ones stay.
     void ApplyInviteCounters(const TMBInviteCounters& c);
 
@@ -194,6 +201,10 @@ class TMBGlobalUserInfo {
     int32_t _maxHeart = 0;
     int32_t _heartTime = 0;
     double _heartCoolTime = 0;
+    // The last stamp taken, and the stamp of the totals each balance was last written from, in the
+    // order of `TMBBalanceRecord`'s fields.
+    uint64_t _balanceStamp = 0;
+    std::array<uint64_t, 10> _balanceWrittenAt{};
     int32_t _helpVisitCount = 0;
     int32_t _friendCount = 0;
     int32_t _bothFriendCount = 0;

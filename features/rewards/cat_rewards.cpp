@@ -56,16 +56,17 @@ void TMBControllerReward::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<T
   if (TMBUIDelayProgress* d = CatDelayBar(cat)) {
     engine::ObjectRef<TMBCatAI> held(cat);
     engine::ObjectRef<TMBControllerReward> self(this);
-    d->SetFinishCall([held, self, info, record = cat->property] {
+    // The totals are this reply's, shown once the bar has run: later replies' stay over them.
+    d->SetFinishCall([held, self, info, record = cat->property, takenAt = TakeBalanceStamp()] {
       TMBCatAI* c = held.get();
       TMBControllerReward* r = self.get();
       if (c) c->progress = nullptr;
       if (!r) return;
       // The cat gone under its bar (stored, or the house left): its reward lands all the same.
       if (c)
-        r->ShowCatReward(c, *info);
+        r->ShowCatReward(c, *info, takenAt);
       else
-        r->LandCatReward(record, *info);
+        r->LandCatReward(record, *info, takenAt);
     });
     return;
   }
@@ -73,9 +74,10 @@ void TMBControllerReward::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<T
 }
 
 void TMBControllerReward::LandCatReward(const std::shared_ptr<TMBCatProperty>& record,
-                                        const TMBCatRewardInfo& info) {
+                                        const TMBCatRewardInfo& info, std::optional<uint64_t> takenAt) {
   // What the icons would have written on landing: a total whose gain is none flies no icon.
   TMBGlobalFactory::RewardOptions landing;
+  if (takenAt) landing[TMBGlobalFactory::kBalanceStampKey] = *takenAt;
   for (const auto& [key, total, delta] :
        {std::tuple{"exp", info.exp, info.deltaExp}, std::tuple{"money", info.money, info.deltaMoney},
         std::tuple{"cash", info.cash, info.deltaCash}, std::tuple{"bell", info.bell, info.deltaBell}})

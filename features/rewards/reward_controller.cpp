@@ -160,9 +160,18 @@ TMBControllerReward::Option& TMBControllerReward::Create(RewardEffect type, engi
   const engine::Vector3 fromPos = from ? from->transform().position() : engine::Vector3{};
   const engine::Vector3 toPos = to ? to->transform().position() : engine::Vector3{};
   auto option = std::make_shared<Option>(type, count, fromPos, toPos, OnUILayer(from), OnUILayer(to));
+  // Its totals are the reply's as taken now; landing later, they give way to a later reply's.
+  option->options[TMBGlobalFactory::kBalanceStampKey] = TakeBalanceStamp();
   pending_.insert(option);
   StartRoutine(DelayedCreate(option));
   return *option;
+}
+
+uint64_t TMBControllerReward::TakeBalanceStamp() const {
+  if (takenAt_) return *takenAt_;
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  TMBGlobalUserInfo* user = b ? b->UserInfo() : nullptr;
+  return user ? user->MyInfo.TakeBalanceStamp() : 0;
 }
 
 engine::Routine TMBControllerReward::DelayedCreate(OptionPtr option) {
@@ -263,7 +272,13 @@ void TMBControllerReward::ApplyLanding(const Option& option) {
 
 // ---- cat rewards ----
 
-void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
+void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info,
+                                        std::optional<uint64_t> takenAt) {
+  takenAt_ = takenAt;
+  struct Forget {
+    std::optional<uint64_t>& held;
+    ~Forget() { held.reset(); }
+  } forget{takenAt_};
   engine::SceneObject* from = cat->object_ptr();
   bonuses_.clear();  // a reward without a check shows none
   // The server's gains before the skills' shares are taken off: the shares fly on icons of their own

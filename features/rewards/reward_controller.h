@@ -228,9 +228,14 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   // The next waiting gift cat, a second after the edit mode ended.
   engine::Routine _delayCheckGiftRewardCat();
   void SubscribeGiftFlows();
-  void ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info);
+  // `takenAt`: the stamp of the reply the reward came with, when shown after it (under the cat's bar).
+  void ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info, std::optional<uint64_t> takenAt = std::nullopt);
   // A cat's reward without its cat: the totals, items and the cat's record written at once.
-  void LandCatReward(const std::shared_ptr<TMBCatProperty>& record, const TMBCatRewardInfo& info);
+  void LandCatReward(const std::shared_ptr<TMBCatProperty>& record, const TMBCatRewardInfo& info,
+                     std::optional<uint64_t> takenAt = std::nullopt);
+  // The stamp an option made now takes for its totals: the one a reward shown after its reply set,
+  // else a new one (the option is made as its reply is handled).
+  uint64_t TakeBalanceStamp() const;
   // The decoration a cat's reward gave, filed, and the bistro menu it opened.
   void FileCatRewardGoods(const TMBCatRewardInfo& info);
   // `to`, when given, is where the icon flies in place of the kind's own HUD target.
@@ -242,6 +247,7 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   TMBGlobalEventRouter* router_ = nullptr;
   // The options whose icons are not made yet, kept for their callers' chained settings.
   std::unordered_set<OptionPtr> pending_;
+  std::optional<uint64_t> takenAt_;  // while a reward shown after its reply makes its options
   std::vector<Bonus> bonuses_;
   static inline engine::ObjectRef<TMBControllerReward> _instance;
   TMBSubscriptions subscriptions_;

@@ -320,6 +320,9 @@ TMBUIRewardEffect* TMBGlobalFactory::CreateRewardEffect(RewardEffectType type, V
   }
   // The totals are bound to a copy of the options: the caller's may be gone when the icon lands.
   auto landing = std::make_shared<Options>(options ? *options : Options{});
+  // Totals taken with no stamp of their own were taken as the icon starts.
+  if (!landing->count(kBalanceStampKey))
+    if (TMBGlobalUserInfo* u = UserInfo()) (*landing)[kBalanceStampKey] = u->MyInfo.TakeBalanceStamp();
   s.onDestroyed = [landing] { ApplyRewardState(*landing); };
   s.depth = static_cast<int32_t>(type) + (topMost ? REWARD_EFFECT_TOPMOST_DEPTH : 50);
   if (!Flag(options, "noSound")) {
@@ -349,7 +352,11 @@ void TMBGlobalFactory::ApplyRewardState(const RewardOptions& options) {
     for (const auto& [key, field] : kTotals)
       if (const int32_t* v = Option<int32_t>(o, key)) t.*field = *v;
     if (const double* v = Option<double>(o, "heartCoolTime")) t.heartCoolTime = *v;
-    u->MyInfo.ApplyBalances(t);
+    // Landing late, the totals give way to any a later reply wrote meanwhile.
+    if (const uint64_t* stamp = Option<uint64_t>(o, kBalanceStampKey))
+      u->MyInfo.ApplyBalancesTakenAt(t, *stamp);
+    else
+      u->MyInfo.ApplyBalances(t);
   }
   if (const auto* cat = Option<std::shared_ptr<TMBCatProperty>>(o, "catProperty"); cat && *cat) {
     if (const int32_t* v = Option<int32_t>(o, "catLevel")) (*cat)->SetLevel(*v);
@@ -359,8 +366,11 @@ void TMBGlobalFactory::ApplyRewardState(const RewardOptions& options) {
 
 TMBUIRewardEffect* TMBGlobalFactory::CreateRewardGem(Vector3 source, bool isSourceUI, Vector3 target,
                                                      bool isTargetUI, std::optional<int32_t> cash,
-                                                     int32_t delta, int32_t clipType) {
+                                                     int32_t delta, int32_t clipType,
+                                                     std::optional<uint64_t> takenAt) {
   if (delta == 0) return nullptr;
+  if (!takenAt)
+    if (TMBGlobalUserInfo* u = UserInfo()) takenAt = u->MyInfo.TakeBalanceStamp();
   Setup s;
   s.iconAtlas = kProductAtlas;
   s.iconSprite = "Gem";
@@ -372,10 +382,10 @@ TMBUIRewardEffect* TMBGlobalFactory::CreateRewardGem(Vector3 source, bool isSour
   s.depth = isSourceUI ? 5004 : 54;
   s.clipTypeOnStart = kClipRewardCelebration01;
   s.clipTypeOnFinish = clipType;
-  s.onDestroyed = [cash] {
+  s.onDestroyed = [cash, takenAt] {
     TMBBalanceRecord t;
     t.cash = cash;
-    if (TMBGlobalUserInfo* u = UserInfo()) u->MyInfo.ApplyBalances(t);
+    if (TMBGlobalUserInfo* u = UserInfo()) u->MyInfo.ApplyBalancesTakenAt(t, takenAt.value_or(0));
   };
   s.from = source;
   s.fromUI = isSourceUI;

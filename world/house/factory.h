@@ -124,6 +124,9 @@ class TMBGlobalFactory : public TMBAssetSources {
 
   // ---- reward effects and world icons ----
   using RewardOptions = std::map<std::string, std::any>;
+  // The options' key of the stamp (uint64_t) their totals were taken at from their reply
+  // (`TakeBalanceStamp` of the player's info); without one they count as taken when the icon starts.
+  static constexpr const char* kBalanceStampKey = "balanceStamp";
   // The interface stands above the house and fills these when the program starts.
   // Takes a free effect from the interface pool and starts it as set up; none when the pool has none.
   static inline TMBSeam<TMBUIRewardEffect*(const TMBRewardEffectSetup&)> launchRewardEffect{
@@ -150,10 +153,11 @@ class TMBGlobalFactory : public TMBAssetSources {
   static TMBUIRewardEffect* CreateRewardEffect(RewardEffectType type, engine::Vector3 from, bool fromUI,
                                                engine::Vector3 to, bool toUI, int32_t count,
                                                const RewardOptions* options);
-  // The gem total lands with the icon; absent, the one held stays.
+  // The gem total lands with the icon; absent, the one held stays. `takenAt` is the stamp the total
+  // was taken at from its reply; none: as the icon starts.
   static TMBUIRewardEffect* CreateRewardGem(engine::Vector3 source, bool isSourceUI, engine::Vector3 target,
                                             bool isTargetUI, std::optional<int32_t> cash, int32_t delta,
-                                            int32_t clipType);
+                                            int32_t clipType, std::optional<uint64_t> takenAt = std::nullopt);
   // type 0 to 4 adds the sign of money, experience, cat experience, bells or hearts.
   static TMBUIRewardEffect* CreateCatPassiveSkillReward(engine::Vector3 source, bool isSourceUI,
                                                         engine::Vector3 target, bool isTargetUI,

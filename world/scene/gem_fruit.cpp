@@ -311,22 +311,26 @@ void TMBControllerGemFruit::OnRpyPickFruit(const M_RpyPickFruit* msg) {
   const TMBBalanceRecord totals = TMBReplyTotals(*msg);
   const std::optional<int32_t> cash = totals.cash;
   const int32_t delta = msg->DeltaCash();
+  // The gem icon lands with this reply's total after the pick: a later reply's stays over it.
+  std::optional<uint64_t> takenAt;
   if (delta != 0)
     if (TMBGlobalUserInfo* u =
-            TMBGlobalBinder::instance() ? TMBGlobalBinder::instance()->UserInfo() : nullptr)
-      u->MyInfo.ApplyBalances(totals);
+            TMBGlobalBinder::instance() ? TMBGlobalBinder::instance()->UserInfo() : nullptr) {
+      takenAt = u->MyInfo.TakeBalanceStamp();
+      u->MyInfo.ApplyBalancesTakenAt(totals, *takenAt);
+    }
   TMBGemFruit* fruit = _comp.get();
   if (!fruit) return;
   _gemFruitPicking = true;
   TMBWorldSound::Play("Sounds/sfx/SFX_Shop_GemFruit");
   engine::ObjectRef<TMBControllerGemFruit> self(this);
-  fruit->PlayPickEffect([self, cash, delta] {
+  fruit->PlayPickEffect([self, cash, delta, takenAt] {
     TMBControllerGemFruit* c = self.get();
     if (!c) return;
     c->SendToIcon("Deactive");
     if (TMBGemFruit* f = c->_comp.get()) {
       f->SetNotPickable();
-      c->CreateRewardGem(f->transform().position(), false, cash, delta, 0.1f);
+      c->CreateRewardGem(f->transform().position(), false, cash, delta, 0.1f, takenAt);
     }
     c->_gemFruitPicking = false;
   });
@@ -339,13 +343,15 @@ void TMBControllerGemFruit::OnBuyGemCompleted(const M_RpyBuyGem* msg) {
 }
 
 void TMBControllerGemFruit::CreateRewardGem(engine::Vector3 source, bool isSourceUI,
-                                            std::optional<int32_t> cash, int32_t delta, float delayTime) {
+                                            std::optional<int32_t> cash, int32_t delta, float delayTime,
+                                            std::optional<uint64_t> takenAt) {
   if (delta == 0) return;
-  StartRoutine("RewardGem", RewardGem(source, isSourceUI, cash, delta, delayTime));
+  StartRoutine("RewardGem", RewardGem(source, isSourceUI, cash, delta, delayTime, takenAt));
 }
 
 engine::Routine TMBControllerGemFruit::RewardGem(engine::Vector3 source, bool isSourceUI,
-                                                 std::optional<int32_t> cash, int32_t delta, float delay) {
+                                                 std::optional<int32_t> cash, int32_t delta, float delay,
+                                                 std::optional<uint64_t> takenAt) {
   if (delay > 0) co_await engine::WaitSeconds{delay};
   TMBWorldSound::Play("Sounds/sfx/SFX_Shop_GemBuy");
   engine::Vector3 target{0, 0, 0};
@@ -353,7 +359,8 @@ engine::Routine TMBControllerGemFruit::RewardGem(engine::Vector3 source, bool is
     engine::SceneObject* t = house::IsMyScene() ? ui->rewardGemTarget.get() : ui->rewardHelpTarget.get();
     if (t) target = t->transform().position();
   }
-  TMBGlobalFactory::CreateRewardGem(source, isSourceUI, target, true, cash, delta, kRewardCelebration02);
+  TMBGlobalFactory::CreateRewardGem(source, isSourceUI, target, true, cash, delta, kRewardCelebration02,
+                                    takenAt);
 }
 
 }  // namespace tmb

@@ -69,8 +69,9 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
   bool IsGemFruitValid() const;
   bool IsGemFruitPickable() const;
   int64_t GetFruitGuid() const;
+  // `takenAt`: the stamp the gem total was taken at from its reply (none: as the icon starts).
   void CreateRewardGem(engine::Vector3 source, bool isSourceUI, std::optional<int32_t> cash, int32_t delta,
-                       float delayTime);
+                       float delayTime, std::optional<uint64_t> takenAt = std::nullopt);
 
   engine::SceneObject* gemFruit() const { return gemFruit_.get(); }
   engine::SceneObject* icon() const { return icon_.get(); }
@@ -93,7 +94,7 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
   void SendToIcon(const char* message, T arg);
   engine::Routine DelayDeactiveIcon();
   engine::Routine RewardGem(engine::Vector3 source, bool isSourceUI, std::optional<int32_t> cash,
-                            int32_t delta, float delay);
+                            int32_t delta, float delay, std::optional<uint64_t> takenAt);
 
   TMBGlobalEventRouter* router = nullptr;
   TMBGlobalGemFruitContainer* container = nullptr;

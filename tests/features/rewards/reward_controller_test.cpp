@@ -199,6 +199,71 @@ TEST_F(RewardTest, ATotalIsWrittenOnceWhenItsIconLands) {
   binder_->router()->evt_GameInfoMoneyChanged.UnRegister({&log, &MoneyLog::On});
 }
 
+// An icon lands its reply's totals late: a reply answered during the flight (a purchase) wrote newer
+// ones, which stay, also after a reply that writes its own totals at once, as a quest's completion
+// does before its icons land; of two rewards in flight the later reply's totals stay.
+TEST_F(RewardTest, ALandingLeavesTheTotalsALaterReplyWrote) {
+  My().SetMoney(100);
+  My().SetCash(5);
+  My().SetExp(30);
+  // A quest's completion: its icons are made with the reply's totals, which it then writes itself.
+  reward_->CreateMoney(nullptr, 40, 140);
+  reward_->CreateGem(nullptr, 3, 8);
+  reward_->CreateExp(nullptr, 10, 40);
+  TMBBalanceRecord completion;
+  completion.money = 140;
+  completion.cash = 8;
+  completion.exp = 40;
+  My().ApplyBalances(completion);
+  rt_->Step();
+  ASSERT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), 3u);
+  // A purchase answered while they fly.
+  TMBBalanceRecord purchase;
+  purchase.money = 60;
+  purchase.cash = 2;
+  My().ApplyBalances(purchase);
+  Fly();
+  EXPECT_EQ(My().Money(), 60);
+  EXPECT_EQ(My().Cash(), 2);
+  EXPECT_EQ(My().Exp(), 40) << "a total no later reply wrote lands";
+
+  // Two rewards flying at once land their own totals, the later reply's last however they land.
+  reward_->CreateMoney(nullptr, 10, 70).Delay(1.0f);
+  reward_->CreateMoney(nullptr, 20, 90);
+  Fly();
+  ASSERT_EQ(My().Money(), 90);
+  for (int i = 0; i < 30; ++i) {  // past the first one's delay
+    clock_->Advance(0.05);
+    rt_->Step();
+  }
+  Fly();
+  EXPECT_EQ(My().Money(), 90);
+}
+
+// A cat's reward under its bar is shown once the bar has run; a purchase answered meanwhile is newer.
+TEST_F(RewardTest, ACatRewardShownAfterItsBarLeavesTheTotalsALaterReplyWrote) {
+  My().SetMoney(90);
+  TMBBalanceRecord purchase;
+  TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(catObject_);
+  ASSERT_NE(bar, nullptr);
+  bar->delay = 1;
+  cat_->progress = &bar->object();
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->deltaMoney = 30;
+  info->money = 120;
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  purchase.money = 50;
+  My().ApplyBalances(purchase);
+  for (int i = 0; i < 40 && cat_->progress.get(); ++i) {
+    clock_->Advance(0.1);
+    rt_->Step();
+  }
+  ASSERT_EQ(cat_->progress.get(), nullptr) << "the bar ran";
+  Fly();
+  EXPECT_EQ(My().Money(), 50);
+}
+
 TEST_F(RewardTest, AnIconThatGoesBeforeItLandsStillDeliversItsTotal) {
   My().SetCash(5);
   reward_->CreateGem(catObject_, 3, 8);
