@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/state/cat_containers.h"
 #include "engine/log.h"
 #include "enums/common.tmb.h"
 #include "protocol/front/network.h"
@@ -95,6 +96,33 @@ TMBFurniturePropertyPtr TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitur
 
 TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c) {
   return ToCat(c);
+}
+
+void TMBCopyCatRecord(const TMBNetworkState::Cat& c, TMBCatProperty& p) {
+  // The record's own restore order: the cool time is set (and announced) before the order id.
+  p.cuid = c.cguid;
+  p.catId = c.catId;
+  p.SetName(c.name);
+  p.isStored = c.stored;
+  p.SetDecoItemId(CATDECO_PARTTYPE_HEAD, c.head);
+  p.SetDecoItemId(CATDECO_PARTTYPE_FACE, c.face);
+  p.SetDecoItemId(CATDECO_PARTTYPE_FRONT, c.front);
+  p.SetDecoItemId(CATDECO_PARTTYPE_BACK, c.back);
+  p.birthDay = c.dayCount;
+  p.SetLevel(c.level);
+  p.SetExp(c.exp);
+  p.giftExpireTime = c.giftExpireTime;
+  p.SetCoolTimeEnd(c.coolTime);
+  p.orderId = c.orderId;
+  p.orderBuffItemId = c.orderBuffItemId;
+  p.concertExpireTime = c.concertExpireTime;
+}
+
+std::shared_ptr<TMBCatProperty> TMBNewCatRecord(const TMBNetworkState::Cat& c) {
+  auto p = std::make_shared<TMBCatProperty>();
+  TMBCopyCatRecord(c, *p);
+  for (const auto& b : c.buffs) p->buffContainer.AddBuff(TMBBuffRecord{b.itemId, b.buffType, b.expireTime});
+  return p;
 }
 
 std::vector<MsgPtr<Room>> TMBNumberedRooms(const FrozenList<MsgPtr<Room>>& list) {

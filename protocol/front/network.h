@@ -590,6 +590,11 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
 // Converts a cat of a reply into the state's record.
 TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c);
+// The one mapping of a cat onto the client's record, for the own house and a visited friend's alike:
+// every field, in the record's restore order (the buffs are left to the record held).
+void TMBCopyCatRecord(const TMBNetworkState::Cat& c, TMBCatProperty& p);
+// A new record of the cat, its buffs too.
+std::shared_ptr<TMBCatProperty> TMBNewCatRecord(const TMBNetworkState::Cat& c);
 
 // A house's rooms as they are numbered 1, 2, ...: by ascending server id, a room named twice once (its
 // first record).

@@ -292,44 +292,16 @@ void TMBStateBinding::RestoreItems(const std::vector<TMBItemRecord>& items) {
     if (TMBGlobalInventory* inv = c->inventory()) inv->RestoreItems(items);
 }
 
-namespace {
-
-// The record's own restore order: the cool time is set (and announced) before the order id.
-void CopyCat(const TMBNetworkState::Cat& c, TMBCatProperty& p) {
-  p.cuid = c.cguid;
-  p.catId = c.catId;
-  p.SetName(c.name);
-  p.isStored = c.stored;
-  p.SetDecoItemId(CATDECO_PARTTYPE_HEAD, c.head);
-  p.SetDecoItemId(CATDECO_PARTTYPE_FACE, c.face);
-  p.SetDecoItemId(CATDECO_PARTTYPE_FRONT, c.front);
-  p.SetDecoItemId(CATDECO_PARTTYPE_BACK, c.back);
-  p.birthDay = c.dayCount;
-  p.SetLevel(c.level);
-  p.SetExp(c.exp);
-  p.giftExpireTime = c.giftExpireTime;
-  p.SetCoolTimeEnd(c.coolTime);
-  p.orderId = c.orderId;
-  p.orderBuffItemId = c.orderBuffItemId;
-  p.concertExpireTime = c.concertExpireTime;
-}
-
-}  // namespace
-
 void TMBStateBinding::AddCat(const Cat& c) {
   TMBGameContextBinder* ctx = Context();
   TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
   if (!cats) return;
   // A cat already held keeps its one record (the scene's cat points at it); a new id is appended.
   if (TMBCatPropertyPtr held = cats->GetCatProperty(c.cguid)) {
-    CopyCat(c, *held);
+    TMBCopyCatRecord(c, *held);
     return;
   }
-  auto p = std::make_shared<TMBCatProperty>();
-  CopyCat(c, *p);
-  // Buffs only when the record is first made; later restores keep the container's own list.
-  for (const auto& b : c.buffs) p->buffContainer.AddBuff(TMBBuffRecord{b.itemId, b.buffType, b.expireTime});
-  cats->AddCatProperty(p);
+  cats->AddCatProperty(TMBNewCatRecord(c));
 }
 
 bool TMBStateBinding::RestoreCat(const Cat& c) {
@@ -337,7 +309,7 @@ bool TMBStateBinding::RestoreCat(const Cat& c) {
   TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
   TMBCatPropertyPtr held = cats ? cats->GetCatProperty(c.cguid) : nullptr;
   if (!held) return false;
-  CopyCat(c, *held);
+  TMBCopyCatRecord(c, *held);
   return true;
 }
 

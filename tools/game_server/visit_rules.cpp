@@ -93,6 +93,8 @@ std::vector<VisitRules::House> VisitRules::SampleHouses() {
   dubu.furniture = {{3321, 5000001, P::Decoration, 111, 1}, {3322, 3000001, P::Appliance, 201, 1}};
   dubu.pigCatState = "S";
   dubu.pigCatExpiresInSeconds = 1800;
+  // 두부's cat plays the cat tower for its hobby for an hour yet; its gift and concert wait a day.
+  dubu.cats = {{3121, 5, "초코", 2, 101, 3600, 86400, 86400}};
 
   House borimom =
       SampleFriend("friend-borimom", "보리맘", "W", "보리네 나무집", "TSR", 2003, 15, 260, 3503, 6000004);
@@ -203,9 +205,16 @@ GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
   a.frames.push_back(GameFrame::Of(*rooms.Build()));
 
   auto cats = M_NtfFriendCat::CreateBuilder();
-  for (const CatRow& c : h.cats)
-    cats.AddCat(
-        Cat::CreateBuilder().SetCguid(c.cguid).SetName(c.name).SetCatid(c.catId).SetLev(c.lev).SetInven("N"));
+  auto at = [this](double inSeconds) { return inSeconds == 0 ? 0.0 : serverTime_ + inSeconds; };
+  for (const CatRow& c : h.cats) {
+    auto cat = Cat::CreateBuilder();
+    cat.SetCguid(c.cguid).SetName(c.name).SetCatid(c.catId).SetLev(c.lev).SetInven("N");
+    cat.SetOrderid(c.orderId)
+        .SetCoolTime(c.orderId != 0 ? at(c.orderEndsInSeconds) : 0)
+        .SetGiftExpireTime(at(c.giftInSeconds))
+        .SetConcertExpireTime(at(c.concertInSeconds));
+    cats.AddCat(cat);
+  }
   a.frames.push_back(GameFrame::Of(*cats.Build()));
 
   // The furniture in two pushes, the second marked last.

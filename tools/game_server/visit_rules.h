@@ -49,6 +49,9 @@ class VisitRules {
     int32_t catId = 0;
     std::string name;
     int32_t lev = 1;
+    int32_t orderId = 0;  // the hobby of CatOrderTable.xml the cat works at; 0 is none
+    // From the server's clock: the hobby's end, the next daily gift and the next concert (0: none).
+    double orderEndsInSeconds = 0, giftInSeconds = 0, concertInSeconds = 0;
   };
   struct House {
     std::string kakaoid, nickname, gender, message, flags;

@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "protocol/front/network.h"
 #include "world/base/cat_anim_loader.h"
 #include "world/base/cat_view.h"
 #include "world/base/touch.h"
@@ -197,6 +198,10 @@ void TMBCatCreator::Finish() {
 }
 
 // ---- the factory's cat entries ----
+
+std::shared_ptr<TMBCatProperty> TMBGlobalFactory::CreateCatProperty(const Cat& cat) {
+  return TMBNewCatRecord(TMBNetworkCatRecord(cat));
+}
 
 void TMBGlobalFactory::CreateCat(const std::shared_ptr<TMBCatProperty>& property,
                                  std::function<void()> OnCreateComplete, std::function<void()> OnAnimLoaded) {

@@ -23,6 +23,7 @@ class Transform;
 
 namespace tmb {
 
+class Cat;
 class Seed;
 class TMBSeed;
 class TMBBillboard;
@@ -113,6 +114,9 @@ class TMBGlobalFactory : public TMBAssetSources {
                         std::function<void()> OnCreateComplete, std::function<void()> OnAnimLoaded);
   static void CreateFriendCat(const std::shared_ptr<TMBCatProperty>& property,
                               std::function<void()> OnCreateComplete);
+  // A new record of a cat as the server sends it, for the own house and a friend's alike: the
+  // network front's one mapping.
+  static std::shared_ptr<TMBCatProperty> CreateCatProperty(const Cat& cat);
   // A record of the kind and nothing else: what a candidate stands for before it is won.
   static std::shared_ptr<TMBCatProperty> CreateCatPropertyByCatId(int32_t catId);
   // Takes a pooled candidate out of the object pool and gives it the record; nothing without a pool or

@@ -37,24 +37,6 @@ TMBGameContextBinder* VisitContext() {
   return TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::instance();
 }
 
-TMBCatPropertyPtr VisitCatProperty(const Cat& c) {
-  auto p = std::make_shared<TMBCatProperty>();
-  p->cuid = c.Cguid();
-  p->catId = c.Catid();
-  p->SetName(c.Name());
-  p->isStored = c.Inven() == "Y";
-  p->SetDecoItemId(CATDECO_PARTTYPE_HEAD, c.Head());
-  p->SetDecoItemId(CATDECO_PARTTYPE_FACE, c.Face());
-  p->SetDecoItemId(CATDECO_PARTTYPE_FRONT, c.Front());
-  p->SetDecoItemId(CATDECO_PARTTYPE_BACK, c.Back());
-  p->birthDay = c.DayCount();
-  p->SetLevel(c.Lev());
-  p->SetExp(c.Exp());
-  p->orderId = c.Orderid();
-  p->orderBuffItemId = c.OrderbuffItemid();
-  return p;
-}
-
 TMBFurniturePropertyPtr VisitFurnitureProperty(int64_t guid, int32_t furnitureId, int32_t map) {
   TMBMap m(map);
   TMBFurniturePropertyPtr r = TMBGlobalFactory::CreateFurnitureProperty(guid, furnitureId, &m);
@@ -160,7 +142,9 @@ void TMBControllerVisitFriend::StoreFriendRooms(const M_NtfFriendRoom& msg) {
 
 void TMBControllerVisitFriend::StoreFriendCats(const M_NtfFriendCat& msg) {
   if (!friendContainer) return;
-  for (const auto& c : msg.CatList()) friendContainer->AddCatProperty(VisitCatProperty(*c));
+  // The friend's cats map as the player's own do: orders with their times, gifts, concerts, buffs.
+  for (const auto& c : msg.CatList())
+    friendContainer->AddCatProperty(TMBGlobalFactory::CreateCatProperty(*c));
 }
 
 TMBFurniturePropertyPtr TMBControllerVisitFriend::CreateApplianceProperty(const Appliance& a) {

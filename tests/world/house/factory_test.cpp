@@ -7,6 +7,7 @@
 
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "data/state/cat_containers.h"
 #include "protocol/house.tmb.h"
 #include "tests/world/world_fixture.h"
 #include "world/base/tables.h"
@@ -133,6 +134,47 @@ TEST_F(RecordsTest, SeedsTakeTheirSlotFromTheGenerationPoint) {
     EXPECT_EQ(made->property(), p);
     EXPECT_EQ(made->ShownLevel(), 2);
   }
+}
+
+// A cat as the server sends it becomes one record, the same for a friend's house as for the own: a
+// cat at its hobby keeps its end, its gift and concert times, and its buffs.
+TEST_F(RecordsTest, ACatRecordTakesEveryFieldOfTheServersCat) {
+  auto cat = Cat::CreateBuilder()
+                 .SetCguid(0x100000007LL)
+                 .SetCatid(10001)
+                 .SetName("초코")
+                 .SetInven("N")
+                 .SetHead(1000001)
+                 .SetBack(1000004)
+                 .SetDayCount(12)
+                 .SetLev(3)
+                 .SetExp(40)
+                 .SetOrderid(101)
+                 .SetOrderbuffItemid(11000004)
+                 .SetCoolTime(1700003600)
+                 .SetGiftExpireTime(1700086400)
+                 .SetConcertExpireTime(1700090000)
+                 .AddBuff(Buff::CreateBuilder().SetItemid(11000004).SetBufftype(2).SetExpireTime(4.0e9))
+                 .Build();
+  const std::shared_ptr<TMBCatProperty> p = TMBGlobalFactory::CreateCatProperty(*cat);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->cuid, 0x100000007LL);
+  EXPECT_EQ(p->catId, 10001);
+  EXPECT_EQ(p->Name(), "초코");
+  EXPECT_FALSE(p->isStored);
+  EXPECT_EQ(p->GetDecoItemId(CATDECO_PARTTYPE_HEAD), 1000001);
+  EXPECT_EQ(p->GetDecoItemId(CATDECO_PARTTYPE_BACK), 1000004);
+  EXPECT_EQ(p->birthDay, 12);
+  EXPECT_EQ(p->Level(), 3);
+  EXPECT_EQ(p->Exp(), 40);
+  EXPECT_EQ(p->orderId, 101);
+  EXPECT_EQ(p->orderBuffItemId, 11000004);
+  EXPECT_EQ(p->CoolTimeEnd(), 1700003600.5) << "stored half a second late, as every record's";
+  EXPECT_EQ(p->giftExpireTime, 1700086400);
+  EXPECT_EQ(p->concertExpireTime, 1700090000);
+  std::vector<TMBSpecialItemBuffInfo>& buffs = p->buffContainer.GetBuffs();
+  ASSERT_EQ(buffs.size(), 1u);
+  EXPECT_EQ(buffs[0].itemId, 11000004);
 }
 
 TEST_F(RecordsTest, AThemeDragBuysInModeTwoWhileAThemeIsBeingBought) {
