@@ -1040,8 +1040,15 @@ void TMBControllerTutorial::_endTutorial() {
   _destroyPresentation();
   if (engine::Runtime* rt = engine::Runtime::Current())
     for (TMBCatTutorial* t : rt->FindObjectsOfType<TMBCatTutorial>()) engine::Destroy(t);
+  // The "cat" steps took the first cat's drag and touch away; the player has them back.
   if (TMBGlobalCatContainer* cats = TutorialCats(); cats && !cats->Cats().empty())
-    if (TMBCatAI* first = cats->Cats().front(); TMBCatAI::IsLive(first)) first->ReleaseInteraction();
+    if (TMBCatAI* first = cats->Cats().front(); TMBCatAI::IsLive(first)) {
+      if (auto* input = first->GetComponent<TMBCatInputHandler>()) {
+        input->SetDraggable(true);
+        input->SetTouchable(true);
+      }
+      first->ReleaseInteraction();
+    }
   _current.Reset();
   _begunQuest = 0;
   _begunNo = -1;

@@ -5,8 +5,8 @@
 // the interior shop opened from its lit sign, the flower pot bought, the tutorial cat asked in and its
 // house placed, a hobby for that cat finished at once and its gift collected, the mailbox, the double
 // tap on the sky, and the farewell. Each step's pointer stands on what the step names; the server receives
-// each quest's start and completion once; and at the end the house is in normal play, its HUD unrestricted
-// and its popups shown.
+// each quest's start and completion once; and at the end the house is in normal play, its HUD unrestricted,
+// its popups shown, and the tutorial's cat the player's again to carry and to tap.
 
 #include <map>
 #include <memory>
@@ -23,6 +23,7 @@
 #include "features/quests/tutorial_controller.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/messages_fwd.tmb.h"
+#include "tests/app/support/running_cats.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_shops.h"
@@ -124,6 +125,20 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
     return false;
   });
 
+  // In normal play the tutorial's cat is the player's again: a finger carries it, and a tap on it
+  // opens its menu.
+  CatCarry carry;
+  run.Add("the player carries the tutorial's cat",
+          [&](int) { return PopupsDone() && carry.Step(TutoCat()); });
+  bool catMenuOpened = false;
+  run.Add("a tap on the cat opens its menu", [&](int frame) {
+    catMenuOpened = OpenedCatMenu() != nullptr;
+    if (catMenuOpened) return true;
+    // Taps that do not take for five seconds of play: the cat is not the player's.
+    if (run.Since(frame) > 5 * kFramesASecond) return true;
+    return TutoTapCatUntil(run, frame, TutoCat(), false);
+  });
+
   int introFrame = 0;
   RoadOptions o = Options();
   o.eachFrame = [&] { return intro.Done() || intro.Frame(introFrame++); };
@@ -212,6 +227,8 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   EXPECT_EQ(doubleTap->doubles, 1);
 
   // The house ends in normal play, and what the queue held for the tutorial's end showed then.
+  EXPECT_TRUE(carry.pickedUp) << "the tutorial's cat follows the player's finger";
+  EXPECT_TRUE(catMenuOpened) << "a tap on the tutorial's cat opens its menu";
   EXPECT_FALSE(restrictedAtTheEnd);
   EXPECT_FALSE(darkAtTheEnd);
   EXPECT_TRUE(heldPopupsShown.empty()) << ::testing::PrintToString(heldPopupsShown);

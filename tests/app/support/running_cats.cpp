@@ -1,6 +1,9 @@
 #include "tests/app/support/running_cats.h"
 
+#include <algorithm>
+
 #include "engine/camera.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -36,6 +39,35 @@ std::optional<engine::Vector3> CatMenuTapPoint(TMBCatAI* c) {
   if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) || hit.object() != c->object_ptr())
     return std::nullopt;
   return p;
+}
+
+bool CatCarry::Step(TMBCatAI* cat) {
+  constexpr int kDrawn = 20, kLifted = 24, kSettled = kLifted + 120;
+  if (!TMBCatAI::IsLive(cat)) return false;
+  if (frames_ < 0) {
+    const std::optional<engine::Vector3> at = CatMenuTapPoint(cat);
+    if (!at) return false;
+    from_ = *at;
+    // Across the screen's middle, which the house fills.
+    to_ = from_ + engine::Vector3(from_.x < 540 ? 220.0f : -220.0f, 60.0f, 0);
+    engine::Input::TouchBegin(finger_, {from_.x, from_.y});
+    frames_ = 0;
+    return false;
+  }
+  ++frames_;
+  if (frames_ < kLifted) {
+    const float t = std::min(1.0f, static_cast<float>(frames_) / static_cast<float>(kDrawn));
+    const engine::Vector3 at = from_ + (to_ - from_) * t;
+    engine::Input::TouchMove(finger_, {at.x, at.y});
+    pickedUp = pickedUp || cat->isDragging;
+    return false;
+  }
+  if (frames_ == kLifted) {
+    dropped = cat->isDragging;
+    engine::Input::TouchEnd(finger_);
+    return false;
+  }
+  return !cat->isDragging || frames_ >= kSettled;
 }
 
 }  // namespace tmb::app::testing
