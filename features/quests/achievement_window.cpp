@@ -1,6 +1,7 @@
 #include "features/quests/achievement_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/event_router.h"
@@ -10,7 +11,6 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
-#include "data/state/inventory.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -42,7 +42,6 @@
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "world/base/tables.h"
-#include "world/house/furniture_base.h"
 
 namespace tmb {
 
@@ -91,17 +90,11 @@ int32_t GlobalVar(const std::optional<std::string>& name) {
   return v && name ? v->GetGlobal(*name) : 0;
 }
 
-// Whether the player holds the item: in the inventory (items, furniture and themes) or placed as
-// decoration furniture.
-bool Owned(int32_t itemId) {
+// What the player owns, reckoned as the set counts the gauges show reckon it.
+std::vector<int32_t> OwnedItemIds() {
   TMBGameContextBinder* g = TMBGameContextBinder::Existing();
-  if (!g) return false;
-  if (TMBGlobalInventory* inv = g->inventory())
-    if (inv->GetItemUsingItemId(itemId) || inv->GetThemeUsingItemId(itemId)) return true;
-  if (TMBGlobalFurnitureContainer* fc = g->furnitureContainer())
-    for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_DECORATION))
-      if (f && f->property && f->property->id == itemId) return true;
-  return false;
+  TMBGlobalTreeContainer* trees = g ? g->treeContainer() : nullptr;
+  return TMBQuestVariables::OwnedItemIds(trees ? trees->tree() : nullptr);
 }
 
 const char* CategoryIcon(TMBQuestItem::Categories c) {
@@ -252,8 +245,11 @@ TMBUIFSWindowQuestAchievement::Achievement TMBUIFSWindowQuestAchievement::MakeEn
   if (e && e->Arg1() && e->Arg1()->starts_with("SetItemCount#")) {
     if (const std::optional<int32_t> set = awd::ParseInt(e->Arg1()->substr(13))) {
       if (const auto* setItems = TMBMetaDataBinder::instance().shopItemContainer().GetItemsData(*set)) {
+        const std::vector<int32_t> owned = awd::OwnedItemIds();
         for (const TMBItemMetaDataBase* item : *setItems)
-          if (item) a.items.push_back({item->name, awd::Owned(item->itemId)});
+          if (item)
+            a.items.push_back(
+                {item->name, std::find(owned.begin(), owned.end(), item->itemId) != owned.end()});
       }
     }
   }
@@ -500,9 +496,24 @@ void TMBUIFSWindowQuestAchievement::OnDisable() {
     if (ui::ScrollRect* l = list_.get())
       positions()[static_cast<size_t>(selected_)] = l->vertical_normalized_position();
   }
+  ClearShortcutIndicator();
   for (int64_t key : seen_) TMBGlobalUtil::SharedStringSet::Add(SeenKey, std::to_string(key));
   seen_.clear();
   TMBKilnUIFullScreenWindow::OnDisable();
+}
+
+void TMBUIFSWindowQuestAchievement::TrackShortcutIndicator(TMBUIShortCutIndicator* indicator) {
+  if (indicator == shortcutIndicator_.get()) return;
+  ClearShortcutIndicator();
+  shortcutIndicator_ = indicator;
+}
+
+void TMBUIFSWindowQuestAchievement::ClearShortcutIndicator() {
+  TMBUIShortCutIndicator* indicator = shortcutIndicator_.get();
+  shortcutIndicator_ = nullptr;
+  if (!indicator) return;
+  indicator->object().SetActive(false);
+  indicator->object().Destroy();
 }
 
 void TMBUIFSWindowQuestAchievement::OnDestroy() {
@@ -533,9 +544,11 @@ void TMBUIFSWindowQuestAchievement::SelectTab(int tab, bool reopen) {
   if (selected_ >= 0 && preserveTab_)
     if (ui::ScrollRect* l = list_.get())
       positions()[static_cast<size_t>(selected_)] = l->vertical_normalized_position();
+  ClearShortcutIndicator();
   for (auto& [i, row] : visibleRows_) {
     row->root->object().SetActive(false);
     row->entry = nullptr;
+    row->boundGroup.reset();
     spareRows_.push_back(std::move(row));
   }
   visibleRows_.clear();
@@ -559,6 +572,13 @@ void TMBUIFSWindowQuestAchievement::SelectTab(int tab, bool reopen) {
 bool TMBUIFSWindowQuestAchievement::SelectAchievementTab(int32_t groupId) {
   const TMBQuestCollection* collection = TMBQuestCollection::instance();
   const TMBQuestItem* def = collection ? collection->Get(groupId) : nullptr;
+  // An ordinary group is named by its tiers' tens (the toast passes that), and its first tier may
+  // end in another digit: the group's first tier tells the tab.
+  if (collection && TMBQuestCollection::Type(groupId) != TMBQuestCollection::Types::WeeklyAchievement) {
+    const int64_t first = static_cast<int64_t>(groupId) / 10 * 10;
+    for (int64_t id = first; !def && id < first + 10 && id <= INT32_MAX; ++id)
+      def = collection->Get(static_cast<int32_t>(id));
+  }
   if (!def) return false;
   const int tab = TMBQuestCollection::Type(groupId) == TMBQuestCollection::Types::WeeklyAchievement
                       ? 0
@@ -667,11 +687,18 @@ void TMBUIFSWindowQuestAchievement::BindVisibleRows() {
   }
 }
 
+bool TMBUIFSWindowQuestAchievement::PointedAt(const PooledRow& row) const {
+  const TMBUIShortCutIndicator* indicator = shortcutIndicator_.get();
+  return indicator && row.root && indicator->target() == &row.root->object();
+}
+
 void TMBUIFSWindowQuestAchievement::Recycle(int index) {
   auto it = visibleRows_.find(index);
   if (it == visibleRows_.end()) return;
+  if (PointedAt(*it->second)) ClearShortcutIndicator();
   it->second->root->object().SetActive(false);
   it->second->entry = nullptr;
+  it->second->boundGroup.reset();
   spareRows_.push_back(std::move(it->second));
   visibleRows_.erase(it);
 }
@@ -735,7 +762,10 @@ TMBUIFSWindowQuestAchievement::PooledRow* TMBUIFSWindowQuestAchievement::TakeRow
 
 void TMBUIFSWindowQuestAchievement::BindRow(PooledRow& row, const RowLayout& layout) {
   const Achievement& e = layout.entry;
+  // The pointer stood on this row's achievement; another takes the row.
+  if (PointedAt(row) && row.boundGroup != e.group) ClearShortcutIndicator();
   row.entry = &e;
+  row.boundGroup = e.group;
   SceneObject* root = &row.root->object();
   root->set_name("Achievement" + std::to_string(e.group));
   awd::SetActive(root, "General", !e.weekly);

@@ -22,6 +22,7 @@
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
+#include "features/quests/shortcut.h"
 #include "ui/windows/framework/kiln_full_screen_window.h"
 
 namespace engine {
@@ -42,8 +43,11 @@ class TMBUIWeeklyAchievementListItem {
   static std::string GetTitle(int32_t questId);
 };
 
+// A shortcut opens it on an achievement and points at its row; the pointer goes with the row: when the
+// tab changes, when the row leaves the list or takes another achievement, and when the window closes.
 class TMBUIFSWindowQuestAchievement
-    : public engine::ComponentOf<TMBUIFSWindowQuestAchievement, TMBKilnUIFullScreenWindow> {
+    : public engine::ComponentOf<TMBUIFSWindowQuestAchievement, TMBKilnUIFullScreenWindow>,
+      public TMBShortCutWindow {
  public:
   static constexpr int kTabCount = 5;
   static constexpr const char* SeenKey = "AchievementNewRemoved";
@@ -85,6 +89,11 @@ class TMBUIFSWindowQuestAchievement
   bool SelectAchievementTab(int32_t groupId);
   engine::SceneObject* LocateAchievement(int32_t groupId);
   void RemoveNewTag(int64_t id) { seen_.insert(id); }
+  // Removes the pointer held, then keeps this one.
+  void TrackShortcutIndicator(TMBUIShortCutIndicator* indicator) override;
+  // Hides and destroys the pointer held, if any.
+  void ClearShortcutIndicator();
+  TMBUIShortCutIndicator* ShortcutIndicator() const { return shortcutIndicator_.get(); }
   static void Claim(const Achievement* entry);
   void ClaimWeekly();
   void Refresh(float position);
@@ -136,6 +145,7 @@ class TMBUIFSWindowQuestAchievement
     std::vector<engine::ObjectRef<engine::ui::Image>> bullets;
     std::vector<std::shared_ptr<engine::Sprite>> emptyBullets;
     const Achievement* entry = nullptr;
+    std::optional<int32_t> boundGroup;  // the group last bound, kept while the list is laid out anew
     std::optional<int64_t> newBadge;
   };
   struct RowLayout {
@@ -150,6 +160,7 @@ class TMBUIFSWindowQuestAchievement
   void BindRow(PooledRow& row, const RowLayout& layout);
   void BindRewards(PooledRow& row, RowView& view, const Achievement& e);
   void Recycle(int index);
+  bool PointedAt(const PooledRow& row) const;
   PooledRow* TakeRow();
   RowView MakeView(engine::SceneObject* part);
   void UpdateTime();
@@ -170,6 +181,7 @@ class TMBUIFSWindowQuestAchievement
   int setItemCapacity_ = 0;
   engine::Vector2 rowTemplatePosition_;
   bool refreshPending_ = false;
+  engine::ObjectRef<TMBUIShortCutIndicator> shortcutIndicator_;
   engine::ObjectRef<engine::ui::RectTransform> rows_, viewport_;
   engine::ObjectRef<engine::ui::ScrollRect> list_;
   engine::ObjectRef<engine::ui::Text> expireLabel_, weeklyTalk_, weeklyClaimLabel_;

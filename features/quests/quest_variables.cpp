@@ -205,8 +205,8 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
   if (TMBGlobalTreeContainer* trees = game ? game->treeContainer() : nullptr) tree = trees->tree();
   if (tree) _globalMyVars["RoomLevel"] = tree->unlockedRoomCount();
   if (!QuestEditMode()) {
-    const std::vector<int32_t> themes = _countRoomThemes(tree);
-    _countSetItems(themes);
+    _countRoomThemes(tree);
+    _countSetItems(OwnedItemIds(tree));
     if (TMBGlobalFurnitureContainer* fc = game ? game->furnitureContainer() : nullptr) {
       for (int t = 0; t <= 4; ++t) {
         for (TMBFurnitureBase* f : fc->GetFurnitures(static_cast<FurnitureType>(t))) {
@@ -256,10 +256,9 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
     _globalMyVars["LevelCatCount#" + std::to_string(k)] = levelCounts[k];
 }
 
-std::vector<int32_t> TMBQuestVariables::_countRoomThemes(const TMBTree* tree) {
-  std::vector<int32_t> worn;
+std::vector<std::pair<size_t, int32_t>> TMBQuestVariables::WornRoomThemes(const TMBTree* tree) {
+  std::vector<std::pair<size_t, int32_t>> worn;
   if (!tree) return worn;
-  static constexpr const char* surfaces[] = {"DeployRoofTheme", "DeployWallTheme", "DeployFloorTheme"};
   for (const TMBTreeRoom* room : tree->rooms) {
     if (!room || !room->property || room->locked()) continue;
     const TMBTreeRoomProperty& r = *room->property;
@@ -267,28 +266,31 @@ std::vector<int32_t> TMBQuestVariables::_countRoomThemes(const TMBTree* tree) {
         {r.roofId, r.roofItemId}, {r.wallId, r.wallItemId}, {r.floorId, r.floorItemId}};
     for (size_t i = 0; i < 3; ++i) {
       const auto [guid, itemId] = parts[i];
+      // A room's own default theme is no bought one.
       if (guid == 0 || house::IsDefaultTheme(guid)) continue;
-      _globalMyVars[surfaces[i]] += 1;
-      _globalMyVars[std::string(surfaces[i]) + "#" + std::to_string(itemId)] += 1;
-      worn.push_back(itemId);
+      worn.emplace_back(i, itemId);
     }
   }
   return worn;
 }
 
-void TMBQuestVariables::_countSetItems(const std::vector<int32_t>& wornThemes) {
-  TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-  TMBGlobalShopItemContainer& shops = tables.shopItemContainer();
-  // What the player owns, each id once: decorations placed or stored, the item, furniture and theme
-  // piles, then the themes the rooms wear.
+void TMBQuestVariables::_countRoomThemes(const TMBTree* tree) {
+  static constexpr const char* surfaces[] = {"DeployRoofTheme", "DeployWallTheme", "DeployFloorTheme"};
+  for (const auto& [surface, itemId] : WornRoomThemes(tree)) {
+    _globalMyVars[surfaces[surface]] += 1;
+    _globalMyVars[std::string(surfaces[surface]) + "#" + std::to_string(itemId)] += 1;
+  }
+}
+
+std::vector<int32_t> TMBQuestVariables::OwnedItemIds(const TMBTree* tree) {
   std::vector<int32_t> owned;
   auto own = [&owned](int32_t id) {
     if (std::find(owned.begin(), owned.end(), id) == owned.end()) owned.push_back(id);
   };
   TMBGameContextBinder* game = TMBGameContextBinder::Existing();
   if (TMBGlobalFurnitureContainer* fc = game ? game->furnitureContainer() : nullptr)
-    for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_DECORATION))
-      if (f && f->property) own(f->property->id);
+    for (const TMBFurniturePropertyPtr& p : fc->GetFurnitureProperties(FURNITURE_TYPE_DECORATION))
+      if (p && !TMBGlobalFurnitureContainer::IsClientOnlyFurniture(p->fguid)) own(p->id);
   if (TMBGlobalInventory* inventory = game ? game->inventory() : nullptr) {
     for (const auto& item : inventory->Items())
       if (item) own(item->id);
@@ -297,7 +299,13 @@ void TMBQuestVariables::_countSetItems(const std::vector<int32_t>& wornThemes) {
     for (const auto& t : inventory->Themes())
       if (t) own(t->id);
   }
-  for (int32_t id : wornThemes) own(id);
+  for (const auto& [surface, itemId] : WornRoomThemes(tree)) own(itemId);
+  return owned;
+}
+
+void TMBQuestVariables::_countSetItems(const std::vector<int32_t>& owned) {
+  TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+  TMBGlobalShopItemContainer& shops = tables.shopItemContainer();
   for (const auto& set : shops.SetDatasAll()) {
     if (!set) continue;
     const auto* members = shops.GetItemsData(set->set_id);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/event.h"
@@ -87,6 +88,14 @@ class TMBQuestVariables : public TMBSubscriber {
   void OnQuestUpdateComponent(const QuestComponent& c);
   void OnQuestComponents(const std::vector<const QuestComponent*>& components);
 
+  // What the player owns, each item id once: decoration furniture placed or stored, the item,
+  // furniture and theme piles, then the bought themes the unlocked rooms of `tree` wear. The shop
+  // sets' counts and the achievement window's set items both reckon with it.
+  static std::vector<int32_t> OwnedItemIds(const TMBTree* tree);
+  // The bought themes the unlocked rooms of `tree` wear, room by room: (surface, item id), the surface
+  // 0 for the roof, 1 the wall, 2 the floor.
+  static std::vector<std::pair<size_t, int32_t>> WornRoomThemes(const TMBTree* tree);
+
   static int32_t _getCatId(int64_t cuid);
   static int32_t _getCatIndex(int64_t cuid);
 
@@ -138,10 +147,10 @@ class TMBQuestVariables : public TMBSubscriber {
  private:
   void Subscribe(bool on);
   void _updateMySceneGlobalVars();
-  // The rooms' bought themes by surface; gives the item ids worn.
-  std::vector<int32_t> _countRoomThemes(const TMBTree* tree);
+  // The rooms' bought themes by surface.
+  void _countRoomThemes(const TMBTree* tree);
   // How many members of each shop set the player owns.
-  void _countSetItems(const std::vector<int32_t>& wornThemes);
+  void _countSetItems(const std::vector<int32_t>& owned);
 
   TMBGlobalEventRouter* router_;
   TMBQuestContext* context_;

@@ -1453,6 +1453,11 @@ QUESTS.append(quest(5000032, "무럭무럭 2단계", q_leaf("cleared", 5000031),
 QUESTS.append(quest(5000041, "당근 부자", q_leaf("ge", "UserLevel", 1),
                     components=[(q_leaf("ge", "InventoryItem#2000003", 6),)], rewards=[("reward_cash", 1)],
                     category="tree"))
+# A set to gather, taken up only when offered: of the spring set's seven pieces the sample player owns
+# five, one of them stored, three worn by the rooms.
+QUESTS.append(quest(5000051, "봄 세트 모으기", q_leaf("ge", "UserLevel", 1), auto=False,
+                    components=[(q_leaf("ge", "SetItemCount#1", 7),)], rewards=[("reward_cash", 2)],
+                    category="tree"))
 # The weekly achievements: one step each, done when its count reaches its target.
 WEEKLY = [(6000001, "WA_Produce", "food", 3), (6000002, "WA_Sell", "food", 1), (6000003, "WA_CatInteraction", "cat", 2),
           (6000004, "WA_CatOrder", "cat", 1), (6000005, "WA_ConsLogin", "etc", 1), (6000006, "WA_FriendCatHelp", "friend", 1)]
@@ -1587,7 +1592,7 @@ SCREENS = {
                        ("Quest_Gauge", 240, 24), ("Quest_Star", 32, 32), ("Quest_Time", 32, 32), ("Bell", 48, 48),
                        ("Tuto_Exp", 48, 48), ("Quest_Reward_Money", 48, 48), ("Quest_Reward_Fun", 48, 48),
                        ("Quest_Reward_Comf", 48, 48), ("Quest_Reward_Health", 48, 48), ("Quest_Complete", 64, 64),
-                       ("Quest_Complete_Daily", 64, 64)] +
+                       ("Quest_Complete_Daily", 64, 64), ("Quest_Check", 64, 64)] +
                       [("%s_%s" % (b, s), 120, 48) for b in ("Quest_ShortCut", "Quest_CompleteNow")
                        for s in ("normal", "touch", "disable")],
     UI + "TMB_Shop": [(n, 96, 48) for n in ["Edit_Cancel", "Edit_OK", "Edit_Save", "Edit_Shop", "Edit_Hide_normal",
