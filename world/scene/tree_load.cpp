@@ -915,6 +915,8 @@ engine::Routine TMBControllerTreeLoad::LoadDecorations() {
     }
     decorationPrefetch.Clear();
   }
+  // The house's last pieces are made: what their creation loaded may go once none is pending.
+  TMBFurnitureCreator::Dispose();
   ReportVisit("decorated");
   double idleSince = runtime().time().RealTimeDouble();
   while (cleanupPending && runtime().time().RealTimeDouble() - idleSince < CleanupIdleSeconds) {

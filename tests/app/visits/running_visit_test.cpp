@@ -1,18 +1,22 @@
 // A visit to a friend's house in the running client against the loopback game server, and the way
 // back home: each house whole on screen, nothing of the other left, the upper decorations of the
-// visited house made once it shows, and the old house's assets released afterwards.
+// visited house made once it shows (the furniture props' bundle let go once they are), and the old
+// house's assets released afterwards.
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/seam.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -38,6 +42,7 @@
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"
+#include "world/house/furniture_creator.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
 #include "world/scene/scene_controller.h"
@@ -82,6 +87,9 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   int unloadsBefore = 0, unloadsAfter = 0;
   bool deferredAtFirst = false, visitorBookOffered = false;
   TMBControllerTreeLoad* loader = nullptr;
+  // The bundles let go of while the visited house's upper decorations stream in.
+  std::optional<TMBSeam<void(const std::string&, bool)>::Override> recordUnloads;
+  std::vector<std::string> unloadedWhileStreaming;
   // The house as its loading steps end, before the upper decorations stream in.
   struct AtEnd : TMBSubscriber {
     VisitHouseSeen* out = nullptr;
@@ -106,6 +114,9 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
     return loader && before.furniture.size() == placed && before.cats.size() == 4;
   });
   run.Add("the friends window starts a visit", [&](int) {
+    recordUnloads.emplace(TMBAssetSources::unloadBundle, [&](const std::string& name, bool) {
+      if (loader->decorationsLoading()) unloadedWhileStreaming.push_back(name);
+    });
     TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
     return true;
   });
@@ -118,6 +129,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   });
   run.Add("its upper decorations follow", [&](int) {
     if (loader->decorationsLoading() || !loader->decorations.empty()) return false;
+    recordUnloads.reset();
     visitingAll = SeeVisitHouse();
     return visitingAll.furniture.size() == 10;
   });
@@ -155,6 +167,10 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   std::set<int64_t> whole = entry;
   whole.insert({3309, 3310});
   EXPECT_EQ(visitingAll.furniture, whole);
+  EXPECT_NE(std::find(unloadedWhileStreaming.begin(), unloadedWhileStreaming.end(),
+                      TMBFurnitureCreator::propsBundleName),
+            unloadedWhileStreaming.end())
+      << "the props' bundle goes once the streamed decorations are made";
 
   // Home again: the own house as it was, nothing of the friend's, the friend's assets released.
   EXPECT_TRUE(back.mine);
