@@ -4,6 +4,7 @@
 
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "data/state/friend_property.h"
 #include "data/state/user_info.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
@@ -85,7 +86,7 @@ const TMBInventoryItem* OwnedTheme(int64_t guid) {
 }
 
 bool IsNPC(const std::string& kakaoId) {
-  return kakaoId.find("npc") != std::string::npos;
+  return TMBFriendProperty::IsNPC(kakaoId);
 }
 
 bool IsValidFurniturePosition(const TMBFurnitureProperty& p) {

@@ -43,6 +43,7 @@ std::vector<TMBFurniturePropertyPtr> SceneFurnitureProperties(FurnitureType type
 // The player's pile of the theme item with that client guid (what rooms wear); none otherwise.
 const TMBInventoryItem* OwnedTheme(int64_t guid);
 
+// An account that is no player: the game's own friend, the gift sender and the notice sender.
 bool IsNPC(const std::string& kakaoId);
 bool IsValidFurniturePosition(const TMBFurnitureProperty& p);
 

@@ -214,6 +214,47 @@ TEST_F(HouseBuildTest, TheTopRoomIsTheHighestOpenOne) {
   }
 }
 
+// The house with the player's own state, as the start-up gives it: whose house is shown is known.
+class HouseOwnerTest : public HouseBuildTest {
+ protected:
+  void SetUp() override {
+    savedSeams_.emplace("TMBGlobalBinder.");
+    InstallPlayerStateSeams();
+    HouseBuildTest::SetUp();
+    binder_->UserInfo()->MyInfo.SetKakaoId("me");
+  }
+  void TearDown() override {
+    HouseBuildTest::TearDown();
+    savedSeams_.reset();
+  }
+  std::optional<TMBSeamSnapshot> savedSeams_;
+};
+
+// A house shown for an account that is no player (the game's own friend, the gift and notice senders)
+// has neither mailbox nor visitor book; a player's house has both.
+TEST_F(HouseOwnerTest, OnlyAPlayersHouseHasAMailboxAndAVisitorBook) {
+  DeliverTreeList(6000001);
+  TMBGlobalUserInfo* user = binder_->UserInfo();
+  struct Case {
+    const char* owner;
+    bool player;
+  };
+  const Case cases[] = {
+      {"me", true}, {"friend-dubu", true}, {"tamblet_npc", false}, {"U2U_GIFT", false}, {"NOTICE", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    router_->evt_SceneLoadingStarted.Fire();
+    rt_->StepFor(0.02);
+    house::Trees()->Clear();
+    user->SceneInfo.SetKakaoId(c.owner);
+    DeliverRooms(2);
+    TMBTree* tree = house::CurrentTree();
+    ASSERT_TRUE(tree && tree->top);
+    EXPECT_EQ(tree->top->FindChild("MailBox") != nullptr, c.player);
+    EXPECT_EQ(tree->top->FindChild("VisitorBook") != nullptr, c.player);
+  }
+}
+
 // A tree templates' bundle holding the templates of `paths`, each a bare object tagged "LateTemplate"; it
 // is unloaded with its holder.
 class LateTreeTemplates {
