@@ -5,6 +5,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/user_info.h"
@@ -26,10 +27,6 @@ namespace friends_controller_detail {
 
 TMBGlobalUserInfo* Info() {
   return GlobalUserInfo();
-}
-
-bool Blank(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 // The reply that settles each action's request.
@@ -159,7 +156,8 @@ void TMBControllerFriend::OnFriendUpdated(TMBFriendProperty* updated) {
 void TMBControllerFriend::AddFriend(const std::string& kakaoId) {
   TMBGlobalUserInfo* info = fcd::Info();
   if (!info) return;
-  if (fcd::Blank(kakaoId)) {
+  // White space of any script is no id: a wide space alone names nobody.
+  if (TMBGlobalUtil::IsBlank(kakaoId)) {
     Notice("@GlobalPopupTitle", TMBLocalization::Get("@FriendAddEmptyNickName"));
     return;
   }

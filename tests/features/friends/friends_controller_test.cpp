@@ -106,8 +106,14 @@ TEST_F(FriendsControllerTest, AFollowIsRefusedBlankOrOverTheLimits) {
                              {"AddFriendFailedTooManyTitle", "많아요"},
                              {"AddFriendFailedMaxLimit", "최대"},
                              {"AddFriendFailedLevelLimit", "레벨"}});
-  friends->AddFriend("  ");
-  EXPECT_EQ(popups.lines, (Names{"알림 / 빈 아이디"}));
+  // Empty, or white space of any script: a wide space (U+3000), a no-break space (U+00A0), a tab.
+  for (const std::string blank : {"", "  ", "\u3000", "\t\u00a0\u3000"}) {
+    SCOPED_TRACE(blank);
+    popups.lines.clear();
+    friends->AddFriend(blank);
+    EXPECT_EQ(popups.lines, (Names{"알림 / 빈 아이디"}));
+  }
+  EXPECT_TRUE(Queued(ModalTypes::FriendAddConfirm).empty()) << "a blank id asks nothing";
   // Level 10's row allows 40 friends; a level without a row 100; nobody more than 100.
   struct Case {
     int32_t level;
