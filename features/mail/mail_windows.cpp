@@ -46,6 +46,20 @@ const T* ValueAt(const TMBWindowData& datas, size_t at) {
   return at < datas.size() ? std::any_cast<T>(&datas[at]) : nullptr;
 }
 
+constexpr const char* kMailAtlas = "TMB_Mail";
+// A letter's lines stand this far apart, baseline to baseline, whatever the font's own line height.
+constexpr float kLetterLinePitch = 32;
+
+// The spacing (hundredths of the size, added to the font's line height) that sets the label's lines
+// `pitch` units apart.
+float LineSpacingFor(const ui::Text& label, float pitch) {
+  const ui::Font* font = label.font().get();
+  const float size = label.font_size();
+  if (!font || size <= 0 || font->face_info().point_size <= 0) return 0;
+  const ui::FaceInfo& face = font->face_info();
+  return (pitch / size - face.line_height * face.scale / face.point_size) * 100;
+}
+
 ui::RawImage* Portrait(engine::SceneObject* parent, const std::string& name, engine::Vector2 at) {
   ui::RectTransform* r = TMBKilnUI::Rect(parent, name, at, {84, 84});
   return r->object().AddComponent<ui::RawImage>();
@@ -62,6 +76,11 @@ void TMBUIWindowMailRead::Awake() {
   ui::RectTransform* cardRect = Card();
   if (!cardRect) return;
   engine::SceneObject* card = &cardRect->object();
+  // The letter's paper: made first, so that everything else of the card lies on it.
+  TMBKilnUI::Image(TMBKilnUI::Rect(card, "SenderBackground", {0, 90}, {470, 100}),
+                   NamedSprite(mwd::kMailAtlas, "Mail_PopupTop", true), {1, 1, 1, 1}, false);
+  TMBKilnUI::Image(TMBKilnUI::Rect(card, "LetterBackground", {0, -35}, {470, 170}),
+                   NamedSprite(mwd::kMailAtlas, "Mail_PopupBot", true), {1, 1, 1, 1}, false);
   portrait_ = mwd::Portrait(card, "SenderPortrait", {-170, 90});
   engine::ObjectRef<TMBUIWindowMailRead> self(this);
   profile_ = TMBKilnUI::Button(
@@ -76,6 +95,7 @@ void TMBUIWindowMailRead::Awake() {
                                mwd::kInk, ui::TextAnchor::kMiddleLeft);
   letter_ = TMBKilnUI::Text(TMBKilnUI::Rect(card, "Letter", {0, -30}, {420, 150}), MessageBodyFont(), "", 22,
                             mwd::kInk, ui::TextAnchor::kUpperLeft);
+  if (ui::Text* t = letter_.get()) t->set_line_spacing(mwd::LineSpacingFor(*t, mwd::kLetterLinePitch));
 }
 
 void TMBUIWindowMailRead::Set(const TMBWindowData& datas, engine::SceneObject* caller) {
@@ -350,6 +370,10 @@ void TMBUIWindowMailWrite::Awake() {
   recipient_ = TMBKilnUI::Text(TMBKilnUI::Rect(card, "Recipient", {-20, top}, {220, 40}), MessageFont(), "",
                                24, mwd::kInk, ui::TextAnchor::kMiddleLeft);
   recipient_->set_rich_text(false);
+  // A long name stays on its one line, drawn smaller down to 14.
+  recipient_->set_wrapping(false);
+  recipient_->set_best_fit(true);
+  recipient_->set_best_fit_sizes(14, 24);
   ui::RectTransform* chooseRect =
       TMBKilnUI::Rect(card, "ChooseFriend", {dimension.x * 0.5f - 80, top}, {100, 60});
   engine::ObjectRef<TMBUIWindowMailWrite> self(this);

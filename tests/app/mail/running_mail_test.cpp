@@ -24,6 +24,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -40,6 +41,7 @@
 #include "ui/hud/global_menu.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/modal_window_controller.h"
+#include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
@@ -390,6 +392,63 @@ TEST_F(RunningClient, PushedLettersAndNoticesJoinTheOpenBox) {
   EXPECT_EQ(letterIndex, 0) << "the newest letter comes first";
   EXPECT_EQ(unreadAfter, unreadBefore + 1);
   EXPECT_TRUE(noticeShown);
+}
+
+// An opened letter lies on the mail paper: the sender's part on its top sheet, the letter on its
+// bottom sheet, each drawn nine-sliced from the mail atlas; a letter that takes two lines has them 32
+// units apart, whatever the font's own line height.
+TEST_F(RunningClient, AnOpenedLetterLiesOnItsPaperWithItsLines32Apart) {
+  RunningDriver run;
+  int64_t letter = 0;
+  struct Sheet {
+    std::string name, region;
+    bool drawn = false, sliced = false, under = false;
+  };
+  std::vector<Sheet> sheets{{"SenderBackground", "Mail_PopupTop"}, {"LetterBackground", "Mail_PopupBot"}};
+  int lines = 0;
+  float pitch = 0;
+  AddMailButtonSteps(run);
+  run.Add("a friend's long letter arrives and shows", [&](int) {
+    if (!OpenMailBoxWindow()) return false;
+    if (letter == 0)
+      letter = peers_->PushGameLetter(
+          "friend-dubu", "두부", "오늘은 날씨가 참 좋아서 고양이들과 정원에서 오래 놀았어. 너도 놀러 와!");
+    TMBUIFSWindowMailBox::MessageRow* row = letter ? Row(letter) : nullptr;
+    return row && row->open && (row->open->Press(), true);
+  });
+  run.Add("it opens on its paper", [&](int) {
+    TMBUIWindowMailRead* read = Modal<TMBUIWindowMailRead>();
+    if (!read || read->mail().mguid != letter || !read->Card() || !read->LetterLabel()) return false;
+    engine::SceneObject* card = &read->Card()->object();
+    engine::SceneObject* letterObject = &read->LetterLabel()->object();
+    for (Sheet& sheet : sheets) {
+      engine::SceneObject* o = card->FindChild(sheet.name);
+      auto* image = o ? o->GetComponent<engine::ui::Image>() : nullptr;
+      const auto wanted = TMBNativeAtlas::CreateSprite("UI/Atlas/TMB_Mail", sheet.region, true);
+      if (!image || !image->sprite() || !wanted) continue;
+      sheet.drawn = o->active_in_hierarchy() && image->enabled() && image->sprite()->texture() &&
+                    image->sprite()->texture() == wanted->texture() &&
+                    image->sprite()->rect().x == wanted->rect().x &&
+                    image->sprite()->rect().y == wanted->rect().y;
+      sheet.sliced = image->type() == engine::ui::ImageType::kSliced;
+      // Drawn before the letter, so beneath it.
+      sheet.under = o->transform().sibling_index() < letterObject->transform().sibling_index();
+    }
+    const engine::ui::TextLayout& laid = read->LetterLabel()->layout();
+    lines = static_cast<int>(laid.lines.size());
+    if (lines >= 2) pitch = laid.lines[1].baseline - laid.lines[0].baseline;
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  for (const Sheet& sheet : sheets) {
+    EXPECT_TRUE(sheet.drawn) << sheet.name << " draws " << sheet.region;
+    EXPECT_TRUE(sheet.sliced) << sheet.name;
+    EXPECT_TRUE(sheet.under) << sheet.name;
+  }
+  EXPECT_GE(lines, 2) << "the letter wraps";
+  EXPECT_NEAR(pitch, 32.0f, 0.01f);
 }
 
 // The mailbox on the tree top lights while letters are unread, and a tap on it opens the box.

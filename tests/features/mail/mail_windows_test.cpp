@@ -22,6 +22,7 @@
 #include "engine/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/mail/mail_delivery.h"
@@ -142,6 +143,27 @@ TEST_F(MailWindows, WithoutARecipientNothingCanBeSent) {
   EXPECT_EQ(w->RecipientLabel()->text(), TMBLocalization::Get("@MailAlert_NoRecipient"));
   w->Confirm();
   EXPECT_TRUE(Letters().empty());
+}
+
+TEST_F(MailWindows, ALongRecipientNameKeepsToOneLineDrawnSmaller) {
+  TMBUIWindowMailWrite* w = Write("friend-b", "가나다라마바사아자차카타");
+  ASSERT_NE(w, nullptr);
+  engine::ui::Text* label = w->RecipientLabel();
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(label->font(), nullptr);
+  EXPECT_EQ(label->text(), "가나다라마바사아자차..");
+  EXPECT_EQ(label->line_count(), 1);
+  EXPECT_LT(label->font_size_used(), 24.0f);
+  EXPECT_GE(label->font_size_used(), 14.0f);
+  const engine::ui::RectTransform* rect = engine::ui::RectTransform::Of(label->object());
+  ASSERT_NE(rect, nullptr);
+  EXPECT_LE(label->layout().width, rect->size().x) << "the name fits its line";
+
+  // A short one is drawn at the full size.
+  w->CloseControl()->Press();
+  w = Write("friend-b", "비");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->RecipientLabel()->font_size_used(), 24.0f);
 }
 
 TEST_F(MailWindows, ALetterSentShowsTheDeliverySceneUntilDismissed) {
