@@ -339,7 +339,10 @@ void TMBUIFSWindowVisitorBook::OnFriendPageEmpty() {
 void TMBUIFSWindowVisitorBook::OnVisitorBookUpdated() {
   if (!is_active_and_enabled()) return;
   Refresh();
-  if (Mine()) UpdateVisitorBookCommentAsRead();
+  if (!Mine()) return;
+  UpdateVisitorBookCommentAsRead();
+  // The player has seen the own book: its news are told, whatever the read marks' answers.
+  if (TMBGlobalVisitorBookContainer* book = Container()) book->SetUnReadNewCommentCount(0);
 }
 
 void TMBUIFSWindowVisitorBook::UpdateVisitorBookCommentAsRead() {

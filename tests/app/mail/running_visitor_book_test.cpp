@@ -242,4 +242,54 @@ TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
   EXPECT_EQ(serverLeft, 0u);
 }
 
+// The Guest button's new badge tells of comments the player has not seen: it goes once the own book
+// has shown them, also when the server keeps its read marks (a server that refuses every mark).
+TEST_F(RunningClient, TheGuestBadgeGoesOnceTheOwnBookHasShownItsNewComments) {
+  peers_->SetGameReplyFault(M_RpyUpdateVisitorBook::MsgFieldNumber, M_RpyUpdateVisitorBook::ResultFieldNumber,
+                            9);
+  RunningDriver run;
+  auto badge = []() -> engine::SceneObject* {
+    TMBUIGlobalMenuButton* guest = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Guest);
+    return guest ? guest->object().FindChild(TMBControllerUINewBadge::NewBadge) : nullptr;
+  };
+  bool litBefore = false, litAfter = true;
+  size_t marks = 0;
+  BookRepliesHanded handed;
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its Guest button shows the new badge and is pressed", [&](int) {
+    TMBUIGlobalMenuButton* guest = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Guest);
+    engine::SceneObject* b = badge();
+    if (!guest || !b || !b->active_in_hierarchy()) return false;
+    litBefore = true;
+    return PressButton(&guest->object());
+  });
+  run.Add("the book shows and every read mark is answered", [&](int) {
+    if (!BookWindow() || Book()->Comments().size() != 4) return false;
+    marks = ReadMarks(*peers_).size();
+    return marks == 3 && handed.updated >= 3;
+  });
+  run.Add("the book is closed", [&](int) {
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    if (BookWindow()) return windows->Close(TMBControllerFullScreenWindow::Types::VisitorBook) && false;
+    // The badge as the menu shows it whenever it opens again.
+    engine::SceneObject* b = badge();
+    litAfter = b && b->active_self();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0)
+      TMBGlobalBinder::instance()->router()->evt_NetworkRpyUpdateVisitorBook.Register(
+          {&handed, &BookRepliesHanded::Updated});
+    return run.Frame(frame);
+  });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(litBefore) << "three new comments at log-in";
+  EXPECT_EQ(marks, 3u);
+  EXPECT_FALSE(litAfter) << "the comments were shown";
+}
+
 }  // namespace tmb::app::testing
