@@ -193,8 +193,10 @@ table("Tree.xml", [[("ID", 6000001), ("name", "기본 나무"), ("deco_point", 0
 THEMES = [(7000001, "roof", 0), (7000002, "roof", 1), (7000003, "roof", 2),
           (7010001, "wall", 1), (7010002, "wall", 2), (7010017, "wall", 0), (7010018, "wall", 3),
           (7020001, "floor", 0), (7020002, "floor", 1), (7020003, "floor", 3)]
+# The spare roof is worth more than the themes the sample rooms wear: putting it on raises the points.
+THEME_POINTS = {7000003: 5}
 table("RoomTheme.xml", [[("ID", t), ("alias", "th%d" % (t % 100)), ("name", "테마%d" % (t % 100000)), ("part", p),
-                         ("deco_point", 3), ("sell_price", 30), ("set_id", s), ("model_name", "Theme_%d" % t),
+                         ("deco_point", THEME_POINTS.get(t, 3)), ("sell_price", 30), ("set_id", s), ("model_name", "Theme_%d" % t),
                          ("prefab", "Theme/%d" % t), ("atlas", "ThemeAtlas")] for t, p, s in THEMES])
 
 # 8000001 is the drinking fountain wherever the game names an id: here the water bowl.

@@ -19,6 +19,7 @@
 #include "world/house/delay_progress.h"
 #include "world/house/factory.h"
 #include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
 #include "world/house/house_state.h"
 
 namespace tmb {
@@ -592,6 +593,8 @@ void TMBTreeRoom::OnChangeTheme(SceneObject* target, int64_t currentId, int64_t 
       if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
     if (router) router->evt_RoomThemeChanged.Fire(target, currentId, prevGuid);
   }
+  // The house's points count the theme the part now wears.
+  house::UpdateEcoPoint();
 }
 
 void TMBTreeRoom::RollBackTheme(RoomThemePartType part) {

@@ -3,8 +3,9 @@
 // finger, the room under it tries the theme on, and the save sends that room's worn piles, which the
 // server then holds. A room's floor, selected with a touch, is pressed and carried onto the next room's
 // floor, which then wears it while the first wears the other's; the save leaves the server holding the
-// swap.
+// swap. The spare roof put on from the inventory's card counts its points in the edit mode's bar.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,22 +14,28 @@
 #include "core/global_binder.h"
 #include "core/state_machine.h"
 #include "core/ui_binder.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_rows.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/shop_floor.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
 #include "tests/app/support/running_edit_bar.h"
+#include "tests/app/support/running_shops.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "world/base/tables.h"
 #include "world/base/theme_drag.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
@@ -249,6 +256,65 @@ TEST_F(RunningClient, ASelectedRoomFloorPressedAndMovedIsCarriedOntoTheNextRoomA
   ASSERT_GE(house["rooms"].size(), 3u) << house.dump();
   EXPECT_EQ(house["rooms"][1]["floor"], 719) << house.dump();
   EXPECT_EQ(house["rooms"][2]["floor"], 716);
+}
+
+// The spare roof, worth more points than the roofs the rooms wear, put on from the inventory's card:
+// the edit mode opens on a room wearing it, and the edit mode's bar counts its points at once.
+TEST_F(RunningShops, ASpareRoofPutOnFromTheInventoryCountsItsPointsAtOnce) {
+  RunningDriver run;
+  auto flags = [] { return TMBGlobalBinder::instance()->State(); };
+  auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
+  auto panel = []() -> TMBUINewGlobalPanel* {
+    auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+    return hub ? hub->GlobalPanel() : nullptr;
+  };
+  int32_t pointsBefore = 0, pointsAfter = 0, roofBefore = 0, roofPoints = 0;
+  std::string shown;
+  TMBTreeRoom* wearing = nullptr;
+  std::map<const TMBTreeRoom*, int32_t> roofs;
+
+  run.Add("the own house stands", [&](int) {
+    TMBTree* tree = house::CurrentTree();
+    if (!tree || !house::IsMyScene()) return false;
+    for (TMBTreeRoom* r : tree->rooms) roofs[r] = r->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
+    pointsBefore = user()->EcoPoint();
+    return true;
+  });
+  run.Add("the player opens the inventory from the bottom menu",
+          [&](int) { return OpenInventoryFromMenu(); });
+  run.Add("the themes' roofs: the spare roof's card puts it on", [&](int frame) {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    if (!w) return flags()->IsDeploymentMode || run.Since(frame) > 600;
+    if (w->SelectedTabIndex() != 2) return PressShown(w->TabButton(2)) && false;
+    if (w->SubTabIndex() != 1) return PressShown(w->SubTabButton(2, 1)) && false;
+    const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kSpareRoof);
+    return card && PressShown(card->action.get()) && false;
+  });
+  run.Add("a room wears it in theme editing", [&](int frame) {
+    if (!flags()->IsEditThemeMode || !panel() || run.Since(frame) < 2) return false;
+    for (TMBTreeRoom* r : house::CurrentTree()->rooms)
+      if (r && !r->locked() && !r->delayProgressIng &&
+          r->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == kSpareRoof)
+        wearing = r;
+    if (!wearing) return false;
+    roofBefore = roofs[wearing];
+    shown = panel()->deploymentEcoLabel->Text();
+    pointsAfter = user()->EcoPoint();
+    return true;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_NE(wearing, nullptr);
+  const TMBRoomThemeMetaData* spare = world::Items().GetRoomThemeData(kSpareRoof);
+  const TMBRoomThemeMetaData* before = world::Items().GetRoomThemeData(roofBefore);
+  ASSERT_TRUE(spare && before);
+  roofPoints = spare->deco_point - before->deco_point;
+  ASSERT_GT(roofPoints, 0) << "the sample tables give the spare roof more points: " << spare->deco_point
+                           << " against " << roofBefore << "'s " << before->deco_point;
+  EXPECT_EQ(pointsAfter, pointsBefore + roofPoints);
+  EXPECT_EQ(shown, std::to_string(pointsBefore + roofPoints)) << "what the edit mode's bar shows";
 }
 
 }  // namespace
