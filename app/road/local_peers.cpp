@@ -225,6 +225,12 @@ void LocalPeers::PushDuplicateSession() {
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+void LocalPeers::PushAdminLogout() {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "admin-logout");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 double LocalPeers::AdvanceGameClock(double seconds) {
   if (gameDown_ || game_.pid < 0) return 0;
   Command(game_, "clock " + std::to_string(seconds));
@@ -557,6 +563,31 @@ void LocalPeers::PushNotice(const std::string& text) {
     if (c == '\n' || c == '\r') c = ' ';
   Command(game_, "notice " + line);
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+bool LocalPeers::RefuseGameLogIn(int result) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "refuse-login " + std::to_string(result));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+             .value("refusal", 0) == result;
+}
+
+bool LocalPeers::SetGameStartUpNotices(const std::vector<GameStartUpNotice>& notices) {
+  if (gameDown_ || game_.pid < 0) return false;
+  nlohmann::json list = nlohmann::json::array();
+  for (const GameStartUpNotice& n : notices)
+    list.push_back({{"seqid", n.seqid},
+                    {"key", n.key},
+                    {"value", n.value},
+                    {"from_date", n.fromDate},
+                    {"to_date", n.toDate},
+                    {"from_time", n.fromTime},
+                    {"to_time", n.toTime},
+                    {"week_time", n.weekTime}});
+  // One line: the JSON's own escapes carry the line feeds of a notice's lines.
+  Command(game_, "startup-notices " + list.dump());
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+             .value("startup_notices", -1) == static_cast<int>(notices.size());
 }
 
 bool LocalPeers::HoldGameQuestDone(int32_t questId) {

@@ -18,6 +18,16 @@
 
 namespace tmb::app {
 
+// One of the operators' server properties the game server follows each log-in with: a start-up
+// notice ("NOTICE" text lines, "INOTICE" picture lines) in its window of server dates (from inclusive,
+// to exclusive), hours and weekdays.
+struct GameStartUpNotice {
+  int32_t seqid = 0;
+  std::string key, value;
+  double fromDate = 0, toDate = 0;
+  std::string fromTime, toTime, weekTime;
+};
+
 struct PeerAddresses {
   std::string updates;            // origin of the update and content server
   std::string updatesCa;          // PEM the client trusts for it
@@ -63,6 +73,8 @@ class LocalPeers {
   void ClearGameReplyFaults();
   // The game server tells every client that its account logged in on another device.
   void PushDuplicateSession();
+  // The game server tells every client that the operators logged its account out.
+  void PushAdminLogout();
   // Moves the game server's clock on by `seconds` (its farms finish sooner); answers its time.
   double AdvanceGameClock(double seconds);
   // A farm as the game server holds it, as JSON text: {"lev", "slots": [{"item", "cool_time"}],
@@ -200,6 +212,12 @@ class LocalPeers {
                             const std::string& nonce);
   // The game server pushes an operators' notice (one line: line breaks become spaces).
   void PushNotice(const std::string& text);
+  // The game server answers the next log-in with that failing result of the log-in reply (11 banned, 8
+  // maintenance, ...), once; false when it is down or the result is no failure.
+  bool RefuseGameLogIn(int result);
+  // Every log-in from now on is followed by these server properties (none: no notice follows); false
+  // when the game server is down.
+  bool SetGameStartUpNotices(const std::vector<GameStartUpNotice>& notices);
   void Stop();
 
   // The build's packed content beside the programs (the bundles the update server serves, and the

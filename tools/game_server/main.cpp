@@ -13,7 +13,8 @@
 // client connection while the server stays up (answered {"dropped":true}); "drop-after ID" handles the next
 // request of that id by its rules and then closes its connection instead of answering, "drop-before ID"
 // closes it without handling the request (each answered {"armed":true}); "dupsession" tells every client
-// that its account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock
+// that its account logged in elsewhere, "admin-logout" that the operators logged it out (each answered
+// {"pushed":true}); "clock SECONDS" moves the server's clock
 // on (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
 // {"lev", "slots": [{"item", "cool_time"}], "money", "cash", "buffs": [{"itemid", "bufftype",
 // "expire_time"}], "now"}, or {} for no such farm); "pile ITEM" tells the player's pile of that item as
@@ -62,7 +63,12 @@
 // next one due a heart time later (answered {"heart"}); "exp POINTS" gives the player experience (answered
 // {"lev", "exp"}); "attendance DAY" makes the next log-in report that unpaid attendance day (answered
 // {"attendance": DAY}); "flags TEXT" gives the player those flags from the next log-in on (answered {"flags":
-// TEXT}); "notice TEXT" pushes an operators' notice to every client (answered {"pushed":true}); "relay
+// TEXT}); "notice TEXT" pushes an operators' notice to every client (answered {"pushed":true});
+// "startup-notices JSON" makes every log-in from then on followed by those server properties, a list of
+// {"seqid", "key", "value", "from_date", "to_date", "from_time", "to_time", "week_time"} ([] for none;
+// answered {"startup_notices": the count}); "refuse-login RESULT" answers the next log-in with that
+// failing result of the log-in reply (5 to 12), once (answered {"refusal": RESULT, or 0 for one that is
+// no failure}); "relay
 // {"origin", "pin", "key"}" puts the account relay on the game server's origin, passing on to that account
 // service (answered {"relay":true}); "reply-fault ID FIELD absent|VALUE" makes every reply of that id
 // leave out field number FIELD, or carry the integer VALUE in it, a fault for the client to weather
@@ -294,6 +300,13 @@ void DropBefore(Serving& s, const std::string& args) {
 void DupSession(Serving& s, const std::string&) {
   s.Push(GameFrame::Of(*tmb::M_NtfServerMsg::CreateBuilder()
                             .SetType(tmb::M_NtfServerMsg::Types::Type::TYPE_DUPSESSION)
+                            .Build()));
+  s.AnswerText(R"({"pushed":true})");
+}
+
+void AdminLogout(Serving& s, const std::string&) {
+  s.Push(GameFrame::Of(*tmb::M_NtfServerMsg::CreateBuilder()
+                            .SetType(tmb::M_NtfServerMsg::Types::Type::TYPE_LOGOUT_FROM_ADMIN)
                             .Build()));
   s.AnswerText(R"({"pushed":true})");
 }
@@ -700,6 +713,37 @@ void Notice(Serving& s, const std::string& args) {
   s.AnswerText(R"({"pushed":true})");
 }
 
+void RefuseLogIn(Serving& s, const std::string& args) {
+  const int32_t result = Int32(args);
+  // Only a failing result of the log-in reply (5 to 12) is a refusal; anything else takes the log-in.
+  const int32_t refusal = result >= 5 && result <= 12 ? result : 0;
+  s.world.Screens()->RefuseNextLogIn(refusal);
+  s.Answer(json{{"refusal", refusal}});
+}
+
+void StartUpNotices(Serving& s, const std::string& args) {
+  // A list of {"seqid", "key", "value", "from_date", "to_date", "from_time", "to_time", "week_time"}.
+  std::vector<tmb::loopback::ScreenRules::StartUpNotice> notices;
+  const json list = json::parse(args, nullptr, false);
+  if (list.is_array())
+    for (const json& n : list) {
+      if (!n.is_object()) continue;
+      tmb::loopback::ScreenRules::StartUpNotice notice;
+      notice.seqid = n.value("seqid", 0);
+      notice.key = n.value("key", "");
+      notice.value = n.value("value", "");
+      notice.fromDate = n.value("from_date", 0.0);
+      notice.toDate = n.value("to_date", 0.0);
+      notice.fromTime = n.value("from_time", "");
+      notice.toTime = n.value("to_time", "");
+      notice.weekTime = n.value("week_time", "");
+      notices.push_back(std::move(notice));
+    }
+  const size_t count = notices.size();
+  s.world.Screens()->SetStartUpNotices(std::move(notices));
+  s.Answer(json{{"startup_notices", count}});
+}
+
 // A command line: the word alone, the word, a space and its arguments, or the word run on into them.
 enum class Form { kWord, kWithArgs, kPrefix };
 // What a command needs of the server; a command whose need is not met is ignored.
@@ -722,6 +766,7 @@ constexpr Command kCommands[] = {
     {"drop-after", Form::kWithArgs, Needs::kRunning, DropAfter},
     {"drop-before", Form::kWithArgs, Needs::kRunning, DropBefore},
     {"dupsession", Form::kWord, Needs::kRunning, DupSession},
+    {"admin-logout", Form::kWord, Needs::kRunning, AdminLogout},
     {"clock", Form::kWithArgs, Needs::kNothing, Clock},
     {"farm", Form::kWithArgs, Needs::kNothing, Farm},
     {"pile", Form::kWithArgs, Needs::kNothing, Pile},
@@ -770,6 +815,8 @@ constexpr Command kCommands[] = {
     {"attendance", Form::kWithArgs, Needs::kNothing, Attendance},
     {"flags", Form::kWithArgs, Needs::kRunning, Flags},
     {"notice", Form::kWithArgs, Needs::kRunning, Notice},
+    {"startup-notices", Form::kWithArgs, Needs::kNothing, StartUpNotices},
+    {"refuse-login", Form::kWithArgs, Needs::kNothing, RefuseLogIn},
 };
 
 // The arguments of `line` when it is that command, nothing when it is another.

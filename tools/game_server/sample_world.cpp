@@ -16,6 +16,7 @@
 #include "net/dataupdate.tmb.h"
 #include "net/echo.tmb.h"
 #include "net/login.tmb.h"
+#include "net/server.tmb.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/friends_help.tmb.h"
@@ -524,11 +525,23 @@ void SampleWorld::Install(GameServer& server) const {
       pigCats->SetPlayerId(r.identity);
       helps->SetPlayerId(r.identity);
     }
+    // A refused log-in answers with its result alone, the request's clock echoed.
+    if (const int32_t refusal = screens->TakeLogInRefusal(); refusal != 0)
+      return Reply(*M_RpyLogin::CreateBuilder()
+                        .SetResult(static_cast<M_RpyLogin::Types::Result>(refusal))
+                        .SetLoctime(r.As<M_ReqLogin>()->Loctime())
+                        .SetSvrtime(farms->Now())
+                        .Build());
     const ProfileRules::Profile profile = profiles->SignIn(r.identity);
     // A client signing in has started anew, and numbers its fur tufts from 0 again.
     cats->ClientSignedIn();
-    return Reply(
+    GameAnswer answer = Reply(
         *LoginReply(*w, profile, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
+    // The operators' server properties follow every log-in, so that the client has its player's level
+    // when it picks the start-up notices for it.
+    if (MsgPtr<M_NtfServerMsg> notices = screens->StartUpNotices())
+      answer.frames.push_back(GameFrame::Of(*notices));
+    return answer;
   });
   server.On(msgid::M_ReqPresentMe,
             [screens](const GameRequest& r) { return Reply(*screens->PresentMe(*r.As<M_ReqPresentMe>())); });

@@ -1,6 +1,7 @@
 #include "tools/game_server/screen_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -104,6 +105,40 @@ MsgPtr<M_NtfServerMsg> ScreenRules::Notice(const std::string& text) {
       .SetType(M_NtfServerMsg::Types::Type::TYPE_NOTIFY)
       .SetMessage(text)
       .Build();
+}
+
+void ScreenRules::RefuseNextLogIn(int32_t result) {
+  std::lock_guard lock(mutex_);
+  logInRefusal_ = std::max(result, 0);
+}
+
+int32_t ScreenRules::TakeLogInRefusal() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(logInRefusal_, 0);
+}
+
+void ScreenRules::SetStartUpNotices(std::vector<StartUpNotice> notices) {
+  std::lock_guard lock(mutex_);
+  startUpNotices_ = std::move(notices);
+}
+
+MsgPtr<M_NtfServerMsg> ScreenRules::StartUpNotices() const {
+  std::lock_guard lock(mutex_);
+  if (startUpNotices_.empty()) return nullptr;
+  auto notice = M_NtfServerMsg::CreateBuilder();
+  notice.SetType(M_NtfServerMsg::Types::Type::TYPE_SERVER_PROPERTY);
+  for (const StartUpNotice& n : startUpNotices_)
+    notice.AddProperty(ServerProperty::CreateBuilder()
+                           .SetSeqid(n.seqid)
+                           .SetKey(n.key)
+                           .SetValue(n.value)
+                           .SetFromDate(n.fromDate)
+                           .SetToDate(n.toDate)
+                           .SetFromTime(n.fromTime)
+                           .SetToTime(n.toTime)
+                           .SetWeekTime(n.weekTime)
+                           .Build());
+  return notice.Build();
 }
 
 }  // namespace tmb::loopback

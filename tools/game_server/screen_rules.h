@@ -2,8 +2,9 @@
 // The loopback game server's rules for what the general windows show: the level the player's
 // experience makes by the level table (the experience is the one the cat rules keep, the level the
 // farms' own; it reaches the client in the check-user-info reply), the day's attendance present (the
-// day the log-in reports, paid once, from the event table, into the farms' purse), and the notices the
-// operators push.
+// day the log-in reports, paid once, from the event table, into the farms' purse), the notices the
+// operators push, the start-up notices (server properties) each log-in is followed by, and a log-in the
+// server refuses.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "net/message.h"
 #include "tools/game_server/cat_rules.h"
@@ -58,6 +60,27 @@ class ScreenRules {
   // An operators' notice as the server pushes it.
   static MsgPtr<M_NtfServerMsg> Notice(const std::string& text);
 
+  // One of the operators' server properties: "NOTICE" (lines of "lowest level;highest level;text", or
+  // one text) and "INOTICE" (lines of a picture address, alone or after the two levels) are the
+  // start-up notices, shown from `fromDate` (inclusive) to `toDate` (exclusive), server seconds, in the
+  // hours and on the weekdays given (empty: all).
+  struct StartUpNotice {
+    int32_t seqid = 0;
+    std::string key, value;
+    double fromDate = 0, toDate = 0;
+    std::string fromTime, toTime, weekTime;
+  };
+  // The next log-in is refused with that result of the log-in reply (a banned account's 11, the
+  // maintenance's 8, ...), once; 0: it is taken.
+  void RefuseNextLogIn(int32_t result);
+  // The refusal waiting for the next log-in, taken by it; 0: none.
+  int32_t TakeLogInRefusal();
+
+  // The properties every log-in from now on is followed by, in order; none: no notice follows.
+  void SetStartUpNotices(std::vector<StartUpNotice> notices);
+  // The server-property notice a log-in reply is followed by; none while no property is set.
+  MsgPtr<M_NtfServerMsg> StartUpNotices() const;
+
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<FarmRules> farms_;
@@ -68,6 +91,8 @@ class ScreenRules {
   bool paid_ = false;
   int32_t dayReward_ = 0;
   bool dayRewardPaid_ = false;
+  std::vector<StartUpNotice> startUpNotices_;
+  int32_t logInRefusal_ = 0;
 };
 
 }  // namespace tmb::loopback

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "features/rewards/popup_event.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "tests/app/support/running_client.h"
 #include "tests/app/support/running_driver.h"
@@ -44,6 +46,17 @@ std::vector<std::string> ShownTexts(TMBKilnUIMessageWindow* w) {
 bool Shows(const std::vector<std::string>& texts, const std::string& part) {
   return std::any_of(texts.begin(), texts.end(),
                      [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// The same, whatever line breaks the labels put at the text's spaces.
+bool ShowsWords(const std::vector<std::string>& texts, std::string part) {
+  auto words = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+    return t;
+  };
+  part = words(part);
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return words(t).find(part) != std::string::npos; });
 }
 
 // The notice that shows, opened over whatever else shows.
@@ -237,6 +250,173 @@ TEST_F(RunningClient, ASecondNoticeWaitsForTheFirstAndTheFirstStillQuits) {
   };
   EXPECT_NE(words(read).find(words(quitText)), std::string::npos) << read;
   EXPECT_TRUE(report.quit) << "the first notice's OK quits";
+}
+
+// The operators' start-up notices follow the log-in as server properties. Once the house shows (the
+// tutorial done), each notice whose dates hold now opens in turn through the popup queue: of a notice
+// in level ranges only the line of the player's level 10 (the range from 1 to 9 left out), a notice of
+// one line whole; one whose dates are over opens nothing. The connection lost and won back (over TCP),
+// the log-in is followed by the same list, and no notice opens again: only the run's first list shows.
+TEST_F(RunningClient, TheStartUpNoticesOfTheLogInOpenInTurnAndTheNextLogInShowsNoneAgain) {
+  const double now = peers_->AdvanceGameClock(0);
+  const std::string early = "새싹 집사님을 위한 안내", greeting = "열 살 나무집을 축하해요",
+                    whole = "주말에는 선물이 두 배", over = "지난주의 공지";
+  // A text notice of every hour and weekday, shown from `from` to `to`.
+  auto notice = [](int32_t seqid, std::string value, double from, double to) {
+    GameStartUpNotice n;
+    n.seqid = seqid;
+    n.key = "NOTICE";
+    n.value = std::move(value);
+    n.fromDate = from;
+    n.toDate = to;
+    return n;
+  };
+  ASSERT_TRUE(peers_->SetGameStartUpNotices({
+      notice(71, "1;9;" + early + "\n10;20;" + greeting, now - 3600, now + 3600),
+      notice(72, over, now - 7200, now - 60),
+      notice(73, whole, now - 3600, now + 3600),
+  }));
+  RunningDriver run(60 * kFramesASecond);
+  // The notices open over the house before it takes touches.
+  run.waitForInput = false;
+  EventCount restored;
+  std::vector<std::vector<std::string>> shown;
+  std::vector<TMBPopupEvent_Type> presenting;
+  // A notice showing that was not read yet: its texts are kept and its close button pressed.
+  auto readNotice = [&] {
+    auto* w = ActiveModal<TMBUIWindowNotice>();
+    if (!w || w->Closing() || !w->ConfirmControl()) return false;
+    presenting.push_back(TMBControllerPopupEvent::instance->GetCurrentEventType());
+    shown.push_back(ShownTexts(w));
+    return PressShown(w->ConfirmControl());
+  };
+  run.Add("the first notice opens and is closed", [&](int) {
+    TMBGlobalBinder::instance()->router()->evt_SessionRestored.Register({&restored, &EventCount::On});
+    return readNotice();
+  });
+  run.Add("the next notice opens and is closed", [&](int) {
+    auto* w = ActiveModal<TMBUIWindowNotice>();
+    return (!w || w->Closing()) ? false : readNotice();
+  });
+  run.Add("no other notice follows", [&](int frame) {
+    auto* w = ActiveModal<TMBUIWindowNotice>();
+    if (w && !w->Closing()) run.Stop("a third notice opened");
+    return run.Since(frame) > 2 * kFramesASecond;
+  });
+  bool dropped = false;
+  run.Add("the connection drops and comes back", [&](int) {
+    // Cut once the quests the house's opening started are answered: an unanswered start is asked again
+    // after the reconnect and refused, which is the reconnect's matter, not the notices'.
+    if (!dropped) {
+      if (!StartsAnswered(*peers_)) return false;
+      peers_->DropGameConnections();
+      dropped = true;
+    }
+    return restored.n > 0;
+  });
+  run.Add("no notice opens after the next log-in", [&](int frame) {
+    auto* w = ActiveModal<TMBUIWindowNotice>();
+    if (w && !w->Closing()) run.Stop("a notice opened again after the reconnect");
+    return run.Since(frame) > 3 * kFramesASecond;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); }, false);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  EXPECT_TRUE(run.Done());
+  ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+  EXPECT_TRUE(ShowsWords(shown[0], greeting)) << ::testing::PrintToString(shown[0]);
+  EXPECT_FALSE(ShowsWords(shown[0], early)) << "the line for levels 1 to 9 is not the player's";
+  EXPECT_TRUE(ShowsWords(shown[1], whole)) << ::testing::PrintToString(shown[1]);
+  for (const auto& texts : shown) EXPECT_FALSE(ShowsWords(texts, over)) << "a notice whose dates are over";
+  EXPECT_EQ(presenting, (std::vector<TMBPopupEvent_Type>(2, TMBPopupEvent_Type::StartUpNoticeWindow)))
+      << "each came through the popup queue";
+  EXPECT_EQ(Received(*peers_, msgid::M_ReqLogin), 2u) << "the reconnect logged in again";
+}
+
+// A log-in the game server refuses, and how the intro tells it.
+struct LogInRefusal {
+  int32_t result;
+  const char* titleKey;
+  const char* bodyKey;
+  bool bodyCarriesCode;  // the text followed by the result's number
+};
+
+void PrintTo(const LogInRefusal& r, std::ostream* os) {
+  *os << "log-in result " << r.result;
+}
+
+class LogInRefused : public RunningClient, public ::testing::WithParamInterface<LogInRefusal> {};
+
+// The game server refuses the log-in: the intro shows the refusal's popup, its title and text as the
+// result says (a banned account's text with its number, the maintenance under its own title, any other
+// failure the log-in failure's text with its number), and its OK quits; nothing of the house is asked
+// for, and the refused log-in is not tried again.
+TEST_P(LogInRefused, TheIntroShowsTheRefusalsPopupAndItsOKQuits) {
+  const LogInRefusal& refusal = GetParam();
+  ASSERT_TRUE(peers_->RefuseGameLogIn(refusal.result));
+  RoadOptions o = Options();
+  o.playerReadsEarlyPopups = true;
+  std::vector<std::string> texts;
+  bool pressed = false;
+  int frame = 0;
+  StepBudget budget(60 * kFramesASecond);
+  o.eachFrame = [&] {
+    if (pressed) return true;
+    if (budget.Expired(frame++)) return false;
+    TMBUIWindowNotify* w = ActiveNotice();
+    if (!w) return true;
+    texts = ShownTexts(w);
+    pressed = PressShown(w->ConfirmControl());
+    return true;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  EXPECT_FALSE(report.houseBuilt);
+  ASSERT_TRUE(pressed) << "no popup to read: " << report.error << "\n" << Steps(report);
+  EXPECT_TRUE(report.quit) << "the popup's OK quits: " << report.error;
+  EXPECT_TRUE(ShowsWords(texts, TMBLocalization::Get(refusal.titleKey))) << ::testing::PrintToString(texts);
+  const std::string body = TMBLocalization::Get(refusal.bodyKey) +
+                           (refusal.bodyCarriesCode ? std::to_string(refusal.result) : std::string());
+  EXPECT_TRUE(ShowsWords(texts, body)) << body << " in " << ::testing::PrintToString(texts);
+  EXPECT_EQ(Received(*peers_, msgid::M_ReqLogin), 1u) << "a refused log-in is not tried again";
+  EXPECT_EQ(Received(*peers_, msgid::M_ReqGetTreelist), 0u) << "nothing of the house is asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, LogInRefused,
+    ::testing::Values(LogInRefusal{11, "@GlobalPopupTitle", "@NetworkError_Blocked", true},
+                      LogInRefusal{8, "@Service_MaintenenceTitle", "@NetworkError_Maintenence", false},
+                      LogInRefusal{6, "@GlobalPopupTitle", "@NetworkError_InvalidVersion", false},
+                      LogInRefusal{5, "@GlobalPopupTitle", "@NetworkError_LoginFailed", true}),
+    [](const ::testing::TestParamInfo<LogInRefusal>& info) {
+      return "Result" + std::to_string(info.param.result);
+    });
+
+// The operators log the account out: the notice says so, and its OK quits the game.
+TEST_F(RunningClient, AnOperatorsLogOutShowsItsNoticeWhoseOKQuits) {
+  std::vector<std::string> texts;
+  RunningDriver run;
+  run.Add("the server pushes the operators' log-out", [&](int) {
+    peers_->PushAdminLogout();
+    return true;
+  });
+  run.Add("its notice shows and the player presses its OK", [&](int) {
+    auto* w = ActiveNotice();
+    if (!w) return false;
+    texts = ShownTexts(w);
+    return PressShown(w->ConfirmControl());
+  });
+  run.Add("the game quits", [](int) { return false; });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.at, 2u) << "stopped at: " << run.failed << "; " << report.error;
+  EXPECT_TRUE(ShowsWords(texts, TMBLocalization::Get("@GlobalPopupTitle")))
+      << ::testing::PrintToString(texts);
+  EXPECT_TRUE(ShowsWords(texts, TMBLocalization::Get("@NetworkError_LogoutFromAdmin")))
+      << ::testing::PrintToString(texts);
+  EXPECT_TRUE(report.quit) << "its OK quits";
 }
 
 }  // namespace
