@@ -37,6 +37,11 @@ struct OnePassReader {
     constexpr size_t kMostAtOnce = 64u << 10;
     bytes.reserve(std::min(textLeft / 2 + 16, kMostAtOnce));
   }
+  // A payload's bytes are kept (a reply's frames wait for the main thread), so room it did not use goes:
+  // the many small messages of one long envelope each had the room of the envelope's rest.
+  static void Fit(std::vector<uint8_t>& bytes) {
+    if (bytes.capacity() - bytes.size() > bytes.size() / 4 + 256) bytes.shrink_to_fit();
+  }
 
   // The keys of one object as they come: which fields were met (a key twice is left to the tree), and the
   // field of the last key, next to which the next one is looked for first.
@@ -379,8 +384,13 @@ struct OnePassReader {
                        payloadMet = true;
                        if (shape == nullptr) return payload.raw_json().get(deferred) == simdjson::SUCCESS;
                        if (textEnd != nullptr) Reserve(message->Bytes, static_cast<size_t>(textEnd - at));
-                       ByteWriter bytes(message->Bytes);
-                       return Object(*shape, payload, 0, bytes, &message->Peek, peekKeys);
+                       bool read;
+                       {
+                         ByteWriter bytes(message->Bytes);
+                         read = Object(*shape, payload, 0, bytes, &message->Peek, peekKeys);
+                       }
+                       Fit(message->Bytes);
+                       return read;
                      }
                      return Readable(value);
                    }) &&
@@ -438,10 +448,12 @@ bool OnePassReader::Deferred(const MessageShape& shape, std::string_view text,
                              std::span<const std::string_view> peekKeys) const {
   const simdjson::padded_string_view in(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
   Reserve(message.Bytes, text.size());
-  return ReadObject<1>(in, [&](simdjson::ondemand::object payload) {
+  const bool read = ReadObject<1>(in, [&](simdjson::ondemand::object payload) {
     ByteWriter bytes(message.Bytes);
     return Object(shape, payload, 0, bytes, &message.Peek, peekKeys);
   });
+  Fit(message.Bytes);
+  return read;
 }
 
 std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const std::string& text) const {

@@ -393,6 +393,25 @@ TEST(Codec, EnvelopesReadInOnePass) {
   }
 }
 
+// A reply's frames are kept until the main thread takes them: each payload's bytes hold about their own
+// size, not the room the envelope's rest would have given them.
+TEST(Codec, EnvelopeMessagesKeepOnlyTheirOwnRoom) {
+  std::string text = R"({"messages":[)";
+  for (int i = 0; i < 100; ++i)
+    text += std::string(i ? "," : "") + R"({"type":"M_Probe","payload":{"i32":)" + std::to_string(i) +
+            R"(,"name":"나비"}})";
+  // A payload met before its type is read again on its own.
+  text += R"(,{"payload":{"i32":7},"type":"M_Probe"}],"pad":")" + std::string(400000, 'x') + R"("})";
+  ZuroveRpcCodec::Envelope envelope;
+  ASSERT_TRUE(Codec().ReadEnvelope(text, "messages", false, {}, envelope));
+  ASSERT_EQ(envelope.Messages.size(), 101u);
+  for (const auto& m : envelope.Messages) {
+    EXPECT_FALSE(m.Bytes.empty());
+    EXPECT_LE(m.Bytes.capacity(), m.Bytes.size() + 512);
+  }
+  EXPECT_EQ(envelope.Messages[3].Bytes, Codec().Encode("M_Probe", Json::parse(R"({"i32":3,"name":"나비"})")));
+}
+
 // The envelope as the tree reads it (each message's type and payload looked up by name, the other members
 // kept, the last of a key given twice at the first one's place), written out for comparison; "" when
 // the tree refuses it.
