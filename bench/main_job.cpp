@@ -1,11 +1,11 @@
-// The client's main job alone, from its start to the house built, as the run command does it. The
-// local servers are started once, before any run, by this benchmark, and the executable is pointed at
-// them with its options, so that it starts none of its own: its wall time and peak memory are the
-// client's only. Each iteration is one run of the executable with its timing option; the counters are
-// medians over the runs (start to house built as the client times it, whole run, peak memory, the
-// process's CPU to the house built, and what of the time to the house is the title and the transitions).
-// The loading steps' benchmark runs both transports in turns, on the sample world and on the game
-// server's large one, and prints the steps' times over HTTPS over those over TCP.
+// The client's main job alone, from its start to the house built, as the run command does it, on the
+// sample world and on the game server's large one. The local servers are started once, before any run,
+// by this benchmark, and the executable is pointed at them with its options, so that it starts none of
+// its own: its wall time and peak memory are the client's only. Each iteration is one run of the executable
+// with its timing option; the counters are medians over the runs (start to house built as the client times
+// it, whole run, peak memory, the process's CPU to the house built, and what of the time to the house is the
+// title and the transitions). The loading steps' benchmark runs both transports in turns, on the sample world
+// and on the game server's large one, and prints the steps' times over HTTPS over those over TCP.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -102,8 +102,8 @@ std::optional<std::string> Run(const std::string& command) {
   return text;
 }
 
-void RunMainJob(benchmark::State& state, const char* transport) {
-  Servers& servers = SharedServers();
+void RunMainJob(benchmark::State& state, const char* transport, const char* world) {
+  Servers& servers = SharedServers(world);
   const std::string command = MainJobCommand(servers, transport);
   static const std::regex timing(
       R"(timing: start to house built +([0-9.]+) s, whole run +([0-9.]+) s, peak memory (\d+) MiB, CPU to house )"
@@ -154,12 +154,15 @@ std::vector<std::pair<std::string, double>> LoadingSteps(const std::string& text
 // The house's loading steps over HTTPS beside the same over TCP, a run of each in every iteration, in
 // turns, on the sample world or the large one: the first five steps' sum (the house's lists), the seven
 // later ones' and the furniture and item lists' steps, each the median of the runs' HTTPS sums over the
-// median of the TCP ones.
+// median of the TCP ones; and, for the later seven, the median of each run pair's own ratio and how many
+// pairs were above 1.3.
 void LoadingStepsHttpsOverTcp(benchmark::State& state, const char* world) {
   Servers& servers = SharedServers(world);
   constexpr size_t kFirst = 5, kSteps = 12;
   // [transport][part]: the first five, the later seven, the furniture list, the item list.
   std::vector<double> parts[2][4];
+  // Each run pair's HTTPS time over its TCP one, for the later seven steps.
+  std::vector<double> pairRatios;
   bool httpsFirst = false;
   for (auto _ : state) {
     double iteration = 0;
@@ -180,9 +183,13 @@ void LoadingStepsHttpsOverTcp(benchmark::State& state, const char* world) {
       for (int p = 0; p < 4; ++p) parts[https][p].push_back(sums[p]);
       iteration += sums[0] + sums[1];
     }
+    pairRatios.push_back(parts[1][1].back() / std::max(1e-9, parts[0][1].back()));
     httpsFirst = !httpsFirst;
     state.SetIterationTime(iteration);
   }
+  state.counters["later_seven_pair_median"] = Median(pairRatios);
+  state.counters["later_seven_pairs_above_1_3"] = static_cast<double>(
+      std::count_if(pairRatios.begin(), pairRatios.end(), [](double r) { return r > 1.3; }));
   const char* names[] = {"first_five", "later_seven", "furniture_list", "item_list"};
   for (int p = 0; p < 4; ++p) {
     const double tcp = Median(parts[0][p]), https = Median(parts[1][p]);
@@ -236,8 +243,22 @@ void ColdStartBundlesAgainstResources(benchmark::State& state) {
 }
 
 BENCHMARK(ColdStartBundlesAgainstResources)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
-BENCHMARK_CAPTURE(RunMainJob, tcp, "tcp")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);
-BENCHMARK_CAPTURE(RunMainJob, https, "https")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);
+BENCHMARK_CAPTURE(RunMainJob, tcp, "tcp", "sample")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(RunMainJob, https, "https", "sample")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(RunMainJob, tcp_large, "tcp", "large")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(RunMainJob, https_large, "https", "large")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(10);
 BENCHMARK_CAPTURE(LoadingStepsHttpsOverTcp, sample, "sample")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

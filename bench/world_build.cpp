@@ -2,13 +2,15 @@
 // 800 living cats (the goals: 150 us with 50 cats, 500 us with 200, on one core in the optimised build). The
 // house without cats runs first; the others print the cats' share of their frame beside it
 // (`cats_share_us`, and `per_cat_us`, which stays about the same when the cost is linear in the cats).
-// The same frames with the cats out of physics show what of a cat's cost is not its crowd's.
+// The same frames with the cats out of physics show what of a cat's cost is not its crowd's. After the
+// timed frames, as many again count the trigger notices a cat hears a frame (`notices_per_cat`).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench/support/client_set_up.h"
 #include "core/global_binder.h"
@@ -102,6 +104,16 @@ BENCHMARK(BM_BuildTwentyRoomHouse)->Unit(benchmark::kMillisecond);
 // its crowd stands as it would in play, and a run repeats the frames of the one before.
 constexpr int64_t kTimedFrames = 600;
 
+// Counts the trigger notices its cat hears (each goes to every component of the cat once); put on every
+// cat after the timed frames, for the count of notices a cat a frame over as many frames again.
+class NoticeCount : public engine::ComponentOf<NoticeCount>, public engine::TriggerReceiver {
+ public:
+  static inline int64_t heard = 0;
+  void OnTriggerEnter(engine::Collider&) override { ++heard; }
+  void OnTriggerStay(engine::Collider&) override { ++heard; }
+  void OnTriggerExit(engine::Collider&) override { ++heard; }
+};
+
 // The frame without cats, as the first run of the benchmark below measured it in this process.
 double frameWithoutCatsUs = -1;
 
@@ -124,6 +136,14 @@ void FrameOfTheHouse(benchmark::State& state, bool meeting) {
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
       static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["cats"] = static_cast<double>(TMBGameContextBinder::instance()->catContainer()->CatCount());
+  if (cats > 0 && meeting) {
+    const std::vector<TMBCatAI*> all = house.rt->FindObjectsOfType<TMBCatAI>();
+    for (TMBCatAI* cat : all) cat->object().AddComponent<NoticeCount>();
+    NoticeCount::heard = 0;
+    for (int64_t i = 0; i < kTimedFrames; ++i) house.rt->StepFor(1.0 / 60);
+    state.counters["notices_per_cat"] = static_cast<double>(NoticeCount::heard) /
+                                        static_cast<double>(kTimedFrames * std::max<size_t>(1, all.size()));
+  }
   if (cats == 0) {
     frameWithoutCatsUs = us;
   } else if (frameWithoutCatsUs >= 0) {
