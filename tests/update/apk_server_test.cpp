@@ -253,6 +253,67 @@ TEST_F(ApkServerTest, RetryAfterADeclinedInstallInstallsAgain) {
   EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Aborted), 2);
 }
 
+// The update server's certificate refused on the package's own requests (its metadata, the package,
+// its chunk index): the release check had passed, so the certificate changed since, and trying again
+// cannot mend it. The step ends at once with the trust failure and only the way out, as the release
+// check's does, and nothing of the package is fetched or kept.
+TEST_F(ApkServerTest, ARefusedCertificateOnThePackagesRequestsEndsWithoutARetry) {
+  Publish(2000);
+  Release(58);
+  auto check = std::make_shared<AndroidReleaseCheck>(server_.Origin());
+  auto s = CbtConfig::Get();
+  s.pin = std::string(64, '0');
+  CbtConfig::Set(s);
+  auto installer = std::make_shared<DirectApkInstaller>();
+
+  const std::string apk = Apk();
+  const DirectApkInstaller::Artifact artifact = [&] {
+    auto trusted = CbtConfig::Get();
+    trusted.pin.clear();
+    CbtConfig::Set(trusted);
+    DirectApkInstaller::Artifact a = DirectApkInstaller().ReadArtifact(Notice(), apk, {});
+    CbtConfig::Set(s);
+    return a;
+  }();
+  const std::filesystem::path file = dir_ / "package.partial.apk";
+  const struct {
+    const char* name;
+    std::function<void()> request;
+  } requests[] = {
+      {"the metadata", [&] { installer->ReadArtifact(Notice(), apk, {}); }},
+      {"the package", [&] { installer->Transfer(apk, file, 0, artifact.size_bytes, {}, {}, std::nullopt); }},
+      {"a chunk", [&] { installer->Transfer(apk, file, 0, artifact.size_bytes, {}, {}, 99); }},
+      {"the chunk index", [&] { installer->ReadIndex(apk, artifact, {}); }},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.name);
+    try {
+      r.request();
+      ADD_FAILURE() << "the server was reached";
+    } catch (...) {
+      const UpdateFailure f = ApkUpdateFlow::Failure(std::current_exception(), false);
+      EXPECT_EQ(f.Code, "TLS-01");
+      EXPECT_FALSE(f.CanRetry);
+    }
+    EXPECT_EQ(files::Length(file).value_or(0), 0) << "no byte of the refused server is kept";
+  }
+
+  auto view = std::make_shared<ScriptedView>();
+  view->answers[UpdateStep::CheckFailed] = {UpdateAction::Retry, UpdateAction::Exit};
+  ApkUpdateFlow flow(
+      view, check, installer, [] { return true; }, nullptr);
+  engine::CancellationTokenSource stop;
+  auto entered = flow.CanEnterAsync(stop.Token());
+  const bool finished = deadline::Finishes(entered, std::chrono::seconds(10));
+  stop.Cancel();
+  ASSERT_TRUE(deadline::Finishes(entered));
+  ASSERT_TRUE(finished) << "the failure screen waited for an answer it does not offer";
+  EXPECT_FALSE(entered.Result()) << "a required update the device cannot fetch quits";
+  EXPECT_EQ(view->shown, std::vector<UpdateStep>{UpdateStep::CheckFailed})
+      << "no offer of a package that cannot be fetched, and no second try";
+  EXPECT_EQ(server_.Count("/downloads/zurove/zurove-60.apk"), 0);
+}
+
 TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   Publish(20'000);
   Release(50);

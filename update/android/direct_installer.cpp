@@ -30,6 +30,13 @@ const char* kMetadataMismatch = "APK metadata does not match the approved update
 
 constexpr float kAlmostOne = 0.99999988f;
 
+// The update server's certificate refused on a package request: the release check passed with the same
+// trust, so the server's certificate changed since, and trying again cannot mend it.
+UntrustedServerError UntrustedPackage(const std::string& reason) {
+  return UntrustedServerError::Logged("The update server's certificate is not trusted (" + reason +
+                                      "): the package download ends");
+}
+
 std::string Text(const std::vector<uint8_t>& b) {
   return std::string(b.begin(), b.end());
 }
@@ -144,6 +151,7 @@ std::vector<uint8_t> DirectApkInstaller::SendSmall(const std::string& url, int64
   }
   if (out.kind == HttpOutcome::Kind::Cancelled) throw OperationCanceled();
   token.ThrowIfCancellationRequested();
+  if (out.untrusted) throw UntrustedPackage(out.error);
   if (out.kind != HttpOutcome::Kind::Completed || out.head.status != 200)
     throw DirectTransferException(out.head_received ? out.head.status : 0, false);
   (void)over;
@@ -249,6 +257,7 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   if (sink_error) std::rethrow_exception(sink_error);
   if (outcome.kind == HttpOutcome::Kind::Cancelled || token.IsCancellationRequested())
     throw OperationCanceled();
+  if (outcome.untrusted) throw UntrustedPackage(outcome.error);
   if (append && status == 200) return false;
   if (keep && outcome.kind == HttpOutcome::Kind::Completed && arrived == length) {
     if (progress) progress(1.0f);

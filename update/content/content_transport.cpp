@@ -32,11 +32,8 @@ bool ParseContentRange(const std::string& v, int64_t& first, int64_t& last, int6
   return true;
 }
 
-// The certificate refused, said where the default log level shows it: nothing the player does mends it.
 UntrustedServerError Untrusted(const std::string& reason) {
-  const std::string message = "The content server's certificate is not trusted (" + reason + ")";
-  engine::Log::Error(message);
-  return UntrustedServerError(message);
+  return UntrustedServerError::Logged("The content server's certificate is not trusted (" + reason + ")");
 }
 
 // Whether the URL lies under the origin directory.

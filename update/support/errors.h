@@ -1,7 +1,10 @@
 #pragma once
 // The update package's failure kinds are those of the one family in engine/base/errors.h.
 
+#include <string>
+
 #include "engine/base/errors.h"
+#include "engine/log.h"
 #include "engine/tasks.h"
 
 namespace tmb::upd {
@@ -28,6 +31,11 @@ using base::TimeoutError;
 class UntrustedServerError : public IoError {
  public:
   using IoError::IoError;
+  // The refusal, said where the default log level shows it: nothing the player does mends it.
+  static UntrustedServerError Logged(const std::string& message) {
+    engine::Log::Error(message);
+    return UntrustedServerError(message);
+  }
 };
 
 // A cancellation; the engine's cancellation is the family's.
