@@ -149,12 +149,17 @@ rows.append([("ID", 2008000), ("name", "상추"), ("icon", "product_80"), ("pile
              ("sell_price", 15), ("sell_bonus_type", 1), ("sell_bonus", 1)])
 table("Product.xml", rows)
 
+def sound_name(motion):
+    """The effect clip of a motion and of the appliance worked with it: "hobby_tower" -> "SFX_Hobby_Tower"."""
+    return "SFX_" + "_".join(w.capitalize() for w in motion.split("_"))
+
+
 APPLIANCES = [(3000001, "캣타워", "hobby_tower"), (3000002, "피아노", "hobby_piano"),
               (3000003, "이젤", "hobby_paint"), (3000004, "요리대", "hobby_cook"), (3000005, "책상", "hobby_study")]
 # The tutorial cat's furniture, placed in the tutorial; no order is worked at it.
 CAT_FURNITURE = [(3000006, "고양이 집", "hobby_tower")]
 table("Appliance.xml", [[("ID", a), ("alias", "ap%d" % (a % 10)), ("name", n), ("icon", "appliance_%d" % (a % 10)),
-                         ("size", 2), ("prefab", "Furniture/Appliance/%d" % a), ("audioclip", "Sound/ap_%d" % (a % 10)),
+                         ("size", 2), ("prefab", "Furniture/Appliance/%d" % a), ("audioclip", sound_name(m)),
                          ("motion", m), ("atlas", "FurnitureAtlas")] for a, n, m in APPLIANCES + CAT_FURNITURE])
 
 rows = []
@@ -243,7 +248,7 @@ for n, m in enumerate(MOTIONS):
         kids.append(element("Effect", [("name", "Effect/Sparkle"), ("delayTime", 0.5), ("target", "Head"), ("layer", "FX")], indent="    "))
         kids.append(element("Lines", [("type", "Normal"), ("time", 2.5)], indent="    "))
     if m.startswith("desire"):
-        kids.append(element("Sound", [("path", "Sound/" + m)], indent="    "))
+        kids.append(element("Sound", [("path", "Sounds/sfx/" + sound_name(m))], indent="    "))
     if m == "desire_drink":
         # The water the cat laps, flowing while it drinks.
         kids.append(element("Effect", [("name", "Effect/DrinkingWater"), ("delayTime", 0), ("target", "Head"), ("layer", "FX")], indent="    "))
