@@ -241,6 +241,10 @@ void InstallHouse() {
     TMBSceneParts::Add(scene, TMBSceneStage::Camera, "main camera",
                        [](TMBSceneBuild& b) { AddMainCamera(b.rt); });
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "house", AddHouseControllers);
+  // The intro asks for unused assets to go too (the terms window's, the patch's), and the scene
+  // service is what unloads them.
+  TMBSceneParts::Add(TMBSceneParts::kIntro, TMBSceneStage::World, "scene",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerScene>(); });
 }
 
 }  // namespace tmb

@@ -4,6 +4,7 @@
 // and the interface of the game scene, made while the loading cinematic covers the screen, kept dark
 // until the cinematic opens onto the house.
 
+#include <algorithm>
 #include <string>
 
 #include "app/road/startup_driver.h"
@@ -23,6 +24,7 @@
 #include "tests/app/support/running_client.h"
 #include "ui/startup/loading_controller.h"
 #include "world/base/cat_view.h"
+#include "world/scene/scene_controller.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -33,13 +35,15 @@ struct Unloads : TMBSubscriber {
 };
 
 // The device is new: the boot shows the terms window, which the headless player agrees to. The
-// intro's log-in screen then asks once for the unused assets to go; a pause and a resume of the
-// application during the intro end the analytics session and start another.
+// intro's log-in screen then asks once for the unused assets to go, and they go while the intro
+// still stands; a pause and a resume of the application during the intro end the analytics session
+// and start another.
 TEST_F(RunningClient, TheLogInScreenUnloadsAfterTheTermsAndFollowsTheApplicationsPauses) {
   RoadOptions o = Options();
   Unloads unloads;
   bool listening = false, paused = false;
   int unloadsAtIntro = -1, endedBefore = -1, startedBefore = -1, endedAfter = -1, startedAfter = -1;
+  int unloadedInIntro = 0;
   o.eachFrame = [&] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();
     if (b && !listening) {
@@ -47,6 +51,9 @@ TEST_F(RunningClient, TheLogInScreenUnloadsAfterTheTermsAndFollowsTheApplication
       listening = true;
     }
     StartupDriver* intro = StartupDriver::Current();
+    if (intro)
+      if (TMBControllerScene* scene = TMBControllerScene::instance())
+        unloadedInIntro = std::max(unloadedInIntro, scene->UnloadsFinished());
     if (!intro || !intro->road() || paused) return true;
     unloadsAtIntro = unloads.n;
     platform::Analytics* sdk = platform::Analytics::Instance();
@@ -64,6 +71,7 @@ TEST_F(RunningClient, TheLogInScreenUnloadsAfterTheTermsAndFollowsTheApplication
   ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(paused) << "the intro never ran its log-in screen";
   EXPECT_EQ(unloadsAtIntro, 1) << "the terms window's assets, unloaded once as the log-in screen came";
+  EXPECT_GE(unloadedInIntro, 1) << "the intro asked for its unused assets to go, and nothing unloaded them";
   EXPECT_EQ(endedAfter - endedBefore, 1) << "the pause ended the session";
   EXPECT_EQ(startedAfter - startedBefore, 1) << "the resume started one";
   if (TMBGlobalBinder* b = TMBGlobalBinder::Existing())
