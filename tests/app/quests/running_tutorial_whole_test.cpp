@@ -131,11 +131,15 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   run.Add("the player carries the tutorial's cat",
           [&](int) { return PopupsDone() && carry.Step(TutoCat()); });
   bool catMenuOpened = false;
+  int stillFrames = 0;
   run.Add("a tap on the cat opens its menu", [&](int frame) {
     catMenuOpened = OpenedCatMenu() != nullptr;
     if (catMenuOpened) return true;
-    // Taps that do not take for five seconds of play: the cat is not the player's.
-    if (run.Since(frame) > 5 * kFramesASecond) return true;
+    // Taps land only while the cat stands still, and a wandering cat may walk for a while: taps that
+    // do not take over five seconds of its standing still, or a minute of play, tell that the cat is
+    // not the player's.
+    if (CatMenuTapPoint(TutoCat())) ++stillFrames;
+    if (stillFrames > 5 * kFramesASecond || run.Since(frame) > 60 * kFramesASecond) return true;
     return TutoTapCatUntil(run, frame, TutoCat(), false);
   });
 
