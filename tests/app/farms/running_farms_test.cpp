@@ -16,6 +16,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/media/animation.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -54,14 +55,40 @@ int SamplePlaced(int32_t kind) {
   return n;
 }
 
-// The orchard waits for a harvest beside an idle slot; the vegetable patch produces in both slots.
-// Every piece is its kind's object, and the furniture controllers stand on the controllers object.
+// The work clips a farm plays, named after its model, that are running now.
+std::vector<std::string> WorkClipsPlaying(TMBFurnitureBase* f) {
+  std::vector<std::string> out;
+  engine::Animation* a = f ? f->AnimationRef() : nullptr;
+  if (!a || !f->property) return out;
+  for (const char* suffix : {"_In", "_Loop", "_Out", "_Off"})
+    if (const std::string name = std::to_string(f->property->id) + suffix; a->IsPlaying(name))
+      out.push_back(name);
+  return out;
+}
+
+bool Plays(const std::vector<std::string>& clips, const std::string& suffix) {
+  for (const std::string& c : clips)
+    if (c.size() >= suffix.size() && c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return true;
+  return false;
+}
+
+// The orchard waits for a harvest beside an idle slot; the vegetable patch produces in both slots and
+// plays its work clips while it does. Every piece is its kind's object, and the furniture controllers
+// stand on the controllers object.
 TEST_F(RunningClient, TheSampleFarmsStandInEveryStateAndEachPieceIsItsKind) {
   std::vector<FarmRewardStatus> orchard, patch;
   bool orchardBusy = false, patchBusy = true, controllers = false;
+  bool patchWorkPlayed = false, orchardWorkPlayed = false;
   int appliances = 0, decorations = 0, desires = 0, utilities = 0;
   const RoadReport report = Run([&](int frame) {
     if (frame < 2) return true;
+    if (TMBFurnitureFarm* f = OwnFarm(611))
+      orchardWorkPlayed = orchardWorkPlayed || !WorkClipsPlaying(f).empty();
+    if (TMBFurnitureFarm* f = OwnFarm(612)) {
+      const std::vector<std::string> clips = WorkClipsPlaying(f);
+      patchWorkPlayed = patchWorkPlayed || Plays(clips, "_In") || Plays(clips, "_Loop");
+    }
     for (auto [fguid, out] : {std::pair{611, &orchard}, std::pair{612, &patch}})
       if (TMBFurnitureFarm* f = OwnFarm(fguid))
         for (const TMBFurnitureFarmSlot* s : f->slots) out->push_back(s->rewardStatus);
@@ -87,6 +114,8 @@ TEST_F(RunningClient, TheSampleFarmsStandInEveryStateAndEachPieceIsItsKind) {
             (std::vector<FarmRewardStatus>{FarmRewardStatus::InCoolTime, FarmRewardStatus::InCoolTime}));
   EXPECT_TRUE(orchardBusy) << "a farm with a harvest waiting opens no menu";
   EXPECT_FALSE(patchBusy);
+  EXPECT_TRUE(patchWorkPlayed) << "a producing farm plays its work clips";
+  EXPECT_FALSE(orchardWorkPlayed) << "a farm waiting for its harvest plays none";
   // As many of each kind as the sample house places (appliances, desire pieces, decorations, and the
   // bistro and the lucky cat among the utilities), and some of each.
   const int placedAppliances = SamplePlaced(3), placedDesires = SamplePlaced(8),
@@ -174,7 +203,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   bool thirdWasUnlock = false;
   int32_t upgradePrice = 0, levelShown = 0, moneyAfterUpgrade = 0;
   bool harvestIconShown = false, availableIconShown = false, menuHasTenButtons = false, startWasOff = false;
-  bool workingIconDrawn = false;
+  bool workingIconDrawn = false, workPlayed = false, workEnded = false;
   int32_t gemTotalShown = 0;
   std::vector<FarmRewardStatus> before, after;
   struct Refusal : TMBSubscriber {
@@ -269,6 +298,12 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
     moneyShown = user()->Money();
     return true;
   });
+  // The menu's selection bounce may hold the work clips back a moment; they follow it.
+  run.Add("the orchard plays its work", [&](int frame) {
+    const std::vector<std::string> clips = WorkClipsPlaying(farm);
+    workPlayed = Plays(clips, "_In") || Plays(clips, "_Loop");
+    return workPlayed || run.Since(frame) > 90;
+  });
   run.Add("the menu again, for finishing now", [&](int) { return touchFarm(); });
   run.Add("release", release);
   run.Add("tick the working slot", [&](int frame) {
@@ -295,6 +330,8 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
     if (!farm->DoesExistRewardWorkDoneSlot()) return false;
     finished = ServerFarm(*peers_, kOrchard);
     cashShown = user()->Cash();
+    const std::vector<std::string> clips = WorkClipsPlaying(farm);
+    workEnded = (Plays(clips, "_Out") || Plays(clips, "_Off")) && !Plays(clips, "_Loop");
     return true;
   });
   run.Add("harvest it", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
@@ -381,6 +418,8 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(harvestIconShown);
   EXPECT_TRUE(availableIconShown) << "after the harvest the orchard is free to work";
+  EXPECT_TRUE(workPlayed) << "a started production plays the orchard's work clips";
+  EXPECT_TRUE(workEnded) << "a finished one winds them down";
   EXPECT_EQ(applesAfterFirst, apples + 1);
   EXPECT_EQ(emptied["slots"][0]["item"], 0) << emptied.dump();
   EXPECT_TRUE(menuHasTenButtons);

@@ -15,6 +15,7 @@
 #include "data/state/game_context_binder.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/font.h"
@@ -231,6 +232,18 @@ TEST_F(RunningClient, ATouchOnAnEaselACatWorksAtOpensThatCatsMenu) {
     catAt[atSecond] = kRulu;
     return true;
   });
+  // An easel in use plays its work clips, named after its model.
+  bool easelsAtWork = false;
+  run.Add("the easels play their work", [&](int frame) {
+    easelsAtWork = true;
+    for (TMBCatAI* c : {cats()->GetCat(kCheese), cats()->GetCat(kRulu)}) {
+      TMBFurnitureBase* f = c ? c->workingFurniture.get() : nullptr;
+      engine::Animation* a = f ? f->AnimationRef() : nullptr;
+      const std::string model = f && f->property ? std::to_string(f->property->id) : std::string();
+      easelsAtWork = easelsAtWork && a && (a->IsPlaying(model + "_In") || a->IsPlaying(model + "_Loop"));
+    }
+    return easelsAtWork || run.Since(frame) > 60;
+  });
   run.Add("a tap on the second easel", TapPieceUntil(run, kSecondEasel, [&] { return menuCat() != 0; }));
   run.Add("its cat's menu", [&](int) {
     menuOfSecond = menuCat();
@@ -248,6 +261,7 @@ TEST_F(RunningClient, ATouchOnAnEaselACatWorksAtOpensThatCatsMenu) {
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_NE(atFirst, atSecond) << "the two cats work at two easels, not both at the first";
+  EXPECT_TRUE(easelsAtWork) << "an easel in use plays its work clips";
   EXPECT_TRUE((atFirst == kEasel && atSecond == kSecondEasel) ||
               (atFirst == kSecondEasel && atSecond == kEasel));
   EXPECT_EQ(menuOfSecond, catAt[kSecondEasel]) << "the menu of the cat at the touched easel";
