@@ -1,8 +1,9 @@
 // Every effect the client names is a clip of the sample resources: the paths its sources spell, the
 // sound service's common effects, and the clips the sample tables give furniture and motions. The
 // sound service plays nothing, and says nothing, for a clip that does not load, so a name with no
-// clip is a silent button, cat or farm that only this shows. tools/sample_data/make_sound_resources.py
-// writes the missing ones.
+// clip is a silent button, cat or farm that only this shows. Each clip loads from the resources and
+// is packed where the bundle road looks for it. tools/sample_data/make_sound_resources.py writes the
+// missing ones.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 #include "engine/runtime.h"
 #include "sample_tables.h"
 #include "tests/paths.h"
+#include "tools/bundle_packer/packing.h"
 #include "ui/startup/sound_controller.h"
 
 namespace tmb {
@@ -71,9 +74,21 @@ class ToolsSampleSounds : public ::testing::Test {
  protected:
   ToolsSampleSounds() { engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources"); }
   static void ExpectEachLoads(const Named& named) {
-    for (const auto& [path, where] : named)
-      EXPECT_NE(engine::Resources::Load<engine::SoundClip>(path), nullptr)
-          << path << " (named by " << where << ")";
+    for (const auto& [path, where] : named) {
+      SCOPED_TRACE(path + " (named by " + where + ")");
+      EXPECT_NE(engine::Resources::Load<engine::SoundClip>(path), nullptr);
+      // The bundle road: the effects' bundle, under the name the sound container asks it for.
+      const std::string file = path + ".asset.json";
+      std::ifstream in(fs::path(TMB_SOURCE_DIR) / "app" / "resources" / file);
+      const std::optional<packer::Placement> placed =
+          packer::PlaceResource(file, std::string{std::istreambuf_iterator<char>(in), {}});
+      if (!placed) {
+        ADD_FAILURE() << "not packed into any bundle";
+        continue;
+      }
+      EXPECT_EQ(placed->bundle, "Sounds_sfx");
+      EXPECT_EQ(placed->asset, "Assets/Resources/" + path + ".ogg");
+    }
   }
   engine::Runtime rt;
 };
