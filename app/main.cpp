@@ -44,7 +44,6 @@ constexpr const char* kNewPlayerNickname = "새집사";
 struct Options {
   tmb::app::RoadOptions road;
   bool timing = false;
-  bool keepData = false;
   // The local game server makes the world a brand-new account's: the run plays it as a new player,
   // who chooses kNewPlayerNickname on the first-time profile.
   bool newPlayer = false;
@@ -128,7 +127,6 @@ int Parse(int argc, char** argv, Options* o) {
       // An empty name would keep nothing: the run would quietly use a fresh folder instead.
       if (!value(&v) || v.empty()) return Usage("--data takes a folder");
       o->road.data = v;
-      o->keepData = true;
     } else if (arg == "--resources") {
       if (!value(&v)) return Usage("--resources takes a folder");
       o->road.resources = v;
