@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/global_binder.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
