@@ -320,17 +320,8 @@ void TMBUIDailyQuestView::ShowSkillBadge(const Rewards& r) {
   SceneObject* slot = skillSlot_.get();
   if (!slot || !skills || !skills->IsContainPassiveSkill(passiveTypes)) return;
   if (!skillIndicator_) skillIndicator_ = TMBUICatPassiveSkillIndicator::OnCanvas(slot);
-  std::vector<std::string> lines;
-  for (PassiveType type : passiveTypes) {
-    const TMBPassiveSkillMetaData* desc = TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(type);
-    if (!desc || !skills->IsContainPassiveSkill(type)) {
-      lines.emplace_back();
-      continue;
-    }
-    lines.push_back(TMBFormat(TMBLocalization::Get(desc->additionalDescription),
-                              dvd::Whole(skills->GetSkillValue(type, r.skillExp)),
-                              dvd::Whole(skills->GetSkillValue(type, r.skillMoney))));
-  }
+  const std::vector<std::string> lines =
+      TMBUICatPassiveSkillIndicator::SkillLines(*skills, passiveTypes, r.skillExp, r.skillMoney);
   slot->SetActive(true);
   if (TMBUICatPassiveSkillIndicator* badge = skillIndicator_.get()) badge->Set(&passiveTypes, &lines);
 }

@@ -495,17 +495,8 @@ void TMBUIQuestViewDescLoader::ShowSkillBadge(int32_t expSum, int32_t moneySum) 
     return;
   }
   if (!skillIndicator_) skillIndicator_ = TMBUICatPassiveSkillIndicator::OnCanvas(slot);
-  std::vector<std::string> lines;
-  for (PassiveType type : passiveTypes) {
-    const TMBPassiveSkillMetaData* desc = TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(type);
-    if (!desc || !skills->IsContainPassiveSkill(type)) {
-      lines.emplace_back();
-      continue;
-    }
-    lines.push_back(TMBFormat(TMBLocalization::Get(desc->additionalDescription),
-                              TMBWhole32(skills->GetSkillValue(type, static_cast<float>(expSum))),
-                              TMBWhole32(skills->GetSkillValue(type, static_cast<float>(moneySum)))));
-  }
+  const std::vector<std::string> lines = TMBUICatPassiveSkillIndicator::SkillLines(
+      *skills, passiveTypes, static_cast<float>(expSum), static_cast<float>(moneySum));
   slot->SetActive(true);
   if (TMBUICatPassiveSkillIndicator* badge = skillIndicator_.get()) badge->Set(&passiveTypes, &lines);
 }

@@ -12,6 +12,7 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/records.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
@@ -574,6 +575,23 @@ void InstallPassiveSkillWidgets() {
   TMBControllerCatSkill::TooltipSeams::close.Fill([](engine::SceneObject* tooltip) {
     if (auto* tip = tooltip ? tooltip->GetComponent<TMBUICatPassiveSkillTooltip>() : nullptr) tip->Close();
   });
+}
+
+std::vector<std::string> TMBUICatPassiveSkillIndicator::SkillLines(const TMBGlobalCatSkillContainer& skills,
+                                                                   const std::vector<PassiveType>& types,
+                                                                   float exp, float money) {
+  std::vector<std::string> lines;
+  for (PassiveType type : types) {
+    const TMBPassiveSkillMetaData* desc = TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(type);
+    if (!desc || !skills.IsContainPassiveSkill(type)) {
+      lines.emplace_back();
+      continue;
+    }
+    lines.push_back(TMBFormat(TMBLocalization::Get(desc->additionalDescription),
+                              TMBWhole32(skills.GetSkillValue(type, exp)),
+                              TMBWhole32(skills.GetSkillValue(type, money))));
+  }
+  return lines;
 }
 
 }  // namespace tmb

@@ -23,6 +23,7 @@ class Sprite;
 }
 namespace tmb {
 
+class TMBGlobalCatSkillContainer;
 class TMBKilnUIHudGraphic;
 class TMBKilnUINavigation;
 
@@ -55,6 +56,11 @@ class TMBUICatPassiveSkillIndicator : public engine::ComponentOf<TMBUICatPassive
   // The form for a slot on a window's canvas: the window's own image slots, which sort with the window
   // and take touches while it is open (an overlay's would do neither). A slot that has one keeps it.
   static TMBUICatPassiveSkillIndicator* OnCanvas(engine::SceneObject* slot);
+
+  // The tooltip's lines for `types`: each skill's own line with what it adds to `exp` and `money`,
+  // whole; an empty line for a kind the house's cats do not have.
+  static std::vector<std::string> SkillLines(const TMBGlobalCatSkillContainer& skills,
+                                             const std::vector<PassiveType>& types, float exp, float money);
 
   void Set(const std::vector<TMBSpecialItemBuffInfo>* buffList, const std::vector<PassiveType>* types,
            const std::vector<std::string>* infos);
