@@ -29,8 +29,10 @@
 #include "protocol/front/network.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/windows/framework/catalog_spotlight.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/cats.h"
 
@@ -176,6 +178,7 @@ SceneObject* TMBUIFSWindowCatHobby::AddRow(const std::string& name, int index) {
   SceneObject* r = &row->object();
   TMBKilnUI::Image(TMBKilnUI::Rect(r, "Background", {0, 0}, {content->size_delta().x, RowHeight}), nullptr,
                    engine::Color::white(), false);
+  frame_parts::NoArtYet(r->FindChild("Background"));
   RowLabel(r, "Title", {-150, 45}, {260, 36}, 24);
   SceneObject* rewards = TMBKilnUI::Rect(r, "Rewards", {-80, -15}, {380, 80})->object_ptr();
   RowLabel(rewards, "Time", {-130, 0}, {120, 30}, 20);

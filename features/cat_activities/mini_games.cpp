@@ -27,6 +27,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "world/base/cat_anim_loader.h"
@@ -143,6 +144,7 @@ ui::Button* GameButton(SceneObject* parent, const std::string& name, engine::Vec
                        const std::string& caption, std::function<void()> click) {
   ui::RectTransform* rect = TMBKilnUI::Rect(parent, name, at, size);
   ui::Image* image = TMBKilnUI::Image(rect, nullptr, engine::Color::white(), true);
+  frame_parts::NoArtYet(&rect->object());
   ui::Button* b = TMBKilnUI::Button(image, std::move(click), nullptr, nullptr);
   if (!caption.empty())
     TMBKilnUI::Text(TMBKilnUI::Rect(&rect->object(), "Label", {0, 0}, size), nullptr, caption, 22,

@@ -33,6 +33,7 @@
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "world/cats/cat_candidate.h"
 #include "world/cats/cat_showcase.h"
 
@@ -97,9 +98,14 @@ void TMBUICatCollectionItem::Initialize(std::shared_ptr<ui::Font> messageFont,
   if (ui::Image* fill = levelFill_.get()) {
     fill->set_type(ui::ImageType::kFilled);
     fill->set_fill_method(ui::FillMethod::kHorizontal);
+    // The level bar is its colour, filled to the level.
+    TMBPictureMark::ColorFill(&fill->object());
   }
   rewardIcon_ = CardImage(root, "Reward/Icon");
   rewardGlow_ = CardImage(root, "RewardAlarmEffect");
+  // The reward's icon and glow are the template's pictures.
+  for (ui::Image* art : {rewardIcon_.get(), rewardGlow_.get()})
+    if (art && !art->sprite()) frame_parts::NoArtYet(&art->object());
   if (SceneObject* p = root->FindChild("Preview")) {
     auto* raw = p->GetComponent<ui::RawImage>();
     preview_ = raw ? raw : p->AddComponent<ui::RawImage>();

@@ -42,6 +42,7 @@
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/cats/cat_showcase.h"
 
@@ -121,6 +122,8 @@ void TMBUIWindowCatDetailInfo::Awake() {
     experienceBar_ = frame_parts::ImageOf(fill, "");
     experienceBar_->set_type(ui::ImageType::kFilled);
     experienceBar_->set_fill_method(ui::FillMethod::kHorizontal);
+    // The bar is its colour, filled to the experience.
+    TMBPictureMark::ColorFill(fill);
   }
   if (layout->FindChild("NameBar/EditCatName")) {
     editName_ = frame_parts::ButtonOf(layout, "NameBar/EditCatName");

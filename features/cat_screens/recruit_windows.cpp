@@ -36,6 +36,7 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/render_texture_cat.h"
 #include "world/house/factory.h"
@@ -142,6 +143,7 @@ void TMBUIWindowGetCatOkCancel::Awake() {
   ui::RectTransform* dim = TMBKilnUI::Rect(&card->object(), "TutorialDim", {0, 0}, {0, 0});
   TMBKilnUI::Stretch(dim);
   tutorialDim = TMBKilnUI::Image(dim, nullptr, engine::Color{0, 0, 0, 0.5f}, false);
+  TMBPictureMark::ColorFill(&dim->object());
   tutorialDim->set_raycast_target(false);
   dim->object().SetActive(false);
   content->object().SetActive(true);

@@ -244,6 +244,7 @@ void TMBUIFSWindowFriendList::Build() {
     if (SceneObject* art = summary->FindChild("SummaryArt")) {
       summaryArt_ = frame_parts::ImageOf(art, "");
       friendSummarySprite_ = summaryArt_->sprite();
+      if (!friendSummarySprite_) frame_parts::NoArtYet(art);
     }
     editSummarySprite_ = TMBNativeAtlas::CreateSprite(Atlas, "Friend_ListEdit_Top", false);
     followerSummarySprite_ = TMBNativeAtlas::CreateSprite(Atlas, "Friend_Top", true);

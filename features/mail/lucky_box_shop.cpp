@@ -331,6 +331,7 @@ void TMBUIFSWindowLuckyBox::BuildBoxes() {
     row->set_anchor_max({0.5f, 1});
     TMBKilnUI::Image(row, nullptr, {1, 0.96f, 0.9f, 1}, true);
     SceneObject* r = &row->object();
+    TMBPictureMark::ColorFill(r);
     ShowSprite(r, "BoxIcon", box.box_atlas, box.box_icon, false, true);
     // Table text, with its colour marks.
     lsd::Label(*this, r, "BoxName", {-150, 35}, {260, 36}, 24)

@@ -320,9 +320,13 @@ std::shared_ptr<TMBUIFSWindowMailBox::MessageRow> TMBUIFSWindowMailBox::CreateMe
     ui::Toggle* toggle = s->GetComponent<ui::Toggle>();
     if (!toggle) {
       ui::Image* box = frame_parts::ImageOf(o, "Select");
+      frame_parts::NoArtYet(s);
       toggle = s->AddComponent<ui::Toggle>();
       toggle->set_target_graphic(box);
-      if (s->FindChild("Check")) toggle->set_graphic(frame_parts::ImageOf(s, "Check"));
+      if (SceneObject* check = s->FindChild("Check")) {
+        toggle->set_graphic(frame_parts::ImageOf(s, "Check"));
+        frame_parts::NoArtYet(check);
+      }
     }
     row->select = toggle;
     engine::ObjectRef<TMBUIFSWindowMailBox> self(this);

@@ -29,6 +29,7 @@
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "world/house/house_checks.h"
 
 namespace tmb {
@@ -58,6 +59,7 @@ void TMBUIPigCatComponentItem::Bind(const char* name, void (TMBUIPigCatComponent
 void TMBUIPigCatComponentItem::Awake() {
   SceneObject* root = &object();
   pw::Picture(root, "Background", {0, 0}, {600, 92})->set_color({1, 1, 1, 0.6f});
+  TMBPictureMark::ColorFill(root->FindChild("Background"));
   ui::RectTransform* icon = pw::Part(root, "ProductIcon", {-250, 0}, {72, 72});
   productIcon = icon->object().GetComponent<TMBUIProductIcon>();
   if (!productIcon) productIcon = icon->object().AddComponent<TMBUIProductIcon>();

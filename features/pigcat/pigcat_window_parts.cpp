@@ -16,7 +16,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb::pigcat_win {
 
@@ -71,6 +73,8 @@ ui::Text* Label(SceneObject* parent, const std::string& name, Vector2 at, Vector
 ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, bool raycast) {
   ui::RectTransform* r = Part(parent, name, at, size);
   if (auto* i = r->object().GetComponent<ui::Image>()) return i;
+  // In place of the windows' templates: a plain face until its caller gives it a sprite.
+  frame_parts::NoArtYet(&r->object());
   return TMBKilnUI::Image(r, nullptr, engine::Color::white(), raycast);
 }
 
@@ -126,6 +130,7 @@ ui::RectTransform* Frame(SceneObject* root, Vector2 size) {
   ui::RectTransform* r = ui::RectTransform::Of(*root);
   r->set_size_delta(size);
   Picture(root, "Background", {0, 0}, size, true)->set_color({1, 0.96f, 0.88f, 0.96f});
+  TMBPictureMark::ColorFill(root->FindChild("Background"));
   return r;
 }
 

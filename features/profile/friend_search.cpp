@@ -13,7 +13,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -107,6 +109,7 @@ void TMBUIFriendSearchBar::Awake() {
   if (!field || !search) return;
   auto* fieldRect = field->GetComponent<ui::RectTransform>();
   ui::Image* touch = TMBKilnUI::Image(fieldRect, nullptr, {1, 1, 1, 0.9f}, true);
+  TMBPictureMark::ColorFill(field);
   ui::Text* shown = TMBKilnUI::Text(TMBKilnUI::Rect(field, "Text", {0, 0}, fieldRect->size_delta()), nullptr,
                                     "", 22, {0.306f, 0.047f, 0.047f, 1}, ui::TextAnchor::kMiddleLeft);
   shown->set_rich_text(false);
@@ -127,6 +130,7 @@ void TMBUIFriendSearchBar::Awake() {
   });
   input_ = input;
   auto* searchRect = search->GetComponent<ui::RectTransform>();
+  frame_parts::NoArtYet(search);
   button_ = TMBKilnUI::Button(
       TMBKilnUI::Image(searchRect, nullptr, {1, 1, 1, 1}, true),
       [self] {

@@ -29,6 +29,7 @@
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -566,6 +567,8 @@ void TMBKilnUIUserProfileWindow::BindProfileContent() {
     char name[16];
     std::snprintf(name, sizeof name, "PictureSlot%02d", i + 1);
     ui::RectTransform* slot = TMBKilnUI::Rect(pictures, name, {0, 0}, {80, 80});
+    // A white backing under the picture and its frame.
+    TMBPictureMark::ColorFill(&slot->object());
     ui::Button* b = TMBKilnUI::Button(
         TMBKilnUI::Image(slot, nullptr, {1, 1, 1, 1}, true),
         [self, i] {

@@ -41,6 +41,7 @@
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "world/base/tables.h"
 
 namespace tmb {
@@ -710,6 +711,7 @@ TMBUIFSWindowQuestAchievement::RowView TMBUIFSWindowQuestAchievement::MakeView(S
   v.fill = frame_parts::RectOf(part, "ProgressGauge/Fill");
   if (v.fill) {
     frame_parts::ImageOf(part, "ProgressGauge/Fill");
+    TMBPictureMark::ColorFill(&v.fill->object());
     v.fillWidth = v.fill->size_delta().x;
   }
   v.progressCount = frame_parts::LabelOf(part, "ProgressGauge/Count");
@@ -724,6 +726,8 @@ TMBUIFSWindowQuestAchievement::RowView TMBUIFSWindowQuestAchievement::MakeView(S
       ui::Image* image = frame_parts::ImageOf(s, "");
       v.stars.push_back(image);
       v.emptyStars.push_back(image->sprite());
+      // An empty star is its template's picture.
+      if (!image->sprite()) frame_parts::NoArtYet(s);
     }
   frame_parts::ImageOf(part, "Category");
   if (part->FindChild("Rewards/ClaimReward")) v.claim = frame_parts::ButtonOf(part, "Rewards/ClaimReward");

@@ -15,7 +15,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "ui/hud/ui_camera.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -69,7 +71,7 @@ void TMBControllerStillCut::Awake() {
   canvas = root.GetComponent<ui::Canvas>();
   if (SceneObject* b = root.FindChild("Background")) {
     TMBKilnUI::Stretch(ui::RectTransform::Of(*b));
-    StillCutImage(*b, engine::Color::black(), false);
+    if (!StillCutImage(*b, engine::Color::black(), false)->sprite()) TMBPictureMark::ColorFill(b);
     background = StillCutGroup(*b);
   }
   if (SceneObject* panels = root.FindChild("StillCuts")) {
@@ -77,7 +79,8 @@ void TMBControllerStillCut::Awake() {
     for (int i = 0; i < panels->transform().child_count(); ++i) {
       SceneObject& panel = panels->transform().GetChild(i)->object();
       TMBKilnUI::Stretch(ui::RectTransform::Of(panel));
-      StillCutImage(panel, StillCutPanelTint(static_cast<size_t>(i)), false);
+      if (!StillCutImage(panel, StillCutPanelTint(static_cast<size_t>(i)), false)->sprite())
+        frame_parts::NoArtYet(&panel);
       stillCuts.emplace_back(StillCutGroup(panel));
     }
   }

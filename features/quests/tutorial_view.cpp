@@ -27,6 +27,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
 #include "ui/startup/sound_controller.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/framework/tutorial_arrow.h"
@@ -114,6 +115,7 @@ void TMBTutorialPresentation::FindParts() {
   description = PartText(FindPart(root, "Description"), 24, ui::TextAnchor::kUpperLeft);
   if (SceneObject* a = FindPart(root, "Action")) {
     ui::Image* art = PartImage(a, engine::Color::white(), true);
+    if (art && !art->sprite()) frame_parts::NoArtYet(a);
     action = a->GetComponent<ui::Button>();
     if (!action) action = TMBKilnUI::Button(art, nullptr, nullptr, nullptr);
     actionCaption = PartText(FindPart(*a, "Caption"), 22, ui::TextAnchor::kMiddleCenter);

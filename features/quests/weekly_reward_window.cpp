@@ -24,6 +24,7 @@
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -116,6 +117,7 @@ void TMBUIWeeklyAchievementReward::Awake() {
   if (SceneObject* dim = root.FindChild("Dim")) {
     TMBKilnUI::Stretch(ui::RectTransform::Of(*dim));
     WeeklyImage(dim, {0, 0, 0, 0.6f}, true);
+    TMBPictureMark::ColorFill(dim);
   }
   if (SceneObject* light = root.FindChild("Light")) {
     WeeklyImage(light, engine::Color::white(), false);

@@ -25,6 +25,7 @@
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -227,6 +228,7 @@ void TMBUIFSWindowExchangeCenter::Build() {
     ui::RectTransform* tab = TMBKilnUI::Rect(tabRow, "Tab" + std::to_string(i),
                                              {-225.0f + 150.0f * static_cast<float>(i), 0}, {140, 54});
     ui::Image* face = TMBKilnUI::Image(tab, nullptr, Rgb(255, 206, 188), true);
+    TMBPictureMark::ColorFill(&tab->object());
     for (const char* state : {"Normal", "Selected"}) {
       ui::RectTransform* part = ui::RectTransform::Create(state, &tab->object());
       TMBKilnUI::Stretch(part);
@@ -375,6 +377,7 @@ void TMBUIFSWindowExchangeCenter::AddOffer(ui::RectTransform* content, const TMB
   rect->set_anchor_max({0.5f, 1});
   SceneObject* o = &rect->object();
   TMBKilnUI::Image(rect, nullptr, Rgb(255, 241, 228), false);
+  TMBPictureMark::ColorFill(o);
   Offer offer;
   offer.row = &row;
   offer.rect = rect;

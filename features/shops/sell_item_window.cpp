@@ -20,6 +20,7 @@
 #include "protocol/front/network.h"
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "world/base/tables.h"
 #include "world/house/house_checks.h"
 
@@ -43,6 +44,7 @@ ui::Button* SellStepButton(SceneObject* parent, const std::string& name, engine:
                            std::function<void()> click) {
   ui::RectTransform* r = TMBKilnUI::Rect(parent, name, at, {56, 56});
   ui::Image* face = TMBKilnUI::Image(r, nullptr, engine::Color{0.95f, 0.85f, 0.6f, 1}, true);
+  TMBPictureMark::ColorFill(&r->object());
   ui::Button* b = TMBKilnUI::Button(face, std::move(click), nullptr, nullptr);
   TMBKilnUI::Text(TMBKilnUI::Rect(&r->object(), "Label", {0, 0}, {56, 56}), font, caption, 30,
                   kSellLabelColor, ui::TextAnchor::kMiddleCenter);
@@ -82,6 +84,8 @@ void TMBUIWindowSellItem::Build() {
   TMBKilnUI::Image(fill, nullptr, engine::Color{0.9f, 0.5f, 0.2f, 1}, false);
   ui::RectTransform* handle = TMBKilnUI::Rect(&bar->object(), "Handle", {0, 0}, {30, 40});
   TMBKilnUI::Image(handle, nullptr, engine::Color{0.6f, 0.3f, 0.1f, 1}, false);
+  // The slider's bar, fill and handle and the bonus's backing are plain colours.
+  for (ui::RectTransform* plain : {bar, fill, handle}) TMBPictureMark::ColorFill(&plain->object());
   ui::Slider* s = bar->object().AddComponent<ui::Slider>();
   s->set_min_value(0);
   s->set_whole_numbers(true);
@@ -103,6 +107,7 @@ void TMBUIWindowSellItem::Build() {
   pricePosition = ui::RectTransform::Of(price->object())->anchored_position();
   ui::RectTransform* bonusBg = TMBKilnUI::Rect(c, "BonusBackground", {110, -110}, {150, 44});
   TMBKilnUI::Image(bonusBg, nullptr, engine::Color{1, 0.95f, 0.8f, 1}, false);
+  TMBPictureMark::ColorFill(&bonusBg->object());
   bonusBackground = &bonusBg->object();
   bonusImage = TMBKilnUI::Image(TMBKilnUI::Rect(&bonusBg->object(), "BonusImage", {-45, 0}, {36, 36}),
                                 nullptr, engine::Color::white(), false);

@@ -29,6 +29,7 @@
 #include "ui/hud/deployment_help.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/navigation.h"
+#include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/full_screen_window.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/modal_window_controller.h"
@@ -182,6 +183,9 @@ void TMBUIDeploymentInventoryListItem::Build() {
                            false);
   ecoIcon_ =
       TMBKilnUI::Image(centred("EcoIcon", {-17, -50}, {70, 26}), nullptr, engine::Color::white(), false);
+  // The card's frame and eco sign are its template's pictures.
+  frame_parts::NoArtYet(&background_->object());
+  frame_parts::NoArtYet(&ecoIcon_->object());
   ecoLabel_ = TMBKilnUI::Text(centred("EcoValue", {-2, -52}, {40, 18}), nullptr, "", 18,
                               engine::Color{0.135f, 0.706f, 0.21f, 1}, engine::ui::TextAnchor::kMiddleRight);
   countLabel_ = TMBKilnUI::Text(centred("Count", {32, 39}, {48, 20}), nullptr, "", 20, engine::Color::white(),

@@ -17,6 +17,7 @@
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "ui/windows/framework/window_services.h"
 #include "ui/windows/standard_dialogs.h"
 
@@ -38,10 +39,13 @@ ui::Toggle* OptionSwitch(engine::SceneObject* parent, OptionType type, engine::V
                          const std::shared_ptr<ui::Font>& font) {
   const std::string name = TMBGlobalOptions::TypeName(type);
   ui::RectTransform* rect = TMBKilnUI::Rect(parent, name, at, {220, 44});
+  // The switch and its check mark are plain colours.
   TMBKilnUI::Image(rect, nullptr, {1, 1, 1, 0.2f}, true);
+  TMBPictureMark::ColorFill(&rect->object());
   auto* toggle = rect->object().AddComponent<ui::Toggle>();
   ui::RectTransform* box = TMBKilnUI::Rect(&rect->object(), "Checkmark", {-90, 0}, {32, 32});
   toggle->set_graphic(TMBKilnUI::Image(box, nullptr, {1.0f, 0.45f, 0.45f, 1}, false));
+  TMBPictureMark::ColorFill(&box->object());
   ui::Text* caption =
       OptionLabel(&rect->object(), "Label", {20, 0}, {170, 44}, font, ui::TextAnchor::kMiddleLeft);
   // Each switch's caption key, in the options' order.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,13 +19,16 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
 #include "engine/bundles/asset_bundle.h"
+#include "tests/app/support/bundle_road.h"
 #include "tests/app/support/running_client.h"
+#include "ui/windows/framework/icon_road.h"
 #include "ui/windows/framework/native_atlas.h"
 
 namespace tmb::app::testing {
 namespace icon_tables {
 
 namespace fs = std::filesystem;
+using bundle_road::BundleRoad;
 
 using IconsNamed =
     std::map<std::pair<std::string, std::string>, std::string>;  // (atlas, icon) -> who names it
@@ -124,6 +128,34 @@ TEST_F(RunningClient, EveryIconTheTablesAndTemplatesNameIsInItsAtlasOnBothRoads)
   for (const auto& [atlas, name] : pictures)
     EXPECT_NE(TMBNativeAtlas::CreateSprite(atlas, name, false), nullptr)
         << atlas << " " << name << " of a template";
+}
+
+// On the bundle road the running client's icon road gives every one of them, each from its atlas's
+// bundle (the resources there hold none of the icon atlases).
+TEST_F(BundleRoad, EveryIconTheTablesNameComesByTheIconRoadFromTheBundles) {
+  IconsNamed icons;
+  // Shared with the answers, which the road may still hold when the case has ended.
+  auto answers = std::make_shared<std::map<std::pair<std::string, std::string>, bool>>();
+  RoadOptions o = BundleOptions();
+  o.afterHouse = [&](int frame) {
+    if (frame == 0) {
+      icons = TableIcons();
+      for (const auto& [key, who] : icons)
+        TMBIconRoad::Ask(
+            nullptr, key.first, key.second,
+            [answers, key = key](const TMBIconRoad::SpritePtr& s) { (*answers)[key] = s != nullptr; });
+    }
+    return answers->size() < icons.size() && frame < 600;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_GT(icons.size(), 50u) << "the tables name their items' icons";
+  EXPECT_EQ(answers->size(), icons.size()) << "icons still asked for when the case ended";
+  for (const auto& [key, who] : icons) {
+    auto it = answers->find(key);
+    EXPECT_TRUE(it != answers->end() && it->second)
+        << key.first << " " << key.second << " (" << who << ") by the icon road";
+  }
 }
 
 }  // namespace icon_tables

@@ -1,9 +1,17 @@
 // After the real start-up to the built house, every seam and hook that the program is meant to fill
 // is filled; the ones left open on purpose say why, and none of those is filled behind its mark.
 
+#include <algorithm>
+
 #include "core/seam_registry.h"
 #include "engine/component_registry.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/app/support/running_client.h"
+#include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "ui/windows/framework/window_types.h"
 
 namespace tmb::app::testing {
@@ -13,6 +21,41 @@ std::string Lines(const std::vector<std::string>& names) {
   std::string all;
   for (const auto& n : names) all += "  " + n + "\n";
   return all;
+}
+
+bool Lists(const std::vector<std::string>& all, const std::string& part) {
+  return std::any_of(all.begin(), all.end(),
+                     [&](const std::string& s) { return s.find(part) != std::string::npos; });
+}
+
+// The check every case ends with finds an image shown with nothing to draw, and passes over a
+// transparent one, a colour fill and one marked open (whose reason it lists).
+TEST_F(RunningClient, TheEndCheckFindsAShownPictureThatDrawsNothing) {
+  PictureSurvey empty, clear, filled, open, drawn;
+  const RoadReport report = Run([&](int) {
+    engine::ui::RectTransform* canvas = TMBKilnUI::CreateModal("PictureCheckCanvas");
+    engine::ui::Image* image =
+        TMBKilnUI::Image(TMBKilnUI::Rect(&canvas->object(), "Unpainted", {0, 0}, {40, 40}), nullptr,
+                         engine::Color::white(), false);
+    empty = SurveyPictures();
+    image->set_color({1, 1, 1, 0});
+    clear = SurveyPictures();
+    image->set_color(engine::Color::white());
+    TMBPictureMark::ColorFill(&image->object());
+    filled = SurveyPictures();
+    TMBPictureMark::Open(&image->object(), TMBOpen{"a picture for the check's own case"});
+    open = SurveyPictures();
+    canvas->object().SetActive(false);
+    engine::Runtime::Current()->Destroy(&canvas->object());
+    return false;
+  });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_TRUE(Lists(empty.undrawn, "PictureCheckCanvas/Unpainted (image)")) << Lines(empty.undrawn);
+  EXPECT_FALSE(Lists(clear.undrawn, "Unpainted")) << "a transparent image draws nothing by kind";
+  EXPECT_FALSE(Lists(filled.undrawn, "Unpainted")) << "a colour fill";
+  EXPECT_FALSE(Lists(open.undrawn, "Unpainted"));
+  EXPECT_TRUE(Lists(open.openReasons, "a picture for the check's own case (1 picture)"))
+      << Lines(open.openReasons);
 }
 
 TEST_F(RunningClient, EverySeamIsFilledOnceTheHouseIsBuilt) {

@@ -55,6 +55,8 @@ class RunningClient : public ::testing::Test {
     o.clock = std::make_shared<engine::ManualClock>(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     o.frameSeconds = 1.0 / kFramesASecond;
+    // Every case ends by checking that each picture the screen shows is drawn.
+    o.beforeEnd = [](int frame) { return CheckPicturesAtEnd(frame); };
     return o;
   }
   // Runs the road; `afterHouse` is told each frame of the built house and ends the run with false.

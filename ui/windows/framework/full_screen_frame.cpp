@@ -14,6 +14,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "ui/windows/framework/kiln_ui.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -48,7 +49,12 @@ ui::Button* ButtonOf(SceneObject* parent, std::string_view path) {
   ui::Image* image = ImageOf(parent, path);
   if (!image) return nullptr;
   if (auto* b = image->object().GetComponent<ui::Button>()) return b;
+  if (!image->sprite()) NoArtYet(&image->object());
   return TMBKilnUI::Button(image, nullptr, nullptr, nullptr);
+}
+
+void NoArtYet(SceneObject* object) {
+  TMBPictureMark::Open(object, TMBOpen{"a screen template's control: its face has no art yet"});
 }
 
 }  // namespace frame_parts

@@ -122,6 +122,9 @@ engine::ui::RectTransform* RectOf(engine::SceneObject* parent, std::string_view 
 engine::ui::Text* LabelOf(engine::SceneObject* parent, std::string_view path);
 engine::ui::Image* ImageOf(engine::SceneObject* parent, std::string_view path);
 engine::ui::Button* ButtonOf(engine::SceneObject* parent, std::string_view path);
+// Marks the picture on `object`, a control of a template drawn as a plain face, as left open: the
+// templates carry no art for their controls yet.
+void NoArtYet(engine::SceneObject* object);
 }  // namespace frame_parts
 
 }  // namespace tmb

@@ -17,6 +17,7 @@
 #include "ui/windows/framework/full_screen_frame.h"
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
+#include "ui/windows/framework/picture_marks.h"
 
 namespace tmb {
 
@@ -229,6 +230,8 @@ ui::Button* TMBKilnUIFullScreenWindow::Action(SceneObject* parent, const std::st
   if (!parent) return nullptr;
   ui::RectTransform* rect = TMBKilnUI::Rect(parent, name, position, size);
   ui::Image* image = TMBKilnUI::Image(rect, nullptr, {255 / 255.0f, 206 / 255.0f, 188 / 255.0f, 1}, true);
+  // A plain button of its colour, unless its caller gives it sprites.
+  TMBPictureMark::ColorFill(&rect->object());
   ui::RectTransform* caption = ui::RectTransform::Create("Caption", &rect->object());
   TMBKilnUI::Stretch(caption);
   TMBKilnUI::Text(caption, messageFont, text, 24, TMBGlobalUtil::DefaultLabelColor,

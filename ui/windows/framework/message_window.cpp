@@ -19,6 +19,7 @@
 #include "ui/windows/framework/kiln_ui.h"
 #include "ui/windows/framework/native_atlas.h"
 #include "ui/windows/framework/object_pool.h"
+#include "ui/windows/framework/picture_marks.h"
 #include "ui/windows/framework/tutorial_arrow.h"
 #include "ui/windows/framework/ui_sounds.h"
 #include "ui/windows/framework/window_frame.h"
@@ -85,6 +86,7 @@ void TMBKilnUIMessageWindow::Build() {
   ui::RectTransform* backdropRect = ui::RectTransform::Create("Backdrop", &frame->object());
   TMBKilnUI::Stretch(backdropRect);
   ui::Image* backdropImage = AddImage(backdropRect, {0, 0, 0, 0.6f}, true);
+  TMBPictureMark::ColorFill(&backdropRect->object());
   if (!showBackgroundPlane) backdropImage->set_color({0, 0, 0, 0});
   engine::ObjectRef<TMBKilnUIMessageWindow> self(this);
   backdrop = TMBKilnUI::Button(
@@ -203,6 +205,8 @@ ui::Button* TMBKilnUIMessageWindow::CreateMessageButton(SceneObject* cardObject,
   ui::RectTransform* rect = TMBKilnUI::Rect(cardObject, name, {0, 0}, {180, 64});
   rect->set_anchored_position(rect->anchored_position() + Vector2{x, y});
   ui::Image* image = TMBKilnUI::Image(rect, nullptr, {1.0f, 176.0f / 255.0f, 178.0f / 255.0f, 1}, true);
+  // Without its sprites the button is its plain colour.
+  TMBPictureMark::ColorFill(&rect->object());
   // The button's click sound plays before its action, which may close the window.
   engine::ObjectRef<TMBUIButtonSound> sound(rect->object().AddComponent<TMBUIButtonSound>());
   ui::Button* button = TMBKilnUI::Button(
