@@ -25,6 +25,7 @@
 #include "data/tables/shop_tables.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/rect_transform.h"
@@ -85,6 +86,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   engine::Vector2 dropAt;
   int pullEnds = 0;  // the frame at which the finger reaches its last aim
   bool openedUnderPopup = false, cardsListed = false, followedFinger = false, informationShown = false;
+  bool bouncedOut = false;  // the piece pulled out of the bar played its floor decoration's select clip
   int32_t mapAfterDrop = -1, mapAfterCancel = -1, mapAfterSave = -1;
   bool storedAfterDrop = true, storedAfterCancel = false;
   nlohmann::json afterCancel, afterSave;
@@ -105,6 +107,8 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
       TMBFurnitureBase* piece =
           house::Furnitures()->GetFurniture(kStoredDecoration, FURNITURE_TYPE_DECORATION);
       if (piece && drag.frames() > 8) followedFinger = true;
+      if (engine::Animation* a = piece ? piece->AnimationRef() : nullptr)
+        bouncedOut = bouncedOut || a->IsPlaying("TMB_BG_Deco_Bot_Select");
       // Let go once the piece stands over the tile, as a player would: on a slow machine
       // the piece may still be catching up with the finger when the frames run out.
       const bool over = piece && piece->property && piece->property->map.Value() == 210;
@@ -187,6 +191,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   EXPECT_TRUE(cardsListed);
   EXPECT_TRUE(informationShown);
   EXPECT_TRUE(followedFinger);
+  EXPECT_TRUE(bouncedOut) << "a piece pulled out of the bar plays its select clip";
   EXPECT_EQ(mapAfterDrop, 210) << "room 2, tile 10";
   EXPECT_FALSE(storedAfterDrop) << "the piece left the inventory";
   EXPECT_EQ(mapAfterCancel, 0);
