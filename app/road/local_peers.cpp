@@ -597,6 +597,16 @@ bool LocalPeers::HoldGameQuestDone(int32_t questId) {
       .value("done", false);
 }
 
+int64_t LocalPeers::HoldGameTimeQuest(int32_t questId, int32_t catId,
+                                      const std::vector<std::pair<int32_t, int32_t>>& items) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  std::string line = "daily-quest " + std::to_string(questId) + " " + std::to_string(catId);
+  for (const auto& [item, cnt] : items) line += " " + std::to_string(item) + " " + std::to_string(cnt);
+  Command(game_, line);
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("tqguid", int64_t{0});
+}
+
 bool LocalPeers::ForgetGameQuest(int32_t questId) {
   if (gameDown_ || game_.pid < 0) return false;
   Command(game_, "forget-quest " + std::to_string(questId));

@@ -174,6 +174,11 @@ class LocalPeers {
   // Records the quest done on the game server, as if played to its end in an earlier session (the
   // client learns of it with its next quest list); false when it was done already.
   bool HoldGameQuestDone(int32_t questId);
+  // Records that daily quest running on the game server for that cat kind, asking for `items` (item id
+  // and count, in order), as if drawn in an earlier session (the client learns of it with its next quest
+  // list); answers its tqguid, 0 when refused.
+  int64_t HoldGameTimeQuest(int32_t questId, int32_t catId,
+                            const std::vector<std::pair<int32_t, int32_t>>& items);
   // Sends the cat to work on the game server by its order rules, as if ordered in an earlier session
   // (the client learns of it with its next cat list); answers the server's result (1 for ordered).
   int OrderGameCat(int64_t cguid, int32_t orderId);

@@ -25,6 +25,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/quests/quest_context.h"
@@ -160,8 +161,13 @@ void TMBUIDailyQuestView::Awake() {
   portrait_ = dvd::Picture(guide, "Portrait", {-180, 10}, {140, 140});
   SceneObject* bubble = &dvd::Rect(guide, "QuestSpeechBubble", {80, 0}, {340, 150})->object();
   description_ = dvd::Label(bubble, "Description", {0, 0}, {320, 140}, font, 22);
-  requirements_ = dvd::Rect(content, "Requirements", {0, -20}, {520, 280});
-  rewardPanel_ = dvd::Rect(content, "Rewards", {0, -230}, {520, 110});
+  // The wanted products stand in a list below the cat that asks, three rows whole and the rest a scroll
+  // away, clear of the rewards below it.
+  requirements_ = dvd::Rect(content, "Requirements", {0, -30}, {520, RowHeight + 2 * RowStride});
+  // A clear face, so that a finger drawn between the rows takes the list along.
+  TMBKilnUI::Image(requirements_.get(), nullptr, engine::Color::clear(), true);
+  requirementList_ = TMBKilnUI::VerticalList(requirements_.get());
+  rewardPanel_ = dvd::Rect(content, "Rewards", {0, -240}, {520, 110});
   TMBKilnUI::Image(rewardPanel_.get(), NamedSprite(QuestAtlas, "Quest_RewardBox", true),
                    engine::Color::white(), false);
   for (const char* child : {"Experience", "Money", "Bells"}) {
@@ -169,10 +175,10 @@ void TMBUIDailyQuestView::Awake() {
     dvd::Picture(slot, "Icon", {0, 15}, {60, 60});
     dvd::Label(slot, "Value", {0, -35}, {110, 30}, font, 20);
   }
-  SceneObject* clock = &dvd::Rect(content, "Clock", {-120, -310}, {36, 36})->object();
+  SceneObject* clock = &dvd::Rect(content, "Clock", {-120, -322}, {36, 36})->object();
   TMBKilnUI::Image(ui::RectTransform::Of(*clock), NamedSprite(QuestAtlas, "Quest_Time", false),
                    engine::Color::white(), false);
-  remainingTime_ = dvd::Label(content, "RemainingTime", {20, -310}, {260, 36}, font, 20);
+  remainingTime_ = dvd::Label(content, "RemainingTime", {20, -322}, {260, 36}, font, 20);
   if (TMBGlobalEventRouter* r = dvd::Router())
     subscriptions_.On(r->evt_InventoryUpdated, this, &TMBUIDailyQuestView::OnInventoryUpdated);
 }
@@ -216,14 +222,25 @@ void TMBUIDailyQuestView::BuildQuestContent() {
   if (ui::Text* d = description_.get())
     d->set_text(ConvertMarkup(TMBGlobalUtil::WrapDefaultColorTag(
         TMBMetaDataBinder::instance().catLinesMetaData().GetLines(quest_->Catid(), "quest_long"))));
-  SceneObject* list = requirements_ ? &requirements_->object() : nullptr;
+  ui::ScrollRect* scroll = requirementList_.get();
+  ui::RectTransform* listContent = scroll ? scroll->content() : nullptr;
+  SceneObject* list = listContent ? &listContent->object() : nullptr;
+  const std::vector<const TimeQuestItem*> shown = ShownItems(*quest_);
+  // The list grows downwards from its top, as far as its rows reach and no less than its viewport.
+  if (listContent && scroll->viewport()) {
+    const float rows = RowHeight + static_cast<float>(shown.empty() ? 0 : shown.size() - 1) * RowStride;
+    listContent->set_size_delta({0, std::max(scroll->viewport()->size().y, rows)});
+  }
   const auto font = messageFont;
   int i = 0;
-  for (const TimeQuestItem* wanted : ShownItems(*quest_)) {
+  for (const TimeQuestItem* wanted : shown) {
     if (!list) break;
     const TMBItemMetaDataBase* data = items.GetData(wanted->Itemid());
-    const float y = 100 - static_cast<float>(i) * RowStride;
-    SceneObject* row = &dvd::Rect(list, "Requirement" + std::to_string(i + 1), {0, y}, {520, 100})->object();
+    ui::RectTransform* rowRect =
+        dvd::Rect(list, "Requirement" + std::to_string(i + 1), {0, 0}, {520, RowHeight});
+    rowRect->set_anchors({0.5f, 1}, {0.5f, 1});
+    rowRect->set_anchored_position({0, -(RowHeight * 0.5f + static_cast<float>(i) * RowStride)});
+    SceneObject* row = &rowRect->object();
     TMBKilnUI::Image(ui::RectTransform::Of(*row), NamedSprite(QuestAtlas, "Daily_List", true),
                      engine::Color::white(), false);
     ui::Image* icon = dvd::Picture(row, "ItemIcon", {-210, 0}, {70, 70});

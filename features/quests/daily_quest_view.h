@@ -29,6 +29,8 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   static constexpr const char* QuestAtlas = "TMB_Quest";
   static constexpr int32_t BistroFarmId = 10000001;
   static constexpr float RowStride = 110;
+  // A requirement row's height; the list shows three rows whole and scrolls to the rest.
+  static constexpr float RowHeight = 80;
   // The most products a day's request asks for: the farms' picks and the bistro's add up to six at
   // any level, so a card is drawn for that many rows and no more.
   static constexpr size_t MaxRows = 6;
@@ -90,6 +92,9 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   const std::vector<RequirementRow>& Rows() const { return rows_; }
   engine::ui::Text* Description() const { return description_.get(); }
   engine::ui::Text* RemainingTime() const { return remainingTime_.get(); }
+  // The scroll list the requirement rows stand in ("Requirements", its masked viewport).
+  engine::ui::ScrollRect* Requirements() const { return requirementList_.get(); }
+  engine::ui::RectTransform* RewardPanel() const { return rewardPanel_.get(); }
   engine::ui::Text* RewardValue(const std::string& child) const;
   engine::SceneObject* RewardSlot(const std::string& child) const;
   const MsgPtr<TimeQuest>& Quest() const { return quest_; }
@@ -124,6 +129,7 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator_;
   engine::ObjectRef<engine::ui::Text> description_, remainingTime_;
   engine::ObjectRef<engine::ui::RectTransform> rewardPanel_, requirements_;
+  engine::ObjectRef<engine::ui::ScrollRect> requirementList_;
   TMBQuestCardMotion motion_;
   float nextTimeRefresh_ = 0;
   bool contentBuilt_ = false, opened_ = false;

@@ -29,7 +29,9 @@
 // with its next concert due that many seconds on (answered {"raised"}); "forget-quest ID" drops the player's
 // record of that quest (answered
 // {"forgotten": true or false}); "done-quest ID" records that quest done as if played earlier (answered
-// {"done": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
+// {"done": true or false}); "daily-quest ID CATID ITEM COUNT [ITEM COUNT ...]" records that daily quest
+// running for that cat kind, asking for those items, as if drawn earlier (answered {"tqguid"}, 0 when
+// refused); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
 // visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "comment KAKAOID
@@ -681,6 +683,19 @@ void DoneQuest(Serving& s, const std::string& args) {
   s.Answer(json{{"done", id != 0 && s.world.Quests()->HoldDone(id)}});
 }
 
+void DailyQuest(Serving& s, const std::string& args) {
+  std::istringstream in(args);
+  int64_t id = 0, cat = 0;
+  in >> id >> cat;
+  std::vector<std::pair<int32_t, int32_t>> items;
+  for (int64_t item = 0, cnt = 0; in >> item >> cnt;)
+    items.emplace_back(static_cast<int32_t>(item), static_cast<int32_t>(cnt));
+  const bool fits = id > 0 && id <= INT32_MAX && cat > 0 && cat <= INT32_MAX;
+  s.Answer(json{{"tqguid", fits ? s.world.Quests()->HoldTimeQuest(static_cast<int32_t>(id),
+                                                                  static_cast<int32_t>(cat), std::move(items))
+                                : 0}});
+}
+
 void ForgetQuest(Serving& s, const std::string& args) {
   // As a player who has never taken the quest up.
   s.Answer(json{{"forgotten", s.world.Quests()->Forget(Int32(args))}});
@@ -810,6 +825,7 @@ constexpr Command kCommands[] = {
     {"keep", Form::kWithArgs, Needs::kNothing, Keep},
     {"done-quest", Form::kWithArgs, Needs::kNothing, DoneQuest},
     {"forget-quest", Form::kWithArgs, Needs::kNothing, ForgetQuest},
+    {"daily-quest", Form::kWithArgs, Needs::kNothing, DailyQuest},
     {"garden", Form::kWord, Needs::kNothing, Garden},
     {"exp", Form::kWithArgs, Needs::kNothing, Exp},
     {"attendance", Form::kWithArgs, Needs::kNothing, Attendance},

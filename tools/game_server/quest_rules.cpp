@@ -174,6 +174,23 @@ bool QuestRules::HoldDone(int32_t questId) {
   return true;
 }
 
+int64_t QuestRules::HoldTimeQuest(int32_t questId, int32_t catId,
+                                  std::vector<std::pair<int32_t, int32_t>> items) {
+  std::lock_guard lock(mutex_);
+  if (!RulesDailyId(questId) || !definitions_->Get(questId)) return 0;
+  const double now = farms_->Now();
+  for (const TimeQuestState& q : timeQuests_)
+    if (q.questId == questId && q.complete != "Y" && q.expireTime > now) return 0;
+  TimeQuestState q;
+  q.tqguid = nextTqguid_++;
+  q.questId = questId;
+  q.catId = catId;
+  q.expireTime = now + kDailyQuestSeconds;
+  q.items = std::move(items);
+  timeQuests_.push_back(q);
+  return q.tqguid;
+}
+
 void QuestRules::SetHouseValues(HouseValues values) {
   std::lock_guard lock(mutex_);
   houseValues_ = std::move(values);

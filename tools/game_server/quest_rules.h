@@ -83,6 +83,10 @@ class QuestRules {
   // Records the quest done, as if played to its end in an earlier session (its rewards not given
   // again); false when it was done already.
   bool HoldDone(int32_t questId);
+  // Records a running daily quest of that cat kind asking for `items`, as if drawn in an earlier
+  // session at whatever level the player then had (its start rules are not judged again); answers its
+  // tqguid, 0 when the id is not a daily quest's or one of it runs already.
+  int64_t HoldTimeQuest(int32_t questId, int32_t catId, std::vector<std::pair<int32_t, int32_t>> items);
   void SetWeeklyRewardExpireTime(double t);
   // Where the conditions read what the house holds (room themes, set items); none: nothing of it.
   using HouseValues = std::function<std::optional<int32_t>(const std::string&)>;

@@ -25,8 +25,10 @@
 #include "engine/media/audio.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/cats/cat_keeping.h"
@@ -736,6 +738,146 @@ TEST_F(RunningClient, ADailyQuestWhoseCatIsStoredIsFedAtOnce) {
   EXPECT_TRUE(completedOnServer);
   EXPECT_FALSE(anyCatFed) << "no cat of the house eats";
   EXPECT_EQ(feedSounds, 1) << "the feeding sounds once all the same";
+}
+
+// An interface element's rectangle on the screen: left, bottom, right, top.
+struct ScreenBox {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  bool Empty() const { return right <= left || top <= bottom; }
+  bool Meets(const ScreenBox& o) const {
+    return !Empty() && !o.Empty() && left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+  }
+  bool Holds(const ScreenBox& o) const {
+    return o.left >= left - 0.5f && o.right <= right + 0.5f && o.bottom >= bottom - 0.5f &&
+           o.top <= top + 0.5f;
+  }
+};
+
+ScreenBox BoxOf(engine::SceneObject& o) {
+  engine::Vector3 c[4];
+  engine::ui::RectTransform::Of(o)->GetWorldCorners(c);
+  return {std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[2].x),
+          std::max(c[0].y, c[2].y)};
+}
+
+// What of an element is drawn: its rectangle cut by every mask above it.
+ScreenBox DrawnBoxOf(engine::SceneObject& o) {
+  ScreenBox box = BoxOf(o);
+  for (engine::SceneObject* up = o.parent(); up; up = up->parent())
+    if (up->GetComponent<engine::ui::RectMask2D>()) {
+      const ScreenBox mask = BoxOf(*up);
+      box = {std::max(box.left, mask.left), std::max(box.bottom, mask.bottom),
+             std::min(box.right, mask.right), std::min(box.top, mask.top)};
+    }
+  return box;
+}
+
+// A cat's day asking for six products (a player of a higher level is asked that many) is laid out as a
+// list: the rows stand below the cat's request, three drawn whole, the rest cut off where the list ends
+// and never drawn over what feeding pays; a finger drawn up the list brings the last row into view.
+TEST_F(RunningClient, ADailyQuestOfSixProductsListsThemAboveItsRewardsAndScrollsToTheLast) {
+  const std::vector<std::pair<int32_t, int32_t>> asked{{2000001, 1}, {2000002, 2}, {2000003, 1},
+                                                       {2000004, 3}, {2000005, 1}, {2000006, 2}};
+  // 모모, free for wishes, asked the day before.
+  ASSERT_NE(peers_->HoldGameTimeQuest(kDaily, 3, asked), 0);
+  RunningDriver run(60 * kFramesASecond);
+  engine::ObjectRef<TMBCatAI> askingCat;
+  int tapDownAt = -1, openedAt = -1;
+  std::vector<int32_t> rowItems;
+  bool listed = false, clearOfRewards = true, clearOfGuide = true, firstThreeWhole = false, restCut = false;
+  bool lastWholeAfterDrag = false, clearAfterDrag = true;
+  Drag drag;
+  bool dragging = false, dragged = false;
+  auto rowsClear = [](TMBUIDailyQuestView& v, engine::SceneObject& avoid) {
+    const ScreenBox other = BoxOf(avoid);
+    for (const TMBUIDailyQuestView::RequirementRow& row : v.Rows())
+      if (row.root && DrawnBoxOf(*row.root).Meets(other)) return false;
+    return true;
+  };
+  run.Add("a tap on the cat that asks makes it say its request", [&](int frame) {
+    if (!askingCat) askingCat = CatWithTheDaysRequest();
+    TMBCatAI* cat = askingCat.get();
+    if (!cat || !PopupsDone()) return false;
+    if (!TalkShown().empty()) return true;
+    TapFollowing(4, cat->object(), run.Since(frame), tapDownAt);
+    return false;
+  });
+  run.Add("a tap anywhere ends the talk and brings the cat's card", [&](int frame) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (TalkShown().empty()) {
+      TouchUp(4);
+      return v && v->Opened();
+    }
+    if (run.Since(frame) % 10 == 0) TouchDown(4, {320, 200});
+    if (run.Since(frame) % 10 == 2) TouchUp(4);
+    return false;
+  });
+  run.Add("the card, its entrance done, lists the six products", [&](int frame) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (!v || !v->Opened()) return false;
+    if (openedAt < 0) openedAt = frame;
+    // The entrance takes 0.35 s.
+    if (frame - openedAt < kFramesASecond) return false;
+    for (const TMBUIDailyQuestView::RequirementRow& row : v->Rows()) rowItems.push_back(row.itemId);
+    engine::ui::ScrollRect* list = v->Requirements();
+    listed = list && list->content() && v->Rows().size() == 6;
+    for (const TMBUIDailyQuestView::RequirementRow& row : v->Rows())
+      listed = listed && row.root && row.root->parent() == &list->content()->object();
+    clearOfRewards = v->RewardPanel() && rowsClear(*v, v->RewardPanel()->object());
+    engine::SceneObject* guide = v->Description() ? v->Description()->object().parent()->parent() : nullptr;
+    clearOfGuide = guide && rowsClear(*v, *guide);
+    firstThreeWhole = v->Rows().size() == 6;
+    restCut = v->Rows().size() == 6;
+    for (size_t i = 0; i < v->Rows().size(); ++i) {
+      engine::SceneObject& root = *v->Rows()[i].root;
+      const bool whole = DrawnBoxOf(root).Holds(BoxOf(root)) && !DrawnBoxOf(root).Empty();
+      if (i < 3) firstThreeWhole = firstThreeWhole && whole;
+      if (i >= 3) restCut = restCut && !whole;
+    }
+    return true;
+  });
+  run.Add("a finger drawn up the list brings the last product into view", [&](int frame) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    engine::ui::ScrollRect* list = v ? v->Requirements() : nullptr;
+    if (!list) return true;  // nothing to scroll: the checks below say so
+    if (!dragging && !dragged) {
+      // From near the list's foot up past its head: further than the list has left to go, so that it
+      // ends at its last row by the finger alone, whatever it keeps of the finger's speed.
+      const ScreenBox box = BoxOf(list->object());
+      const float height = box.top - box.bottom;
+      drag.Begin(5, {(box.left + box.right) / 2, box.bottom + height * 0.05f});
+      drag.To({(box.left + box.right) / 2, box.top + height * 0.4f}, 30);
+      dragging = true;
+      return false;
+    }
+    if (dragging) {
+      if (drag.Step()) {
+        drag.Release();
+        dragging = false;
+        dragged = true;
+      }
+      return false;
+    }
+    if (list->vertical_normalized_position() > 0.01f && run.Since(frame) < 3 * kFramesASecond) return false;
+    engine::SceneObject& last = *v->Rows().back().root;
+    lastWholeAfterDrag = DrawnBoxOf(last).Holds(BoxOf(last)) && !DrawnBoxOf(last).Empty();
+    clearAfterDrag = v->RewardPanel() && rowsClear(*v, v->RewardPanel()->object());
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_TRUE(run.Done()) << report.error;
+  std::vector<int32_t> askedItems;
+  for (const auto& [item, cnt] : asked) askedItems.push_back(item);
+  EXPECT_EQ(rowItems, askedItems) << "a row a product, in the server's order";
+  EXPECT_TRUE(listed) << "the rows stand in the card's list";
+  EXPECT_TRUE(clearOfRewards) << "no row is drawn over what feeding pays";
+  EXPECT_TRUE(clearOfGuide) << "no row is drawn over the cat's request";
+  EXPECT_TRUE(firstThreeWhole) << "the first three rows are drawn whole";
+  EXPECT_TRUE(restCut) << "the rows past the third wait below the list's end";
+  EXPECT_TRUE(lastWholeAfterDrag) << "drawn up, the list shows its last row whole";
+  EXPECT_TRUE(clearAfterDrag) << "scrolled, the rows still keep off the rewards";
 }
 
 }  // namespace quest_windows_run
