@@ -297,11 +297,14 @@ LINE_NAMES = [("hello", "Normal", 3), ("hungry", "Interaction_Hungry_Fail", 1), 
 # rather than drawn: after a daily gift, and when a cat bound to a time quest talks.
 CANDIDATE_LINES = ["ment_1", "ment_2", "ment_3"]
 CUED_LINES = ["skill", "quest_short"]
+# Lines the cat screens show: the hobby window's and its reward's, the concert window's, the detail
+# and new-cat windows' story, and the mini games' (won, lost, too early, asking to play again).
+SCREEN_LINES = ["hobby", "reward", "concert", "story", "play_1", "play_2", "play_3", "play_again"]
 # What a candidate says at its first entrance: its name and, after a final consonant, the particle.
 VISIT_LINE = ("visit", "{0}{1} 마당에 놀러 왔어요!")
 # How a new cat introduces itself when it arrives in the house, with the same two fillings.
 INTRO_LINE = ("intro", "{0}{1} 오늘부터 이 집 식구예요!")
-table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES + CUED_LINES]
+table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES + CUED_LINES + SCREEN_LINES]
                        + [VISIT_LINE, INTRO_LINE] for cid, name, *_ in CATS + [TUTORIAL_CAT]])
 table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
 
