@@ -25,7 +25,9 @@
 #include "data/tables/small_tables.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/camera.h"
+#include "engine/media/audio.h"
 #include "engine/runtime.h"
+#include "engine/ui/text.h"
 #include "features/cat_activities/concert_shows.h"
 #include "features/cat_activities/concert_windows.h"
 #include "protocol/cat.tmb.h"
@@ -85,6 +87,10 @@ struct Outcome {
   nlohmann::json server;
   std::vector<int32_t> rewardIds;
   std::vector<int64_t> cats;
+  // The sounds played up to the reward window.
+  std::set<std::string> heard;
+  // The speaking cat's concert line.
+  std::string quote;
 };
 
 class RunningConcerts : public RunningClient {
@@ -135,6 +141,8 @@ class RunningConcerts : public RunningClient {
       out.clientCash = u->MyInfo.Cash();
       out.clientExp = u->MyInfo.Exp();
       out.server = nlohmann::json::parse(peers_->GameCat(kNabi));
+      for (const engine::PlayedSound& p : engine::AudioOutput::Played()) out.heard.insert(p.clip);
+      out.quote = w->quote ? w->quote->text() : "";
       return w->ConfirmControl() && (w->ConfirmControl()->Press(), true);
     });
     run.Add("the icon as the ready cats now call for", [&](int) {
@@ -187,6 +195,8 @@ TEST_F(RunningConcerts, TheReadyCatsGiveAGroupConcertAndItsWindowShowsEveryAmoun
   EXPECT_EQ(std::set<int64_t>(asked.begin(), asked.end()), (std::set<int64_t>{kNabi, kMomo}));
   EXPECT_TRUE(peers_->GameRequests(msgid::M_ReqConcertCat).empty());
   EXPECT_TRUE(seen.cameraStillDuringShow);
+  EXPECT_TRUE(seen.heard.count("Sounds/sfx/SFX_Cat_Concert")) << "the show's sound";
+  EXPECT_EQ(seen.quote, seen.speaker == kNabi ? "나비의 concert" : "모모의 concert");
   EXPECT_EQ(std::set<int64_t>(seen.cats.begin(), seen.cats.end()), (std::set<int64_t>{kNabi, kMomo}));
   // One of the two speaks; the other is the one participant card.
   ASSERT_TRUE(seen.speaker == kNabi || seen.speaker == kMomo) << seen.speaker;
@@ -216,6 +226,8 @@ TEST_F(RunningConcerts, WithOneReadyCatTheGroupOfferAsksForThatCatsOwnConcert) {
   EXPECT_TRUE(peers_->GameRequests(msgid::M_ReqConcertCatAll).empty());
   EXPECT_EQ(seen.speaker, kNabi);
   EXPECT_TRUE(seen.participantCards.empty());
+  EXPECT_TRUE(seen.heard.count("Sounds/sfx/SFX_Cat_Concert")) << "the show's sound";
+  EXPECT_EQ(seen.quote, "나비의 concert");
   ASSERT_FALSE(seen.rewardIds.empty());
   std::vector<std::pair<int32_t, int32_t>> want;
   for (int32_t id : seen.rewardIds) want.emplace_back(id, Amount(id, 1));

@@ -4,6 +4,7 @@
 // top-level alert shows, naming it, until its OK closes it.
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/camera.h"
+#include "engine/media/audio.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -158,6 +160,11 @@ TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
 
   EXPECT_TRUE(heldAtFirst);
   EXPECT_TRUE(heldAfterPress);
+  // The window's own sound as it shows, and each row's as it reveals.
+  std::set<std::string> heard;
+  for (const engine::PlayedSound& p : engine::AudioOutput::Played()) heard.insert(p.clip);
+  EXPECT_TRUE(heard.count("Sounds/sfx/SFX_Cat_LevelUp01"));
+  EXPECT_TRUE(heard.count("Sounds/sfx/SFX_Cat_LevelUp02"));
   EXPECT_EQ(levelUpShown, 10);
   EXPECT_EQ(skillShown, "+20↑");
   EXPECT_EQ(maxSkillShown, "+4↑");

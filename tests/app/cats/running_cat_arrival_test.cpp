@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "engine/media/audio.h"
 #include "engine/runtime.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -272,6 +274,11 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   ASSERT_TRUE(run.Done()) << report.error;
   EXPECT_TRUE(touched);
+  // The new cat's notice and the recruitment's offer each sound as they show.
+  std::set<std::string> heard;
+  for (const engine::PlayedSound& p : engine::AudioOutput::Played()) heard.insert(p.clip);
+  EXPECT_TRUE(heard.count("Sounds/sfx/SFX_Popup_P2"));
+  EXPECT_TRUE(heard.count("Sounds/sfx/SFX_Popup_P3"));
   EXPECT_EQ(noticeName, "코코");
   EXPECT_EQ(noticeTitle, "새 손님이 놀러 왔어요");
   EXPECT_EQ(noticeCondition, "돈 모으기");

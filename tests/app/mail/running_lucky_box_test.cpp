@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
+#include "engine/media/audio.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -302,6 +304,11 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
   EXPECT_TRUE(lightsTurn && lightsTurnLater) << "the lights turn opposite ways, a half turn a second";
   EXPECT_TRUE(bellArt);
   EXPECT_EQ(bellPrice, "5");
+  // The box shakes with its sound and the prize shows with the celebration's.
+  std::set<std::string> heard;
+  for (const engine::PlayedSound& p : engine::AudioOutput::Played()) heard.insert(p.clip);
+  EXPECT_TRUE(heard.count("Sounds/sfx/SFX_LuckyCat"));
+  EXPECT_TRUE(heard.count("Sounds/sfx/SFX_Celebration1"));
   // By the first offset within the first step, by the second within the second, then held there.
   ASSERT_GE(rise.samples.size(), 3u);
   for (const auto& [steps, height] : rise.samples) {
