@@ -134,6 +134,25 @@ std::string CatLine(const TMBCatAI* cat, const char* name) {
   return TMBMetaDataBinder::instance().catLinesMetaData().GetLines(cat->property->catId, name);
 }
 
+constexpr const char* kClickClip = "minigame-click";
+constexpr const char* kEntranceClip = "global-entrance";
+
+// A clip of the screen's own art (a pressed button's bounce, the balloon's entrance) on `o`.
+void AddScreenClip(SceneObject* o, const char* path, const char* name) {
+  auto* a = o->AddComponent<engine::Animation>();
+  a->set_play_automatically(false);
+  a->AddClip(path, name);
+}
+
+// Plays a pressed game button's click; the length it takes, 0 without the clip.
+float PlayClick(const ObjectRef<ui::Button>& b) {
+  SceneObject* o = b ? &b->object() : nullptr;
+  engine::Animation* a = AnimOf(o);
+  if (!a || !a->HasClip(kClickClip)) return 0;
+  a->Play(kClickClip);
+  return ClipLength(o, kClickClip);
+}
+
 void SetButton(const ObjectRef<ui::Button>& b, bool shown, bool live) {
   if (!b) return;
   b->object().SetActive(shown);
@@ -191,6 +210,11 @@ void TMBUIMiniGameDirectionTiming::HideButtons() {
   SetButton(rightBtn, false, false);
 }
 
+engine::Routine TMBUIMiniGameDirectionTiming::HideButtonsAfter(float seconds) {
+  co_await engine::WaitSeconds{seconds};
+  HideButtons();
+}
+
 void TMBUIMiniGameDirectionTiming::StartGame() {
   _selectedDirection = Direction::None;
   _result = Result::None;
@@ -214,6 +238,7 @@ void TMBUIMiniGameDirectionTiming::StartGame() {
   }
   for (auto& e : effects_)
     if (e) e->SetActive(false);
+  StopRoutine("HideButtons");
   StopRoutine("GameEndSequence");
   StopRoutine("GameStartSequence");
   StartRoutine("GameStartSequence", GameStartSequence());
@@ -250,7 +275,8 @@ void TMBUIMiniGameDirectionTiming::OnPress(Direction d) {
                   _winRatioSuccess, draws_.NextValue());
   if (_result != Result::Slow) _selectedDirection = d;
   if (TMBGlobalMiniGameContext* game = GameContext()) game->isSucceed = _result == Result::Win;
-  HideButtons();
+  // The pressed button bounces, then both go.
+  StartRoutine("HideButtons", HideButtonsAfter(PlayClick(d == Direction::Left ? leftBtn : rightBtn)));
   StopRoutine("GameStartSequence");
   StartRoutine("GameEndSequence", GameEndSequence());
 }
@@ -325,6 +351,11 @@ void TMBUIMiniGameJumpTiming::HideButtons() {
   SetButton(jumpBtn, false, false);
 }
 
+engine::Routine TMBUIMiniGameJumpTiming::HideButtonsAfter(float seconds) {
+  co_await engine::WaitSeconds{seconds};
+  HideButtons();
+}
+
 void TMBUIMiniGameJumpTiming::StartGame() {
   _result = Result::None;
   _targetTime = 0;
@@ -345,6 +376,7 @@ void TMBUIMiniGameJumpTiming::StartGame() {
   }
   for (auto& e : effects_)
     if (e) e->SetActive(false);
+  StopRoutine("HideButtons");
   StopRoutine("GameEndSequence");
   StopRoutine("GameStartSequence");
   StartRoutine("GameStartSequence", GameStartSequence());
@@ -384,7 +416,7 @@ void TMBUIMiniGameJumpTiming::OnClickJumpBtn() {
   if (_result != Result::None) return;
   _result = Judge(Now() - _targetTime, _jumpTimeCheckRange_Before, _jumpTimeCheckRange_After);
   if (TMBGlobalMiniGameContext* game = GameContext()) game->isSucceed = _result == Result::Succeed;
-  HideButtons();
+  StartRoutine("HideButtons", HideButtonsAfter(PlayClick(jumpBtn)));
   StopRoutine("GameStartSequence");
   StartRoutine("GameEndSequence", GameEndSequence());
 }
@@ -442,6 +474,7 @@ TMBUIMiniGame* TMBUIMiniGame::Build() {
   SceneObject* dialog = TMBKilnUI::Rect(root, "CatDialog", {0, 250}, {420, 140})->object_ptr();
   screen->catDialogLabel = TMBKilnUI::Text(TMBKilnUI::Rect(dialog, "Label", {0, 0}, {400, 120}), nullptr, "",
                                            22, {0.306f, 0.047f, 0.047f, 1}, ui::TextAnchor::kMiddleCenter);
+  AddScreenClip(dialog, "UI/anims/GlobalEntrance", kEntranceClip);
   dialog->SetActive(false);
   screen->catDialog = dialog;
   // The games, by game type less one.
@@ -454,6 +487,8 @@ TMBUIMiniGame* TMBUIMiniGame::Build() {
   dir->rightBtn = GameButton(direction, "Right", {150, -300}, {180, 120}, "", [dirRef] {
     if (dirRef) dirRef->OnClickRightBtn();
   });
+  for (ui::Button* b : {dir->leftBtn.get(), dir->rightBtn.get()})
+    AddScreenClip(&b->object(), "UI/anims/MiniGameClick", kClickClip);
   dir->effectRoot = TMBKilnUI::Rect(direction, "EffectRoot", {0, 0}, {10, 10})->object_ptr();
   direction->SetActive(false);
   SceneObject* jump = TMBKilnUI::Rect(root, "JumpTiming", {0, 0}, {640, 960})->object_ptr();
@@ -462,6 +497,7 @@ TMBUIMiniGame* TMBUIMiniGame::Build() {
   j->jumpBtn = GameButton(jump, "Jump", {0, -300}, {220, 120}, "", [jRef] {
     if (jRef) jRef->OnClickJumpBtn();
   });
+  AddScreenClip(&j->jumpBtn->object(), "UI/anims/MiniGameClick", kClickClip);
   j->effectRoot = TMBKilnUI::Rect(jump, "EffectRoot", {0, 0}, {10, 10})->object_ptr();
   jump->SetActive(false);
   screen->gameUIs = {engine::ObjectRef<SceneObject>(direction), engine::ObjectRef<SceneObject>(jump)};
@@ -562,7 +598,11 @@ void TMBUIMiniGame::Help(int32_t gameType) {
 
 void TMBUIMiniGame::OnMiniGameCatDialogShow(const std::string& text) {
   if (!object().active_in_hierarchy() || text.empty()) return;
-  if (catDialog) catDialog->SetActive(true);
+  if (catDialog) {
+    catDialog->SetActive(true);
+    if (engine::Animation* a = AnimOf(catDialog.get()); a && a->HasClip(kEntranceClip))
+      a->Play(kEntranceClip);
+  }
   if (catDialogLabel) catDialogLabel->set_text(TMBKilnUI::ConvertColorMarkup(text));
 }
 

@@ -64,6 +64,7 @@ class TMBUIMiniGameDirectionTiming : public engine::ComponentOf<TMBUIMiniGameDir
 
  private:
   void OnPress(Direction d);
+  engine::Routine HideButtonsAfter(float seconds);
   engine::Routine GameStartSequence();
   engine::Routine GameEndSequence();
   engine::ObjectRef<engine::SceneObject> _props;
@@ -105,6 +106,7 @@ class TMBUIMiniGameJumpTiming : public engine::ComponentOf<TMBUIMiniGameJumpTimi
   bool ButtonLive() const;
 
  private:
+  engine::Routine HideButtonsAfter(float seconds);
   engine::Routine GameStartSequence();
   engine::Routine GameEndSequence();
   engine::ObjectRef<engine::SceneObject> _props;

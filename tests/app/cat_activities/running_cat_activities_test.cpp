@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@
 #include "engine/bundles/asset_bundle.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/media/animation.h"
+#include "engine/media/audio.h"
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/runtime.h"
@@ -516,6 +519,8 @@ TEST_F(RunningCatActivities, TheCatPlaysBothGamesAndItsGainsAreShownOnceWhenTheP
   TMBGlobalEventRouter* router = nullptr;
   TMBUIMiniGameDirectionTiming::Result direction{};
   TMBUIMiniGameJumpTiming::Result jump{};
+  bool clickBounces = false, againEnters = false;
+  std::string againLine;
   nlohmann::json before, after;
   AddTapOnCat(run, kMomo);
   run.Add("the mini-game button", [&](int) {
@@ -551,11 +556,26 @@ TEST_F(RunningCatActivities, TheCatPlaysBothGamesAndItsGainsAreShownOnceWhenTheP
     if (!g || g->CountDownStep() < 3 || !g->ButtonsLive()) return false;
     g->leftBtn->Press();
     direction = g->LastResult();
+    // The pressed button bounces before the two go.
+    auto* bounce = g->leftBtn->GetComponent<engine::Animation>();
+    clickBounces =
+        bounce && bounce->IsPlaying("minigame-click") && g->leftBtn->object().active_in_hierarchy();
     return true;
+  });
+  run.Add("the buttons go once the bounce is over", [&](int) {
+    TMBUIMiniGameDirectionTiming* g = screen() ? screen()->DirectionGame() : nullptr;
+    return g && !g->leftBtn->object().active_in_hierarchy() && !g->rightBtn->object().active_in_hierarchy();
   });
   run.Add("the intro again, then the jump game", [&](int) {
     TMBGlobalMiniGameContext* game = TMBGameContextBinder::instance()->miniGameContext();
-    return game->playCnt == 1 && pressIntro("StartJumpingTiming");
+    if (game->playCnt != 1) return false;
+    // The cat asks to play again in its balloon, which comes in with its entrance.
+    engine::SceneObject* balloon = screen()->catDialog.get();
+    auto* entrance = balloon ? balloon->GetComponent<engine::Animation>() : nullptr;
+    againEnters =
+        balloon && balloon->active_in_hierarchy() && entrance && entrance->IsPlaying("global-entrance");
+    againLine = screen()->DialogShown();
+    return pressIntro("StartJumpingTiming");
   });
   run.Add("a press long before the jump", [&](int) {
     TMBUIMiniGameJumpTiming* g = screen() ? screen()->JumpGame() : nullptr;
@@ -581,6 +601,15 @@ TEST_F(RunningCatActivities, TheCatPlaysBothGamesAndItsGainsAreShownOnceWhenTheP
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   EXPECT_EQ(direction, TMBUIMiniGameDirectionTiming::Result::Win);
   EXPECT_EQ(jump, TMBUIMiniGameJumpTiming::Result::Fast);
+  EXPECT_TRUE(clickBounces);
+  EXPECT_TRUE(againEnters);
+  EXPECT_EQ(againLine, "모모의 play_again");
+  // Each game's count-down or entrance and its outcome are heard.
+  std::set<std::string> heard;
+  for (const engine::PlayedSound& p : engine::AudioOutput::Played()) heard.insert(p.clip);
+  for (const char* clip : {"Sounds/sfx/SFX_Game01", "Sounds/sfx/SFX_Game_Win", "Sounds/sfx/SFX_Game02",
+                           "Sounds/sfx/SFX_Game_Lose"})
+    EXPECT_TRUE(heard.count(clip)) << clip;
   const auto starts = Parsed<M_ReqStartGameCat>(peers_->GameRequests(msgid::M_ReqStartGameCat));
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0]->Gameid(), 1);
