@@ -15,6 +15,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/media/animation.h"
 #include "engine/random.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -279,6 +280,9 @@ void TMBUIMakeup::Awake() {
   ui::RectTransform* bubble = TMBKilnUI::Rect(root, "DialogBalloon", {150, 380}, {260, 90});
   TMBKilnUI::Image(bubble, nullptr, engine::Color::white(), false)->set_raycast_target(false);
   balloonText = MakeupLabel(&bubble->object(), "Text", {0, 0}, {240, 80}, 20);
+  auto* entrance = bubble->object().AddComponent<engine::Animation>();
+  entrance->set_play_automatically(false);
+  entrance->AddClip(BalloonClipPath, BalloonClip);
   balloon = &bubble->object();
   static const std::array<const char*, 4> names{"HeadList", "FaceList", "FrontList", "BackList"};
   for (int part = 0; part < 4; ++part) {
@@ -549,7 +553,10 @@ void TMBUIMakeup::ShowLine() {
   const std::string line = chosen ? lines->GetLines(chosen->name) : std::string();
   if (line.empty()) return;
   if (ui::Text* t = balloonText.get()) t->set_text(TMBKilnUIMessageWindow::ConvertMarkup(line));
-  if (engine::SceneObject* b = balloon.get()) b->SetActive(true);
+  if (engine::SceneObject* b = balloon.get()) {
+    b->SetActive(true);
+    if (auto* a = b->GetComponent<engine::Animation>(); a && a->HasClip(BalloonClip)) a->Play(BalloonClip);
+  }
   StartRoutine("HideBalloonsLater", HideBalloonsLater());
 }
 

@@ -89,6 +89,9 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   static TMBUIMakeup* Current() { return current_.get(); }
 
   static constexpr const char* kIdleRoutine = "IdleMotion";
+  // The balloon's entrance as a line shows.
+  static constexpr const char* BalloonClip = "bottomleft-textbubble-delay";
+  static constexpr const char* BalloonClipPath = "UI/anims/TextBubbleDelay";
 
   void Awake() override;
   void OnDestroy() override;
@@ -115,6 +118,7 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   engine::ui::Button* CloseControl() const { return closeBtn.get(); }
   engine::ui::Text* NameLabel() const { return nameLabel.get(); }
   engine::ui::Text* Balloon() const { return balloonText.get(); }
+  engine::SceneObject* BalloonObject() const { return balloon.get(); }
   engine::ui::RawImage* CatTexture() const { return catTexture.get(); }
   TMBUICatDragRotator* Rotator() const { return rotator.get(); }
   // The buttons that turn the preview while held: 0 to the left, 1 to the right.

@@ -15,6 +15,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/input.h"
+#include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -100,6 +101,8 @@ TEST_F(RunningClient, ACatIsDressedOnTheDressUpScreenAndTheServerKeepsWhatItWear
   std::vector<int32_t> sent;
   nlohmann::json onServer;
   int32_t wornAfter = 0, previewAfterTry = 0;
+  std::string lineShown;
+  bool balloonEnters = false;
 
   AddDressUpOpening(run, momo);
   run.Add("the dress-up screen shows 모모 and what it may wear", [&](int) {
@@ -109,6 +112,11 @@ TEST_F(RunningClient, ACatIsDressedOnTheDressUpScreenAndTheServerKeepsWhatItWear
     TMBUIMakeupItem* hat = heads ? heads->RowOf(kRibbonHat) : nullptr;
     if (!hat) return false;
     nameShown = screen->NameLabel()->text();
+    if (engine::SceneObject* b = screen->BalloonObject(); b && b->active_in_hierarchy()) {
+      lineShown = screen->Balloon()->text();
+      auto* entrance = b->GetComponent<engine::Animation>();
+      balloonEnters = entrance && entrance->IsPlaying(TMBUIMakeup::BalloonClip);
+    }
     applyAtOpen = screen->ApplyControl()->interactable();
     hatCount = hat->CountShown();
     TMBUIMakeupItem* star = heads->RowOf(kStarHat);
@@ -176,6 +184,8 @@ TEST_F(RunningClient, ACatIsDressedOnTheDressUpScreenAndTheServerKeepsWhatItWear
   ASSERT_TRUE(run.Done()) << report.error;
 
   EXPECT_EQ(nameShown, "모모");
+  EXPECT_EQ(lineShown, "모모의 makeup") << "the sample's one dress-up line";
+  EXPECT_TRUE(balloonEnters) << "the balloon plays its entrance as the line shows";
   EXPECT_FALSE(applyAtOpen) << "nothing to apply before an item is tried";
   EXPECT_EQ(hatCount, "") << "one copy shows no number";
   EXPECT_EQ(starCount, "") << "나비 wears one of the two star hats: one is left";
