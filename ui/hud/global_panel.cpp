@@ -261,21 +261,24 @@ void TMBUINewGlobalPanel::SetLevel(int32_t v) {
   _displayLevel = v;
 }
 
+TMBUINewGlobalPanel::ExpShown TMBUINewGlobalPanel::ExpFor(int32_t e, int32_t level,
+                                                          const TMBGlobalLevelTableMetaData& table) {
+  ExpShown shown;
+  if (table.IsMaxLevel(level)) return shown;
+  const TMBLevelData* next = table.GetLevelTable(level + 1);
+  if (!next || next->exp <= 0) return shown;
+  shown.fill = static_cast<float>(e) / static_cast<float>(next->exp);
+  shown.label = std::to_string(e) + "/" + std::to_string(next->exp);
+  return shown;
+}
+
 void TMBUINewGlobalPanel::SetExp(int32_t e) {
   TMBGlobalUserInfo* u = hud::UserInfo();
-  const int32_t level = u ? u->MyInfo.Level() : 0;
-  const TMBGlobalLevelTableMetaData& table = TMBMetaDataBinder::instance().levelTableMetaData();
-  float fill = 1;
-  std::string label = "MAX";
-  if (!table.IsMaxLevel(level)) {
-    const TMBLevelData* next = table.GetLevelTable(level + 1);
-    const int32_t x = next ? next->exp : 0;
-    fill = x > 0 ? static_cast<float>(e) / static_cast<float>(x) : 0;
-    label = std::to_string(e) + "/" + std::to_string(x);
-  }
-  if (expProgressBar1) expProgressBar1->SetFill(fill);
-  if (expProgressBar2) expProgressBar2->SetFill(fill);
-  Text(expPercentageLabel, label);
+  const ExpShown shown =
+      ExpFor(e, u ? u->MyInfo.Level() : 0, TMBMetaDataBinder::instance().levelTableMetaData());
+  if (expProgressBar1) expProgressBar1->SetFill(shown.fill);
+  if (expProgressBar2) expProgressBar2->SetFill(shown.fill);
+  Text(expPercentageLabel, shown.label);
 }
 
 void TMBUINewGlobalPanel::SetEcoPoint(int32_t v) {

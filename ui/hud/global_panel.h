@@ -22,6 +22,7 @@ class SceneObject;
 
 namespace tmb {
 
+class TMBGlobalLevelTableMetaData;
 class TMBGlobalUserInfo;
 
 namespace hud {
@@ -99,6 +100,14 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
   static std::string HeartTimeText(int32_t remainTime);
   // At most 10 characters, then "..".
   static std::string DisplayNickName(const std::string& name);
+  // The experience bar's fill and text for `exp` points at `level`: the points of the next level's
+  // row, or "MAX" full at the table's last level and where no next level can be reached (a missing
+  // row, or one asking for no points).
+  struct ExpShown {
+    float fill = 1;
+    std::string label = "MAX";
+  };
+  static ExpShown ExpFor(int32_t exp, int32_t level, const TMBGlobalLevelTableMetaData& table);
 
   void Evt_ShowNotificationIcons(bool show);
   void Evt_ShowGlobalBottomButtons(bool show);

@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "core/state_machine.h"
 #include "data/state/user_info.h"
+#include "data/tables/small_tables.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "tests/data/table_test_util.h"
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/global_panel.h"
@@ -350,6 +355,45 @@ TEST(GlobalPanel, TheHelpsLeftNeverGoBelowNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.max) + " " + std::to_string(c.given));
     EXPECT_EQ(TMBUINewGlobalPanel::HelpsLeft(c.max, c.given), c.left);
+  }
+}
+
+// The experience bar against level tables of the test's own: the next level's points, and "MAX" full at
+// the last level and where a broken table gives no next level to reach, never a bar of "n/0".
+class ExpBar : public testing::TableFolder {};
+
+TEST_F(ExpBar, ShowsTheNextLevelsPointsOrMax) {
+  const struct {
+    const char* what;
+    const char* rows;
+    int32_t level, exp;
+    float fill;
+    std::string label;
+  } cases[] = {
+      {"on the way", "1:0 2:100 3:200", 1, 50, 0.5f, "50/100"},
+      {"the last level", "1:0 2:100 3:200", 3, 70, 1, "MAX"},
+      {"past the last level", "1:0 2:100 3:200", 9, 70, 1, "MAX"},
+      {"the next row missing", "1:0 2:100 4:300", 2, 70, 1, "MAX"},
+      {"a next row asking for no points", "1:0 2:0 3:200", 1, 70, 1, "MAX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string rows;
+    for (std::string_view left = c.rows; !left.empty();) {
+      const size_t space = std::min(left.find(' '), left.size());
+      const std::string_view row = left.substr(0, space);
+      const size_t colon = row.find(':');
+      rows += "  <Element level=\"" + std::string(row.substr(0, colon)) + "\" exp=\"" +
+              std::string(row.substr(colon + 1)) +
+              "\" reward_gamemoney=\"0\" reward_cash=\"0\" friend_cnt=\"0\" />\n";
+      left.remove_prefix(std::min(space + 1, left.size()));
+    }
+    WriteRows("LevelTable.xml", rows);
+    TMBGlobalLevelTableMetaData table;
+    table.Load();
+    const TMBUINewGlobalPanel::ExpShown shown = TMBUINewGlobalPanel::ExpFor(c.exp, c.level, table);
+    EXPECT_FLOAT_EQ(shown.fill, c.fill);
+    EXPECT_EQ(shown.label, c.label);
   }
 }
 
