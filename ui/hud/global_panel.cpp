@@ -8,6 +8,7 @@
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/user_info.h"
+#include "data/state/user_names.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/runtime.h"
@@ -336,29 +337,16 @@ void TMBUINewGlobalPanel::SetMemo(const std::string& memo) {
                                                 : TMBMarkup::Escape(memo));
 }
 
-std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
-  // Counted in characters, not bytes.
-  size_t count = 0, cut = name.size();
-  for (size_t i = 0; i < name.size(); ++i) {
-    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-    if (count == 10) {
-      cut = i;
-      break;
-    }
-    ++count;
-  }
-  return cut < name.size() ? name.substr(0, cut) + ".." : name;
-}
-
 void TMBUINewGlobalPanel::SetUserID(const std::string&) {
   TMBGlobalUserInfo* u = hud::UserInfo();
   if (!u) return;
   const bool mine = hud::IsMyScene();
-  // Cut first, then escaped: the cut never splits an escape.
+  // The name other screens give the player: a known profile's before the one the house came with, cut
+  // first, then escaped, so the cut never splits an escape.
   if (IdLabel)
-    IdLabel->SetText(TMBMarkup::Escape(DisplayNickName(
-        mine ? u->MyInfo.NickName()
-             : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName()))));
+    IdLabel->SetText(
+        TMBMarkup::Escape(mine ? GetDisplayNickName("", u->MyInfo.NickName())
+                               : GetDisplayNickName(u->SceneInfo.KakaoId(), u->SceneInfo.KakaoName())));
   // The picture comes from the web: the generic portrait at once, the picture when it is in. A load of
   // the house shown before is stopped, so that its late picture never covers this one.
   TMBKilnUIHudGraphic* picture = profileImage.get();

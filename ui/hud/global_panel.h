@@ -98,8 +98,6 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
 
   // The heart timer's text: "(mm:ss)" with whole minutes (which may pass 99), empty below a second.
   static std::string HeartTimeText(int32_t remainTime);
-  // At most 10 characters, then "..".
-  static std::string DisplayNickName(const std::string& name);
   // The experience bar's fill and text for `exp` points at `level`: the points of the next level's
   // row, or "MAX" full at the table's last level and where no next level can be reached (a missing
   // row, or one asking for no points).

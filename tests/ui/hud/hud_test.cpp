@@ -12,6 +12,7 @@
 
 #include "core/state_machine.h"
 #include "data/state/user_info.h"
+#include "data/state/user_names.h"
 #include "data/tables/small_tables.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -331,6 +332,32 @@ TEST_F(PanelFixture, NicknameAndGreetingShowAsWritten) {
   EXPECT_FALSE(styled);
 }
 
+// In a friend's house the panel names the friend as other screens do: by the profile the player knows
+// when there is one, else by the name the house came with, and a friend with neither has no name
+// shown (the id is the friend label's).
+TEST_F(PanelFixture, TheVisitedFriendIsNamedAsTheOtherScreensNameThem) {
+  TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
+  info->MyInfo.SetKakaoId("me");
+  const struct {
+    const char* id;
+    const char* name;
+    const char* known;
+    std::string shown;
+  } cases[] = {{"friend-x", "옛이름", "새이름", "새이름"},
+               {"friend-y", "두부", nullptr, "두부"},
+               {"friend-z", "", nullptr, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    info->SceneInfo.Initialize(7, std::string(c.id));
+    info->SceneInfo.SetKakaoName(c.name);
+    if (c.known) info->MyInfo.userProfiles[c.id].nickname = c.known;
+    ASSERT_FALSE(info->IsMyScene());
+    panel->SetUserID("");
+    bool styled = false;
+    EXPECT_EQ(Shown(panel->IdLabel.get(), &styled), c.shown);
+  }
+}
+
 // The visited friend's id under the title is shown as written too, its markup taking no effect.
 TEST_F(PanelFixture, TheVisitedFriendsIdShowsAsWritten) {
   const std::string id = "<b>친구</b>[ff0000]<color=red>{0}";
@@ -437,8 +464,8 @@ TEST_F(PanelFixture, FiguresTheirGroupingAndWhenTheyPulse) {
   panel->SetEcoPoint(std::stoi(panel->ecoPointDigits->Text()));
   EXPECT_EQ(panel->ecoPointDigits->countAnimations, pulses);
   EXPECT_EQ(TMBUINewGlobalPanel::HeartTimeText(0), "");
-  EXPECT_EQ(TMBUINewGlobalPanel::DisplayNickName("가나다라마바사아자차카"), "가나다라마바사아자차..");
-  EXPECT_EQ(TMBUINewGlobalPanel::DisplayNickName("short"), "short");
+  EXPECT_EQ(GetDisplayNickName("", "가나다라마바사아자차카"), "가나다라마바사아자차..");
+  EXPECT_EQ(GetDisplayNickName("", "short"), "short");
   panel->SetBirthday(150000000);
   EXPECT_FALSE(panel->ageLabel->object().active_self());
   panel->SetBirthday(19900101);
