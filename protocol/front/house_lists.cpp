@@ -263,7 +263,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFarm>& msg) {
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetItemlist>& msg) {
   std::vector<TMBItemRecord> items;
   for (const auto& i : msg->ItemList()) {
-    if (!state->KnowsItem(i->Itemid())) {
+    if (!TakesItem(*state, i->Itemid(), i->Iguid())) {
       engine::Log::Warning("Item id " + std::to_string(i->Itemid()) + " is not in the item tables; skipped");
       continue;
     }

@@ -32,6 +32,12 @@ class TMBItemStatePort {
   virtual ~TMBItemStatePort() = default;
 };
 
+// Whether a reply's stack may be taken: its item is in the tables, or it names no item (id 0) and a
+// pile held under its guid, whose item it keeps while its count changes.
+inline bool TakesItem(const TMBItemStatePort& state, int32_t itemId, int64_t iguid) {
+  return itemId == 0 ? state.ItemCount(iguid).has_value() : state.KnowsItem(itemId);
+}
+
 // The reply's item stacks the item tables know: an unknown id is logged and skipped, so that the rest
 // of the reply still applies. A stack named without its count is skipped too: read as 0 it would use
 // the held pile up.
@@ -40,7 +46,7 @@ std::vector<TMBItemRecord> KnownItemRecords(const TMBItemStatePort& state, const
                                             int32_t replyId) {
   std::vector<TMBItemRecord> out;
   for (const auto& i : items) {
-    if (!state.KnowsItem(i->Itemid())) {
+    if (!TakesItem(state, i->Itemid(), i->Iguid())) {
       engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
                            " is not in the item tables; skipped");
       continue;

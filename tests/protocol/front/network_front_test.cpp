@@ -93,7 +93,13 @@ struct RecordingState : TMBNetworkState {
     auto it = farms.find(g);
     return type == FURNITURE_TYPE_FARM && it != farms.end() ? it->second : nullptr;
   }
-  bool KnowsItem(int32_t id) const override { return id != 999; }
+  std::map<int64_t, int32_t> piles;  // item guid -> count held
+  // The tables hold no item 0.
+  bool KnowsItem(int32_t id) const override { return id != 999 && id != 0; }
+  std::optional<int32_t> ItemCount(int64_t g) const override {
+    auto it = piles.find(g);
+    return it == piles.end() ? std::nullopt : std::optional<int32_t>(it->second);
+  }
   void UpdateItems(const std::vector<TMBItemRecord>& i, int32_t) override { items = i; }
 };
 
@@ -819,14 +825,21 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
 }
 
 TEST_F(NetworkFront, ItemListSkipsUnknownItemsAndRestoresOverTcpItemByItem) {
+  // A stack naming no item keeps the item of the pile held under its guid: its count still counts,
+  // and a restore does not take the pile for one the server no longer has.
+  state_->piles = {{3, 4}};
   auto msg = M_RpyGetItemlist::CreateBuilder()
                  .SetResult(GlobalResult::RESULT_GET_START)
                  .AddItem(Item::CreateBuilder().SetIguid(1).SetItemid(999).SetCnt(2).Build())
                  .AddItem(Item::CreateBuilder().SetIguid(2).SetItemid(2000001).SetCnt(5).Build())
+                 .AddItem(Item::CreateBuilder().SetIguid(3).SetItemid(0).SetCnt(0).Build())
+                 .AddItem(Item::CreateBuilder().SetIguid(4).SetItemid(0).SetCnt(1).Build())
                  .Build();
   DispatchTo(*front_, msg);
-  ASSERT_EQ(state_->items.size(), 1u);
+  ASSERT_EQ(state_->items.size(), 2u);
   EXPECT_EQ(state_->items[0].itemid, 2000001);
+  EXPECT_EQ(state_->items[1].iguid, 3);
+  EXPECT_EQ(state_->items[1].cnt, 0);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"items ended"});
   TMBNetwork::isSessionRestoring.Fill([] { return true; });
   spy_.lines.clear();
