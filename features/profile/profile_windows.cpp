@@ -626,6 +626,8 @@ void TMBKilnUIUserProfileWindow::ClearControls() {
   for (ui::Button* b : {visit.get(), mail.get(), friendAction.get()})
     if (b) b->set_interactable(false);
   if (ui::Text* t = friendActionLabel.get()) t->set_text(TMBLocalization::Get("@UserProfileBtnAddFriend"));
+  // The button's art goes with its label while the profile is on its way.
+  if (ui::Image* icon = friendIcon.get()) icon->set_sprite(addArt);
   for (auto& b : photoButtons)
     if (ui::Button* button = b.get()) button->object().SetActive(false);
 }

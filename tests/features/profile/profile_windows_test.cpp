@@ -26,6 +26,7 @@
 #include "engine/application.h"
 #include "engine/media/image.h"
 #include "engine/resources.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -77,6 +78,10 @@ TEST_F(ProfileWindowsTest, AnUnknownIdShowsTheFailureTextAndAnotherPlayersReplyC
   TMBUIWindowUserProfileView* card = Shown<TMBUIWindowUserProfileView>();
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->GreetingLabel()->text(), TMBKilnUIUserProfileWindow::LoadingText);
+  // While it waits, the friend button draws the art of its label.
+  engine::SceneObject* icon = card->FriendActionButton()->object().FindChild("Icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon->GetComponent<engine::ui::Image>()->active_sprite(), nullptr);
   EXPECT_EQ(front->SentIdsOf(msgid::M_ReqGetProfile), (std::vector<std::string>{"nobody"}));
   // Someone else's profile arrives first: the card keeps waiting for its own.
   TMBUserProfile other;
