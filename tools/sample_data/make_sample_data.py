@@ -377,9 +377,11 @@ for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 330
          event_start="2026-12-20 00:00:00", event_end="2027-01-05 00:00:00")
 cash(12001, "방울 1000개", 1, 1000, 2, 10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(12002, "하트 5개", 5, 5, 2, 3, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+# The third gift pack is on promotion through the sample world's clock, so the gift list shows its bonus.
 for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 33000), (600, 55000), (1300, 110000)]):
-    cash(21001 + n, "선물 보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product2%d" % (n + 1),
-         event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+    event = dict(event_value=10, event_start="2023-11-01 00:00:00", event_end="2024-11-01 00:00:00") if n == 2 \
+        else dict(event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+    cash(21001 + n, "선물 보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product2%d" % (n + 1), **event)
 # The gem fruit, the store's period product: bought, it grows a fruit for thirty days instead of gems.
 cash(40001, "보석 열매", 2, 1, 3, 1100, "com.keld.tambletkr.product101", period=30, event_start="2026-01-01 00:00:00",
      event_end="2026-01-01 00:00:00")

@@ -1,14 +1,14 @@
 // Gifts between players in the running client against the loopback game server and the store's
 // stand-in. At 초롱's, the visit panel's Gift button asks the server about her, the gift list names her
-// and lists the six gem packages at their store prices; a package picked opens the gift window, the
-// message typed and confirmed asks the server about that package, the store sells it and its receipt
-// goes to the server with her and the message, the delivery scene plays and the server's copy is filed
-// as a notice; her gift box on the server holds it. The winter gift event runs, so the server's reply
-// brings two scissors: their icon flies to the visit's reward target and lands, and the inventory
-// holds the server's count. With the day's count then used up, the next Gift is refused, as is one to
-// 두부, given a gift earlier today, whose name the refusal shows. Two gifts of one package to two
-// friends, the first refused by the server, each go to their own friend, and the refused purchase
-// stays at the store, unconsumed and not reported again.
+// and lists the six gem packages at their store prices, the one on promotion with its bonus; a package
+// picked opens the gift window, the message typed and confirmed asks the server about that package,
+// the store sells it and its receipt goes to the server with her and the message, the delivery scene
+// plays and the server's copy is filed as a notice; her gift box on the server holds it. The winter
+// gift event runs, so the server's reply brings two scissors: their icon flies to the visit's reward
+// target and lands, and the inventory holds the server's count. With the day's count then used up, the
+// next Gift is refused, as is one to 두부, given a gift earlier today, whose name the refusal shows. Two
+// gifts of one package to two friends, the first refused by the server, each go to their own friend,
+// and the refused purchase stays at the store, unconsumed and not reported again.
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,8 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
     return true;
   });
   AddVisit(run, "초롱");
-  std::string recipientLine, secondName, secondAmount, secondPrice, letters;
+  std::string recipientLine, secondName, secondAmount, secondPrice, secondOriginal, letters;
+  std::vector<std::string> promoted;
   size_t rowCount = 0;
   bool confirmableEmpty = false;
   run.Add("Gift on the visit panel", [](int) { return TapGift(); });
@@ -198,6 +199,10 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
     secondName = TextAt(row, "GiftName");
     secondAmount = TextAt(row, "GiftAmount");
     secondPrice = TextAt(row, "PickGift/Label");
+    secondOriginal = TextAt(row, "Promotion/Original");
+    engine::SceneObject* third = list->Rows()[2].object.get();
+    promoted = {TextAt(third, "GiftAmount"), TextAt(third, "Promotion/Original"),
+                TextAt(third, "Promotion/BonusAmount"), TextAt(third, "Promotion/Event/Label")};
     return !recipientLine.empty();
   });
   run.Add("the 55-gem package picked", [&](int) {
@@ -264,6 +269,9 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
   EXPECT_EQ(secondName, "선물 보석 55개");
   EXPECT_EQ(secondAmount, "55 보석");
   EXPECT_EQ(secondPrice, "￦5,500");
+  EXPECT_EQ(secondOriginal, "") << "a package without its event shows no promotion";
+  EXPECT_EQ(promoted, (std::vector<std::string>{"", "120 보석", "132 보석", "이벤트 +10%"}))
+      << "the package on promotion shows its amount before and with the bonus, and the event";
   EXPECT_EQ(letters, "(0/32)");
   EXPECT_TRUE(confirmableEmpty) << "an empty message may go";
   using Check = std::pair<int32_t, std::string>;
