@@ -11,10 +11,12 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "core/event_router.h"
+#include "core/global_util.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
 #include "protocol/bistro.tmb.h"
@@ -309,7 +311,14 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
     }
   }
   for (const auto& m : world_.mails) {
-    EXPECT_TRUE(known(m.fromKakaoid)) << m.mguid;
+    // Beside friends, the mail man and the player's cats write letters; a cat's names its kind.
+    if (TMBGlobalUtil::IsCatRewardKakaoId(m.fromKakaoid)) {
+      EXPECT_TRUE(std::any_of(world_.cats.begin(), world_.cats.end(), [&](const auto& c) {
+        return std::to_string(c.catId) == m.fromNickname;
+      })) << m.mguid;
+    } else {
+      EXPECT_TRUE(known(m.fromKakaoid) || TMBGlobalUtil::IsMailManKakaoId(m.fromKakaoid)) << m.mguid;
+    }
     if (m.itemId) {
       EXPECT_NE(Items().GetData(m.itemId), nullptr) << m.mguid;
     }

@@ -324,7 +324,8 @@ struct SampleWorld {
     double ageSeconds = 0;
   };
   // The player's letters: 23, so that the box takes three pages; some senders write colour markup
-  // into their names and texts, which the client shows as typed.
+  // into their names and texts, which the client shows as typed. One comes from the mail man and one
+  // from the player's cat 치즈 (a cat's letter names its cat's kind where the sender's name goes).
   std::vector<MailRow> mails{
       {1501, "R", "출석 보상이에요", "", "운영자", 2000001, 30 * 86400},
       {1502, "R", "안녕! 오늘도 놀러 갈게", "friend-chorong", "초롱", 0, 29 * 86400},
@@ -340,9 +341,9 @@ struct SampleWorld {
       {1512, "R", "생일 축하해", "friend-chorong", "초롱", 0, 19 * 86400},
       {1513, "R", "고양이 이름 뭐야?", "friend-borimom", "보리맘", 0, 18 * 86400},
       {1514, "R", "[00FF00]초록[-] 편지", "friend-chorong", "[00FF00]초롱", 0, 17 * 86400},
-      {1515, "R", "오늘 날씨 좋다", "friend-dubu", "두부", 0, 16 * 86400},
+      {1515, "R", "친구가 보낸 선물이 도착했어요", "U2U_GIFT", "", 0, 16 * 86400},
       {1516, "R", "농장 도와줘서 고마워", "friend-chorong", "초롱", 0, 15 * 86400},
-      {1517, "R", "새 가구 샀어", "friend-dubu", "두부", 0, 14 * 86400},
+      {1517, "R", "오늘도 놀아 줘서 고마워요", "CAT_REWARD", "2", 0, 14 * 86400},
       {1518, "N", "놀러 와!", "friend-borimom", "보리맘", 0, 4 * 86400},
       {1519, "N", "[FF0000]급해[-] 답장 줘", "friend-dubu", "[FF0000]두부", 0, 3 * 86400},
       {1520, "N", "같이 콘서트 보자", "friend-chorong", "초롱", 0, 2 * 86400},

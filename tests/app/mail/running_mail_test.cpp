@@ -97,6 +97,7 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
   TMBGlobalEventRouter* router = nullptr;
   std::vector<int64_t> firstPage, pagesAfter;
   std::string markupName, markupText, shownName;
+  std::vector<std::string> systemSenders;
   int32_t unreadBefore = 0, unreadAfter = 0;
   size_t listRequests = 0, noticeRequests = 0;
   std::vector<std::vector<std::pair<int64_t, std::string>>> reads, deletes;
@@ -108,6 +109,7 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
     if (!box || box->Mails().size() < 10 || !box->NoMoreNotice || !OpenMailBoxWindow() || !Row(1519))
       return false;
     shownName = TMBMarkup::ToPlain(Row(1519)->sender->text());
+    systemSenders = {Row(1517)->sender->text(), Row(1515)->sender->text()};
     router = TMBGlobalBinder::instance()->router();
     for (const auto& m : box->Mails()) firstPage.push_back(m.mguid);
     if (TMBMailProperty* red = Held(1519)) {
@@ -157,6 +159,8 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
   EXPECT_EQ(firstPage, (std::vector<int64_t>{1523, 1522, 1521, 1520, 1519, 1518, 1517, 1516, 1515, 1514}));
   EXPECT_EQ(markupName, "[FF0000]두부") << "kept as the server sent it; the rows escape it";
   EXPECT_EQ(shownName, "[FF0000]두부") << "shown as typed";
+  EXPECT_EQ(systemSenders, (std::vector<std::string>{"치즈", "우체부"}))
+      << "a cat's letter is signed by the player's cat of its kind, a gift's notice by the mail man";
   EXPECT_EQ(markupText, TMBMarkup::Escape("[FF0000]급해[-] 답장 줘"));
   EXPECT_EQ(unreadBefore, 6);
   EXPECT_EQ(unreadAfter, 4) << "both marks dropped the count on their replies";
