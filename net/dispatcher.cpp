@@ -14,15 +14,6 @@ MessageDispatcher::MessageDispatcher(const MessageTypeTable& table) : table_(tab
 void MessageDispatcher::Drop(int32_t tag, const char* what) {
   lastDropped_ = true;
   engine::Log::Error("Dropped message " + std::to_string(tag) + ": " + what);
-  if (releasePending_) {
-    try {
-      releasePending_(tag);
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("Releasing the pending request failed: ") + e.what());
-    } catch (...) {
-      engine::Log::Error("Releasing the pending request failed");
-    }
-  }
 }
 
 void MessageDispatcher::Dispatch(int32_t tag, std::span<const uint8_t> buff, int32_t offset, int32_t size) {

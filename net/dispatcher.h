@@ -18,9 +18,6 @@ class MessageDispatcher {
  public:
   using OnMsg_t = std::function<void(const Message& msg)>;
   using Handler = std::function<void(const MsgPtr<Message>& msg)>;
-  // Called with the id of a message that was dropped because its body did not parse, so the sender
-  // of the matching request is not left waiting for a reply that will never be handled.
-  using ReleasePending_t = std::function<void(int32_t replyId)>;
 
   explicit MessageDispatcher(const MessageTypeTable& table);
   virtual ~MessageDispatcher() = default;
@@ -30,8 +27,6 @@ class MessageDispatcher {
   // The observer, run before the typed handler. Never empty: it starts as PrintMsg.
   OnMsg_t OnMsg;
   void PrintMsg(const Message&) {}
-
-  void SetReleasePending(ReleasePending_t release) { releasePending_ = std::move(release); }
 
   // Registers the handler of one message type, replacing an earlier one.
   template <class M>
@@ -50,7 +45,8 @@ class MessageDispatcher {
   }
 
   const MessageTypeTable& Table() const { return table_; }
-  // Whether the last message dispatched was dropped (its body lay outside the buffer or did not parse).
+  // Whether the last message dispatched was dropped (its body lay outside the buffer or did not parse):
+  // the sender of the matching request then releases it, as no reply will be handled.
   bool LastDropped() const { return lastDropped_; }
 
  protected:
@@ -62,7 +58,6 @@ class MessageDispatcher {
 
   const MessageTypeTable& table_;
   std::unordered_map<int32_t, Handler> handlers_;
-  ReleasePending_t releasePending_;
   bool lastDropped_ = false;
 };
 

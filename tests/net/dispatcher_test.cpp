@@ -26,14 +26,12 @@ struct DispatchFixture : ::testing::Test {
       kept = m;
       if (handler_throws) throw std::runtime_error("handler");
     });
-    dispatcher.SetReleasePending([this](int32_t id) { released.push_back(id); });
   }
 
   engine::ScopedLogCapture log;
   MessageDispatcher dispatcher;
   std::vector<int32_t> observed;
   std::vector<std::string> handled;
-  std::vector<int32_t> released;
   MsgPtr<M_RpyEchoMsg> kept;
   bool observer_throws = false;
   bool handler_throws = false;
@@ -46,32 +44,33 @@ TEST_F(DispatchFixture, CaseTable) {
     int32_t tag;
     Bytes body;
     bool observer_throws, handler_throws;
-    size_t observed, handled, released, errors;
+    size_t observed, handled;
+    bool dropped;
+    size_t errors;
   };
   const std::vector<Case> cases = {
-      {"a known reply", 571, echo, false, false, 1, 1, 0, 0},
-      {"unknown id in a gap", 510, echo, false, false, 0, 0, 0, 0},
-      {"id zero", 0, echo, false, false, 0, 0, 0, 0},
-      {"negative id", -1, echo, false, false, 0, 0, 0, 0},
-      {"id above the table", 1328, echo, false, false, 0, 0, 0, 0},
-      {"empty body parses as defaults", 571, {}, false, false, 1, 1, 0, 0},
-      {"truncated body is dropped and released", 571, {0x0A, 0x05, 'h'}, false, false, 0, 0, 1, 1},
-      {"zero tag is dropped and released", 571, {0x00}, false, false, 0, 0, 1, 1},
-      {"throwing observer skips the handler", 571, echo, true, false, 1, 0, 0, 0},
-      {"throwing handler is contained", 571, echo, false, true, 1, 1, 0, 0},
-      {"a request id reaches the observer only", 570, echo, false, false, 1, 0, 0, 0},
+      {"a known reply", 571, echo, false, false, 1, 1, false, 0},
+      {"unknown id in a gap", 510, echo, false, false, 0, 0, false, 0},
+      {"id zero", 0, echo, false, false, 0, 0, false, 0},
+      {"negative id", -1, echo, false, false, 0, 0, false, 0},
+      {"id above the table", 1328, echo, false, false, 0, 0, false, 0},
+      {"empty body parses as defaults", 571, {}, false, false, 1, 1, false, 0},
+      {"truncated body is dropped", 571, {0x0A, 0x05, 'h'}, false, false, 0, 0, true, 1},
+      {"zero tag is dropped", 571, {0x00}, false, false, 0, 0, true, 1},
+      {"throwing observer skips the handler", 571, echo, true, false, 1, 0, false, 0},
+      {"throwing handler is contained", 571, echo, false, true, 1, 1, false, 0},
+      {"a request id reaches the observer only", 570, echo, false, false, 1, 0, false, 0},
   };
   for (const Case& c : cases) {
     observed.clear();
     handled.clear();
-    released.clear();
     log.sink().Clear();
     observer_throws = c.observer_throws;
     handler_throws = c.handler_throws;
     EXPECT_NO_THROW(dispatcher.Dispatch(c.tag, c.body)) << c.what;
     EXPECT_EQ(observed.size(), c.observed) << c.what;
     EXPECT_EQ(handled.size(), c.handled) << c.what;
-    EXPECT_EQ(released, std::vector<int32_t>(c.released, c.tag)) << c.what;
+    EXPECT_EQ(dispatcher.LastDropped(), c.dropped) << c.what;
     EXPECT_EQ(log.Count(engine::LogLevel::kError), c.errors) << c.what;
   }
 }
@@ -90,9 +89,10 @@ TEST_F(DispatchFixture, ReadsOnlyItsSliceOfTheBuffer) {
 
   // A slice outside the buffer is refused without reading it.
   dispatcher.Dispatch(571, buffer, 2, static_cast<int32_t>(buffer.size()));
+  EXPECT_TRUE(dispatcher.LastDropped());
   dispatcher.Dispatch(571, buffer, -1, 1);
+  EXPECT_TRUE(dispatcher.LastDropped());
   EXPECT_EQ(handled.size(), 2u);
-  EXPECT_EQ(released, (std::vector<int32_t>{571, 571}));
 }
 
 }  // namespace
