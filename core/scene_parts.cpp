@@ -1,6 +1,7 @@
 #include "core/scene_parts.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -14,6 +15,7 @@ struct Entry {
   TMBSceneStage stage;
   std::string name;
   TMBSceneParts::Part part;
+  TMBPartOrder order;
 };
 
 std::vector<Entry>& Parts() {
@@ -43,27 +45,72 @@ const char* StageName(TMBSceneStage s) {
   return "?";
 }
 
-// The scene's parts in the order they run: by stage, then as added.
+bool Mentions(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// True when `a` must run before `b` by what either says.
+bool Needs(const Entry& a, const Entry& b) {
+  return Mentions(a.order.before, b.name) || Mentions(b.order.after, a.name);
+}
+
+// One stage's parts, as added, put in an order that keeps every need: of the parts whose needs are
+// met, the one added first runs next, so parts that say nothing keep the order they were added in.
+void OrderStage(std::vector<const Entry*>& stage) {
+  std::vector<const Entry*> out;
+  std::vector<bool> placed(stage.size(), false);
+  while (out.size() < stage.size()) {
+    size_t next = stage.size();
+    for (size_t i = 0; i < stage.size() && next == stage.size(); ++i) {
+      if (placed[i]) continue;
+      bool ready = true;
+      for (size_t j = 0; j < stage.size() && ready; ++j)
+        ready = placed[j] || j == i || !Needs(*stage[j], *stage[i]);
+      if (ready) next = i;
+    }
+    if (next == stage.size()) {
+      std::string circle;
+      for (size_t i = 0; i < stage.size(); ++i)
+        if (!placed[i]) circle += (circle.empty() ? "" : ", ") + stage[i]->name;
+      throw std::logic_error("the scene parts " + circle + " of scene " + stage.front()->scene +
+                             " need each other before themselves");
+    }
+    placed[next] = true;
+    out.push_back(stage[next]);
+  }
+  stage = std::move(out);
+}
+
+// The scene's parts in the order they run: by stage, then as their needs and the order added say.
 std::vector<const Entry*> InOrder(const std::string& scene) {
   std::vector<const Entry*> out;
   for (const Entry& e : Parts())
     if (e.scene == scene) out.push_back(&e);
   std::stable_sort(out.begin(), out.end(),
                    [](const Entry* a, const Entry* b) { return a->stage < b->stage; });
+  for (auto from = out.begin(); from != out.end();) {
+    auto to = std::find_if(from, out.end(), [&](const Entry* e) { return e->stage != (*from)->stage; });
+    std::vector<const Entry*> stage(from, to);
+    OrderStage(stage);
+    std::copy(stage.begin(), stage.end(), from);
+    from = to;
+  }
   return out;
 }
 
 }  // namespace
 
-void TMBSceneParts::Add(const std::string& scene, TMBSceneStage stage, const std::string& name, Part part) {
+void TMBSceneParts::Add(const std::string& scene, TMBSceneStage stage, const std::string& name, Part part,
+                        TMBPartOrder order) {
   auto& parts = Parts();
   auto same = std::find_if(parts.begin(), parts.end(),
                            [&](const Entry& e) { return e.scene == scene && e.name == name; });
   if (same != parts.end()) {
     same->stage = stage;
     same->part = std::move(part);
+    same->order = std::move(order);
   } else {
-    parts.push_back({scene, stage, name, std::move(part)});
+    parts.push_back({scene, stage, name, std::move(part), std::move(order)});
   }
 }
 

@@ -2,18 +2,24 @@
 
 // What the start-up's scenes are made of. Each feature's install file adds its parts to the scenes
 // they belong to, each at its stage; the start-up builds a scene by running its parts stage by
-// stage, and within a stage in the order the parts were added, which is the order of the start-up's
-// install calls. So a feature never edits another's scene code: it says where its objects go and,
-// where the order matters, why.
+// stage. Within a stage a part that must run before or after another says so where it is added,
+// naming the other part (`TMBPartOrder`); the install order (the start-up's install calls, one per
+// layer and feature in the order of cmake/layers.txt) settles only the order of parts that name no
+// such need. So a feature never edits another's scene code: it says where its objects go and, where
+// the order matters, which part it needs before it and why.
 //
 //   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "quests", [](TMBSceneBuild& b) {
 //     // The definitions load as the collection wakes, before the controller that reads them.
 //     b.controllers->AddComponent<TMBQuestCollection>();
 //     b.controllers->AddComponent<TMBControllerQuest>();
 //   });
+//   // A part that finds, as it runs, what another part of its stage made names that part:
+//   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "strip badge", AddStripBadge,
+//                      TMBPartOrder::After({"strip"}));  // the badge hangs on the strip
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -37,6 +43,18 @@ enum class TMBSceneStage {
   Overlays,     // drawn over everything else
 };
 
+// Where a part stands among the parts of its stage and scene: the parts named in `after` run before it,
+// those named in `before` after it. A name that no part of the stage bears (a part not installed, as
+// in a test that installs a few) asks nothing; needs that go round in a circle are a fault of the
+// installs, which building the scene reports.
+struct TMBPartOrder {
+  std::vector<std::string> after;
+  std::vector<std::string> before;
+
+  static TMBPartOrder After(std::vector<std::string> names) { return {std::move(names), {}}; }
+  static TMBPartOrder Before(std::vector<std::string> names) { return {{}, std::move(names)}; }
+};
+
 struct TMBSceneBuild {
   engine::Runtime& rt;
   engine::SceneObject* controllers;  // the scene's "Controller" object, made before any part runs
@@ -52,12 +70,14 @@ class TMBSceneParts {
 
   // Adds a part; a part of the same scene and name replaces the earlier one where it stood, so an
   // install that runs again changes nothing.
-  static void Add(const std::string& scene, TMBSceneStage stage, const std::string& name, Part part);
+  static void Add(const std::string& scene, TMBSceneStage stage, const std::string& name, Part part,
+                  TMBPartOrder order = {});
 
-  // Makes the controllers object and runs the scene's parts; returns the controllers object.
+  // Makes the controllers object and runs the scene's parts; returns the controllers object. Throws
+  // std::logic_error, running none, when the parts' needs go round in a circle.
   static engine::SceneObject* Build(const std::string& scene, engine::Runtime& rt);
 
-  // The scene's parts as "stage name", in the order they run (diagnostics, tests).
+  // The scene's parts as "stage name", in the order they run (diagnostics, tests); throws as Build does.
   static std::vector<std::string> Names(const std::string& scene);
 
   // Tests: forgets every part.

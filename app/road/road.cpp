@@ -173,8 +173,29 @@ void SetUpProcess(const RoadOptions& options) {
 
 }  // namespace
 
-// They run from the bottom layer up: an install answers the seams of the layers below its own, and
-// adds its scene parts after those of the layers below within a stage (core/scene_parts.h).
+const std::vector<FeatureInstall>& FeatureInstalls() {
+  static const std::vector<FeatureInstall> installs = {
+      {"friends", InstallFriends},
+      {"rewards", InstallRewards},
+      {"profile", InstallProfile},
+      {"cat_activities", InstallCatActivities},
+      {"bistro", InstallBistro},
+      {"buildings", InstallBuildings},
+      {"quests", InstallQuests},
+      {"notifications", InstallNotifications},
+      {"cats", InstallCats},
+      {"pigcat", InstallPigCat},
+      {"cat_screens", InstallCatScreens},
+      {"mail", InstallMail},
+      {"shops", InstallShops},
+      {"friend_help", InstallFriendHelp},
+  };
+  return installs;
+}
+
+// They run from the bottom layer up, the features in their order of cmake/layers.txt: an install
+// answers the seams of the layers below its own. A scene part that must run before or after another
+// of its stage says so where it is added (core/scene_parts.h); the order here settles only the rest.
 void InstallClient(const RoadOptions& options) {
   engine::RegisterBuiltInComponents();
   engine::RegisterMediaComponents();
@@ -186,20 +207,7 @@ void InstallClient(const RoadOptions& options) {
   InstallLoading();
   InstallHud();
   InstallDebugOverlays();
-  InstallRewards();
-  InstallQuests();
-  InstallNotifications();
-  InstallBuildings();
-  InstallCats();
-  InstallCatScreens();
-  InstallFriends();
-  InstallFriendHelp();
-  InstallBistro();
-  InstallPigCat();
-  InstallShops();
-  InstallMail();
-  InstallProfile();
-  InstallCatActivities();
+  for (const FeatureInstall& feature : FeatureInstalls()) feature.install();
   InstallAccount();
   InstallContentPacks();
   InstallBundleRoad(options);

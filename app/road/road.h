@@ -9,15 +9,19 @@
 //   as features/quests/quests_install.cpp is for the quests) holding `Install<Feature>()`: it
 //   registers the feature's components by name, adds its parts to the scenes (below), fills every
 //   seam the feature answers and subscribes what it hears. The start-up calls it once, in
-//   InstallClient (road.cpp), which lists one install per layer and feature from the bottom layer up;
-//   nothing of a feature is written in app/road. Its server rules go in
-//   tools/game_server/<name>_rules.* (installed by the sample world), its tests in tests/features/<name>/.
+//   InstallClient (road.cpp), which runs one install per layer from the bottom layer up and the
+//   features' in cmake/layers.txt's order of their folders (FeatureInstalls(), which a test holds
+//   to that file); a new feature goes into both. Nothing of a feature is written in app/road. Its
+//   server rules go in tools/game_server/<name>_rules.* (installed by the sample world), its tests
+//   in tests/features/<name>/.
 // - A controller is a component on a scene's controllers object ("Controller"). The install adds it
 //   through a scene part (core/scene_parts.h): `TMBSceneParts::Add(scene, stage, name, part)`. The
-//   stages run in order (camera, world, session, windows, controllers, interface, panels, overlays)
-//   and within a stage parts run in the order of the installs; a component wakes as it is added, so
-//   what it looks up when it wakes must come from an earlier stage. Say in the part why it stands
-//   where it does when the order matters.
+//   stages run in order (camera, world, session, windows, controllers, interface, panels, overlays);
+//   a component wakes as it is added, so what it looks up when it wakes must come from an earlier
+//   stage, or from a part of its own stage that it names: a part that must run before or after
+//   another of its stage says so where it is added (`TMBPartOrder::After({"house"})`), with why.
+//   The order of the installs (cmake/layers.txt's, FeatureInstalls()) settles only the parts that
+//   name none.
 // - A screen is a window type of the full-screen or modal window controller with its template under
 //   the resources; the template's components are registered by name in the feature's install file.
 // - A message handler is one `OnDispatch` of the network front, beside the request's sender in the
@@ -151,6 +155,15 @@ struct RoadReport {
   double fixedSeconds = 0;          // of `seconds`, the title and the transitions, which take their time
   double wallSeconds = 0;           // the whole run
 };
+
+// One feature's install: its folder under features/ and its `Install<Feature>()`.
+struct FeatureInstall {
+  const char* folder;
+  void (*install)();
+};
+// The features' installs in the order InstallClient runs them, which is the order cmake/layers.txt
+// gives the feature folders (a test holds them to it).
+const std::vector<FeatureInstall>& FeatureInstalls();
 
 // Every layer's and feature's install, the engine's own components first, as a run makes them before
 // anything asks the global binder for its services: the components the templates name, the seams, the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,63 @@ TEST_F(SceneParts, AnInstallThatRunsAgainReplacesItsPartsWhereTheyStood) {
   engine::Runtime rt;
   TMBSceneParts::Build("s", rt);
   EXPECT_EQ(ran, (std::vector<std::string>{"house again", "cats"}));
+}
+
+// A part that needs another of its stage before or after it runs there whatever the order of the
+// installs; parts that name nothing keep the order they were added in, a name no part of the stage
+// bears asks nothing, and another stage's part is not moved.
+TEST_F(SceneParts, APartNamedBeforeOrAfterRunsThereWhateverTheInstallOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::string> added;  // the order of the installs
+  } cases[] = {
+      {"as they need", {"house", "cats", "strip", "panel", "badge"}},
+      {"the other way round", {"badge", "panel", "strip", "cats", "house"}},
+      {"mixed", {"strip", "house", "badge", "cats", "panel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMBSceneParts::Clear();
+    ran.clear();
+    for (const std::string& part : c.added) {
+      if (part == "house")
+        TMBSceneParts::Add("s", TMBSceneStage::World, "house", Note("house"), TMBPartOrder::Before({"cats"}));
+      if (part == "cats") TMBSceneParts::Add("s", TMBSceneStage::World, "cats", Note("cats"));
+      if (part == "strip")
+        TMBSceneParts::Add("s", TMBSceneStage::Panels, "strip", Note("strip"),
+                           TMBPartOrder::After({"panel", "not installed", "house"}));
+      if (part == "panel") TMBSceneParts::Add("s", TMBSceneStage::Panels, "panel", Note("panel"));
+      if (part == "badge") TMBSceneParts::Add("s", TMBSceneStage::Panels, "badge", Note("badge"));
+    }
+    engine::Runtime rt;
+    TMBSceneParts::Build("s", rt);
+    const auto at = [&](const std::string& what) {
+      return std::find(ran.begin(), ran.end(), what) - ran.begin();
+    };
+    ASSERT_EQ(ran.size(), 5u);
+    EXPECT_LT(at("house"), at("cats"));
+    EXPECT_LT(at("cats"), at("strip")) << "stages first";
+    EXPECT_LT(at("panel"), at("strip"));
+  }
+  // Unconstrained parts keep their order: the badge, added before the panel, still runs first.
+  EXPECT_EQ(ran, (std::vector<std::string>{"house", "cats", "badge", "panel", "strip"}));
+}
+
+// Needs that go round in a circle are the installs' fault: building says which parts, and runs none.
+TEST_F(SceneParts, NeedsInACircleAreRefused) {
+  TMBSceneParts::Add("s", TMBSceneStage::World, "house", Note("house"));
+  TMBSceneParts::Add("s", TMBSceneStage::Panels, "a", Note("a"), TMBPartOrder::After({"b"}));
+  TMBSceneParts::Add("s", TMBSceneStage::Panels, "b", Note("b"), TMBPartOrder::After({"c"}));
+  TMBSceneParts::Add("s", TMBSceneStage::Panels, "c", Note("c"), TMBPartOrder::After({"a"}));
+  engine::Runtime rt;
+  try {
+    TMBSceneParts::Build("s", rt);
+    ADD_FAILURE() << "a circle was built";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("a, b, c"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(ran.empty()) << "no part ran";
+  EXPECT_THROW(TMBSceneParts::Names("s"), std::logic_error);
 }
 
 }  // namespace
