@@ -13,6 +13,7 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/reckonings.h"
 #include "data/state/records.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
@@ -126,18 +127,7 @@ void TMBConcertShow::OnDestroy() {
 
 int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row, int32_t cats) {
   TMBGameContextBinder* c = TMBGameContextBinder::Existing();
-  return RewardAmount(row, cats, c ? c->catSkillContainer() : nullptr);
-}
-
-int32_t TMBConcertShow::RewardAmount(const TMBConcertRewardTable& row, int32_t cats,
-                                     const TMBGlobalCatSkillContainer* skills) {
-  double each = row.cnt;
-  if (row.reward_type == TMBConcertRewardTable::money) {
-    float money = static_cast<float>(row.cnt);
-    if (skills) skills->ApplySkillValue(PASSIVE_CONCERT_CAT_MONEY_PER, money);
-    each = std::trunc(static_cast<double>(money));
-  }
-  return TMBWhole32(each * cats);
+  return reckon::ConcertRewardAmount(row, cats, c ? c->catSkillContainer() : nullptr);
 }
 
 void TMBConcertShow::QueueShow(TMBConcertPlay play) {

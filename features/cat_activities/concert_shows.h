@@ -61,12 +61,9 @@ class TMBConcertShow : public engine::Component {
   // Shows started so far (for the tests and the log).
   int32_t ShowsStarted() const { return showsStarted_; }
 
-  // The amount a reward row shows for `cats` cats: money gets the concert money bonus, truncated. The
-  // rows and the bonus are the synced tables': the amount is held to what 32 bits carry.
+  // The amount a reward row shows for `cats` cats after the player's skills, as the server pays it
+  // (reckon::ConcertRewardAmount, data/state/reckonings.h).
   static int32_t RewardAmount(const TMBConcertRewardTable& row, int32_t cats = 1);
-  // The same by the skills given (none: no bonus): a reckoning outside the game's context.
-  static int32_t RewardAmount(const TMBConcertRewardTable& row, int32_t cats,
-                              const TMBGlobalCatSkillContainer* skills);
 
  protected:
   virtual TMBPopupEvent_Type PopupType() const = 0;

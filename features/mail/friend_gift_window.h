@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/state/reckonings.h"
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
 #include "ui/windows/framework/compose_templates.h"
@@ -85,7 +86,8 @@ class TMBUIFSWindowU2UGift : public engine::ComponentOf<TMBUIFSWindowU2UGift, TM
 // the friend; an empty message may go. Confirming asks the server for that package.
 class TMBUIWindowU2UGift : public engine::ComponentOf<TMBUIWindowU2UGift, TMBKilnUIComposeWindow> {
  public:
-  static constexpr int32_t Limit = 32;
+  // The server refuses a longer message.
+  static constexpr int32_t Limit = reckon::kGiftMessageLetters;
 
   TMBControllerModalWindow::Types WindowType() const override {
     return TMBControllerModalWindow::Types::U2UGiftAlert;

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/reckonings.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
@@ -53,15 +54,9 @@ std::optional<int32_t> PredictedMoney(int32_t itemId, int32_t count) {
 std::optional<int32_t> PredictedBell(int32_t itemId, int32_t count) {
   const TMBPigCatGenMetaData* row = pw::PigCatRow(itemId);
   if (!row) return std::nullopt;
-  const double total = FeedBells(row->bell, count, pw::Skills());
+  const double total = reckon::PigCatFeedBells(row->bell, count, pw::Skills());
   if (!(total >= 0) || total > std::numeric_limits<int32_t>::max()) return std::nullopt;
   return static_cast<int32_t>(total);
-}
-
-double FeedBells(double rowBell, int32_t count, const TMBGlobalCatSkillContainer* skills) {
-  float bell = static_cast<float>(rowBell) * static_cast<float>(count);
-  if (skills) skills->ApplySkillValue(PASSIVE_PIGCAT_BELL, bell);
-  return std::ceil(static_cast<double>(bell));
 }
 
 int32_t StartPrice(double remainingSeconds, float minutesPerGem) {

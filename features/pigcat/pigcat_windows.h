@@ -48,12 +48,10 @@ constexpr const char* kEnoughCount = "[0064DC]{0}[-][703000]/{1}[-]";
 // The count text of a row: `have` of `count` held, or fed.
 std::string CountText(bool fed, int32_t have, int32_t count);
 // The reward prediction of a row: money for items with product data, bells for items of the pig-cat
-// table (the server decides the real amounts).
+// table (the server decides the real amounts; the bells are reckoned as it pays them,
+// reckon::PigCatFeedBells in data/state/reckonings.h).
 std::optional<int32_t> PredictedMoney(int32_t itemId, int32_t count);
 std::optional<int32_t> PredictedBell(int32_t itemId, int32_t count);
-// The bells `count` of a product at its table's `bell` pay after the bell skill of `skills` (none
-// without), rounded up: the row shows them when 32 bits carry them, and the server pays them.
-double FeedBells(double bell, int32_t count, const TMBGlobalCatSkillContainer* skills);
 // Gems that start the waiting pig cat now: the remaining minutes over the minutes a gem buys.
 int32_t StartPrice(double remainingSeconds, float minutesPerGem);
 // Writes a feeding's money total as its coin's landing would; nothing when the reply left it out.

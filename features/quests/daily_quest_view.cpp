@@ -65,32 +65,6 @@ int32_t Whole(float v) {
 
 namespace dvd = daily_view_detail;
 
-TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const std::vector<Wanted>& wanted,
-                                                                 const TMBGlobalCatSkillContainer* skills) {
-  auto bonus = [skills](PassiveType type, float value) {
-    return skills ? skills->GetSkillValue(type, value) : 0.0f;
-  };
-  float exp = 10, money = 0, bells = 0;
-  for (const Wanted& w : wanted) {
-    const TMBProductMetaData* p = w.product;
-    if (!p) continue;
-    const float price = static_cast<float>(p->sellPrice) +
-                        bonus(PASSIVE_SELL_PRODUCT_MONEY, static_cast<float>(p->sellPrice));
-    bells += p->farm == BistroFarmId ? 2 : 1;
-    exp += static_cast<float>(static_cast<double>(p->limitLevel) * w.cnt * 10);
-    money += price * static_cast<float>(w.cnt);
-  }
-  money += bonus(PASSIVE_SELL_PRODUCT_MONEY_PER, money);
-  const float skillExp = exp, skillMoney = money;
-  money = std::floor(money * 1.5f);
-  money += bonus(PASSIVE_QUEST_ALL, money);
-  money += bonus(PASSIVE_QUEST_ALL_PER, money);
-  exp += bonus(PASSIVE_QUEST_ALL, exp);
-  exp += bonus(PASSIVE_QUEST_ALL_PER, exp);
-  bells += bonus(PASSIVE_DAILY_QUEST_BELL, bells);
-  return {dvd::Whole(exp), dvd::Whole(money), dvd::Whole(bells), skillExp, skillMoney};
-}
-
 std::vector<const TimeQuestItem*> TMBUIDailyQuestView::ShownItems(const TimeQuest& quest) {
   // The list is the server's: however long it comes, the card holds only so many rows.
   std::vector<const TimeQuestItem*> shown;
@@ -102,10 +76,10 @@ std::vector<const TimeQuestItem*> TMBUIDailyQuestView::ShownItems(const TimeQues
 }
 
 TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest& quest) {
-  std::vector<Wanted> wanted;
+  std::vector<reckon::WantedProduct> wanted;
   for (const auto& w : quest.ItemList())
     if (w) wanted.push_back({world::Items().GetProductData(w->Itemid()), w->Cnt()});
-  return ComputeRewards(wanted, dvd::Skills());
+  return reckon::DailyQuestPay(wanted, dvd::Skills());
 }
 
 int32_t TMBUIDailyQuestView::ShownSeconds(double secondsLeft) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/subscriptions.h"
+#include "data/state/reckonings.h"
 #include "engine/handle.h"
 #include "engine/ui/forward.h"
 #include "features/quests/quest_view_windows.h"
@@ -27,7 +28,7 @@ class TMBGlobalCatSkillContainer;
 class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBKilnUIMessageWindow> {
  public:
   static constexpr const char* QuestAtlas = "TMB_Quest";
-  static constexpr int32_t BistroFarmId = 10000001;
+  static constexpr int32_t BistroFarmId = reckon::kBistroFarmId;
   static constexpr float RowStride = 110;
   // A requirement row's height; the list shows three rows whole and scrolls to the rest.
   static constexpr float RowHeight = 80;
@@ -42,21 +43,9 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
     engine::ObjectRef<engine::SceneObject> Shortcut, Complete, root;
   };
   // What feeding pays, before it is shown: experience, money and bells.
-  struct Rewards {
-    int32_t exp = 0, money = 0, bells = 0;
-    // The experience and money the skills' badge measures against: the products' own, before the
-    // card's share and the quest skills.
-    float skillExp = 0, skillMoney = 0;
-  };
-  // One product a quest asks for: its table row and the count wanted.
-  struct Wanted {
-    const TMBProductMetaData* product = nullptr;
-    int32_t cnt = 0;
-  };
-  // What feeding pays for `wanted` after the sale and quest skills of `skills` (none without): the
-  // card shows it and the server pays it.
-  static Rewards ComputeRewards(const std::vector<Wanted>& wanted, const TMBGlobalCatSkillContainer* skills);
-  // The same for a quest's products by the item tables, after the player's skills.
+  using Rewards = reckon::DailyQuestRewards;
+  // What feeding pays for a quest's products by the item tables, after the player's skills, as the
+  // server pays it (reckon::DailyQuestPay, data/state/reckonings.h).
   static Rewards ComputeRewards(const TimeQuest& quest);
   // The wanted products that get a row, in the server's order: at most MaxRows.
   static std::vector<const TimeQuestItem*> ShownItems(const TimeQuest& quest);

@@ -11,6 +11,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mini_game_context.h"
+#include "data/state/reckonings.h"
 #include "data/state/records.h"
 #include "data/state/user_info.h"
 #include "data/tables/cat_tables.h"
@@ -411,25 +412,13 @@ struct SkillRun {
   void Section(PassiveType flatType, PassiveType percentType, int32_t& delta, float origin, Kind kind,
                std::optional<float> leastPercentShare) const {
     if (delta < 1) return;
-    const TMBControllerReward::SkillTotals t =
-        TMBControllerReward::SectionTotals(skills, flatType, percentType, origin);
+    const reckon::SkillTotals t = reckon::SectionTotals(skills, flatType, percentType, origin);
     Run(flatType, true, delta, origin, kind, t.flat, std::nullopt);
     Run(percentType, false, delta, t.percentOrigin, kind, t.percent, leastPercentShare);
   }
 };
 
 }  // namespace
-
-TMBControllerReward::SkillTotals TMBControllerReward::SectionTotals(const TMBGlobalCatSkillContainer& skills,
-                                                                    PassiveType flatType,
-                                                                    PassiveType percentType, float origin) {
-  SkillTotals t;
-  if (skills.IsContainPassiveSkill(flatType)) t.flat = skills.GetSkillValue(flatType, origin);
-  t.percentOrigin = t.flat ? origin + *t.flat : origin;
-  if (skills.IsContainPassiveSkill(percentType))
-    t.percent = skills.GetSkillValue(percentType, t.percentOrigin);
-  return t;
-}
 
 void TMBControllerReward::OnCheckCatPassiveSkillForHobby(engine::SceneObject* cat, TMBCatRewardInfo& info) {
   bonuses_.clear();
@@ -460,30 +449,6 @@ void TMBControllerReward::OnCheckCatPassiveSkillForInteraction(engine::SceneObje
               std::nullopt);
 }
 
-int32_t TMBControllerReward::HelpSkillBonus(const TMBGlobalCatSkillContainer& skills, float base,
-                                            const std::function<void(int32_t, int64_t)>& share) {
-  // Unlike an order's, each total counts by its whole part, and so does each share against what is
-  // left of it: a fractional bonus never takes a coin of the help's own money.
-  int32_t taken = 0;
-  auto run = [&](PassiveType type, bool flat) {
-    if (!skills.IsContainPassiveSkill(type)) return;
-    const float bonus = skills.GetSkillValue(type, base);
-    float remaining = bonus;
-    if (const auto* list = skills.GetPassiveSkill(type))
-      for (const TMBCatSkillInfo& e : *list) {
-        const float part = flat ? e.value * static_cast<float>(e.level)
-                                : base * (e.value / 100.0f * static_cast<float>(e.level));
-        if (share) share(TMBWhole32(std::trunc(std::min(remaining, part))), e.ownerUid);
-        remaining -= std::trunc(part);
-      }
-    if (flat) base += bonus;
-    taken = TMBBalanceSum(taken, TMBWhole32(std::trunc(bonus)));
-  };
-  run(PASSIVE_HELP_MONEY, true);
-  run(PASSIVE_HELP_MONEY_PER, false);
-  return taken;
-}
-
 void TMBControllerReward::OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta) {
   bonuses_.clear();
   TMBGlobalCatSkillContainer* skills = Skills();
@@ -493,9 +458,10 @@ void TMBControllerReward::OnCheckCatPassiveSkillForHelp(engine::SceneObject* far
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::ObjectRef<engine::SceneObject> counter(ui ? ui->rewardHelpTarget.get() : nullptr);
   // The bonus flies from the farm to the help counter, apart from the help's own money.
-  const int32_t bonus = HelpSkillBonus(*skills, origin, [this, farm, counter](int32_t amount, int64_t owner) {
-    MakeBonus(farm, Kind::Money, amount, owner, counter.get());
-  });
+  const int32_t bonus =
+      reckon::HelpSkillBonus(*skills, origin, [this, farm, counter](int32_t amount, int64_t owner) {
+        MakeBonus(farm, Kind::Money, amount, owner, counter.get());
+      });
   moneyDelta = TMBBalanceChange(moneyDelta, bonus);
 }
 

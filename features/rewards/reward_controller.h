@@ -163,22 +163,9 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void OnCheckCatPassiveSkillForInteraction(engine::SceneObject* cat, TMBCatRewardInfo& info);
   void OnCheckCatPassiveSkillForMiniGame(engine::SceneObject* cat, TMBCatRewardInfo& info);
   // A farm helped in a friend's house: the help skills' bonus flies to the help counter and is taken
-  // off `moneyDelta`, which keeps the help's own money.
+  // off `moneyDelta`, which keeps the help's own money. The bonuses are reckoned as the server pays
+  // them (data/state/reckonings.h).
   void OnCheckCatPassiveSkillForHelp(engine::SceneObject* farm, int32_t& moneyDelta);
-  // The money the help skills take off a farm help of `base`: each skill's total by its whole part (the
-  // percent skill reckons on the base raised by the flat total). `share` is told each held entry's
-  // share, as its icon shows it (below zero: none), with the owning cat. The server pays the same.
-  static int32_t HelpSkillBonus(const TMBGlobalCatSkillContainer& skills, float base,
-                                const std::function<void(int32_t amount, int64_t owner)>& share = {});
-  // What a flat skill type and then a percent one add to a reward of `origin`, as the checks above take
-  // them apart: the percent type reckons on the origin raised by the flat total. A total is empty when
-  // its type is not held. The server adds the same.
-  struct SkillTotals {
-    std::optional<float> flat, percent;
-    float percentOrigin = 0;
-  };
-  static SkillTotals SectionTotals(const TMBGlobalCatSkillContainer& skills, PassiveType flatType,
-                                   PassiveType percentType, float origin);
   // Makes one bonus icon; the default flies a score icon of the owning cat.
   static void CreateCatPassiveSkillReward(engine::Vector3 from, engine::Vector3 to, bool toUI,
                                           const std::string& catIcon, TMBPassiveSkillBonusRewardType kind,

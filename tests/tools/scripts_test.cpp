@@ -330,5 +330,43 @@ TEST_F(Scripts, TheIncludeCheckReadsNewFilesAndLeavesOutIgnoredOnes) {
   EXPECT_EQ(ran.status, 0) << "ignored files are not read\n" << ran.output;
 }
 
+// The loopback game server reckons through the layers below the screens: its rules include no header
+// of ui or features that declares a scene component (a window, a controller), while a plain header of
+// a feature (a table of what a quest asks) stays theirs to include, and the client's own sources are
+// not held to it.
+TEST_F(Scripts, TheIncludeCheckKeepsTheGameServerFromTheScreens) {
+  const fs::path repo = dir_ / "repo";
+  const auto write = [&](const std::string& path, const std::string& text) {
+    fs::create_directories((repo / path).parent_path());
+    std::ofstream(repo / path) << text;
+  };
+  fs::create_directories(repo / "scripts");
+  fs::copy_file(fs::path(TMB_SOURCE_DIR) / "scripts/check-includes", repo / "scripts/check-includes");
+  write("cmake/layers.txt",
+        "engine:\nfeatures: engine\napp: engine features\ntools: engine features\n"
+        "nocomponents tools/game_server: features\n");
+  write("engine/component.h", "#pragma once\n");
+  write("features/asks.h", "#pragma once\nstruct Asks {};\n");
+  write("features/window.h",
+        "#pragma once\n#include \"engine/component.h\"\nclass TMBUIWindowX\n    : public "
+        "engine::ComponentOf<TMBUIWindowX, TMBKilnUIMessageWindow> {};\n");
+  write("app/road.cpp", "#include \"features/window.h\"\n");
+  write("tools/game_server/x_rules.cpp", "#include \"features/asks.h\"\n");
+  write("tools/other/peer.cpp", "#include \"features/window.h\"\n");
+  ASSERT_EQ(std::system(("git -C " + Quoted(repo.string()) + " init -q").c_str()), 0);
+  const fs::path check = repo / "scripts/check-includes";
+
+  Ran ran = RunFile(check);
+  EXPECT_EQ(ran.status, 0) << ran.output;
+
+  write("tools/game_server/y_rules.cpp", "#include \"features/asks.h\"\n#include \"features/window.h\"\n");
+  ran = RunFile(check);
+  EXPECT_EQ(ran.status, 1) << ran.output;
+  EXPECT_TRUE(ran.Has("tools/game_server/y_rules.cpp:2: may not include features/window.h")) << ran.output;
+  EXPECT_TRUE(ran.Has("TMBUIWindowX")) << ran.output;
+  EXPECT_FALSE(ran.Has("x_rules.cpp")) << ran.output;
+  EXPECT_FALSE(ran.Has("peer.cpp")) << ran.output;
+}
+
 }  // namespace
 }  // namespace tmb::scripts

@@ -13,13 +13,12 @@
 #include <pugixml.hpp>
 
 #include "data/state/cat_containers.h"
+#include "data/state/reckonings.h"
 #include "data/state/records.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
-#include "features/cat_activities/concert_shows.h"
-#include "features/rewards/reward_controller.h"
 #include "net/dataupdate.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/furniture.tmb.h"
@@ -29,8 +28,6 @@
 #include "protocol/shop.tmb.h"
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
-#include "ui/hud/cat_menu.h"
-#include "ui/windows/upgrade_window.h"
 #include "world/house/house_checks.h"
 
 namespace tmb::loopback {
@@ -362,7 +359,7 @@ int32_t HouseEditRules::ConcertMoney(int32_t count) const {
   TMBConcertRewardTable row;
   row.reward_type = TMBConcertRewardTable::money;
   row.cnt = count;
-  return TMBConcertShow::RewardAmount(row, 1, &skills);
+  return reckon::ConcertRewardAmount(row, 1, &skills);
 }
 
 int32_t HouseEditRules::UpgradeMoney(int32_t fullPrice) const {
@@ -370,7 +367,7 @@ int32_t HouseEditRules::UpgradeMoney(int32_t fullPrice) const {
   if (!cats_) return fullPrice;
   TMBGlobalCatSkillContainer skills;
   HeldSkills(cats_->CatsNow(), skills);
-  return std::max(0, TMBUIWindowUpgrade::MoneyPrice(fullPrice, &skills));
+  return std::max(0, reckon::UpgradeMoneyPrice(fullPrice, &skills));
 }
 
 int32_t HouseEditRules::ProductSalePrice(int32_t sellPrice) const {
@@ -387,13 +384,13 @@ int32_t HouseEditRules::HelpFarmMoney(int32_t base) const {
   TMBGlobalCatSkillContainer skills;
   HeldSkills(cats_->CatsNow(), skills);
   // What the client takes apart as the skills' bonus, added to the help's own money whole.
-  return TMBBalanceSum(base, TMBControllerReward::HelpSkillBonus(skills, static_cast<float>(base)));
+  return TMBBalanceSum(base, reckon::HelpSkillBonus(skills, static_cast<float>(base)));
 }
 
 int32_t HouseEditRules::InteractExp(int32_t base, const std::vector<CatRules::CatState>& cats) const {
   TMBGlobalCatSkillContainer skills;
   HeldSkills(cats, skills);
-  const TMBControllerReward::SkillTotals added = TMBControllerReward::SectionTotals(
+  const reckon::SkillTotals added = reckon::SectionTotals(
       skills, PASSIVE_INTERACT_CAT_EXP, PASSIVE_INTERACT_CAT_EXP_PER, static_cast<float>(base));
   return std::max(0, TMBWhole32(std::trunc(added.percentOrigin + added.percent.value_or(0.0f))));
 }

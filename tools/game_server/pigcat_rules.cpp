@@ -11,9 +11,9 @@
 #include <pugixml.hpp>
 
 #include "data/state/cat_containers.h"
+#include "data/state/reckonings.h"
 #include "data/state/records.h"
 #include "enums/common.tmb.h"
-#include "features/pigcat/pigcat_windows.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/pigcat.tmb.h"
@@ -263,7 +263,7 @@ int32_t PigCatRules::BellReward(int32_t itemId, int32_t cnt) const {
   if (heldSkills_) heldSkills_(skills);
   // As the friend's pig cat window shows them after the cats' bell skill, held to 32 bits and never
   // below nothing.
-  const double bells = pigcat_ui::FeedBells(row->bell, cnt, &skills);
+  const double bells = reckon::PigCatFeedBells(row->bell, cnt, &skills);
   return std::max(0, TMBWhole32(bells));
 }
 

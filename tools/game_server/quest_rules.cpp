@@ -10,11 +10,11 @@
 #include <pugixml.hpp>
 
 #include "data/state/cat_containers.h"
+#include "data/state/reckonings.h"
 #include "data/state/records.h"
 #include "data/tables/item_rows.h"
 #include "features/quests/daily_quest_asks.h"
-#include "features/quests/daily_quest_view.h"
-#include "features/quests/quest_collection.h"
+#include "features/quests/quest_definitions.h"
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
 #include "net/server.tmb.h"
@@ -269,12 +269,12 @@ MsgPtr<QuestComponent> RulesComponentRecord(const QuestRules::QuestState& q, con
 
 // A fed cat's thanks as its card shows them, by the card's own reckoning over the table's rows and
 // the skills the player's cats hold as it is fed; none is paid below nothing.
-TMBUIDailyQuestView::Rewards Thanks(const FarmRules& farms,
-                                    const std::function<void(TMBGlobalCatSkillContainer&)>& heldSkills,
-                                    const std::vector<std::pair<int32_t, int32_t>>& items) {
+reckon::DailyQuestRewards Thanks(const FarmRules& farms,
+                                 const std::function<void(TMBGlobalCatSkillContainer&)>& heldSkills,
+                                 const std::vector<std::pair<int32_t, int32_t>>& items) {
   std::vector<TMBProductMetaData> rows;
   rows.reserve(items.size());
-  std::vector<TMBUIDailyQuestView::Wanted> wanted;
+  std::vector<reckon::WantedProduct> wanted;
   for (const auto& [item, cnt] : items) {
     const std::optional<FarmRules::Product> p = farms.ProductOf(item);
     if (!p) continue;
@@ -287,7 +287,7 @@ TMBUIDailyQuestView::Rewards Thanks(const FarmRules& farms,
   }
   TMBGlobalCatSkillContainer skills;
   if (heldSkills) heldSkills(skills);
-  TMBUIDailyQuestView::Rewards r = TMBUIDailyQuestView::ComputeRewards(wanted, &skills);
+  reckon::DailyQuestRewards r = reckon::DailyQuestPay(wanted, &skills);
   r.exp = std::max(0, r.exp);
   r.money = std::max(0, r.money);
   r.bells = std::max(0, r.bells);
@@ -610,7 +610,7 @@ MsgPtr<M_RpyCompleteTimeQuest> QuestRules::CompleteTime(const M_ReqCompleteTimeQ
     b.AddItem(Item::CreateBuilder().SetIguid(pile.iguid).SetItemid(item).SetCnt(pile.cnt).Build());
   }
   q->complete = "Y";
-  const TMBUIDailyQuestView::Rewards thanks = Thanks(*farms_, heldSkills_, q->items);
+  const reckon::DailyQuestRewards thanks = Thanks(*farms_, heldSkills_, q->items);
   farms_->Grant(thanks.money, 0, thanks.bells, 0);
   cats_->AddPlayerExp(thanks.exp);
   const CatRules::Player held = cats_->PlayerNow();

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "data/state/reckonings.h"
 #include "data/state/records.h"
 #include "engine/ui/font.h"
-#include "features/mail/friend_gift_window.h"
 #include "platform/store_billing.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -365,7 +365,7 @@ MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
   if (orders_.count(p.OrderId())) return answer(GiftResult::RESULT_FAIL_DUPLICATE);
   // The gift window takes no more letters than this; a longer message is no client's, and its receipt
   // stays unsettled.
-  if (engine::ui::Utf8ToUtf32(req.Message()).size() > static_cast<size_t>(TMBUIWindowU2UGift::Limit))
+  if (engine::ui::Utf8ToUtf32(req.Message()).size() > static_cast<size_t>(reckon::kGiftMessageLetters))
     return answer(GiftResult::RESULT_FAIL_INVALID_ARGUMENT);
   // The checks of 614 hold at the send too: a friend dropped or a day's count used up since then
   // takes no gift. The receipt stays unsettled for the store to hand over again.

@@ -81,36 +81,6 @@ bool HobbyApplianceInHouse(const TMBCatProperty& record) {
 
 }  // namespace
 
-// ---- an order's values ----
-
-TMBCatOrderValues TMBCatOrderValues::Of(const TMBCatOrderMetaData& order, const TMBCatProperty& cat) {
-  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
-  return Of(order, cat.Level(), ctx ? ctx->catSkillContainer() : nullptr);
-}
-
-TMBCatOrderValues TMBCatOrderValues::Of(const TMBCatOrderMetaData& order, int32_t catLevel,
-                                        const TMBGlobalCatSkillContainer* skills) {
-  TMBCatOrderValues v;
-  v.money = static_cast<float>(order.money);
-  v.exp = static_cast<float>(order.exp);
-  v.catExp = static_cast<float>(order.catExp);
-  v.coolTime = order.coolTime;
-  if (!skills) return v;
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_MONEY, v.money);
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_EXP, v.exp);
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_EXP, v.catExp);
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_MONEY_PER, v.money);
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_EXP_PER, v.exp);
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_EXP_PER, v.catExp);
-  if (catLevel == TMBCatProperty::MAX_LEVEL) {
-    skills->ApplySkillValue(PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL, v.money);
-    skills->ApplySkillValue(PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL, v.exp);
-    skills->ApplySkillValue(PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL, v.catExp);
-  }
-  skills->ApplySkillValue(PASSIVE_ORDER_CAT_COOLTIME, v.coolTime);
-  return v;
-}
-
 // ---- information panel ----
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "core/seam.h"
 #include "core/subscriptions.h"
+#include "data/state/reckonings.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -27,16 +28,6 @@ class TMBKilnUINavigation;
 class TMBUICatPassiveSkillIndicator;
 
 struct TMBCatOrderMetaData;
-
-// What an order brings and takes, after the player's passive skills in their order: money, the player's
-// and the cat's experience, and the seconds of work. The cat's own buffs come on top at each screen.
-struct TMBCatOrderValues {
-  float money = 0, exp = 0, catExp = 0, coolTime = 0;
-  static TMBCatOrderValues Of(const TMBCatOrderMetaData& order, const TMBCatProperty& cat);
-  // The same by the skills given, for a cat at that level: a reckoning outside the game's context.
-  static TMBCatOrderValues Of(const TMBCatOrderMetaData& order, int32_t catLevel,
-                              const TMBGlobalCatSkillContainer* skills);
-};
 
 // The card beside a touched cat: its name, hobby, level and the experience it still needs, its passive
 // skills, the running order with what it brings, its item buffs, and while the order runs the time

@@ -124,7 +124,7 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   const size_t i = static_cast<size_t>(level - 1);
   const int32_t requiredLevel = row->upgradeLevels[i];
   requiredCash = row->upgradeCashes[i];
-  requiredMoney = MoneyPrice(row->upgradePrices[i], UpgradeSkills());
+  requiredMoney = reckon::UpgradeMoneyPrice(row->upgradePrices[i], UpgradeSkills());
   ShowSkill(row->upgradePrices[i]);
   TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   const bool levelOk = me && me->Level() >= requiredLevel;
@@ -137,14 +137,6 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   if (requiredLevelLabel) requiredLevelLabel->set_text(std::to_string(requiredLevel));
   TMBUIPriceRows::SetPrices(moneyCost.get(), gemCost.get(), requiredMoney, requiredCash);
   UpdateInfo(0);
-}
-
-int32_t TMBUIWindowUpgrade::MoneyPrice(int32_t fullPrice, const TMBGlobalCatSkillContainer* skills) {
-  // A price near the top of 32 bits reads past them as a float: held to them, as converting it would be
-  // undefined (and wrapped, it let a player without the money ask for the upgrade).
-  float money = static_cast<float>(fullPrice);
-  if (skills) skills->ApplySkillValue(kUpgradeSkill, money);
-  return TMBWhole32(money);
 }
 
 void TMBUIWindowUpgrade::ShowSkill(int32_t fullPrice) {

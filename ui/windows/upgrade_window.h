@@ -10,6 +10,7 @@
 
 #include "core/seam.h"
 #include "core/subscriptions.h"
+#include "data/state/reckonings.h"
 #include "engine/ui/forward.h"
 #include "enums/common.tmb.h"
 #include "ui/windows/framework/message_window.h"
@@ -23,11 +24,9 @@ class TMBGlobalCatSkillContainer;
 class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKilnUIMessageWindow> {
  public:
   static constexpr const char* TemplatePath = "UI/Windows/Upgrade";
-  // The skill that lowers an upgrade's money price.
-  static constexpr PassiveType kUpgradeSkill = PASSIVE_UPGRADE_FARM_MONEY_PER;
-  // An upgrade's money price after the upgrade skill of `skills`, truncated and held to 32 bits: what
-  // the window asks and the server charges.
-  static int32_t MoneyPrice(int32_t fullPrice, const TMBGlobalCatSkillContainer* skills);
+  // The skill that lowers an upgrade's money price; the price is reckoned as the server charges it
+  // (reckon::UpgradeMoneyPrice, data/state/reckonings.h).
+  static constexpr PassiveType kUpgradeSkill = reckon::kUpgradeSkill;
 
   struct Seams {
     // Shows the cats' passive skill indicator on `slot` with one line for each skill, or hides it when

@@ -28,6 +28,7 @@
 #include "data/state/house_records.h"
 #include "data/state/inventory.h"
 #include "data/state/mini_game_context.h"
+#include "data/state/reckonings.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
@@ -974,7 +975,7 @@ TEST_F(RewardTest, AHelpsSkillsTakeTheWholePartOfEachBonusAndEachShare) {
     reward_->OnCheckCatPassiveSkillForHelp(farm, delta);  // the table's 30 a farm
     EXPECT_EQ(delta, c.wantDelta);
     EXPECT_EQ(Bonuses(), c.icons);
-    EXPECT_EQ(TMBControllerReward::HelpSkillBonus(*context_->catSkillContainer(), 30), c.wantTaken);
+    EXPECT_EQ(reckon::HelpSkillBonus(*context_->catSkillContainer(), 30), c.wantTaken);
   }
 }
 
