@@ -171,6 +171,14 @@ Names Tags() {
   return out;
 }
 
+// The cats the game has sent up or down the stairs and not yet landed, as its own events tell.
+struct Climbs : TMBSubscriber {
+  bool listening = false;
+  std::vector<TMBCatAI*> climbing;
+  void Start(TMBCatAI* cat) { climbing.push_back(cat); }
+  void End(TMBCatAI* cat) { std::erase(climbing, cat); }
+};
+
 TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelped) {
   RunningDriver run(60 * kFramesASecond);
   Names first, afterTwo, portraits;
@@ -178,7 +186,7 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
   size_t friendListsAtLast = 0;
   int lastTapFrame = -1, friendListFrame = -1;
   std::string profileShown;
-  Names tagsAtHome, tags, tagsMoving;
+  Names tagsAtHome, tags, tagsMoving, tagsLanded;
 
   run.Add("the own house stands", [&](int) {
     tagsAtHome = Tags();
@@ -193,12 +201,25 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
     tags = Tags();
     return first.size() == 3;
   });
-  run.Add("a cat on its way between floors", [&](int) {
+  // The test only listens: her cats roam as they please, and one of them takes the stairs on its own.
+  Climbs climbs;
+  run.Add("one of her cats climbs to another floor by itself", [&](int) {
     TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
-    TMBCatAI* cat = engine::Runtime::Current()->FindObjectsOfType<TMBCatAI>().front();
-    r->evt_CatFloorChangeStart.Fire(cat);
+    if (!climbs.listening) {
+      climbs.listening = true;
+      r->evt_CatFloorChangeStart.Register({&climbs, &Climbs::Start});
+      r->evt_CatFloorChangeEnd.Register({&climbs, &Climbs::End});
+    }
+    if (climbs.climbing.empty()) return false;
     tagsMoving = Tags();
-    r->evt_CatFloorChangeEnd.Fire(cat);
+    return true;
+  });
+  run.Add("and comes down on the other", [&](int) {
+    if (!climbs.climbing.empty()) return false;
+    tagsLanded = Tags();
+    TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
+    r->evt_CatFloorChangeStart.UnRegister({&climbs, &Climbs::Start});
+    r->evt_CatFloorChangeEnd.UnRegister({&climbs, &Climbs::End});
     return true;
   });
   int downAt = -1;
@@ -252,7 +273,8 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
   EXPECT_EQ(labelFirst, "3");
   // The markup in a cat's name shows as its owner typed it.
   EXPECT_EQ(tags, (Names{"3 두리", "4 [FF0000]x[-]"}));
-  EXPECT_EQ(std::count(tagsMoving.begin(), tagsMoving.end(), ""), 1) << "the moving cat's tag is hidden";
+  EXPECT_EQ(std::count(tagsMoving.begin(), tagsMoving.end(), ""), 1) << "the climbing cat's tag is hidden";
+  EXPECT_EQ(tagsLanded, tags) << "its tag is back once it has landed";
   EXPECT_EQ(std::count(tagsAtHome.begin(), tagsAtHome.end(), ""), static_cast<long>(tagsAtHome.size()))
       << "the own cats carry no tags";
   EXPECT_EQ(afterTwo, (Names{"4000002"}));
