@@ -1,7 +1,7 @@
 #pragma once
 
-// A seam: a question that a lower layer asks of a layer above it, which the upper layer's install
-// file answers at start-up. The seam holds the answering function, its own name in the seam
+// A seam: a call that a lower layer makes of a layer above it, with one answerer, which the upper
+// layer's install file fills at start-up. The seam holds the answering function, its own name in the seam
 // registry, and the answer it gives while nothing fills it, so that a caller never tests for
 // emptiness: it calls, and the call goes straight through.
 //
@@ -18,8 +18,10 @@
 // The start-up check fails on a seam neither filled nor marked open, and on one marked open that is
 // filled after all (the mark is out of date).
 //
-// Only questions are seams. A notification that goes up and wants no answer (open a window, queue a
-// popup, play a sound) is a router event that the upper layer subscribes to.
+// A seam has one answerer: it asks a question (what is the access token?) or hands over a task that
+// one layer above does (queue an in-game notice, create the cats), with an answer or none. A notice
+// that any number above may hear (a scene loaded, a cat touched) is a router event that each
+// subscribes to, in the order they registered.
 //
 // Seams are filled at start-up, on the main thread, before the code that asks them runs.
 

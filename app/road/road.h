@@ -25,13 +25,15 @@
 // - A screen is a window type of the full-screen or modal window controller with its template under
 //   the resources; the template's components are registered by name in the feature's install file.
 // - A message handler is one `OnDispatch` of the network front, beside the request's sender in the
-//   request family's file of protocol/front/; it updates the containers and fires router events.
-//   The controllers and screens subscribe to those events; the handler never calls them.
-// - A lower layer that needs an answer from a higher one declares a seam beside the class that asks
-//   (a `TMBSeam`, core/seam.h), with its fallback answer; the higher layer's install file fills it.
-//   A seam whose answer comes with a feature not built yet stays empty and marked open with the
-//   reason (`TMBOpen`), never answered by a stub. A notification up that wants no answer (open a
-//   window, queue a popup, play a sound) is a router event the higher layer subscribes to.
+//   request family's file of protocol/front/; it bounds the reply, writes what the containers hold
+//   and fires router events, which the controllers and screens subscribe to. A change to state a
+//   feature or the world keeps itself it hands on, in its event or to the one keeper through a seam
+//   (protocol/front/README.md); it includes no controller or screen.
+// - A call up with one answerer (a question, or a task one layer above does) is a seam declared
+//   beside the class that calls (a `TMBSeam`, core/seam.h), with its fallback; the higher layer's
+//   install file fills it. A seam whose answer comes with a feature not built yet stays empty and
+//   marked open with the reason (`TMBOpen`), never answered by a stub. A notice that any number
+//   above may hear is a router event they subscribe to.
 // - A subscriber holds its registrations in a `TMBSubscriptions` (core/subscriptions.h), which
 //   removes them when it is cleared or destroyed.
 // - The start-up check (tests/app/startup/startup_check_test.cpp) fails on a seam neither filled nor

@@ -139,9 +139,14 @@ bool NamesRepositoryPath(const std::string& token) {
   return false;
 }
 
+// The large areas outside features/ that have a page of their own.
+const std::vector<std::string> kAreaPages = {"world",  "protocol/front", "ui",
+                                             "engine", "core",           "tools/game_server"};
+
 std::vector<fs::path> Documents() {
   std::vector<fs::path> docs = {kRoot / "README.md", kRoot / "docs" / "build.md",
                                 kRoot / "bench" / "README.md"};
+  for (const std::string& area : kAreaPages) docs.push_back(kRoot / area / "README.md");
   for (const auto& e : fs::directory_iterator(kRoot / "features"))
     if (e.is_directory()) docs.push_back(e.path() / "README.md");
   return docs;
